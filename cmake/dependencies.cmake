@@ -1,5 +1,5 @@
-# Third-party libraries as imported targets: zlib from Debian's mingw package, libpng, jsoncpp and litehtml as
-# scripts/deps.sh built them, SQLite compiled here from the single-file source deps.sh generated.
+# Third-party libraries as imported targets: zlib from Debian's mingw package, libpng, jsoncpp, litehtml and
+# QuickJS as scripts/deps.sh built them, SQLite compiled here from the single-file source deps.sh generated.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VYNCC_ARCH x86_64)
 else()
@@ -8,7 +8,7 @@ endif()
 set(_deps_prefix ${VYNCC_DEPS_DIR}/${VYNCC_ARCH})
 set(_sqlite_dir ${VYNCC_DEPS_DIR}/src/sqlite-amalgamation)
 foreach(f ${_deps_prefix}/lib/libpng16.a ${_deps_prefix}/lib/libjsoncpp.a ${_deps_prefix}/lib/liblitehtml.a
-    ${_deps_prefix}/lib/libgumbo.a ${_sqlite_dir}/sqlite3.c)
+    ${_deps_prefix}/lib/libgumbo.a ${_deps_prefix}/lib/libquickjs.a ${_sqlite_dir}/sqlite3.c)
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/deps.sh first")
   endif()
@@ -37,6 +37,12 @@ set_target_properties(vyncc::litehtml PROPERTIES
   IMPORTED_LOCATION ${_deps_prefix}/lib/liblitehtml.a
   INTERFACE_INCLUDE_DIRECTORIES ${_deps_prefix}/include
   INTERFACE_LINK_LIBRARIES vyncc::gumbo)
+
+# QuickJS (the engine page scripts run on), its header as <quickjs/quickjs.h>.
+add_library(vyncc::quickjs STATIC IMPORTED GLOBAL)
+set_target_properties(vyncc::quickjs PROPERTIES
+  IMPORTED_LOCATION ${_deps_prefix}/lib/libquickjs.a
+  INTERFACE_INCLUDE_DIRECTORIES ${_deps_prefix}/include)
 
 add_library(vyncc_sqlite3 STATIC ${_sqlite_dir}/sqlite3.c)
 target_include_directories(vyncc_sqlite3 SYSTEM PUBLIC ${_sqlite_dir})

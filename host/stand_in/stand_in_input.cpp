@@ -153,21 +153,8 @@ bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
 }
 
 IDispatch* Page::CompileHandler(const std::wstring& code) {
-  if (!parse_ || stopped || code.empty()) return nullptr;
-  std::wstring text = L"(function (event) {\n" + code + L"\n})";
-  VARIANT result;
-  VariantInit(&result);
-  EXCEPINFO exception = {};
-  HRESULT hr = parse_->ParseScriptText(text.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISEXPRESSION, &result,
-                                       &exception);
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
-  if (FAILED(hr) || V_VT(&result) != VT_DISPATCH || !V_DISPATCH(&result)) {
-    VariantClear(&result);
-    return nullptr;
-  }
-  return V_DISPATCH(&result);  // the caller's reference
+  if (!engine_ || stopped || code.empty()) return nullptr;
+  return engine_->CompileHandler(code);
 }
 
 std::wstring Page::Resolve(const std::wstring& address) const {

@@ -17,6 +17,7 @@
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "host/stand_in/stand_in_script_error.h"
 
 namespace stand_in {
 
@@ -419,6 +420,8 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   // Services of the browser's site, so that called objects learn which page
   // calls them.
   STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override;
+  // The engine's error as the page reports it.
+  static void ReportTo(Page* page, IActiveScriptError* error);
 
  private:
   ObjectCount refs_;
@@ -443,6 +446,25 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 // UTF-8 bytes (a BOM may lead) as UTF-16.
 std::wstring DecodeUtf8(const std::string& bytes);
 
+// The engine a page's scripts run on: the system's JScript, or the standard engine
+// (stand_in_script_context.cpp) when PageScriptsOnStandardEngine().
+class PageScriptEngine {
+ public:
+  virtual ~PageScriptEngine() = default;
+  // The page's global object as a dispatch (window-scope globals by name); not a new reference.
+  virtual IDispatch* Global() const = 0;
+  // Runs script text at a zero-based line of the document; S_OK when it ran without error.
+  virtual HRESULT Execute(const wchar_t* code, ULONG startLine) = 0;
+  // A handler attribute's text as a function of the event (one reference), or null.
+  virtual IDispatch* CompileHandler(const std::wstring& code) = 0;
+  // Lets the page's objects go (the page closes).
+  virtual void Close() = 0;
+};
+std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page);
+std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
+// The page now running script (what native code called from script asks for) is this one.
+void EnterPageScript(Page* page);
+
 // One loaded document with its window, document object and script engine.
 class Page {
  public:
@@ -454,7 +476,9 @@ class Page {
   // Runs script text; S_OK when it ran without error.
   HRESULT Execute(const wchar_t* code, ULONG startLine);
   void Close();
-  void ReportError(IActiveScriptError* error);
+  // A script error goes to the host site (window.event carries it); when the site answers "stop" the
+  // page's scripts stop.
+  void ReportError(const ScriptErrorInfo& error);
   // Runs a script element that script or native code inserted.
   void InsertScript(Element* script);
   // Makes an element of this page (one reference for the caller).
@@ -462,7 +486,7 @@ class Page {
   UINT_PTR AddTimer(const VARIANT* handler, UINT delay, bool repeat);
   void RemoveTimer(UINT_PTR id);
   bool OnTimer(UINT_PTR id);
-  IDispatch* Global() const { return global_; }
+  IDispatch* Global() const { return engine_ ? engine_->Global() : nullptr; }
   const std::vector<Element*>& Elements() const { return elements_; }
   // The page's script elements in the order they ran (document scripts, then
   // inserted ones).
@@ -671,10 +695,7 @@ class Page {
   bool stopped = false;
 
  private:
-  ScriptSite* site_ = nullptr;
-  IActiveScript* engine_ = nullptr;
-  IActiveScriptParse* parse_ = nullptr;
-  IDispatch* global_ = nullptr;
+  std::unique_ptr<PageScriptEngine> engine_;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
   std::vector<Element*> scripts_;   // held through elements_

@@ -5,6 +5,7 @@
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
 
@@ -1238,7 +1239,7 @@ STDMETHODIMP ScriptSite::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item
 }
 
 STDMETHODIMP ScriptSite::OnScriptError(IActiveScriptError* error) {
-  if (page_ && error) page_->ReportError(error);
+  if (page_ && error) ReportTo(page_, error);
   return S_OK;
 }
 
@@ -1295,36 +1296,99 @@ Page::~Page() {
   InterlockedDecrement(&g_liveObjects);
 }
 
-bool Page::Start() {
-  if (FAILED(CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                              reinterpret_cast<void**>(&engine_)))) {
-    return false;
-  }
-  if (FAILED(engine_->QueryInterface(kIidIActiveScriptParse, reinterpret_cast<void**>(&parse_)))) {
-    return false;
-  }
-  site_ = new ScriptSite(this);
-  // The engine's newest language version, as the control's standards mode
-  // asks of it (JSON, Array's ES5 methods, Object.keys).
-  IActiveScriptProperty* property = nullptr;
-  if (SUCCEEDED(engine_->QueryInterface(kIidIActiveScriptProperty, reinterpret_cast<void**>(&property)))) {
-    // The ES5 level an HTML host asks for (hosts mark it with 0x400), else
-    // the newest numbered one.
-    for (LONG level : {LONG{0x400 | 0x102}, LONG{SCRIPTLANGUAGEVERSION_5_8}}) {
-      VARIANT version;
-      V_VT(&version) = VT_I4;
-      V_I4(&version) = level;
-      if (SUCCEEDED(property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version))) break;
+namespace {
+
+// The system's JScript behind the page's window (a named item whose members are global).
+class JScriptEngine final : public PageScriptEngine {
+ public:
+  explicit JScriptEngine(Page* page) : page_(page) {}
+  ~JScriptEngine() override { Close(); }
+  bool Start() {
+    if (FAILED(CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                reinterpret_cast<void**>(&engine_)))) {
+      return false;
     }
-    property->Release();
+    if (FAILED(engine_->QueryInterface(kIidIActiveScriptParse, reinterpret_cast<void**>(&parse_)))) {
+      return false;
+    }
+    site_ = new ScriptSite(page_);
+    // The engine's newest language version, as the control's standards mode
+    // asks of it (JSON, Array's ES5 methods, Object.keys).
+    IActiveScriptProperty* property = nullptr;
+    if (SUCCEEDED(engine_->QueryInterface(kIidIActiveScriptProperty, reinterpret_cast<void**>(&property)))) {
+      // The ES5 level an HTML host asks for (hosts mark it with 0x400), else
+      // the newest numbered one.
+      for (LONG level : {LONG{0x400 | 0x102}, LONG{SCRIPTLANGUAGEVERSION_5_8}}) {
+        VARIANT version;
+        V_VT(&version) = VT_I4;
+        V_I4(&version) = level;
+        if (SUCCEEDED(property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version))) break;
+      }
+      property->Release();
+    }
+    if (FAILED(parse_->InitNew()) || FAILED(engine_->SetScriptSite(site_)) ||
+        FAILED(engine_->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) ||
+        FAILED(engine_->SetScriptState(SCRIPTSTATE_STARTED))) {
+      return false;
+    }
+    engine_->GetScriptDispatch(nullptr, &global_);
+    return global_ != nullptr;
   }
-  if (FAILED(parse_->InitNew()) || FAILED(engine_->SetScriptSite(site_)) ||
-      FAILED(engine_->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS)) ||
-      FAILED(engine_->SetScriptState(SCRIPTSTATE_STARTED))) {
-    return false;
+  IDispatch* Global() const override { return global_; }
+  HRESULT Execute(const wchar_t* code, ULONG startLine) override {
+    if (!parse_) return E_UNEXPECTED;
+    EXCEPINFO exception = {};
+    HRESULT hr = parse_->ParseScriptText(code, nullptr, nullptr, nullptr, 0, startLine, SCRIPTTEXT_ISVISIBLE, nullptr,
+                                         &exception);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return hr;
   }
-  engine_->GetScriptDispatch(nullptr, &global_);
-  return global_ != nullptr;
+  IDispatch* CompileHandler(const std::wstring& code) override {
+    if (!parse_) return nullptr;
+    std::wstring text = L"(function (event) {\n" + code + L"\n})";
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO exception = {};
+    HRESULT hr = parse_->ParseScriptText(text.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISEXPRESSION,
+                                         &result, &exception);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    if (FAILED(hr) || V_VT(&result) != VT_DISPATCH || !V_DISPATCH(&result)) {
+      VariantClear(&result);
+      return nullptr;
+    }
+    return V_DISPATCH(&result);  // the caller's reference
+  }
+  void Close() override {
+    ReleaseAndClear(global_);
+    ReleaseAndClear(parse_);
+    if (engine_) engine_->Close();
+    ReleaseAndClear(engine_);
+    DetachAndRelease(site_);
+  }
+
+ private:
+  Page* page_;
+  ScriptSite* site_ = nullptr;
+  IActiveScript* engine_ = nullptr;
+  IActiveScriptParse* parse_ = nullptr;
+  IDispatch* global_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page) {
+  auto engine = std::make_unique<JScriptEngine>(page);
+  if (!engine->Start()) return nullptr;
+  return engine;
+}
+
+bool Page::Start() {
+  engine_ = PageScriptsOnStandardEngine() ? StartStandardEngine(this) : StartJScriptEngine(this);
+  return engine_ != nullptr;
 }
 
 void Page::Run(const std::string& bytes) {
@@ -1335,7 +1399,7 @@ void Page::Run(const std::string& bytes) {
   CreateBehaviorElements(text);
   readyState = L"loading";
   for (const ScriptBlock& block : blocks) {
-    if (stopped || !parse_) break;
+    if (stopped || !engine_) break;
     Element* script = CreateElement(L"SCRIPT");
     if (block.source.empty()) {
       script->SetText(L"text", block.text.c_str());
@@ -1349,7 +1413,7 @@ void Page::Run(const std::string& bytes) {
   if (!stopped) AttachBehaviors();
   readyState = L"interactive";
   // The document is read and its scripts have run.
-  if (!stopped && parse_ && documentValues_) {
+  if (!stopped && engine_ && documentValues_) {
     Bag* loaded = MakeEventObject();
     CallDocumentHandlers(L"onDOMContentLoaded", loaded);
     loaded->Release();
@@ -1446,7 +1510,7 @@ bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
 }
 
 bool Page::ConfirmUnload() {
-  if (stopped || !parse_) return true;
+  if (stopped || !engine_) return true;
   Bag* bag = new Bag();
   VARIANT answer;
   VariantInit(&answer);
@@ -1470,14 +1534,14 @@ bool Page::ConfirmUnload() {
 }
 
 void Page::FireWindowEvent(const wchar_t* type) {
-  if (stopped || !parse_) return;
+  if (stopped || !engine_) return;
   Bag* bag = MakeEventObject();
   RunWindowHandlers(type, bag, nullptr);
   bag->Release();
 }
 
 void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
-  if (stopped || !parse_) return;
+  if (stopped || !engine_) return;
   const std::wstring name = std::wstring(L"on") + type;
   bag->SetText(L"type", type);
   Bag* previous = event;
@@ -1487,11 +1551,11 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   // handler, as both name the same handler.
   VARIANT handler;
   VariantInit(&handler);
-  if (global_) {
+  if (IDispatch* global = Global()) {
     DISPID id = DISPID_UNKNOWN;
     BSTR key = SysAllocString(name.c_str());
-    if (SUCCEEDED(global_->GetIDsOfNames(IID_NULL, &key, 1, 0, &id))) {
-      global_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
+    if (SUCCEEDED(global->GetIDsOfNames(IID_NULL, &key, 1, 0, &id))) {
+      global->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr);
     }
     SysFreeString(key);
   }
@@ -1545,7 +1609,7 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
 }
 
 void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
-  if (stopped || !parse_) return;
+  if (stopped || !engine_) return;
   if (source.empty()) {
     Execute(text.c_str(), line);
     return;
@@ -1565,43 +1629,42 @@ void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG
 }
 
 HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
-  if (!parse_ || stopped) return E_UNEXPECTED;
+  if (!engine_ || stopped) return E_UNEXPECTED;
   if (!code || !*code) return S_OK;
-  EXCEPINFO exception = {};
   Page* previous = t_runningPage;
   t_runningPage = this;
-  HRESULT hr = parse_->ParseScriptText(code, nullptr, nullptr, nullptr, 0, startLine,
-                                       SCRIPTTEXT_ISVISIBLE, nullptr, &exception);
+  HRESULT hr = engine_->Execute(code, startLine);
   t_runningPage = previous;
-  SysFreeString(exception.bstrSource);
-  SysFreeString(exception.bstrDescription);
-  SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 
-void Page::ReportError(IActiveScriptError* error) {
+void ScriptSite::ReportTo(Page* page, IActiveScriptError* error) {
   EXCEPINFO exception = {};
   error->GetExceptionInfo(&exception);
-  // An error inside the host's handling of an error is not reported again.
-  if (reporting_) {
-    SysFreeString(exception.bstrSource);
-    SysFreeString(exception.bstrDescription);
-    SysFreeString(exception.bstrHelpFile);
-    return;
-  }
   DWORD context = 0;
   ULONG line = 0;
   LONG character = 0;
   error->GetSourcePosition(&context, &line, &character);
-  Bag* bag = new Bag();
-  bag->SetNumber(L"errorLine", static_cast<LONG>(line + 1));
-  bag->SetNumber(L"errorCharacter", character);
-  bag->SetNumber(L"errorCode", exception.scode ? exception.scode : exception.wCode);
-  bag->SetText(L"errorMessage", exception.bstrDescription ? exception.bstrDescription : L"");
-  bag->SetText(L"errorUrl", url.c_str());
+  ScriptErrorInfo info;
+  info.line = static_cast<LONG>(line + 1);
+  info.character = character;
+  info.code = exception.scode ? exception.scode : exception.wCode;
+  info.message = exception.bstrDescription ? exception.bstrDescription : L"";
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
+  page->ReportError(info);
+}
+
+void Page::ReportError(const ScriptErrorInfo& error) {
+  // An error inside the host's handling of an error is not reported again.
+  if (reporting_) return;
+  Bag* bag = new Bag();
+  bag->SetNumber(L"errorLine", error.line);
+  bag->SetNumber(L"errorCharacter", error.character);
+  bag->SetNumber(L"errorCode", error.code);
+  bag->SetText(L"errorMessage", error.message.c_str());
+  bag->SetText(L"errorUrl", url.c_str());
   Bag* previous = event;
   event = bag;
   reporting_ = true;
@@ -1683,7 +1746,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
-  if (!stopped && parse_) FireWindowEvent(L"unload");
+  if (!stopped && engine_) FireWindowEvent(L"unload");
   ReleaseHandlers(&windowHandlers_);
   ReleaseHandlers(&documentHandlers_);
   ReleaseAndClear(documentValues_);
@@ -1705,11 +1768,8 @@ void Page::Close() {
   bound_.clear();
   ReleaseAndClear(navigator_);
   ReleaseAndClear(screen_);
-  ReleaseAndClear(global_);
-  ReleaseAndClear(parse_);
   if (engine_) engine_->Close();
-  ReleaseAndClear(engine_);
-  DetachAndRelease(site_);
+  engine_.reset();
   DetachAndRelease(location);
   DetachAndRelease(window);
   DetachAndRelease(document);
@@ -1728,6 +1788,8 @@ void Page::Close() {
     body = nullptr;
   }
 }
+
+void EnterPageScript(Page* page) { t_runningPage = page; }
 
 HWND ScriptingPageWindow() { return t_runningPage ? t_runningPage->browser->ViewWindow() : nullptr; }
 

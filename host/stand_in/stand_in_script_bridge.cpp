@@ -1,0 +1,1066 @@
+// The one bridge between the standard engine and COM: every IDispatch a page meets (window.external, the
+// script classes, the objects of the page engine) is an engine object whose members are the dispatch's
+// members by name, and every engine value native code is handed is a dispatch object (see
+// stand_in_script_bridge.h).
+#include "host/stand_in/stand_in_script_bridge.h"
+
+#include <oleauto.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "host/browser_ids.h"
+#include "host/com_object.h"
+
+namespace stand_in {
+
+namespace {
+
+JSClassID g_foreignClass = 0;        // a COM object (opaque: Foreign)
+JSClassID g_memberClass = 0;         // a member of a COM object read to be called (opaque: Member)
+JSClassID g_windowMembersClass = 0;  // the window's members under the global object (opaque: Foreign)
+JSClassID g_safeArrayClass = 0;      // a SAFEARRAY (opaque: SAFEARRAY*), VBArray's instances
+JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumeration)
+
+constexpr HRESULT kScriptErrorReported = static_cast<HRESULT>(0x80020101L);
+
+struct Foreign {
+  IDispatch* dispatch = nullptr;
+  IDispatchEx* ex = nullptr;  // when the object has it
+  IUnknown* identity = nullptr;
+  ScriptContext* owner = nullptr;
+};
+
+struct Member {
+  IDispatch* dispatch = nullptr;
+  DISPID id = DISPID_UNKNOWN;
+};
+
+struct Enumeration {
+  IEnumVARIANT* items = nullptr;
+  VARIANT current;
+  bool atEnd = true;
+};
+
+JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
+  std::wstring message;
+  if (exception && exception->bstrDescription) message = exception->bstrDescription;
+  if (exception) {
+    SysFreeString(exception->bstrSource);
+    SysFreeString(exception->bstrDescription);
+    SysFreeString(exception->bstrHelpFile);
+  }
+  if (hr == kScriptErrorReported) return JS_Throw(context, JS_NewError(context));
+  if (message.empty()) {
+    wchar_t text[64];
+    swprintf(text, 64, L"Object call failed (0x%08lX)", static_cast<unsigned long>(hr));
+    message = text;
+  }
+  JSValue error = JS_NewError(context);
+  JS_DefinePropertyValueStr(context, error, "message", JsString(context, message),
+                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  JS_DefinePropertyValueStr(context, error, "number", JS_NewInt32(context, static_cast<int32_t>(hr)),
+                            JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  return JS_Throw(context, error);
+}
+
+std::wstring AtomText(JSContext* context, JSAtom atom) {
+  JSValue value = JS_AtomToValue(context, atom);
+  std::wstring text;
+  if (!JS_IsSymbol(value)) text = JsText(context, value);
+  JS_FreeValue(context, value);
+  return text;
+}
+
+bool IsSymbolAtom(JSContext* context, JSAtom atom) {
+  JSValue value = JS_AtomToValue(context, atom);
+  const bool symbol = JS_IsSymbol(value);
+  JS_FreeValue(context, value);
+  return symbol;
+}
+
+// The member number of a name (ensure: made for a put), or DISPID_UNKNOWN.
+DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure) {
+  DISPID id = DISPID_UNKNOWN;
+  BSTR key = SysAllocString(name.c_str());
+  HRESULT hr;
+  if (foreign->ex) {
+    hr = foreign->ex->GetDispID(key, fdexNameCaseSensitive | (ensure ? fdexNameEnsure : 0), &id);
+  } else {
+    LPOLESTR names[] = {key};
+    hr = foreign->dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  }
+  SysFreeString(key);
+  return SUCCEEDED(hr) ? id : DISPID_UNKNOWN;
+}
+
+// Calls a dispatch member with engine arguments (in script order) and `this` as the named argument
+// where the object has IDispatchEx.
+JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD flags, int count, JSValueConst* arguments,
+                     JSValueConst self) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  std::vector<VARIANT> values(static_cast<size_t>(count) + 1);
+  for (VARIANT& value : values) VariantInit(&value);
+  // Positional arguments go in reverse order after the named one.
+  for (int i = 0; i < count; ++i) owner->ToVariant(arguments[i], &values[static_cast<size_t>(count - i)]);
+  DISPID named = DISPID_THIS;
+  DISPPARAMS params = {values.data() + 1, nullptr, static_cast<UINT>(count), 0};
+  IDispatchEx* ex = nullptr;
+  dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&ex));
+  const bool withThis = ex && JS_IsObject(self) && (flags & DISPATCH_METHOD) && id == DISPID_VALUE;
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    // The value of a put is the named argument DISPID_PROPERTYPUT.
+    named = DISPID_PROPERTYPUT;
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  } else if (withThis) {
+    owner->ToVariant(self, &values[0]);
+    params.rgvarg = values.data();
+    params.cArgs = static_cast<UINT>(count + 1);
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  }
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception = {};
+  HRESULT hr = ex ? ex->InvokeEx(id, LOCALE_USER_DEFAULT, flags, &params, &result, &exception, nullptr)
+                  : dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &exception, nullptr);
+  if (hr == DISP_E_MEMBERNOTFOUND && flags == DISPATCH_METHOD) {
+    // A property with arguments called as a function (`dictionary.Item('a')`), as typed objects want it.
+    const WORD either = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    hr = ex ? ex->InvokeEx(id, LOCALE_USER_DEFAULT, either, &params, &result, &exception, nullptr)
+            : dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, either, &params, &result, &exception, nullptr);
+  }
+  if (ex) ex->Release();
+  for (VARIANT& value : values) VariantClear(&value);
+  if (FAILED(hr)) {
+    VariantClear(&result);
+    return ThrowFailure(context, hr, &exception);
+  }
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  JSValue answer = owner->FromVariant(result);
+  VariantClear(&result);
+  return answer;
+}
+
+Foreign* ForeignOf(JSValueConst object) {
+  const JSClassID id = JS_GetClassID(object);
+  if (id != g_foreignClass && id != g_windowMembersClass) return nullptr;
+  return static_cast<Foreign*>(JS_GetOpaque(object, id));
+}
+
+void FreeForeign(JSRuntime*, JSValue object) {
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign) return;
+  if (foreign->owner) {
+    auto& map = foreign->owner->Internal().foreign;
+    auto found = map.find(foreign->identity);
+    if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
+  }
+  if (foreign->ex) foreign->ex->Release();
+  if (foreign->dispatch) foreign->dispatch->Release();
+  if (foreign->identity) foreign->identity->Release();
+  delete foreign;
+}
+
+JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self, int count, JSValueConst* arguments,
+                    int flags) {
+  Foreign* foreign = ForeignOf(function);
+  if (!foreign) return JS_ThrowTypeError(context, "not an object of the page");
+  const bool construct = (flags & JS_CALL_FLAG_CONSTRUCTOR) != 0;
+  return InvokeMember(context, foreign->dispatch, DISPID_VALUE, construct ? DISPATCH_CONSTRUCT : DISPATCH_METHOD,
+                      count, arguments, construct ? JS_UNDEFINED : self);
+}
+
+// A member of a COM object read as a value: what reading it answers; a method that cannot be read is
+// answered as a callable member.
+JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst object) {
+  if (!JS_IsReadForCall(context, object)) {
+    JSValue value = InvokeMember(context, foreign->dispatch, id, DISPATCH_PROPERTYGET, 0, nullptr, JS_UNDEFINED);
+    if (!JS_IsException(value)) return value;
+    JSValue error = JS_GetException(context);
+    JSValue number = JS_GetPropertyStr(context, error, "number");
+    int32_t code = 0;
+    JS_ToInt32(context, &code, number);
+    JS_FreeValue(context, number);
+    if (code == static_cast<int32_t>(kScriptErrorReported)) return JS_Throw(context, error);
+    JS_FreeValue(context, error);
+  }
+  JSValue member = JS_NewObjectClass(context, static_cast<int>(g_memberClass));
+  Member* data = new Member{foreign->dispatch, id};
+  foreign->dispatch->AddRef();
+  JS_SetOpaque(member, data);
+  return member;
+}
+
+int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  const DISPID id = FindMember(foreign, AtomText(context, atom), false);
+  if (id == DISPID_UNKNOWN) return FALSE;
+  if (!descriptor) return TRUE;
+  JSValue value = ReadMember(context, foreign, id, object);
+  if (JS_IsException(value)) return -1;
+  descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
+  descriptor->value = value;
+  descriptor->getter = JS_UNDEFINED;
+  descriptor->setter = JS_UNDEFINED;
+  return TRUE;
+}
+
+int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueConst value, JSValueConst receiver,
+               int flags) {
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  const std::wstring name = AtomText(context, atom);
+  const bool window = JS_GetClassID(object) == g_windowMembersClass;
+  // Under the global object: names the window does not own become the global's own properties.
+  const DISPID id = FindMember(foreign, name, !window);
+  if (id == DISPID_UNKNOWN) {
+    if (window) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    if (!(flags & (JS_PROP_THROW | JS_PROP_THROW_STRICT))) return FALSE;
+    JS_ThrowTypeError(context, "Object doesn't support this property or method");
+    return -1;
+  }
+  JSValue ignored = InvokeMember(context, foreign->dispatch, id, DISPATCH_PROPERTYPUT, 1, &value, JS_UNDEFINED);
+  if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
+  JS_FreeValue(context, ignored);
+  return TRUE;
+}
+
+int ForeignDelete(JSContext* context, JSValueConst object, JSAtom atom) {
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign || !foreign->ex || IsSymbolAtom(context, atom)) return TRUE;
+  BSTR key = SysAllocString(AtomText(context, atom).c_str());
+  const HRESULT hr = foreign->ex->DeleteMemberByName(key, fdexNameCaseSensitive);
+  SysFreeString(key);
+  return hr == E_NOTIMPL || SUCCEEDED(hr) || hr == DISP_E_UNKNOWNNAME ? TRUE : FALSE;
+}
+
+int ForeignNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, JSValueConst object) {
+  *table = nullptr;
+  *length = 0;
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign || !foreign->ex) return 0;
+  std::vector<std::wstring> names;
+  DISPID id = DISPID_STARTENUM;
+  for (int guard = 0; guard < 100000; ++guard) {
+    if (foreign->ex->GetNextDispID(fdexEnumAll, id, &id) != S_OK) break;
+    BSTR name = nullptr;
+    if (SUCCEEDED(foreign->ex->GetMemberName(id, &name)) && name) names.emplace_back(name);
+    SysFreeString(name);
+  }
+  if (names.empty()) return 0;
+  auto* entries = static_cast<JSPropertyEnum*>(js_malloc(context, sizeof(JSPropertyEnum) * names.size()));
+  if (!entries) return -1;
+  for (size_t i = 0; i < names.size(); ++i) {
+    JSValue text = JsString(context, names[i]);
+    entries[i].is_enumerable = TRUE;
+    entries[i].atom = JS_ValueToAtom(context, text);
+    JS_FreeValue(context, text);
+  }
+  *table = entries;
+  *length = static_cast<uint32_t>(names.size());
+  return 0;
+}
+
+JSClassExoticMethods g_foreignExotic = {};
+JSClassExoticMethods g_windowMembersExotic = {};
+
+void FreeMember(JSRuntime*, JSValue object) {
+  auto* member = static_cast<Member*>(JS_GetOpaque(object, g_memberClass));
+  if (!member) return;
+  if (member->dispatch) member->dispatch->Release();
+  delete member;
+}
+
+JSValue CallMember(JSContext* context, JSValueConst function, JSValueConst, int count, JSValueConst* arguments,
+                   int flags) {
+  auto* member = static_cast<Member*>(JS_GetOpaque(function, g_memberClass));
+  if (!member) return JS_ThrowTypeError(context, "not a member of the page");
+  const WORD how = (flags & JS_CALL_FLAG_CONSTRUCTOR) ? DISPATCH_CONSTRUCT : DISPATCH_METHOD;
+  return InvokeMember(context, member->dispatch, member->id, how, count, arguments, JS_UNDEFINED);
+}
+
+void FreeSafeArray(JSRuntime*, JSValue object) {
+  auto* array = static_cast<SAFEARRAY*>(JS_GetOpaque(object, g_safeArrayClass));
+  if (array) SafeArrayDestroy(array);
+}
+
+SAFEARRAY* SafeArrayOf(JSContext* context, JSValueConst value) {
+  auto* array = static_cast<SAFEARRAY*>(JS_GetOpaque(value, g_safeArrayClass));
+  if (!array) JS_ThrowTypeError(context, "VBArray expected");
+  return array;
+}
+
+JSValue NewSafeArrayObject(JSContext* context, SAFEARRAY* array) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  JSValue object = JS_NewObjectProtoClass(context, owner->Prototype("VBArray"), g_safeArrayClass);
+  JS_SetOpaque(object, array);
+  return object;
+}
+
+// new VBArray(array): the array as the methods of a VBArray see it.
+JSValue VBArrayConstruct(JSContext* context, JSValueConst, int count, JSValueConst* arguments) {
+  SAFEARRAY* array = count > 0 ? SafeArrayOf(context, arguments[0]) : SafeArrayOf(context, JS_UNDEFINED);
+  if (!array) return JS_EXCEPTION;
+  SAFEARRAY* copy = nullptr;
+  if (FAILED(SafeArrayCopy(array, &copy))) return JS_ThrowInternalError(context, "out of memory");
+  return NewSafeArrayObject(context, copy);
+}
+
+LONG Dimension(JSContext* context, int count, JSValueConst* arguments) {
+  int32_t dimension = 1;
+  if (count > 0 && !JS_IsUndefined(arguments[0])) JS_ToInt32(context, &dimension, arguments[0]);
+  return dimension;
+}
+
+JSValue VBArrayBound(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int upper) {
+  SAFEARRAY* array = SafeArrayOf(context, self);
+  if (!array) return JS_EXCEPTION;
+  LONG bound = 0;
+  const LONG dimension = Dimension(context, count, arguments);
+  const HRESULT hr = upper ? SafeArrayGetUBound(array, static_cast<UINT>(dimension), &bound)
+                           : SafeArrayGetLBound(array, static_cast<UINT>(dimension), &bound);
+  if (FAILED(hr)) return JS_ThrowRangeError(context, "Subscript out of range");
+  return JS_NewInt32(context, bound);
+}
+
+JSValue ElementValue(JSContext* context, SAFEARRAY* array, LONG* indices) {
+  VARTYPE type = VT_EMPTY;
+  SafeArrayGetVartype(array, &type);
+  VARIANT value;
+  VariantInit(&value);
+  HRESULT hr;
+  if (type == VT_VARIANT) {
+    hr = SafeArrayGetElement(array, indices, &value);
+  } else {
+    V_VT(&value) = type;
+    hr = SafeArrayGetElement(array, indices, &V_UI1(&value));
+  }
+  if (FAILED(hr)) return JS_ThrowRangeError(context, "Subscript out of range");
+  JSValue answer = ScriptContext::Of(context)->FromVariant(value);
+  VariantClear(&value);
+  return answer;
+}
+
+JSValue VBArrayMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int which) {
+  SAFEARRAY* array = SafeArrayOf(context, self);
+  if (!array) return JS_EXCEPTION;
+  const UINT dimensions = SafeArrayGetDim(array);
+  switch (which) {
+    case 0:  // dimensions()
+      return JS_NewInt32(context, static_cast<int32_t>(dimensions));
+    case 1: {  // getItem(i, j...)
+      std::vector<LONG> indices(dimensions, 0);
+      for (UINT i = 0; i < dimensions; ++i) {
+        int32_t index = 0;
+        if (static_cast<int>(i) < count) JS_ToInt32(context, &index, arguments[i]);
+        indices[i] = index;
+      }
+      return ElementValue(context, array, indices.data());
+    }
+    default: {  // toArray(): every element, the first dimension changing fastest
+      JSValue result = JS_NewArray(context);
+      std::vector<LONG> lower(dimensions), upper(dimensions), indices(dimensions);
+      for (UINT i = 0; i < dimensions; ++i) {
+        SafeArrayGetLBound(array, i + 1, &lower[i]);
+        SafeArrayGetUBound(array, i + 1, &upper[i]);
+        if (upper[i] < lower[i]) return result;
+        indices[i] = lower[i];
+      }
+      uint32_t at = 0;
+      while (dimensions) {
+        JSValue item = ElementValue(context, array, indices.data());
+        if (JS_IsException(item)) {
+          JS_FreeValue(context, result);
+          return item;
+        }
+        JS_SetPropertyUint32(context, result, at++, item);
+        UINT d = 0;
+        while (d < dimensions && ++indices[d] > upper[d]) {
+          indices[d] = lower[d];
+          ++d;
+        }
+        if (d == dimensions) break;
+      }
+      return result;
+    }
+  }
+}
+
+void FreeEnumerator(JSRuntime*, JSValue object) {
+  auto* enumeration = static_cast<Enumeration*>(JS_GetOpaque(object, g_enumeratorClass));
+  if (!enumeration) return;
+  if (enumeration->items) enumeration->items->Release();
+  VariantClear(&enumeration->current);
+  delete enumeration;
+}
+
+void NextItem(Enumeration* enumeration) {
+  VariantClear(&enumeration->current);
+  ULONG fetched = 0;
+  enumeration->atEnd =
+      !enumeration->items || enumeration->items->Next(1, &enumeration->current, &fetched) != S_OK || fetched != 1;
+}
+
+// new Enumerator(collection): the collection's items through its _NewEnum.
+JSValue EnumeratorConstruct(JSContext* context, JSValueConst, int count, JSValueConst* arguments) {
+  auto* enumeration = new Enumeration();
+  VariantInit(&enumeration->current);
+  if (count > 0 && !JS_IsUndefined(arguments[0])) {
+    VARIANT collection;
+    VariantInit(&collection);
+    ScriptContext::Of(context)->ToVariant(arguments[0], &collection);
+    if (V_VT(&collection) == VT_DISPATCH && V_DISPATCH(&collection)) {
+      DISPPARAMS none = {nullptr, nullptr, 0, 0};
+      VARIANT result;
+      VariantInit(&result);
+      if (SUCCEEDED(V_DISPATCH(&collection)->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_USER_DEFAULT,
+                                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                                                    nullptr)) &&
+          (V_VT(&result) == VT_UNKNOWN || V_VT(&result) == VT_DISPATCH) && V_UNKNOWN(&result)) {
+        V_UNKNOWN(&result)->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&enumeration->items));
+      }
+      VariantClear(&result);
+    }
+    VariantClear(&collection);
+    if (!enumeration->items) {
+      delete enumeration;
+      return JS_ThrowTypeError(context, "Object is not a collection");
+    }
+  }
+  NextItem(enumeration);
+  JSValue object =
+      JS_NewObjectProtoClass(context, ScriptContext::Of(context)->Prototype("Enumerator"), g_enumeratorClass);
+  JS_SetOpaque(object, enumeration);
+  return object;
+}
+
+JSValue EnumeratorMethod(JSContext* context, JSValueConst self, int, JSValueConst*, int which) {
+  auto* enumeration = static_cast<Enumeration*>(JS_GetOpaque(self, g_enumeratorClass));
+  if (!enumeration) return JS_ThrowTypeError(context, "Enumerator expected");
+  switch (which) {
+    case 0:  // atEnd()
+      return JS_NewBool(context, enumeration->atEnd);
+    case 1:  // item()
+      return enumeration->atEnd ? JS_UNDEFINED : ScriptContext::Of(context)->FromVariant(enumeration->current);
+    case 2:  // moveNext()
+      NextItem(enumeration);
+      return JS_UNDEFINED;
+    default:  // moveFirst()
+      if (enumeration->items) enumeration->items->Reset();
+      NextItem(enumeration);
+      return JS_UNDEFINED;
+  }
+}
+
+// new ActiveXObject(progId): the registered class's dispatch.
+JSValue ActiveXConstruct(JSContext* context, JSValueConst, int count, JSValueConst* arguments) {
+  const std::wstring name = count > 0 ? JsText(context, arguments[0]) : std::wstring();
+  CLSID clsid;
+  if (name.empty() || FAILED(CLSIDFromProgID(name.c_str(), &clsid))) {
+    return JS_ThrowTypeError(context, "Automation server can't create object");
+  }
+  IDispatch* object = nullptr;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              reinterpret_cast<void**>(&object))) ||
+      !object) {
+    return JS_ThrowTypeError(context, "Automation server can't create object");
+  }
+  VARIANT value;
+  V_VT(&value) = VT_DISPATCH;
+  V_DISPATCH(&value) = object;
+  JSValue answer = ScriptContext::Of(context)->FromVariant(value);
+  object->Release();
+  return answer;
+}
+
+void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinalizer* finalizer, JSClassCall* call,
+              JSClassExoticMethods* exotic) {
+  JSClassDef definition = {};
+  definition.class_name = name;
+  definition.finalizer = finalizer;
+  definition.call = call;
+  definition.exotic = exotic;
+  JS_NewClass(runtime, *id, &definition);
+  // Objects of the page answer "object" to typeof although they can be called, as in the control.
+  if (call) JS_SetClassTypeofObject(runtime, *id);
+}
+
+void SetFunction(JSContext* context, JSValueConst target, const char* name, JSCFunctionMagic* function, int length,
+                 int magic) {
+  JS_DefinePropertyValueStr(
+      context, target, name,
+      JS_NewCFunction2(context, reinterpret_cast<JSCFunction*>(function), name, length, JS_CFUNC_generic_magic, magic),
+      JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+}
+
+// A constructor on the window with its prototype kept by the context under its name.
+JSValue InstallConstructor(ScriptContext* owner, const char* name, JSCFunction* construct, JSValue prototype) {
+  JSContext* context = owner->Js();
+  JSValue constructor = JS_NewCFunction2(context, construct, name, 1, JS_CFUNC_constructor_or_func, 0);
+  JS_SetConstructor(context, constructor, prototype);
+  JS_DefinePropertyValueStr(context, owner->Window(), name, constructor, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  owner->SetPrototype(name, JS_DupValue(context, prototype));
+  return prototype;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// An engine value as a dispatch object: names are its properties (numbered from 1 on as they are asked
+// for), DISPID_VALUE calls it, with `this` from the named argument DISPID_THIS.
+class JsDispatch final : public NamelessDispatch<IDispatchEx> {
+ public:
+  JsDispatch(ScriptContext* owner, JSValueConst value, bool ownOnly)
+      : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {}
+
+  void Detach() {
+    if (!owner_) return;
+    JS_FreeValue(owner_->Js(), value_);
+    value_ = JS_UNDEFINED;
+    owner_ = nullptr;
+  }
+  JSValueConst Value() const { return value_; }
+  ScriptContext* Owner() const { return owner_; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kIidIDispatchExShared) return E_NOINTERFACE;
+    *out = static_cast<IDispatchEx*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) {
+      if (owner_) {
+        auto& map = owner_->Internal().dispatches;
+        auto found = map.find(JS_VALUE_GET_PTR(value_));
+        if (found != map.end() && found->second == this) map.erase(found);
+        if (owner_->Internal().globalDispatch == this) owner_->Internal().globalDispatch = nullptr;
+      }
+      Detach();
+      delete this;
+    }
+    return static_cast<ULONG>(left);
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    return GetDispID(names[0], fdexNameCaseSensitive, ids);
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT*) override {
+    return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+  }
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    *id = DISPID_UNKNOWN;
+    if (!owner_) return E_UNEXPECTED;
+    JSContext* context = owner_->Js();
+    if (!(flags & fdexNameEnsure)) {
+      JSValue key = JsString(context, name);
+      JSAtom atom = JS_ValueToAtom(context, key);
+      JS_FreeValue(context, key);
+      int has;
+      if (ownOnly_) {
+        has = JS_GetOwnProperty(context, nullptr, value_, atom);
+      } else {
+        has = JS_HasProperty(context, value_, atom);
+      }
+      JS_FreeAtom(context, atom);
+      if (has < 0) JS_FreeValue(context, JS_GetException(context));
+      if (has <= 0) return DISP_E_UNKNOWNNAME;
+    }
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) {
+        *id = static_cast<DISPID>(i + 1);
+        return S_OK;
+      }
+    }
+    names_.emplace_back(name);
+    *id = static_cast<DISPID>(names_.size());
+    return S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    if (!owner_) return E_UNEXPECTED;
+    JSContext* context = owner_->Js();
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    if (!params) params = &none;
+    // Positional arguments in script order, and `this`.
+    JSValue self = JS_UNDEFINED;
+    std::vector<JSValue> arguments;
+    for (UINT i = 0; i < params->cNamedArgs; ++i) {
+      if (params->rgdispidNamedArgs[i] == DISPID_THIS) self = owner_->FromVariant(params->rgvarg[i]);
+    }
+    for (UINT i = params->cArgs; i > params->cNamedArgs; --i) arguments.push_back(owner_->FromVariant(params->rgvarg[i - 1]));
+    // A put's value comes as the named argument DISPID_PROPERTYPUT (or alone).
+    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && arguments.empty() && params->cArgs >= 1) {
+      arguments.push_back(owner_->FromVariant(params->rgvarg[0]));
+    }
+    HRESULT hr = S_OK;
+    JSValue answer = JS_UNDEFINED;
+    const int count = static_cast<int>(arguments.size());
+    if (id == DISPID_VALUE) {
+      if ((flags & (DISPATCH_METHOD | DISPATCH_CONSTRUCT)) && JS_IsFunction(context, value_)) {
+        answer = (flags & DISPATCH_CONSTRUCT) ? JS_CallConstructor(context, value_, count, arguments.data())
+                                              : owner_->Call(value_, self, count, arguments.data());
+        if (JS_IsException(answer)) {
+          if (flags & DISPATCH_CONSTRUCT) owner_->ReportError(owner_->TakeError());
+          hr = kScriptErrorReported;
+        }
+      } else if (flags & DISPATCH_PROPERTYGET) {
+        answer = JS_DupValue(context, value_);
+      } else {
+        hr = DISP_E_MEMBERNOTFOUND;
+      }
+    } else if (id >= 1 && static_cast<size_t>(id) <= names_.size()) {
+      JSValue key = JsString(context, names_[static_cast<size_t>(id - 1)]);
+      JSAtom atom = JS_ValueToAtom(context, key);
+      JS_FreeValue(context, key);
+      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        if (arguments.empty()) {
+          hr = DISP_E_BADPARAMCOUNT;
+        } else if (ownOnly_) {
+          // The global object: a new global, or the one there.
+          if (JS_DefinePropertyValue(context, value_, atom, JS_DupValue(context, arguments.back()),
+                                     JS_PROP_C_W_E) < 0) {
+            JS_FreeValue(context, JS_GetException(context));
+            hr = DISP_E_EXCEPTION;
+          }
+        } else if (JS_SetProperty(context, value_, atom, JS_DupValue(context, arguments.back())) < 0) {
+          owner_->ReportError(owner_->TakeError());
+          hr = kScriptErrorReported;
+        }
+      } else {
+        JSValue member = JS_GetProperty(context, value_, atom);
+        if (JS_IsException(member)) {
+          owner_->ReportError(owner_->TakeError());
+          hr = kScriptErrorReported;
+        } else if ((flags & DISPATCH_METHOD) && JS_IsFunction(context, member)) {
+          answer = owner_->Call(member, value_, count, arguments.data());
+          if (JS_IsException(answer)) hr = kScriptErrorReported;
+          JS_FreeValue(context, member);
+        } else if (flags & DISPATCH_PROPERTYGET) {
+          answer = member;
+        } else {
+          JS_FreeValue(context, member);
+          hr = DISP_E_MEMBERNOTFOUND;
+        }
+      }
+      JS_FreeAtom(context, atom);
+    } else {
+      hr = DISP_E_MEMBERNOTFOUND;
+    }
+    for (JSValue& argument : arguments) JS_FreeValue(context, argument);
+    JS_FreeValue(context, self);
+    if (SUCCEEDED(hr) && result && owner_) owner_->ToVariant(answer, result);
+    if (owner_) JS_FreeValue(context, JS_IsException(answer) ? JS_UNDEFINED : answer);
+    return hr;
+  }
+  STDMETHODIMP DeleteMemberByName(BSTR name, DWORD) override {
+    if (!owner_ || !name) return E_UNEXPECTED;
+    JSContext* context = owner_->Js();
+    JSValue key = JsString(context, name);
+    JSAtom atom = JS_ValueToAtom(context, key);
+    JS_FreeValue(context, key);
+    const int done = JS_DeleteProperty(context, value_, atom, 0);
+    JS_FreeAtom(context, atom);
+    if (done < 0) JS_FreeValue(context, JS_GetException(context));
+    return done > 0 ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP DeleteMemberByDispID(DISPID id) override {
+    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
+    BSTR name = SysAllocString(names_[static_cast<size_t>(id - 1)].c_str());
+    const HRESULT hr = DeleteMemberByName(name, 0);
+    SysFreeString(name);
+    return hr;
+  }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID id, BSTR* name) override {
+    if (!name) return E_POINTER;
+    *name = nullptr;
+    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
+    *name = SysAllocString(names_[static_cast<size_t>(id - 1)].c_str());
+    return S_OK;
+  }
+  // The value's own enumerable names, in the engine's order.
+  STDMETHODIMP GetNextDispID(DWORD, DISPID id, DISPID* next) override {
+    if (!next) return E_POINTER;
+    *next = DISPID_UNKNOWN;
+    if (!owner_) return E_UNEXPECTED;
+    JSContext* context = owner_->Js();
+    JSPropertyEnum* table = nullptr;
+    uint32_t length = 0;
+    if (JS_GetOwnPropertyNames(context, &table, &length, value_, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
+      JS_FreeValue(context, JS_GetException(context));
+      return S_FALSE;
+    }
+    std::vector<std::wstring> names;
+    for (uint32_t i = 0; i < length; ++i) {
+      names.push_back(AtomText(context, table[i].atom));
+      JS_FreeAtom(context, table[i].atom);
+    }
+    js_free(context, table);
+    size_t start = 0;
+    if (id != DISPID_STARTENUM && id >= 1 && static_cast<size_t>(id) <= names_.size()) {
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == names_[static_cast<size_t>(id - 1)]) start = i + 1;
+      }
+    }
+    if (start >= names.size()) return S_FALSE;
+    BSTR key = SysAllocString(names[start].c_str());
+    const HRESULT hr = GetDispID(key, fdexNameEnsure, next);
+    SysFreeString(key);
+    return SUCCEEDED(hr) ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override {
+    if (parent) *parent = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  ~JsDispatch() = default;
+  volatile LONG refs_ = 1;
+  ScriptContext* owner_;
+  JSValue value_;
+  bool ownOnly_;
+  std::vector<std::wstring> names_;
+};
+
+std::wstring JsText(JSContext* context, JSValueConst value) {
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(context, &length, value);
+  if (!text) {
+    JS_FreeValue(context, JS_GetException(context));
+    return std::wstring();
+  }
+  std::wstring wide;
+  if (length) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+    wide.resize(static_cast<size_t>(size));
+    MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide.data(), size);
+  }
+  JS_FreeCString(context, text);
+  return wide;
+}
+
+JSValue JsString(JSContext* context, const std::wstring& text) {
+  if (text.empty()) return JS_NewStringLen(context, "", 0);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
+  return JS_NewStringLen(context, narrow.data(), narrow.size());
+}
+
+IDispatchEx* MakeJsDispatch(ScriptContext* context, JSValueConst value, bool ownOnly) {
+  auto& map = context->Internal().dispatches;
+  void* key = JS_VALUE_GET_PTR(value);
+  if (!ownOnly) {
+    auto found = map.find(key);
+    if (found != map.end()) {
+      found->second->AddRef();
+      return found->second;
+    }
+  }
+  auto* made = new JsDispatch(context, value, ownOnly);
+  if (!ownOnly) map[key] = made;
+  return made;
+}
+
+void DetachJsDispatches(ScriptContext* context) {
+  auto& state = context->Internal();
+  std::unordered_map<void*, JsDispatch*> dispatches;
+  dispatches.swap(state.dispatches);
+  for (auto& entry : dispatches) entry.second->Detach();
+  if (state.globalDispatch) {
+    static_cast<JsDispatch*>(state.globalDispatch)->Detach();
+    state.globalDispatch->Release();
+    state.globalDispatch = nullptr;
+  }
+}
+
+JSValue ScriptContext::FromVariant(const VARIANT& given) {
+  JSContext* context = context_;
+  const VARIANT* value = &given;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (V_VT(value) & VT_BYREF) {
+    if (FAILED(VariantCopyInd(&copy, const_cast<VARIANT*>(value)))) return JS_UNDEFINED;
+    value = &copy;
+  }
+  JSValue answer = JS_UNDEFINED;
+  const VARTYPE type = V_VT(value);
+  if (type & VT_ARRAY) {
+    SAFEARRAY* array = nullptr;
+    if (V_ARRAY(value) && SUCCEEDED(SafeArrayCopy(V_ARRAY(value), &array))) {
+      answer = NewSafeArrayObject(context, array);
+    } else {
+      answer = JS_NULL;
+    }
+  } else {
+    switch (type) {
+      case VT_EMPTY:
+      case VT_ERROR:
+        break;
+      case VT_NULL:
+        answer = JS_NULL;
+        break;
+      case VT_BOOL:
+        answer = JS_NewBool(context, V_BOOL(value) != VARIANT_FALSE);
+        break;
+      case VT_I1: answer = JS_NewInt32(context, V_I1(value)); break;
+      case VT_UI1: answer = JS_NewInt32(context, V_UI1(value)); break;
+      case VT_I2: answer = JS_NewInt32(context, V_I2(value)); break;
+      case VT_UI2: answer = JS_NewInt32(context, V_UI2(value)); break;
+      case VT_I4: answer = JS_NewInt32(context, V_I4(value)); break;
+      case VT_INT: answer = JS_NewInt32(context, V_INT(value)); break;
+      case VT_UI4: answer = JS_NewUint32(context, V_UI4(value)); break;
+      case VT_UINT: answer = JS_NewUint32(context, V_UINT(value)); break;
+      case VT_I8: answer = JS_NewInt64(context, V_I8(value)); break;
+      case VT_UI8: answer = JS_NewFloat64(context, static_cast<double>(V_UI8(value))); break;
+      case VT_R4: answer = JS_NewFloat64(context, V_R4(value)); break;
+      case VT_R8: answer = JS_NewFloat64(context, V_R8(value)); break;
+      case VT_BSTR:
+        answer = JsString(context, V_BSTR(value) ? std::wstring(V_BSTR(value), SysStringLen(V_BSTR(value)))
+                                                 : std::wstring());
+        break;
+      case VT_DATE: {
+        // A local time, as the engine's Date reads its parts.
+        SYSTEMTIME time = {};
+        VariantTimeToSystemTime(V_DATE(value), &time);
+        JSValue date = JS_GetPropertyStr(context, window_, "Date");
+        JSValue parts[] = {JS_NewInt32(context, time.wYear), JS_NewInt32(context, time.wMonth - 1),
+                           JS_NewInt32(context, time.wDay), JS_NewInt32(context, time.wHour),
+                           JS_NewInt32(context, time.wMinute), JS_NewInt32(context, time.wSecond),
+                           JS_NewInt32(context, time.wMilliseconds)};
+        answer = JS_CallConstructor(context, date, 7, parts);
+        JS_FreeValue(context, date);
+        break;
+      }
+      case VT_DISPATCH:
+      case VT_UNKNOWN: {
+        IUnknown* unknown = V_UNKNOWN(value);
+        if (!unknown) {
+          answer = JS_NULL;
+          break;
+        }
+        IUnknown* identity = nullptr;
+        unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+        if (!identity) {
+          answer = JS_NULL;
+          break;
+        }
+        if (identity == state_->windowIdentity) {
+          answer = JS_DupValue(context, window_);
+          identity->Release();
+          break;
+        }
+        // One of ours going back: the value itself.
+        bool ours = false;
+        if (state_->globalDispatch && static_cast<IUnknown*>(state_->globalDispatch) == identity) {
+          answer = JS_DupValue(context, window_);
+          identity->Release();
+          break;
+        }
+        for (auto& entry : state_->dispatches) {
+          if (static_cast<IUnknown*>(static_cast<IDispatchEx*>(entry.second)) == identity) {
+            answer = JS_DupValue(context, entry.second->Value());
+            ours = true;
+            break;
+          }
+        }
+        if (ours) {
+          identity->Release();
+          break;
+        }
+        auto found = state_->foreign.find(identity);
+        if (found != state_->foreign.end()) {
+          answer = JS_DupValue(context, JS_MKPTR(JS_TAG_OBJECT, found->second));
+          identity->Release();
+          break;
+        }
+        IDispatch* dispatch = nullptr;
+        if (FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) || !dispatch) {
+          identity->Release();
+          answer = JS_NULL;
+          break;
+        }
+        auto* foreign = new Foreign();
+        foreign->dispatch = dispatch;
+        foreign->identity = identity;
+        foreign->owner = this;
+        dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
+        answer = JS_NewObjectClass(context, static_cast<int>(g_foreignClass));
+        JS_SetOpaque(answer, foreign);
+        // `new` reaches the object's constructor member (the script classes).
+        JS_SetConstructorBit(context, answer, TRUE);
+        state_->foreign[identity] = JS_VALUE_GET_PTR(answer);
+        break;
+      }
+      default: {
+        VARIANT converted;
+        VariantInit(&converted);
+        if (SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_R8))) {
+          answer = JS_NewFloat64(context, V_R8(&converted));
+        } else if (SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_BSTR))) {
+          answer = JsString(context, V_BSTR(&converted) ? V_BSTR(&converted) : L"");
+        }
+        VariantClear(&converted);
+        break;
+      }
+    }
+  }
+  VariantClear(&copy);
+  return answer;
+}
+
+HRESULT ScriptContext::ToVariant(JSValueConst value, VARIANT* out) {
+  VariantInit(out);
+  JSContext* context = context_;
+  const int tag = JS_VALUE_GET_NORM_TAG(value);
+  switch (tag) {
+    case JS_TAG_UNDEFINED:
+      return S_OK;
+    case JS_TAG_NULL:
+      V_VT(out) = VT_NULL;
+      return S_OK;
+    case JS_TAG_BOOL:
+      V_VT(out) = VT_BOOL;
+      V_BOOL(out) = JS_VALUE_GET_BOOL(value) ? VARIANT_TRUE : VARIANT_FALSE;
+      return S_OK;
+    case JS_TAG_INT:
+      V_VT(out) = VT_I4;
+      V_I4(out) = JS_VALUE_GET_INT(value);
+      return S_OK;
+    case JS_TAG_FLOAT64: {
+      const double number = JS_VALUE_GET_FLOAT64(value);
+      if (std::isfinite(number) && number == std::floor(number) && number >= -2147483648.0 &&
+          number <= 2147483647.0 && !(number == 0 && std::signbit(number))) {
+        V_VT(out) = VT_I4;
+        V_I4(out) = static_cast<LONG>(number);
+      } else {
+        V_VT(out) = VT_R8;
+        V_R8(out) = number;
+      }
+      return S_OK;
+    }
+    case JS_TAG_STRING: {
+      const std::wstring text = JsText(context, value);
+      V_VT(out) = VT_BSTR;
+      V_BSTR(out) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+      return S_OK;
+    }
+    case JS_TAG_OBJECT: {
+      if (Foreign* foreign = ForeignOf(value)) {
+        V_VT(out) = VT_DISPATCH;
+        V_DISPATCH(out) = foreign->dispatch;
+        foreign->dispatch->AddRef();
+        return S_OK;
+      }
+      if (auto* array = static_cast<SAFEARRAY*>(JS_GetOpaque(value, g_safeArrayClass))) {
+        SAFEARRAY* copy = nullptr;
+        VARTYPE type = VT_VARIANT;
+        SafeArrayGetVartype(array, &type);
+        if (FAILED(SafeArrayCopy(array, &copy))) return E_OUTOFMEMORY;
+        V_VT(out) = static_cast<VARTYPE>(VT_ARRAY | type);
+        V_ARRAY(out) = copy;
+        return S_OK;
+      }
+      if (JS_VALUE_GET_PTR(value) == JS_VALUE_GET_PTR(window_) && state_->windowIdentity) {
+        IDispatch* window = nullptr;
+        state_->windowIdentity->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&window));
+        V_VT(out) = VT_DISPATCH;
+        V_DISPATCH(out) = window;
+        return S_OK;
+      }
+      V_VT(out) = VT_DISPATCH;
+      V_DISPATCH(out) = MakeJsDispatch(this, value, false);
+      return S_OK;
+    }
+    default: {
+      // Big integers, symbols: their text.
+      const std::wstring text = JsText(context, value);
+      V_VT(out) = VT_BSTR;
+      V_BSTR(out) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+      return S_OK;
+    }
+  }
+}
+
+JSValue MakeWindowMembers(ScriptContext* owner, IDispatch* window) {
+  JSContext* context = owner->Js();
+  JSValue objectPrototype = JS_GetPrototype(context, owner->Window());
+  JSValue members = JS_NewObjectProtoClass(context, objectPrototype, g_windowMembersClass);
+  JS_FreeValue(context, objectPrototype);
+  auto* foreign = new Foreign();
+  foreign->dispatch = window;
+  window->AddRef();
+  window->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
+  JS_SetOpaque(members, foreign);
+  return members;
+}
+
+void InstallBridge(ScriptContext* owner) {
+  JSContext* context = owner->Js();
+  JSRuntime* runtime = JS_GetRuntime(context);
+  // The class numbers are the process's (pages run on threads of their own); each runtime registers them.
+  static std::once_flag numbered;
+  std::call_once(numbered, [] {
+    for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_windowMembersClass, &g_safeArrayClass,
+                          &g_enumeratorClass}) {
+      JS_NewClassID(id);
+    }
+  });
+  g_foreignExotic.get_own_property = ForeignGetOwn;
+  g_foreignExotic.get_own_property_names = ForeignNames;
+  g_foreignExotic.delete_property = ForeignDelete;
+  g_foreignExotic.set_property = ForeignSet;
+  g_windowMembersExotic.get_own_property = ForeignGetOwn;
+  g_windowMembersExotic.set_property = ForeignSet;
+  Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic);
+  Register(runtime, &g_memberClass, "Function", FreeMember, CallMember, nullptr);
+  Register(runtime, &g_windowMembersClass, "Window", FreeForeign, nullptr, &g_windowMembersExotic);
+  Register(runtime, &g_safeArrayClass, "VBArray", FreeSafeArray, nullptr, nullptr);
+  Register(runtime, &g_enumeratorClass, "Enumerator", FreeEnumerator, nullptr, nullptr);
+
+  JSValue vbArray = JS_NewObject(context);
+  SetFunction(context, vbArray, "dimensions", VBArrayMethod, 0, 0);
+  SetFunction(context, vbArray, "getItem", VBArrayMethod, 1, 1);
+  SetFunction(context, vbArray, "toArray", VBArrayMethod, 0, 2);
+  SetFunction(context, vbArray, "lbound", reinterpret_cast<JSCFunctionMagic*>(+[](JSContext* c, JSValueConst s, int n,
+                                                                                 JSValueConst* a, int) {
+                return VBArrayBound(c, s, n, a, 0);
+              }),
+              0, 0);
+  SetFunction(context, vbArray, "ubound", reinterpret_cast<JSCFunctionMagic*>(+[](JSContext* c, JSValueConst s, int n,
+                                                                                 JSValueConst* a, int) {
+                return VBArrayBound(c, s, n, a, 1);
+              }),
+              0, 0);
+  JS_SetClassProto(context, g_safeArrayClass, JS_DupValue(context, vbArray));
+  JS_FreeValue(context, InstallConstructor(owner, "VBArray", VBArrayConstruct, vbArray));
+
+  JSValue enumerator = JS_NewObject(context);
+  SetFunction(context, enumerator, "atEnd", EnumeratorMethod, 0, 0);
+  SetFunction(context, enumerator, "item", EnumeratorMethod, 0, 1);
+  SetFunction(context, enumerator, "moveNext", EnumeratorMethod, 0, 2);
+  SetFunction(context, enumerator, "moveFirst", EnumeratorMethod, 0, 3);
+  JS_SetClassProto(context, g_enumeratorClass, JS_DupValue(context, enumerator));
+  JS_FreeValue(context, InstallConstructor(owner, "Enumerator", EnumeratorConstruct, enumerator));
+
+  JS_FreeValue(context, InstallConstructor(owner, "ActiveXObject", ActiveXConstruct, JS_NewObject(context)));
+}
+
+}  // namespace stand_in
