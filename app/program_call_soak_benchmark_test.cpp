@@ -21,6 +21,7 @@
 #include "app/program_run_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -140,7 +141,7 @@ bool CallRepeatedly(int listener, int calls) {
 }
 
 TEST(ProgramCallSoak, DISABLED_MemoryAfterFiftyAndAfterAThousandAnsweredCalls) {
-  if (!HostHasTool("kamailio") || !HostHasTool("sipp")) GTEST_SKIP() << "kamailio or sipp is missing";
+  if (!HostHasTool("kamailio") || !HostHasTool("sipp")) VYNCC_PEER_MISSING() << "kamailio or sipp is missing";
   KamailioRegistrar provider;
   ASSERT_TRUE(provider.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ScratchFolder folder("call-soak");

@@ -21,6 +21,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_baresip_test_util.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ class ProgramSessionEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HostHasTool("kamailio") || !HostHasTool("baresip") || !HostHasTool("kamcmd")) {
-      GTEST_SKIP() << "kamailio or baresip is not installed";
+      VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
     }
   }
   // The provider (with its options) and the peer registered there as 2001.

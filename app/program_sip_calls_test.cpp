@@ -25,6 +25,7 @@
 #include "sip/sip_baresip_test_util.h"
 #include "sip/sip_test_util.h"
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
 class ProgramCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
   }
 
   // The provider, then baresip as its user carol (registered, answering by

@@ -18,6 +18,7 @@
 #include "app/program_run_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -116,8 +117,8 @@ size_t PageLine(const std::string& log, const std::string& line) {
 class ProgramSipListenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
-    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed";
+    if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
+    if (!HostHasTool("sipp")) VYNCC_PEER_MISSING() << "sipp is not installed";
   }
   void TearDown() override {
     std::string out;

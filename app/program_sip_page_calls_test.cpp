@@ -21,6 +21,7 @@
 #include "media/sound_wav.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -545,7 +546,7 @@ class HeldPort {
 class ProgramPageCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+    if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
   }
   std::string Log() const { return folder_ / "run.log"; }
   std::string LogText() const { return program_run::ReadBytes(Log()); }
@@ -819,7 +820,7 @@ std::vector<std::string> LinesFrom(const std::vector<std::string>& lines, const 
 // what providers and PBXs send: the page answers each and sees the call as
 // it goes; then the page calls a peer that answers with early media.
 TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateOfferAndEarlyMedia) {
-  if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed";
+  if (!HostHasTool("sipp")) VYNCC_PEER_MISSING() << "sipp is not installed";
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   LoopbackSocket media, moved, early;  // where the peers have this side send its audio
   const int earlyPeer = FreeLoopbackUdpPort();

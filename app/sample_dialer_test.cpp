@@ -25,6 +25,7 @@
 #include "sip/sip_baresip_test_util.h"
 #include "sip/sip_test_util.h"
 #include "media/tone_level_test_util.h"
+#include "testing/peer_skip.h"
 #include "testing/pulse_audio_server.h"
 
 namespace {
@@ -181,7 +182,7 @@ class SampleDialer : public ::testing::Test {
   // kamailio on loopback, then baresip registered there as 2001 (answering
   // calls by itself), then the stored settings of the account alice.
   void StartProviderAndPeer() {
-    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) GTEST_SKIP() << "kamailio or baresip is not installed";
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
     ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
     std::string why;
     ASSERT_TRUE(peer_.StartRegistered("pcmu", "2001", provider_.port(), kPassword, &why)) << why;
@@ -287,7 +288,7 @@ TEST_F(SampleDialer, QuickPressesOfAKeyEachCount) {
 // enciphered, never in the log) and register the account; the next start
 // registers with them again.
 TEST_F(SampleDialer, SettingsTypedIntoThePanelRegisterAndAreKeptForTheNextStart) {
-  if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+  if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(Click("settingsbutton"));
@@ -463,7 +464,7 @@ TEST_F(SampleDialer, ASecondStartIsToldWithoutItsCommandLine) {
 // The account's failures are named for the user: a wrong password, a
 // domain that does not exist.
 TEST_F(SampleDialer, AWrongPasswordAndAnUnknownDomainAreNamed) {
-  if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed";
+  if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port(), "not-the-password")));
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -577,8 +578,8 @@ TEST_F(SampleDialer, ACallComingInIsRefusedByHangUp) {
 // microphone (a 1 kHz tone) to baresip, and what baresip sends (440 Hz) to
 // the speaker.
 TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
-  if (!PulseAudioServer::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
-  if (PulseAudioServer::SocketFolder().empty()) GTEST_SKIP() << "no socket for a sound server (PULSE_SERVER)";
+  if (!PulseAudioServer::Installed()) VYNCC_PEER_MISSING() << "PulseAudio is not installed";
+  if (PulseAudioServer::SocketFolder().empty()) VYNCC_PEER_MISSING() << "no socket for a sound server (PULSE_SERVER)";
   PulseAudioServer& sound = sound_;
   std::string why;
   ASSERT_TRUE(sound.Start(1000, &why)) << why;

@@ -21,6 +21,7 @@
 #include "script/vyncc_object.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
+#include "ui/window_operations.h"
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
@@ -606,6 +607,44 @@ TEST_F(PageHostTest, ActivationAndFocusReachThePageAndTheFocusGoesToItsView) {
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(first, "return deactivated") >= 1; }, 3000));
   ClosePage(second);
   ClosePage(first);
+}
+
+// While the page has turned user input off, the window takes no focus and
+// the page hears of none; once on again the focus goes to the page's view.
+// Activation restores a minimised owner and tells the page.
+TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner) {
+  folder_.Write("focus.htm",
+                "<script>var activated = 0, focused = 0;\r\n"
+                "function VYNOnActivateWindow(container) { activated++; }\r\n"
+                "function VYNOnWindowFocus(container) { focused++; }</script>\r\n");
+  HWND owner = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  HWND window = OpenPage(folder_.Url("focus.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(owner));
+  ASSERT_TRUE(WaitPageReady(window));
+  SetActiveWindow(window);
+  SetFocus(window);
+  ASSERT_EQ(GetFocus(), FindIEServerWindow(window));
+  // The window stays active; nothing has the focus.
+  SetFocus(nullptr);
+  PumpUntil([] { return false; }, 50);
+  Evaluate(window, "focused = 0, activated = 0");
+
+  SetPropA(HostOf(window), kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 0);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(EvaluateNumber(window, "return focused"), 0);
+  RemovePropA(HostOf(window), kPropDisableUserInput);
+  EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 1);
+  EXPECT_EQ(GetFocus(), FindIEServerWindow(window));
+  EXPECT_EQ(EvaluateNumber(window, "return focused"), 1);
+
+  SetWindowLongPtrA(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  ShowWindow(owner, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(owner));
+  EXPECT_EQ(SendMessageA(window, WM_ACTIVATE, WA_CLICKACTIVE, 0), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsIconic(owner) && EvaluateNumber(window, "return activated") >= 1; }, 3000));
+  ClosePage(window);
+  ClosePage(owner);
 }
 
 TEST_F(PageHostTest, XdotoolMovesAndSizesReachThePage) {

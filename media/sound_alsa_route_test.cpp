@@ -22,6 +22,7 @@
 #include "media/sound_player.h"
 #include "media/sound_test_util.h"
 #include "media/sound_wav.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   exe.resize(GetModuleFileNameA(nullptr, &exe[0], MAX_PATH));
   std::string unixExe = host_tools::UnixPathOf(exe);
   if (unixExe.empty()) GTEST_SKIP() << "not running under Wine";
-  if (Host("command -v sox").empty()) GTEST_SKIP() << "no host sox";
+  if (Host("command -v sox").empty()) VYNCC_PEER_MISSING() << "no host sox";
   std::string wav = host_tools::TempFilePath("alsa_sound") + ".wav";
   std::string played = host_tools::TempFilePath("alsa_played") + ".wav";
   std::string converted = host_tools::TempFilePath("alsa_converted") + ".raw";

@@ -13,6 +13,7 @@
 #include "media/sound_test_util.h"
 #include "media/tone_level_test_util.h"
 #include "package/vfs.h"
+#include "testing/peer_skip.h"
 #include "testing/resource_growth.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(SoundPlayerTest, SoxFilesPlaySynchronouslyForTheirLength) {
                             {48000, 16, 2}};
   for (const Format& f : formats) {
     std::string path = Path("sound_sox");
-    if (!sound_test::SoxSine(path, f.rate, f.bits, f.channels, 0.25, 500)) GTEST_SKIP() << "no host sox";
+    if (!sound_test::SoxSine(path, f.rate, f.bits, f.channels, 0.25, 500)) VYNCC_PEER_MISSING() << "no host sox";
     SoundInfo info;
     ASSERT_TRUE(GetSoundInfo(path.c_str(), &info)) << f.rate;
     DWORD expectedBytes = f.rate / 4 * f.channels * f.bits / 8;
@@ -95,7 +96,7 @@ TEST_F(SoundPlayerTest, SoxFilesPlaySynchronouslyForTheirLength) {
 
 TEST_F(SoundPlayerTest, AsynchronousPlayReturnsAtOnceAndEndsOnce) {
   std::string path = Path("sound_async");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
   ASSERT_NE(nullptr, player);
   // Returned before the sound's end: its end has not been raised yet and
@@ -120,7 +121,7 @@ TEST_F(SoundPlayerTest, AsynchronousPlayReturnsAtOnceAndEndsOnce) {
 
 TEST_F(SoundPlayerTest, RepeatsPlayTheDataAgainAfterThePause) {
   std::string path = Path("sound_repeat");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayRequest request = Request(path);
   request.repeatCount = 3;
   request.pauseMs = 100;
@@ -139,7 +140,7 @@ TEST_F(SoundPlayerTest, RepeatsPlayTheDataAgainAfterThePause) {
 
 TEST_F(SoundPlayerTest, SynchronousLoopPlaysAsynchronouslyUntilStopped) {
   std::string path = Path("sound_loop");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) VYNCC_PEER_MISSING() << "no host sox";
   DWORD start = GetTickCount();
   SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundLoop));
   ASSERT_NE(nullptr, player);
@@ -156,7 +157,7 @@ TEST_F(SoundPlayerTest, SynchronousLoopPlaysAsynchronouslyUntilStopped) {
 
 TEST_F(SoundPlayerTest, PauseResumeAndPosition) {
   std::string path = Path("sound_pause");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(24000u, player->PositionToOffset(1500));  // 16 bytes per ms
@@ -178,7 +179,7 @@ TEST_F(SoundPlayerTest, RefusedFilesAndPasswords) {
   EXPECT_EQ(kSoundFailed, missing->Status());
   // A truncated file (its data chunk claims more than is there) plays nothing.
   std::string path = Path("sound_cut");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.2, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.2, 440)) VYNCC_PEER_MISSING() << "no host sox";
   std::string bytes = sound_test::ReadFile(path);
   bytes.resize(bytes.size() / 2);
   ASSERT_TRUE(host_tools::WriteWholeFile(path, bytes.data(), bytes.size()));
@@ -206,7 +207,7 @@ TEST_F(SoundPlayerTest, RefusedFilesAndPasswords) {
 
 TEST_F(SoundPlayerTest, GainThatWouldClipIsLowered) {
   std::string path = Path("sound_gain");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayRequest request = Request(path);
   request.gain = 3.0;
   GetNullSoundDevice()->CollectPlayed();
@@ -319,7 +320,7 @@ TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {
 
 TEST_F(SoundPlayerTest, SoundsOfTheMountedPackagePlayAndRefuseWrites) {
   std::string file = Path("sound_package");
-  if (!sound_test::SoxSine(file, 8000, 16, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(file, 8000, 16, 1, 0.1, 440)) VYNCC_PEER_MISSING() << "no host sox";
   std::string bytes = sound_test::ReadFile(file);
   InitVFSRootPath(VFSRootPath);
   std::string entry = std::string(VFSRootPath) + "\\sounds\\ring.wav";
@@ -345,7 +346,7 @@ TEST_F(SoundPlayerTest, DevicesThatDoNotOpenFail) {
   request.device = 7;
   EXPECT_EQ(nullptr, SoundRecorderCreate(request));
   std::string path = Path("sound_device");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayRequest play = Request(path);
   play.device = 7;
   SoundPlayerPointer player = SoundFilePlayerCreate(play);
@@ -381,7 +382,7 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
     SCOPED_TRACE(flags);
     events_.sounds = 0;
     std::string path = Path("sound_call");
-    if (!sound_test::SoxSine(path, 16000, 16, 2, 0.5, 1000)) GTEST_SKIP() << "no host sox";
+    if (!sound_test::SoxSine(path, 16000, 16, 2, 0.5, 1000)) VYNCC_PEER_MISSING() << "no host sox";
     // Nothing waits for a call's sound: its buffer drains only as this test
     // takes frames below, so a create that waited for the end would not return.
     SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, flags));
@@ -405,7 +406,7 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
 
 TEST_F(SoundIntoCallTest, OnlySixteenBitPcmGoesIntoACall) {
   std::string path = Path("sound_call8");
-  if (!sound_test::SoxSine(path, 8000, 8, 1, 0.1, 440)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 8, 1, 0.1, 440)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path));
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(kSoundNotForCall, player->Status());
@@ -418,7 +419,7 @@ TEST_F(SoundIntoCallTest, OnlySixteenBitPcmGoesIntoACall) {
 
 TEST_F(SoundIntoCallTest, PauseResumePositionAndStopActOnTheCallsBuffer) {
   std::string path = Path("sound_call_pos");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) VYNCC_PEER_MISSING() << "no host sox";
   SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, kSoundAsynchronous));
   ASSERT_NE(nullptr, player);
   ASSERT_EQ(kSoundOk, player->Status());
@@ -450,7 +451,7 @@ TEST_F(SoundIntoCallTest, PauseResumePositionAndStopActOnTheCallsBuffer) {
 
 TEST_F(SoundIntoCallTest, ACallThatEndsDropsTheBufferAndThePlayer) {
   std::string path = Path("sound_call_end");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 1.0, 500)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 1.0, 500)) VYNCC_PEER_MISSING() << "no host sox";
   std::weak_ptr<SoundFilePlayer> watched;
   {
     SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path));

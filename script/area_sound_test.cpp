@@ -15,6 +15,7 @@
 #include "script/page_script_test_util.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(SoundAreaTest, DefaultDevicesOfAGoneWindowAreForgotten) {
 
 TEST_F(SoundAreaTest, PlaysInfoAndPasswordsOfSoxFiles) {
   std::string path = Path("area_sox");
-  if (!sound_test::SoxSine(path, 16000, 16, 2, 0.2, 500)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 16000, 16, 2, 0.2, 500)) VYNCC_PEER_MISSING() << "no host sox";
   EXPECT_EQ(L"0|1|2|16000|64000|4|16|200|false|", Text(L"R(external.VYNGetSoundInfo(" + Literal(path) + L", 0))"));
   GetNullSoundDevice()->CollectPlayed();
   ASSERT_TRUE(Run(L"var p = A(external.VYNPlaySound(null, -1, " + Literal(path) +
@@ -231,7 +232,7 @@ TEST_F(SoundAreaTest, DeviceListsHaveTenItemsPerDevice) {
 // anything that is no audio source shows 0.
 TEST_F(SoundAreaTest, MetersReadTheLevelOfAPlayingSound) {
   std::string path = Path("area_meter");
-  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) GTEST_SKIP() << "no host sox";
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) VYNCC_PEER_MISSING() << "no host sox";
   ASSERT_TRUE(Run(L"var m = A(external.VYNPlaySound(null, -1, " + Literal(path) + L", '', 0, 0, 0, 1.0, 1));"));
   ASSERT_EQ(L"0", Text(L"m[0]"));
   VARIANT handle;

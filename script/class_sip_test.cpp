@@ -22,6 +22,7 @@
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -296,7 +297,7 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
 class SIPPageRegistrarTest : public SIPPageTest {
  protected:
   void SetUp() override {
-    if (!HostHasTool("kamailio")) GTEST_SKIP() << "kamailio is not installed on this host";
+    if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed on this host";
     SIPPageTest::SetUp();
     ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
   }
@@ -574,7 +575,7 @@ class SIPPageDirectTest : public SIPPageTest {
 class SIPPagePeerTest : public SIPPageDirectTest {
  protected:
   void SetUp() override {
-    if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
+    if (!HostHasTool("sipp")) VYNCC_PEER_MISSING() << "sipp is not installed on this host";
     SIPPageDirectTest::SetUp();
     peerPort_ = FreeLoopbackUdpPort();
   }
@@ -629,7 +630,7 @@ TEST_F(SIPPagePeerTest, PageCancelsWhileTheCallRings) {
 class SIPPageBaresipTest : public SIPPageDirectTest {
  protected:
   void SetUp() override {
-    if (!HostHasTool("baresip")) GTEST_SKIP() << "baresip is not installed on this host";
+    if (!HostHasTool("baresip")) VYNCC_PEER_MISSING() << "baresip is not installed on this host";
     SIPPageDirectTest::SetUp();
     std::string why;
     ASSERT_TRUE(peer_.Start("pcmu", &why)) << why;

@@ -26,6 +26,7 @@
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string CaseName(const ::testing::TestParamInfo<BaresipCase>& info) {
 class SIPBaresipTest : public ::testing::TestWithParam<BaresipCase> {
  protected:
   void SetUp() override {
-    if (!HostHasTool("baresip")) GTEST_SKIP() << "baresip is not installed on this host";
+    if (!HostHasTool("baresip")) VYNCC_PEER_MISSING() << "baresip is not installed on this host";
     std::string why;
     ASSERT_TRUE(peer_.Start(GetParam().codec, &why)) << why;
     ASSERT_TRUE(environment_.Start(&sink_));

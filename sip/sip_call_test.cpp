@@ -27,6 +27,7 @@
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -35,7 +36,7 @@ class SIPCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HostHasTool("sipp")) {
-      GTEST_SKIP() << "sipp is not installed on this host";
+      VYNCC_PEER_MISSING() << "sipp is not installed on this host";
     }
     ASSERT_TRUE(environment_.Start(&sink_));
     SIPInstallNetworkSender();

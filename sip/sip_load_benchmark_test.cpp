@@ -25,13 +25,14 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
 
 TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   if (!HostHasTool("sipp")) {
-    GTEST_SKIP() << "sipp is not installed on this host";
+    VYNCC_PEER_MISSING() << "sipp is not installed on this host";
   }
   LoopbackSocket proxy;  // takes the account's REGISTER and stays silent
   SIPTransactionHolder account = MakeAccount("bob", "127.0.0.1", "zanzibar");
@@ -86,7 +87,7 @@ int ThreadCount() {
 // 200 calls in a row to sipp (answered, hung up here): afterwards no
 // transaction, record, handle or thread is left over.
 TEST(SIPLoadBenchmark, DISABLED_TwoHundredCallsInARow) {
-  if (!HostHasTool("sipp")) GTEST_SKIP() << "sipp is not installed on this host";
+  if (!HostHasTool("sipp")) VYNCC_PEER_MISSING() << "sipp is not installed on this host";
   RecordingSink sink;
   SIPTestEnvironment environment;
   ASSERT_TRUE(environment.Start(&sink));

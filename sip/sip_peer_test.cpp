@@ -17,6 +17,7 @@
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -31,7 +32,7 @@ class SIPPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HostHasTool("sipp")) {
-      GTEST_SKIP() << "sipp is not installed on this host";
+      VYNCC_PEER_MISSING() << "sipp is not installed on this host";
     }
     ASSERT_NE(0, socket_.port());
   }

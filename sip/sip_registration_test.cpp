@@ -23,6 +23,7 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "testing/peer_skip.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class SIPRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HostHasTool("kamailio")) {
-      GTEST_SKIP() << "kamailio is not installed on this host";
+      VYNCC_PEER_MISSING() << "kamailio is not installed on this host";
     }
     ASSERT_TRUE(registrar_.Start()) << "kamailio did not start";
     port_ = registrar_.port();
@@ -271,7 +272,7 @@ double BandLevel(const std::string& path, int hz) {
 // played into the call) and what it received (the other side's sound) at
 // the call's rate, as the host's sox reads it.
 TEST_F(SIPRegistrationTest, ARecordedCallHoldsBothSidesInAWavFile) {
-  if (!HostHasTool("sox") || !HostHasTool("soxi")) GTEST_SKIP() << "sox is not installed on this host";
+  if (!HostHasTool("sox") || !HostHasTool("soxi")) VYNCC_PEER_MISSING() << "sox is not installed on this host";
   SIPTransactionHolder alice = Account("alice", "zanzibar");
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   ASSERT_TRUE(SIPStartAccount(alice));
@@ -338,7 +339,7 @@ TEST_F(SIPRegistrationTest, SpeechLevelsFollowWhatACallReceives) {
 // One account holds two calls in a conference: each remote party hears
 // the other one (its recording holds the other's tone).
 TEST_F(SIPRegistrationTest, TheRemotePartiesOfAConferenceHearEachOther) {
-  if (!HostHasTool("sox")) GTEST_SKIP() << "sox is not installed on this host";
+  if (!HostHasTool("sox")) VYNCC_PEER_MISSING() << "sox is not installed on this host";
   SIPTransactionHolder alice = Account("alice", "zanzibar");
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   SIPTransactionHolder carol = Account("carol", "zanzibar");

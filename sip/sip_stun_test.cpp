@@ -12,6 +12,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_test_util.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -131,7 +132,7 @@ class STUNDiscoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HostHasTool("python3")) {
-      GTEST_SKIP() << "python3 is not installed on this host";
+      VYNCC_PEER_MISSING() << "python3 is not installed on this host";
     }
     port_ = FreeLoopbackUdpPort();
     local_ = FreeLoopbackUdpPort();

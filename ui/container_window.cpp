@@ -689,6 +689,30 @@ bool SkinnedControlColour(HWND window, WPARAM wparam, LPARAM lparam, LRESULT* re
   return true;
 }
 
+// The browser's view of the container's page when it shows, else null.
+HWND VisiblePageView(const ContainerPointer& container) {
+  if (!container.IsSet() || !container->hostWindow) return nullptr;
+  HWND view = VYNFindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
+  return view && IsWindowVisible(view) ? view : nullptr;
+}
+
+// On activation: a minimised owner is restored, the windows that follow
+// this one in z-order are placed behind it, the skin is drawn for the new
+// activity, and the page's view becomes the active window when it shows.
+void ActivateWindowAndView(HWND window) {
+  HWND owner = GetWindow(window, GW_OWNER);
+  if (owner && IsIconic(owner)) ShowWindowExt(SW_RESTORE, owner);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  if (object.IsSet()) VYNMoveRelatedWindows(object.Get(), kRelatedZOrder | kRelatedAsync, nullptr);
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  if (!SkinIsInactive(skin.Get())) InvalidateRect(window, nullptr, FALSE);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(window, &container);
+  if (HWND view = VisiblePageView(container)) SetActiveWindow(view);
+}
+
 void ApplySkinShape(HWND window, WPARAM sizeType) {
   if (sizeType == SIZE_MINIMIZED || (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD)) return;
   SkinPointer skin;
@@ -800,6 +824,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_ACTIVATE:
       VYNHideTrackingTooltips(window, kTipHideOnActivation);
+      if (LOWORD(wparam) != WA_INACTIVE) ActivateWindowAndView(window);
       VYNAppBarTellShell(window, ABM_ACTIVATE);
       RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
                           nullptr, 0);
@@ -809,14 +834,19 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     case WM_SETFOCUS: {
       // The page may keep the focus from its view by answering cancel.
-      VYNWindowSkinMouseState(window, message, wparam);
       ContainerPointer container;
       VYNGetContainerOfWindow(window, &container);
+      // While the page has turned user input off, nothing takes the focus.
+      if (VYNUserInputDisabled(window) ||
+          (container.IsSet() && container->hostWindow && VYNUserInputDisabled(container->hostWindow))) {
+        return 0;
+      }
+      VYNWindowSkinMouseState(window, message, wparam);
       if (!container.IsSet() || !container->hostWindow) break;
       LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
-      HWND view = answer == VYNACTION_CANCEL ? nullptr : VYNFindDescendantOfClass(container->hostWindow, "Internet Explorer_Server");
-      if (view && IsWindowVisible(view)) SetFocus(view);
-      return 0;
+      HWND view = answer == VYNACTION_CANCEL ? nullptr : VisiblePageView(container);
+      if (view) SetFocus(view);
+      return 1;
     }
     case WM_KILLFOCUS:
       VYNWindowSkinMouseState(window, message, wparam);

@@ -11,6 +11,7 @@
 
 #include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "ui/container_window.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_test_support.h"
@@ -91,7 +92,7 @@ class ChildPaintTest : public ContainerWindowFixture {
 };
 
 TEST_F(ChildPaintTest, ASkinnedTabControlDrawsItsTabsByState) {
-  if (!menu_test::HostHasTool("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import")) VYNCC_PEER_MISSING() << "no ImageMagick";
   SkinFromClass skin(kControlSkin, "child_tab");
   HWND tab = Control(WC_TABCONTROLA, WS_CLIPSIBLINGS, 2001, RECT{10, 10, 250, 40});
   ASSERT_NE(tab, nullptr);
@@ -113,7 +114,7 @@ TEST_F(ChildPaintTest, ASkinnedTabControlDrawsItsTabsByState) {
 }
 
 TEST_F(ChildPaintTest, ASkinnedHeaderDrawsItsColumns) {
-  if (!menu_test::HostHasTool("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import")) VYNCC_PEER_MISSING() << "no ImageMagick";
   SkinFromClass skin(kControlSkin, "child_header");
   HWND header = Control(WC_HEADERA, HDS_HORZ, 0, RECT{10, 50, 250, 72});
   ASSERT_NE(header, nullptr);

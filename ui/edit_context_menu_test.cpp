@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "ui/container_window.h"
 #include "ui/menu_test_support.h"
 #include "ui/window_test_support.h"
@@ -110,7 +111,7 @@ TEST_F(EditContextMenuTest, TheItemsFollowTheEditsState) {
 }
 
 TEST_F(EditContextMenuTest, ARightClickOpensTheMenuAndTheChosenItemActsOnTheEdit) {
-  if (!menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  if (!menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no xdotool";
   SetClipboardText(owner_, nullptr);
   SetWindowTextA(edit_, "recortado");
   SetFocus(edit_);

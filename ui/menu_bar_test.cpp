@@ -9,6 +9,7 @@
 
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "ui/container_window.h"
 #include "ui/menu_test_support.h"
 #include "ui/window_test_support.h"
@@ -84,7 +85,7 @@ class MenuBarTest : public ContainerWindowFixture {
 };
 
 TEST_F(MenuBarTest, ATabOpensItsMenuUnderItAndThePickedItemComesBack) {
-  if (!menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  if (!menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no xdotool";
   RECT menuBox = {};
   Drive(
       [&]() -> std::string {
@@ -115,7 +116,7 @@ TEST_F(MenuBarTest, ATabOpensItsMenuUnderItAndThePickedItemComesBack) {
 }
 
 TEST_F(MenuBarTest, AClickOnTheOpenTabClosesItsMenuWithoutOpeningItAgain) {
-  if (!menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no xdotool";
+  if (!menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no xdotool";
   bool sawMenu = false;
   Drive(
       [&]() -> std::string {

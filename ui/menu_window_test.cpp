@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "testing/test_window.h"
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
@@ -318,7 +319,7 @@ TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
 }
 
 TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
-  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
   SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, nullptr,
                                       "\timage\r\n\t\tfile: " + SkinFixture("menu-icon-strip.png") + "\r\n"),
                      "menu_icons");
@@ -337,7 +338,7 @@ TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
 }
 
 TEST_F(MenuTrackTest, AnItemWithItsOwnImageShowsItsCellWithoutAnySkinStrip) {
-  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
   // Two 16 x 16 cells: blue, then yellow.
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -426,7 +427,7 @@ std::string HexColor(COLORREF color) {
 }
 
 TEST_F(MenuTrackTest, MarksOfCheckedSortedAndSubMenuItemsComeFromTheMenuSkinsStrip) {
-  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
   const std::string strip = WriteStripBitmap();
   SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, nullptr, "\timage\r\n\t\tfile: " + strip + "\r\n"),
                      "menu_marks");
@@ -749,7 +750,7 @@ class MenuLookTest : public MenuTrackTest {
 };
 
 TEST_F(MenuLookTest, TheSkinnedMenuMatchesItsGoldenPicture) {
-  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
   long difference = -2;
   std::string compareLog;
   RECT shown = {};

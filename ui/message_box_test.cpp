@@ -10,6 +10,7 @@
 
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "testing/peer_skip.h"
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
 #include "ui/message_box_parts.h"
@@ -424,7 +425,7 @@ TEST_F(MessageBoxTest, BoxesWithoutAHostedPageCloseWithoutAsking) {
 }
 
 TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {
-  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
   SkinFromClass skin(
       "\tlayer1\r\n"
       "\t\ttype: vector\r\n"

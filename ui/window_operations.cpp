@@ -363,20 +363,18 @@ int VYNIsWindowResponsive(HWND window) {
   return 1;
 }
 
-namespace {
-bool InputDisabledByProperty(HWND window) {
+bool VYNUserInputDisabled(HWND window) {
   if (GetPropA(window, kPropDisableUserInput)) return true;
   HWND containerWindow = VYNFindContainerWindow(window);
   return containerWindow && GetPropA(containerWindow, kPropDisableUserInput);
 }
-}  // namespace
 
 int VYNCanReceiveInput(HWND window) {
-  return VYNIsWindowResponsive(window) && !InputDisabledByProperty(window) ? 1 : 0;
+  return VYNIsWindowResponsive(window) && !VYNUserInputDisabled(window) ? 1 : 0;
 }
 
 int VYNIsUserInputEnabled(HWND window) {
-  const bool disabled = InputDisabledByProperty(window);
+  const bool disabled = VYNUserInputDisabled(window);
   if (!disabled && VYNIsWindowResponsive(window)) return 1;
   if (!disabled) return 0;
   ContainerPointer container;

@@ -43,6 +43,9 @@ int VYNWindowRequestClose(HWND window);
 int VYNPostCloseWindow(int check, HWND window, WPARAM wparam);
 
 int VYNIsWindowResponsive(HWND window);
+// Whether a page turned user input off for the window or for the container
+// window it belongs to ("VYNDISABLEUSERINPUT").
+bool VYNUserInputDisabled(HWND window);
 int VYNCanReceiveInput(HWND window);
 int VYNIsUserInputEnabled(HWND window);
 LONG VYNDeliverEventAtCursor(const char* eventName, const ContainerPointer& container, HWND window);

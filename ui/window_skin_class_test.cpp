@@ -7,6 +7,7 @@
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "testing/peer_skip.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_class.h"
 #include "ui/skin_test_support.h"
@@ -135,7 +136,7 @@ TEST_F(WindowSkinClassTest, SettingAnEmptySkinTakesTheSkinAway) {
 }
 
 TEST_F(WindowSkinClassTest, TheSkinnedWindowMatchesItsGoldenPicture) {
-  if (!menu_test::HostHasTool("import")) GTEST_SKIP() << "no ImageMagick";
+  if (!menu_test::HostHasTool("import")) VYNCC_PEER_MISSING() << "no ImageMagick";
   const std::string name = FreshClass("golden");
   ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "2060A0")), 1);
   HWND window = Make(name, "vyn:/golden.htm", WB_VISIBLE, {30, 30, 160, 100});
