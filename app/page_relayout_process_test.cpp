@@ -15,8 +15,7 @@ namespace {
 
 using program_run::Program;
 using program_run::ScratchFolder;
-
-constexpr DWORD kStartTimeoutMs = 20000;
+using program_run::kStartTimeoutMs;
 
 using program_run::Quoted;
 
