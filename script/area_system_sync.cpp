@@ -17,6 +17,18 @@
 
 namespace {
 
+constexpr char kEventRecordTag[] = "+VYNEVENTOBJECT";
+
+// The record behind an event object handle.
+struct EventRecord : TaggedRecord {
+  HANDLE event = nullptr;
+  std::string text;
+  EventRecord() : TaggedRecord(kEventRecordTag) {}
+  ~EventRecord() {
+    if (event) CloseOwnedHandle(event);
+  }
+};
+
 CriticalSection& SectionsLock() {
   static CriticalSection lock;
   return lock;
@@ -32,15 +44,8 @@ void CloseSectionEvent(VYNHANDLE* handle) {
   if (event) CloseOwnedHandle(event);
 }
 
-// The record behind an event object handle: its event and the text of its
-// last signal.
-VYNTHUNKDATA* EventRecordOf(const VYNHANDLE* handle) {
-  auto* record = reinterpret_cast<VYNTHUNKDATA*>(handle->value);
-  return IsVYNTHUNKDATA(record) ? record : nullptr;
-}
-
 void FreeEventRecord(VYNHANDLE* handle) {
-  VYNTHUNKDATA::Delete(EventRecordOf(handle));
+  delete reinterpret_cast<EventRecord*>(handle->value);
   handle->value = 0;
 }
 
@@ -165,7 +170,7 @@ void WaitForObject(SystemAreaCall* call) {
       target = reinterpret_cast<HANDLE>(record->value);
       break;
     case kHandleKindEventObject: {
-      VYNTHUNKDATA* event = EventRecordOf(record.Get());
+      EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
       target = event ? event->event : nullptr;
       break;
     }
@@ -186,8 +191,12 @@ void CreateEventObject(SystemAreaCall* call) {
   bool found = false;
   CVYNDispatchEx* handle = ShareNamed(full, &found);
   if (!found) {
-    VYNTHUNKDATA* record = VYNTHUNKDATA::CreateWithEvent(full.c_str(), manual ? TRUE : FALSE);
-    if (!record) return;
+    EventRecord* record = new EventRecord;
+    record->event = CreateEventA(nullptr, manual ? TRUE : FALSE, FALSE, full.c_str());
+    if (!record->event) {
+      delete record;
+      return;
+    }
     handle = VYNCreateHandleObject(full.c_str(), call->ContainerWindow(),
                                    kHandleKindEventObject, reinterpret_cast<uintptr_t>(record),
                                    reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
@@ -215,7 +224,7 @@ void SignalEventObject(SystemAreaCall* call) {
   HandlePointer record;
   if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
   SectionLock lock(EventsLock());
-  VYNTHUNKDATA* event = EventRecordOf(record.Get());
+  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
   if (!event) return;
   std::string text = call->Text(1);
   if (!text.empty()) event->text = text;
@@ -226,7 +235,7 @@ void ResetEventObject(SystemAreaCall* call) {
   call->answersList = false;
   HandlePointer record;
   if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
-  VYNTHUNKDATA* event = EventRecordOf(record.Get());
+  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
   if (event && ResetEvent(event->event)) call->status = kStatusNoError;
 }
 

@@ -11,7 +11,6 @@
 #include "media/voice_engine_impl.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
-#include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_builders.h"
 #include "sip/sip_call_media.h"
@@ -160,14 +159,12 @@ SIPTransactionHolder NewCallRequest(const std::shared_ptr<CallEntry>& entry) {
 // every time as a trace record), and when the call's media stop, that the
 // streams and the media stopped. Mode: 1 the remote side's media come from
 // the answer (this side called), 2 from the offer.
-// The media thread's start record: what it watches, taken by the thread
-// before the starter goes on.
-struct MediaWatch : BEGINTHREADEXPARAM {
+struct MediaWatch {
   std::shared_ptr<CallEntry> entry;
   SIPTransactionHolder call;
-  int channel = -1;
-  int mode = 0;
-  HANDLE stop = nullptr;  // the entry's, which outlives the thread (StopMedia joins it)
+  int channel;
+  int mode;
+  HANDLE stop;  // the entry's, which outlives the thread (StopMedia joins it)
 };
 
 // Delivery flags of the media events: the thread waits for the page.
@@ -187,14 +184,7 @@ void TraceStream(const MediaWatch& w, bool sending) {
 }
 
 DWORD WINAPI MediaWatchThread(void* parameter) {
-  auto* start = static_cast<MediaWatch*>(parameter);
-  auto w = std::make_unique<MediaWatch>();
-  w->entry = start->entry;
-  w->call = start->call;
-  w->channel = start->channel;
-  w->mode = start->mode;
-  w->stop = start->stop;
-  start->Taken();
+  std::unique_ptr<MediaWatch> w(static_cast<MediaWatch*>(parameter));
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
   InterlockedExchange(&w->entry->mediaReported, 1);
@@ -252,21 +242,13 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   if (!entry->mediaStop) return;
   entry->mediaPhase = entry->incoming || entry->established ? 1 : 0;
   InterlockedExchange(&entry->mediaReported, 0);
-  auto watch = std::make_unique<MediaWatch>();
-  watch->entry = entry;
-  watch->call = entry->call;
-  watch->channel = entry->mediaChannel;
-  watch->mode = mode;
-  watch->stop = entry->mediaStop.get();
-  HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch.get(), 0, nullptr);
+  auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
+  HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch, 0, nullptr);
   if (!thread) {
+    delete watch;
     InterlockedExchange(&entry->mediaReported, 1);  // no thread tells the page
     return;
   }
-  // The thread's handle stays with the call, which waits for the thread
-  // when its media stop.
-  watch->thread = thread;
-  watch->WaitUntilTaken();
   entry->mediaThread.reset(thread);
 }
 

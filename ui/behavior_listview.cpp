@@ -4,10 +4,8 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "runtime/records.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "ui/behavior.h"
@@ -126,13 +124,18 @@ HRESULT AnswerRow(HWND list, int row, int subItem, VARIANT* result) {
 }
 
 // Sorting through a page function: the function gets the two items'
-// handles and answers their order. The sort's record (VYNTHUNKDATA): the
-// container's window as target and the function's name.
+// handles and answers their order.
+struct PageSort {
+  HWND target = nullptr;
+  ContainerPointer container;
+  std::string function;
+};
+
 int CALLBACK ComparePageItems(LPARAM first, LPARAM second, LPARAM context) {
-  auto* sort = reinterpret_cast<VYNTHUNKDATA*>(context);
+  auto* sort = reinterpret_cast<PageSort*>(context);
   auto* a = reinterpret_cast<VYNLVITEM*>(first);
   auto* b = reinterpret_cast<VYNLVITEM*>(second);
-  if (!IsVYNTHUNKDATA(sort) || !IsVYNLVItem(a) || !IsVYNLVItem(b)) return 0;
+  if (!IsVYNLVItem(a) || !IsVYNLVItem(b)) return 0;
   VARIANT args[2];
   for (VARIANT& arg : args) {
     VariantInit(&arg);
@@ -140,9 +143,7 @@ int CALLBACK ComparePageItems(LPARAM first, LPARAM second, LPARAM context) {
   }
   V_R8(&args[0]) = a->handle;
   V_R8(&args[1]) = b->handle;
-  ContainerPointer container;
-  VYNGetContainerOfWindow(sort->window, &container);
-  LONG answer = VYNDeliverAPCArgs(sort->window, sort->function, args, 2, nullptr, 0x300, container);
+  LONG answer = VYNDeliverAPCArgs(sort->target, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
   return SortAnswerOrder(answer);
 }
 
@@ -325,15 +326,11 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       answer = 0;
       break;
     case kListSortItems: {
-      ContainerPointer container;
-      container.Assign(behavior->container());
-      const std::string function = BehaviorArgText(params, 0);
-      if (!function.empty() && container.IsSet()) {
-        std::unique_ptr<VYNTHUNKDATA, void (*)(VYNTHUNKDATA*)> sort(new VYNTHUNKDATA(), VYNTHUNKDATA::Delete);
-        sort->window = container->hostWindow;
-        sort->function = function.c_str();
-        ListView_SortItems(list, ComparePageItems, reinterpret_cast<LPARAM>(sort.get()));
-      }
+      PageSort sort;
+      sort.container.Assign(behavior->container());
+      sort.target = sort.container.IsSet() ? sort.container->hostWindow : nullptr;
+      sort.function = BehaviorArgText(params, 0);
+      if (!sort.function.empty()) ListView_SortItems(list, ComparePageItems, reinterpret_cast<LPARAM>(&sort));
       answer = 0;
       break;
     }

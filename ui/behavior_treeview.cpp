@@ -4,11 +4,9 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "runtime/com_pointer.h"
-#include "runtime/records.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -101,46 +99,47 @@ std::string ItemText(HWND tree, HTREEITEM item, int size) {
 }
 
 // Sorting: by a page function of the two custom texts, or by label text.
-// The sort's record (VYNTHUNKDATA): the tree as target window, the page
-// function's name (none: by label), flag 1 for a descending label sort.
-constexpr LONG kTreeSortDescending = 0x1;
+struct TreeSort {
+  HWND tree = nullptr;
+  ContainerPointer container;
+  std::string function;
+  bool descending = false;
+};
 
 int CALLBACK CompareTreeItems(LPARAM first, LPARAM second, LPARAM context) {
-  auto* sort = reinterpret_cast<VYNTHUNKDATA*>(context);
+  auto* sort = reinterpret_cast<TreeSort*>(context);
   auto* a = reinterpret_cast<VYNTVITEM*>(first);
   auto* b = reinterpret_cast<VYNTVITEM*>(second);
-  if (!IsVYNTHUNKDATA(sort) || !IsVYNTVItem(a) || !IsVYNTVItem(b)) return 0;
+  if (!IsVYNTVItem(a) || !IsVYNTVItem(b)) return 0;
   // The hidden items keep their places.
   if (a->spacer != b->spacer) return a->spacer ? 1 : -1;
   if (a->root != b->root) return a->root ? -1 : 1;
-  if (sort->function && *sort->function) {
+  if (!sort->function.empty()) {
     VARIANT args[2];
     for (VARIANT& arg : args) VariantInit(&arg);
     BehaviorPutText(&args[0], a->id.Text());
     BehaviorPutText(&args[1], b->id.Text());
     // The page is called through its container's window, as the list does.
-    ContainerPointer container;
-    VYNGetContainerOfWindow(sort->window, &container);
-    HWND target = container.IsSet() && container->hostWindow ? container->hostWindow : sort->window;
-    LONG answer = VYNDeliverAPCArgs(target, sort->function, args, 2, nullptr, 0x300, container);
+    HWND target = sort->container.IsSet() && sort->container->hostWindow ? sort->container->hostWindow : sort->tree;
+    LONG answer = VYNDeliverAPCArgs(target, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
     return SortAnswerOrder(answer);
   }
   int order = _stricmp(a->text.Text(), b->text.Text());
-  return (sort->flags & kTreeSortDescending) ? -order : order;
+  return sort->descending ? -order : order;
 }
 
-BOOL SortChildren(VYNTHUNKDATA* sort, HTREEITEM parent, bool recursive) {
+BOOL SortChildren(TreeSort* sort, HTREEITEM parent, bool recursive) {
   TVSORTCB request = {};
   request.hParent = parent;
   request.lpfnCompare = CompareTreeItems;
   request.lParam = reinterpret_cast<LPARAM>(sort);
-  BOOL sorted = TreeView_SortChildrenCB(sort->window, &request, FALSE);
+  BOOL sorted = TreeView_SortChildrenCB(sort->tree, &request, FALSE);
   if (recursive) {
-    for (HTREEITEM child = TreeView_GetChild(sort->window, parent); child;
-         child = TreeView_GetNextSibling(sort->window, child)) {
-      if (TreeView_GetChild(sort->window, child)) SortChildren(sort, child, true);
+    for (HTREEITEM child = TreeView_GetChild(sort->tree, parent); child;
+         child = TreeView_GetNextSibling(sort->tree, child)) {
+      if (TreeView_GetChild(sort->tree, child)) SortChildren(sort, child, true);
     }
   }
   return sorted;
@@ -579,23 +578,21 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       break;
     case kTreeAutoSort:
     case kTreeSort: {
-      std::unique_ptr<VYNTHUNKDATA, void (*)(VYNTHUNKDATA*)> sort(new VYNTHUNKDATA(), VYNTHUNKDATA::Delete);
-      sort->window = tree;
-      std::string function;
+      TreeSort sort;
+      sort.tree = tree;
+      sort.container.Assign(behavior->container());
       if (id == kTreeAutoSort) {
-        const bool descending = !BehaviorArgBool(params, 1);
-        if (descending) {
-          sort->flags |= kTreeSortDescending;
+        sort.descending = !BehaviorArgBool(params, 1);
+        if (sort.descending) {
           SetPropA(tree, kPropSortDescending, reinterpret_cast<HANDLE>(1));
         } else {
           RemovePropA(tree, kPropSortDescending);
         }
       } else {
-        function = BehaviorArgText(params, 1);
-        sort->function = function.c_str();
+        sort.function = BehaviorArgText(params, 1);
       }
       HTREEITEM parent = ItemArg(tree, params, 0);
-      value = parent ? SortChildren(sort.get(), parent, BehaviorArgBool(params, 2)) : 0;
+      value = parent ? SortChildren(&sort, parent, BehaviorArgBool(params, 2)) : 0;
       break;
     }
     case kTreeHitTest: {
