@@ -30,6 +30,13 @@ if [ ${#args[@]} -eq 0 ]; then
   sample=$dir/app/sample.pkg
   args=("Z:${sample//\//\\}")
 fi
+# On a machine without a sound card, ALSA prints some forty lines about the missing card while Wine's
+# sound driver looks for devices: ALSA's settings are then those of alsa-no-card.conf (the system's own,
+# with a default device that ALSA refuses quietly). A machine with a card, or a caller that names its own
+# settings, keeps ALSA's.
+if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+  export ALSA_CONFIG_PATH=$top/scripts/alsa-no-card.conf
+fi
 run=("$top/scripts/wine-exec.sh" "$dir" "$exe" "log(run.log)" "${args[@]}")
 if [ -n "$limit" ]; then
   run=(timeout "$limit" "${run[@]}")

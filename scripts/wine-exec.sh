@@ -15,12 +15,6 @@ fi
 # reads PULSE_SERVER from the environment that the first program of a test had): tests on other displays,
 # and programs on this one when no test runs a server, keep to the devices they had.
 export PULSE_SERVER=${VYNCC_PULSE_SERVER:-unix:/tmp/vyncc-sound-display${DISPLAY#:}/native}
-# On a machine without a sound card, ALSA prints some forty lines about the missing card while Wine's
-# sound driver looks for devices; ALSA's settings are then those of alsa-no-card.conf, which name a device
-# that ALSA refuses quietly. A machine with a card, or a caller that names its own settings, keeps ALSA's.
-if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
-  export ALSA_CONFIG_PATH=$(cd "$(dirname "$0")" && pwd)/alsa-no-card.conf
-fi
 # Debian's Wine has no preloader to keep its fixed addresses free before it starts: with the address space
 # laid out at random, about one start in two thousand finds its shared user page taken by the loader's
 # own heap ("failed to map the shared user data") and ends before the program runs. Laid out without
