@@ -256,9 +256,11 @@ bool HasContactAt(const std::vector<std::string>& contacts, const std::string& a
 // registered account: at the next renewal the account registers from the
 // new address, and the provider's location table holds the Contact there.
 TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider) {
-  // Addresses of this run: the provider's and the two the machine has.
-  const DWORD id = GetCurrentProcessId();
-  const std::string tail = std::to_string(1 + id % 250) + "." + std::to_string(1 + id / 250 % 250);
+  // Addresses of this run, the provider's and the two the machine has,
+  // told apart from those of a run beside it by a port no other socket
+  // holds now.
+  const int id = FreeLoopbackUdpPort();
+  const std::string tail = std::to_string(1 + id % 254) + "." + std::to_string(1 + id / 254 % 254);
   const std::string proxy = "127.77." + tail, first = "127.78." + tail, second = "127.79." + tail;
   SourceRoute route(proxy);
   if (!route.Add(first)) {
