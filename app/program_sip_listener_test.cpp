@@ -6,12 +6,15 @@
 // another peer, refuses an incoming call from its event (the caller gets
 // 480), and stops the account: the listener's end reaches the page. What
 // the page saw is read from the program's log, where it writes a line for
-// every event and answer.
+// every event and answer. A second page's machine changes the address it
+// reaches the provider from while registered: its next renewal moves its
+// Contact at the provider.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,120 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
   ASSERT_NE(std::string::npos, disconnect) << log;
   EXPECT_LT(PageLine(log, "stopping"), disconnect) << log;
   EXPECT_NE(std::string::npos, PageLine(log, "stop 0")) << log;
+}
+
+// A route of the test's own on the host's loopback: datagrams to the
+// provider's address (one of 127.0.0.0/8 picked for this run) leave from a
+// source address the test chooses, and move to another when the test says
+// so. Nothing else on the host is touched; the route goes with the object.
+class SourceRoute {
+ public:
+  explicit SourceRoute(const std::string& to) : to_(to) {}
+  ~SourceRoute() {
+    std::string out;
+    if (added_) host_tools::RunHostShell("ip route del local " + to_ + "/32 dev lo table local", &out);
+  }
+  // False where the host does not let the test add it (not root).
+  bool Add(const std::string& source) { return added_ = Set("add", source); }
+  bool Move(const std::string& source) { return Set("replace", source); }
+
+ private:
+  bool Set(const std::string& verb, const std::string& source) {
+    std::string out;
+    return host_tools::RunHostShell("ip route " + verb + " local " + to_ + "/32 dev lo src " + source +
+                                        " table local 2>&1 && echo routed",
+                                    &out) &&
+           out.find("routed") != std::string::npos;
+  }
+  std::string to_;
+  bool added_ = false;
+};
+
+// The page of the moving machine: its account asks for registrations of
+// three seconds (renewed every second and a half); the go file stops it.
+std::string MovingPage(const std::string& domain, int port, const std::string& goFile) {
+  return "<html><head><title>Moving</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "var alice = new VYNSIP();\r\n"
+         "alice.User = 'alice'; alice.Domain = '" + domain + "'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '" + domain + ":" + std::to_string(port) + "'; alice.RegisterExpiration = 3;\r\n"
+         "function VYNOnSIPRegister(sip, role) { say('event register'); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
+         "  window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0);\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "var wait = window.setInterval(function () {\r\n"
+         "  if (x.VYNIsFSFile('" + ScriptText(goFile) + "') != 0) return;  // 0: the file is there\r\n"
+         "  window.clearInterval(wait);\r\n"
+         "  say('stop ' + alice.StopListener(0));\r\n"
+         "}, 50);\r\n"
+         "say('start ' + alice.StartListener(1));\r\n"
+         "</script></body></html>\r\n";
+}
+
+// Whether one of the contacts names alice at the address.
+bool HasContactAt(const std::vector<std::string>& contacts, const std::string& address) {
+  for (const std::string& contact : contacts) {
+    if (contact.find("alice@" + address + ":") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The address the machine reaches the provider from changes under a
+// registered account: at the next renewal the account registers from the
+// new address, and the provider's location table holds the Contact there.
+TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider) {
+  // Addresses of this run, the provider's and the two the machine has,
+  // told apart from those of a run beside it by a port no other socket
+  // holds now.
+  const int id = FreeLoopbackUdpPort();
+  const std::string tail = std::to_string(1 + id % 254) + "." + std::to_string(1 + id / 254 % 254);
+  const std::string proxy = "127.77." + tail, first = "127.78." + tail, second = "127.79." + tail;
+  SourceRoute route(proxy);
+  if (!route.Add(first)) {
+    const char* ci = getenv("CI");
+    ASSERT_FALSE(ci && std::string(ci) == "true") << "the test cannot route " << proxy << " (root needed)";
+    GTEST_SKIP() << "the host does not let the test route " << proxy << " (root needed)";
+  }
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "", proxy)) << "kamailio did not start";
+  const std::string goFile = folder_ / "stop.go";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Moving\r\n\tid: 62\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", MovingPage(proxy, provider_.port(), goFile));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const bool registered = program_run::WaitForText(Log(), "[PAGE] event register", kRunTimeoutMs);
+  const std::vector<std::string> before = provider_.Contacts("alice@" + proxy);
+  // The machine moves; renewals come every second and a half.
+  const bool moved = registered && route.Move(second);
+  std::vector<std::string> after;
+  bool arrived = false;
+  for (DWORD start = GetTickCount(); moved && !arrived && GetTickCount() - start < 30000; Sleep(200)) {
+    after = provider_.Contacts("alice@" + proxy);
+    arrived = HasContactAt(after, second);
+  }
+  // The old binding is not renewed: it runs out after its three seconds.
+  bool oldGone = false;
+  for (DWORD start = GetTickCount(); arrived && !oldGone && GetTickCount() - start < 10000; Sleep(200)) {
+    after = provider_.Contacts("alice@" + proxy);
+    oldGone = !HasContactAt(after, first) && HasContactAt(after, second);
+  }
+  program_run::WriteBytes(goFile, "go");
+  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+  const std::string log = LogText();
+  ASSERT_TRUE(registered) << log;
+  ASSERT_EQ(1u, before.size()) << ::testing::PrintToString(before) << "\n" << log;
+  EXPECT_TRUE(HasContactAt(before, first)) << before[0];
+  ASSERT_TRUE(moved) << "the route could not be moved";
+  EXPECT_TRUE(arrived) << "contacts after the move: " << ::testing::PrintToString(after) << "\n" << log;
+  EXPECT_TRUE(oldGone) << "contacts after the move: " << ::testing::PrintToString(after);
+  // The program saw its address move, and said so.
+  EXPECT_NE(std::string::npos, log.find("SIPUpdateConnection: Last( " + first + ":")) << log;
+  EXPECT_NE(std::string::npos, log.find("New( " + second + ":")) << log;
+  EXPECT_TRUE(done) << log;
+  EXPECT_EQ(0u, code);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ packages+=(python3-aiosmtpd)
 # Our own changes to a library's source are applied with patch.
 packages+=(patch)
 packages+=(kamailio)
+# The program tests move the source address of a test route with ip.
+packages+=(iproute2)
 # A second real SIP user agent the call tests talk to.
 packages+=(baresip)
 packages+=(imagemagick)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +74,8 @@ class SIPCallTest : public ::testing::Test {
 
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
-  SIPTransactionHolder AnswerIncoming(const char* scenario) {
-    StartPeer(scenario, "127.0.0.1:" + std::to_string(account_->connection.listenerPort));
+  SIPTransactionHolder AnswerIncoming(const char* scenario, const std::string& extra = "") {
+    StartPeer(scenario, extra + " 127.0.0.1:" + std::to_string(account_->connection.listenerPort));
     if (!WaitForEvent(&sink_, "VYNOnSIPInvite")) return SIPTransactionHolder();
     SIPTransactionHolder ringing[4];
     if (SIPRingingCalls(ringing, 4) != 1 || SIPAnswerCall(ringing[0]) != 1) {
@@ -321,6 +322,37 @@ TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   // The peer ACKs after the 200 was resent (Timer 2xx, from 500 ms), then
   // hangs up.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(call));
+}
+
+// The peer ACKs the 200 at once: no 200 reaches it after its ACK (sipp
+// counts a 200 that arrives again as a retransmission of the one it took).
+TEST_F(SIPCallTest, AnswerIsNotResentOnceACKed) {
+  const std::string screen = "/tmp/vyncc-acked-" + std::to_string(peerPort_) + ".screen";
+  std::string out;
+  host_tools::RunHostShell("rm -f " + screen, &out);
+  SIPTransactionHolder call =
+      AnswerIncoming("incoming-call-acked-at-once.xml", "-trace_screen -screen_file " + screen);
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  // sipp writes its screen as it ends.
+  host_tools::RunHostShell("{ for i in $(seq 100); do kill -0 " + peerPid_ +
+                               " 2>/dev/null || break; sleep 0.05; done; cat " + screen + "; rm -f " + screen + "; }",
+                           &out);
+  peerPid_.clear();
+  // The first answer line of the screen is the INVITE's 200: messages, then
+  // retransmissions.
+  const size_t at = out.find("200 <----------");
+  ASSERT_NE(std::string::npos, at) << out;
+  std::vector<int> figures;  // after a response-time label ("E-RTD1") when there is one
+  std::string word;
+  for (std::istringstream line(out.substr(at + 15, out.find('\n', at) - at - 15)); line >> word;) {
+    if (word.find_first_not_of("0123456789") == std::string::npos) figures.push_back(atoi(word.c_str()));
+  }
+  ASSERT_GE(figures.size(), 2u) << out;
+  const int messages = figures[0], resent = figures[1];
+  EXPECT_EQ(1, messages) << out;
+  EXPECT_EQ(0, resent) << "200s after the ACK\n" << out;
   EXPECT_EQ(kSIPStateConfirmed, SIPGetTransactionState(call));
 }
 

@@ -228,14 +228,17 @@ class KamailioRegistrar {
   // False when it did not start (its output is in the folder's "out").
   bool Start() { return Start("sip/testdata/kamailio-registrar.cfg", std::string()); }
   // With another configuration (a path below the source folder) and more
-  // options (e.g. "-A NAME" to define a name the configuration tests).
-  bool Start(const std::string& configuration, const std::string& options) {
+  // options (e.g. "-A NAME" to define a name the configuration tests),
+  // listening on a loopback address (127.0.0.1 unless another is given).
+  bool Start(const std::string& configuration, const std::string& options,
+             const std::string& address = "127.0.0.1") {
     port_ = FreeLoopbackUdpPort();
+    address_ = address;
     folder_ = "/tmp/vyncc-kamailio-" + std::to_string(port_);
     std::string config = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/" + configuration);
     std::string out;
     if (!host_tools::RunHostShell(
-            "mkdir -p " + folder_ + " && kamailio -f '" + config + "' " + options + " -l udp:127.0.0.1:" +
+            "mkdir -p " + folder_ + " && kamailio -f '" + config + "' " + options + " -l udp:" + address_ + ":" +
                 std::to_string(port_) + " -P " + folder_ + "/pid -Y " + folder_ + " -w " + folder_ +
                 " > " + folder_ + "/out 2>&1; for i in $(seq 50); do [ -s " + folder_ +
                 "/pid ] && break; sleep 0.1; done; cat " + folder_ + "/pid",
@@ -257,7 +260,7 @@ class KamailioRegistrar {
                              &out);
   }
   int port() const { return port_; }
-  std::string ProxyURI() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string ProxyURI() const { return address_ + ":" + std::to_string(port_); }
   // The contacts its location table holds for the address of record
   // ("alice@127.0.0.1"), as their URIs, read through its control socket
   // (a configuration that loads its ctl module): none when it has none.
@@ -276,6 +279,7 @@ class KamailioRegistrar {
 
  private:
   int port_ = 0;
+  std::string address_ = "127.0.0.1";
   std::string folder_;
   std::string pid_;
 };
