@@ -71,6 +71,18 @@ std::string DottedAddress(uint32_t address) {
   return text;
 }
 
+// The cached address of the host in the record's destination cache, 0 when
+// it has none.
+uint32_t CachedDestination(SIPTransaction* record, const std::string& host) {
+  KeyedList& cache = record->destinationCache;
+  cache.EnterSection();
+  LONG at = cache.FindString(host.c_str(), 0);
+  uint32_t address =
+      at >= 0 ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cache.GetItemDataAt(at))) : 0;
+  cache.LeaveSection();
+  return address;
+}
+
 int SendWithNetwork(const SIPTransactionHolder& record, const char* text) {
   // Retransmissions of the transaction layer: the timer's record keeps the
   // text in its retransmission buffer; send exactly that text.
@@ -79,6 +91,12 @@ int SendWithNetwork(const SIPTransactionHolder& record, const char* text) {
 }
 
 }  // namespace
+
+void SIPStoreDestination(SIPTransaction* record, const char* host, uint32_t address) {
+  if (!record || !host || !*host || !address) return;
+  record->destinationCache.SetString(host, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(address)),
+                                     nullptr, 0);
+}
 
 uint32_t SIPResolveHost(const char* host) {
   if (!host || !*host) return 0;
@@ -128,17 +146,17 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
     record->lastSent = SIPNewBasedTransaction(holder);
   }
   *port = destinationPort;
-  uint32_t found = 0;
-  if (record->destinationAddress && SIPEqualsNoCase(record->destinationHost, host.c_str())) {
-    found = record->destinationAddress;
+  // The record's own cache, then its account's (the domain's entry names
+  // the proxy the account connected to), then the resolver.
+  uint32_t found = CachedDestination(record, host);
+  SIPTransaction* account = SIPGetRootTransaction(holder).Get();
+  if (!found && account && account != record) found = CachedDestination(account, host);
+  if (found) {
     LogPrintf("SIPGetDestination: [CACHED] SIP: %08X, \"%s\" to %s", Id(record), host.c_str(),
               DottedAddress(found).c_str());
   } else {
     found = SIPResolveHost(host.c_str());
-    if (found) {
-      SIPCopyField(record->destinationHost, host);
-      record->destinationAddress = found;
-    }
+    if (found) SIPStoreDestination(record, host.c_str(), found);
   }
   LogPrintf("SIPGetDestination: SIP: %08X, Outbound=%X, Destination=\"%s\" %s:%d", Id(record),
             SIPGetProfile(record)->outbound, host.c_str(), DottedAddress(found).c_str(),

@@ -273,10 +273,12 @@ struct SIPTransaction : TaggedRecord {
   // The Via lines of the message after the slots of fields.vias (a message
   // may pass any number of proxies), written back after them in answers.
   HeapString moreVias;
-  // The last host resolved for this record's messages and its address
-  // (network order): a second message to the same host is not resolved again.
-  char destinationHost[129] = {};
-  uint32_t destinationAddress = 0;
+  // Hosts resolved for this record's messages (text key, compared without
+  // regard to case) and their addresses (network order, in the data word):
+  // a second message to the same host is not resolved again. An account's
+  // list also holds its domain under the address of the proxy it connected
+  // to (SIPStoreDestination), which the records based on it consult.
+  KeyedList destinationCache;
   HeapString body;             // body of the parsed message (may hold NUL bytes)
   size_t bodyLength = 0;       // its length in bytes
   HeapString outgoingMessage;  // the message being built, placeholders still in it
