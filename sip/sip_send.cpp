@@ -71,18 +71,6 @@ std::string DottedAddress(uint32_t address) {
   return text;
 }
 
-// The cached address of the host in the record's destination cache, 0 when
-// it has none.
-uint32_t CachedDestination(SIPTransaction* record, const std::string& host) {
-  KeyedList& cache = record->destinationCache;
-  cache.EnterSection();
-  LONG at = cache.FindString(host.c_str(), 0);
-  uint32_t address =
-      at >= 0 ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cache.GetItemDataAt(at))) : 0;
-  cache.LeaveSection();
-  return address;
-}
-
 int SendWithNetwork(const SIPTransactionHolder& record, const char* text) {
   // Retransmissions of the transaction layer: the timer's record keeps the
   // text in its retransmission buffer; send exactly that text.
@@ -92,10 +80,35 @@ int SendWithNetwork(const SIPTransactionHolder& record, const char* text) {
 
 }  // namespace
 
+uint32_t SIPDestinationCache::Find(const std::string& host) {
+  uint32_t address = 0;
+  AcquireSRWLockShared(&lock_);
+  for (const auto& entry : entries_) {
+    if (SIPEqualsNoCase(entry.first.c_str(), host.c_str())) {
+      address = entry.second;
+      break;
+    }
+  }
+  ReleaseSRWLockShared(&lock_);
+  return address;
+}
+
+void SIPDestinationCache::Store(const std::string& host, uint32_t address) {
+  AcquireSRWLockExclusive(&lock_);
+  auto same = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+    return SIPEqualsNoCase(entry.first.c_str(), host.c_str());
+  });
+  if (same != entries_.end()) {
+    *same = {host, address};
+  } else {
+    entries_.emplace_back(host, address);
+  }
+  ReleaseSRWLockExclusive(&lock_);
+}
+
 void SIPStoreDestination(SIPTransaction* record, const char* host, uint32_t address) {
   if (!record || !host || !*host || !address) return;
-  record->destinationCache.SetString(host, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(address)),
-                                     nullptr, 0);
+  record->destinationCache.Store(host, address);
 }
 
 uint32_t SIPResolveHost(const char* host) {
@@ -148,9 +161,9 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
   *port = destinationPort;
   // The record's own cache, then its account's (the domain's entry names
   // the proxy the account connected to), then the resolver.
-  uint32_t found = CachedDestination(record, host);
+  uint32_t found = record->destinationCache.Find(host);
   SIPTransaction* account = SIPGetRootTransaction(holder).Get();
-  if (!found && account && account != record) found = CachedDestination(account, host);
+  if (!found && account && account != record) found = account->destinationCache.Find(host);
   if (found) {
     LogPrintf("SIPGetDestination: [CACHED] SIP: %08X, \"%s\" to %s", Id(record), host.c_str(),
               DottedAddress(found).c_str());
