@@ -221,16 +221,18 @@ class SourceRoute {
   bool added_ = false;
 };
 
-// The page of the moving machine: its account asks for registrations of
-// three seconds (renewed every second and a half); the go file stops it.
-std::string MovingPage(const std::string& domain, int port, const std::string& goFile) {
+// The page of the moving machine: its account, of a domain whose name is
+// not the proxy's, asks for registrations of three seconds (renewed every
+// second and a half); the go file stops it.
+std::string MovingPage(const std::string& domain, const std::string& proxy, int port,
+                       const std::string& goFile) {
   return "<html><head><title>Moving</title></head><body>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "var alice = new VYNSIP();\r\n"
          "alice.User = 'alice'; alice.Domain = '" + domain + "'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '" + domain + ":" + std::to_string(port) + "'; alice.RegisterExpiration = 3;\r\n"
+         "alice.ProxyURI = '" + proxy + ":" + std::to_string(port) + "'; alice.RegisterExpiration = 3;\r\n"
          "function VYNOnSIPRegister(sip, role) { say('event register'); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
          "  window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0);\r\n"
@@ -256,6 +258,8 @@ bool HasContactAt(const std::vector<std::string>& contacts, const std::string& a
 // The address the machine reaches the provider from changes under a
 // registered account: at the next renewal the account registers from the
 // new address, and the provider's location table holds the Contact there.
+// The account's domain is a name that resolves nowhere: its REGISTERs go
+// to the proxy the account connected to, and name the domain.
 TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider) {
   // Addresses of this run, the provider's and the two the machine has,
   // told apart from those of a run beside it by a port no other socket
@@ -272,22 +276,23 @@ TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider)
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "", proxy)) << "kamailio did not start";
   const std::string goFile = folder_ / "stop.go";
   program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Moving\r\n\tid: 62\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", MovingPage(proxy, provider_.port(), goFile));
+  const std::string domain = "voice.example";
+  program_run::WriteBytes(folder_ / "main.htm", MovingPage(domain, proxy, provider_.port(), goFile));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   const bool registered = program_run::WaitForText(Log(), "[PAGE] event register", kRunTimeoutMs);
-  const std::vector<std::string> before = provider_.Contacts("alice@" + proxy);
+  const std::vector<std::string> before = provider_.Contacts("alice@" + domain);
   // The machine moves; renewals come every second and a half.
   const bool moved = registered && route.Move(second);
   std::vector<std::string> after;
   bool arrived = false;
   for (DWORD start = GetTickCount(); moved && !arrived && GetTickCount() - start < 30000; Sleep(200)) {
-    after = provider_.Contacts("alice@" + proxy);
+    after = provider_.Contacts("alice@" + domain);
     arrived = HasContactAt(after, second);
   }
   // The old binding is not renewed: it runs out after its three seconds.
   bool oldGone = false;
   for (DWORD start = GetTickCount(); arrived && !oldGone && GetTickCount() - start < 10000; Sleep(200)) {
-    after = provider_.Contacts("alice@" + proxy);
+    after = provider_.Contacts("alice@" + domain);
     oldGone = !HasContactAt(after, first) && HasContactAt(after, second);
   }
   program_run::WriteBytes(goFile, "go");

@@ -192,6 +192,31 @@ TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndOnlyAnInviteAsTheAckSource) {
   EXPECT_FALSE(options->requestSnapshot.IsSet());
 }
 
+// The destination cache: host keys compare without regard to case; a
+// record's own entry comes first, then its account's (where the account
+// keeps its domain under the address of its proxy); a new entry for a host
+// replaces the old one.
+TEST_F(SIPBuildersTest, DestinationsComeFromTheRecordThenItsAccount) {
+  uint32_t address = 0;
+  int port = 0;
+  auto destinationOf = [&](const SIPTransactionHolder& call) {
+    SIPParseNameAddr(&call->fields.to.uri, "<sip:alice@voice.example>");
+    EXPECT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, call).IsSet());
+    address = 0;
+    EXPECT_EQ(1, SIPGetDestination(call, &address, &port));
+    return address;
+  };
+  SIPStoreDestination(account_.Get(), "Voice.EXAMPLE", inet_addr("127.0.0.9"));
+  SIPTransactionHolder call = NewCall(kSIPKindOptionsClient);
+  EXPECT_EQ(inet_addr("127.0.0.9"), destinationOf(call));
+  EXPECT_EQ(5060, port);
+  SIPStoreDestination(call.Get(), "voice.example", inet_addr("127.0.0.8"));
+  EXPECT_EQ(inet_addr("127.0.0.8"), destinationOf(call));
+  SIPStoreDestination(account_.Get(), "VOICE.example", inet_addr("127.0.0.10"));
+  EXPECT_EQ(inet_addr("127.0.0.8"), destinationOf(call));
+  EXPECT_EQ(inet_addr("127.0.0.10"), destinationOf(NewCall(kSIPKindOptionsClient)));
+}
+
 TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
   SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
   call->fields.cseqNumber = 7;

@@ -865,6 +865,11 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->listenerPort = ntohs(bound.sin_port);
   SIPCopyField(a->profile.contactIP, c->listenerAddress);
   a->profile.contactPort = c->listenerPort;
+  // Requests addressed to the account's domain (its REGISTER among them) go
+  // to this proxy, whatever address the domain's name has.
+  if (a->profile.domain[0]) {
+    SIPStoreDestination(a, SIPTrimmed(a->profile.domain).c_str(), address);
+  }
   c->proxySocket = std::move(s);
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   c->stopping = 0;

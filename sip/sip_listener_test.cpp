@@ -326,6 +326,25 @@ TEST_F(SIPListenerEventsTest, GrantedRenewalOfAMovedMachineRegistersTheNewAddres
   EXPECT_EQ("", NextRegister(&proxy_, moved, 1000));
 }
 
+// The account's proxy is at one address while its domain names another,
+// where nothing listens: the REGISTER, whose Request-URI and To still name
+// the domain, goes to the proxy the account connected to, and so does a
+// later request of a record based on the account addressed to the domain.
+TEST_F(SIPListenerEventsTest, RequestsToTheDomainGoToTheProxyTheAccountConnectedTo) {
+  SIPCopyField(account_->profile.domain, "127.0.0.3");
+  Register();
+  ASSERT_EQ(0u, first_.find("REGISTER sip:127.0.0.3 SIP/2.0\r\n")) << first_;
+  ASSERT_EQ(1u, HeaderLines(first_, "To").size()) << first_;
+  EXPECT_NE(std::string::npos, HeaderLines(first_, "To")[0].find("<sip:bob@127.0.0.3>")) << first_;
+
+  // A request of a record based on the account, to the user at the domain.
+  ASSERT_TRUE(SIPSendOPTIONS(account_, nullptr).IsSet());
+  std::string probe = proxy_.Receive(3000);
+  ASSERT_EQ(0u, probe.find("OPTIONS sip:bob@127.0.0.3 SIP/2.0\r\n")) << probe;
+  ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", probe)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptions")) << sink_.All();
+}
+
 // A request of another SIP version is answered 505 (RFC 3261 8.2.2).
 TEST_F(SIPListenerTest, RequestOfAnotherVersionIsAnswered505) {
   SIPInstallNetworkSender();

@@ -80,6 +80,37 @@ int SendWithNetwork(const SIPTransactionHolder& record, const char* text) {
 
 }  // namespace
 
+uint32_t SIPDestinationCache::Find(const std::string& host) {
+  uint32_t address = 0;
+  AcquireSRWLockShared(&lock_);
+  for (const auto& entry : entries_) {
+    if (SIPEqualsNoCase(entry.first.c_str(), host.c_str())) {
+      address = entry.second;
+      break;
+    }
+  }
+  ReleaseSRWLockShared(&lock_);
+  return address;
+}
+
+void SIPDestinationCache::Store(const std::string& host, uint32_t address) {
+  AcquireSRWLockExclusive(&lock_);
+  auto same = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+    return SIPEqualsNoCase(entry.first.c_str(), host.c_str());
+  });
+  if (same != entries_.end()) {
+    *same = {host, address};
+  } else {
+    entries_.emplace_back(host, address);
+  }
+  ReleaseSRWLockExclusive(&lock_);
+}
+
+void SIPStoreDestination(SIPTransaction* record, const char* host, uint32_t address) {
+  if (!record || !host || !*host || !address) return;
+  record->destinationCache.Store(host, address);
+}
+
 uint32_t SIPResolveHost(const char* host) {
   if (!host || !*host) return 0;
   std::string name = SIPTrimmed(host);
@@ -128,17 +159,17 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
     record->lastSent = SIPNewBasedTransaction(holder);
   }
   *port = destinationPort;
-  uint32_t found = 0;
-  if (record->destinationAddress && SIPEqualsNoCase(record->destinationHost, host.c_str())) {
-    found = record->destinationAddress;
+  // The record's own cache, then its account's (the domain's entry names
+  // the proxy the account connected to), then the resolver.
+  uint32_t found = record->destinationCache.Find(host);
+  SIPTransaction* account = SIPGetRootTransaction(holder).Get();
+  if (!found && account && account != record) found = account->destinationCache.Find(host);
+  if (found) {
     LogPrintf("SIPGetDestination: [CACHED] SIP: %08X, \"%s\" to %s", Id(record), host.c_str(),
               DottedAddress(found).c_str());
   } else {
     found = SIPResolveHost(host.c_str());
-    if (found) {
-      SIPCopyField(record->destinationHost, host);
-      record->destinationAddress = found;
-    }
+    if (found) SIPStoreDestination(record, host.c_str(), found);
   }
   LogPrintf("SIPGetDestination: SIP: %08X, Outbound=%X, Destination=\"%s\" %s:%d", Id(record),
             SIPGetProfile(record)->outbound, host.c_str(), DottedAddress(found).c_str(),

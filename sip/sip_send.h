@@ -37,6 +37,12 @@ int SIPGetDestination(const SIPTransactionHolder& record, uint32_t* address, int
 // "%contact_port%" replaced by the account's values.
 std::string SIPFillPlaceholders(const char* text, SIPTransaction* record);
 
+// Keeps the address (network order) under the host text in the record's
+// destination cache, replacing an entry of the same host (any case): the
+// record's messages to that host go to the address from then on, and so do
+// those of the records based on it when the record is their account.
+void SIPStoreDestination(SIPTransaction* record, const char* host, uint32_t address);
+
 // The IPv4 address (network order) of a dotted address or host name; 0 when
 // it cannot be resolved.
 uint32_t SIPResolveHost(const char* host);

@@ -20,6 +20,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "media/call_play_into.h"
 #include "runtime/heap.h"
@@ -224,6 +226,20 @@ using SIPRequestKeyHolder = LockedSharedPointer<SIPRequestKey>;
 // A named critical section of a session ("SIPRTP", "SIPREC", "SIPHOLD").
 using SIPLockBlock = LockBlock;
 
+// Host texts (compared without regard to case) and their IPv4 addresses
+// (network order). Any thread; empty, it holds no heap memory.
+class SIPDestinationCache {
+ public:
+  // The address kept for the host, 0 when none is.
+  uint32_t Find(const std::string& host);
+  // Keeps the address under the host, replacing the entry of the same host.
+  void Store(const std::string& host, uint32_t address);
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  std::vector<std::pair<std::string, uint32_t>> entries_;
+};
+
 // The session record of an account, a call or a stand-alone request.
 struct SIPTransaction : TaggedRecord {
   LONG instanceNumber = 0;
@@ -273,10 +289,11 @@ struct SIPTransaction : TaggedRecord {
   // The Via lines of the message after the slots of fields.vias (a message
   // may pass any number of proxies), written back after them in answers.
   HeapString moreVias;
-  // The last host resolved for this record's messages and its address
-  // (network order): a second message to the same host is not resolved again.
-  char destinationHost[129] = {};
-  uint32_t destinationAddress = 0;
+  // Hosts resolved for this record's messages: a second message to the
+  // same host is not resolved again. An account's cache also holds its
+  // domain under the address of the proxy it connected to
+  // (SIPStoreDestination), which the records based on it consult.
+  SIPDestinationCache destinationCache;
   HeapString body;             // body of the parsed message (may hold NUL bytes)
   size_t bodyLength = 0;       // its length in bytes
   HeapString outgoingMessage;  // the message being built, placeholders still in it
