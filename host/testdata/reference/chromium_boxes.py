@@ -11,7 +11,8 @@ getBoundingClientRect() plus the page's scroll offset (document
 coordinates), or "<tag> -" when the element has no box. The run ends with
 "end". With --screenshots, each page's view is also saved as a PNG picture
 in that folder, named after the page ("<name>.png" for "<name>.html").
-Chromium runs with a profile folder of its own, removed afterwards.
+Chromium runs with a profile folder of its own, removed afterwards. Other
+scripts start and drive chromium the same way through the Chromium class.
 """
 import base64
 import json
@@ -79,6 +80,78 @@ class Pipe:
             self.events.append(message)
 
 
+class Chromium:
+    """One chromium headless with a page of a view's size, driven through its
+    DevTools protocol on a pipe; with a profile folder of its own, removed
+    when it ends. Used as a context manager."""
+
+    def __init__(self, width, height):
+        self.width, self.height = width, height
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="vyncc-chromium-")
+        ours_read, browser_write = os.pipe()
+        browser_read, ours_write = os.pipe()
+        # The browser reads commands on descriptor 3 and writes on 4.
+        # (through copies: a pipe's own descriptor may already be 3 or 4, and
+        # dup2 onto itself would keep it closed on exec).
+        def descriptors():
+            read_copy, write_copy = os.dup(browser_read), os.dup(browser_write)
+            os.dup2(read_copy, 3)
+            os.dup2(write_copy, 4)
+        command = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--hide-scrollbars", "--force-device-scale-factor=1", "--font-render-hinting=none",
+                   "--allow-file-access-from-files", "--user-data-dir=" + self.profile, "--remote-debugging-pipe",
+                   "--window-size=%d,%d" % (self.width, self.height), "about:blank"]
+        # close_fds would close 3 and 4 after the descriptors are set.
+        self.process = subprocess.Popen(command, preexec_fn=descriptors, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, close_fds=False)
+        os.close(browser_read)
+        os.close(browser_write)
+        try:
+            self.pipe = Pipe(self.process, ours_write, ours_read)
+            targets = self.pipe.send("Target.getTargets")["result"]["targetInfos"]
+            page = [t for t in targets if t["type"] == "page"][0]["targetId"]
+            self.session = self.pipe.send("Target.attachToTarget",
+                                          {"targetId": page, "flatten": True})["result"]["sessionId"]
+            self.send("Page.enable")
+            self.send("Emulation.setDeviceMetricsOverride",
+                      {"width": self.width, "height": self.height, "deviceScaleFactor": 1, "mobile": False})
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def send(self, method, params=None):
+        return self.pipe.send(method, params, session=self.session)
+
+    def load(self, path):
+        """Navigates to the page file and waits for its load event."""
+        pipe, session = self.pipe, self.session
+        pipe.events = [m for m in pipe.events if m.get("method") != "Page.loadEventFired"]
+        self.send("Page.navigate", {"url": "file://" + os.path.abspath(path)})
+        pipe.wait(lambda m: m.get("method") == "Page.loadEventFired" and m.get("sessionId") == session)
+
+    def evaluate(self, expression):
+        """The expression's value in the page (JSON-able values)."""
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        return result["result"]["result"].get("value")
+
+    def __exit__(self, *error):
+        # Nothing of the browser's is kept: it is told to end (it ends its
+        # own helpers), and stopped when it does not.
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+        return False
+
+
 def main():
     arguments = sys.argv[1:]
     screenshots = None
@@ -86,61 +159,18 @@ def main():
         screenshots, arguments = arguments[1], arguments[2:]
     width, height = int(arguments[0]), int(arguments[1])
     pages = arguments[2:]
-    profile = tempfile.mkdtemp(prefix="vyncc-chromium-")
-    ours_read, browser_write = os.pipe()
-    browser_read, ours_write = os.pipe()
-    # The browser reads commands on descriptor 3 and writes on 4.
-    # (through copies: a pipe's own descriptor may already be 3 or 4, and
-    # dup2 onto itself would keep it closed on exec).
-    def descriptors():
-        read_copy, write_copy = os.dup(browser_read), os.dup(browser_write)
-        os.dup2(read_copy, 3)
-        os.dup2(write_copy, 4)
-    command = ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--hide-scrollbars", "--force-device-scale-factor=1", "--font-render-hinting=none",
-               "--allow-file-access-from-files", "--user-data-dir=" + profile, "--remote-debugging-pipe",
-               "--window-size=%d,%d" % (width, height), "about:blank"]
-    # close_fds would close 3 and 4 after the descriptors are set.
-    process = subprocess.Popen(command, preexec_fn=descriptors, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, close_fds=False)
-    os.close(browser_read)
-    os.close(browser_write)
-    try:
-        pipe = Pipe(process, ours_write, ours_read)
-        targets = pipe.send("Target.getTargets")["result"]["targetInfos"]
-        page = [t for t in targets if t["type"] == "page"][0]["targetId"]
-        session = pipe.send("Target.attachToTarget", {"targetId": page, "flatten": True})["result"]["sessionId"]
-        pipe.send("Page.enable", session=session)
-        pipe.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False}, session=session)
+    with Chromium(width, height) as chromium:
         for path in pages:
-            url = "file://" + os.path.abspath(path)
-            pipe.events = [m for m in pipe.events if m.get("method") != "Page.loadEventFired"]
-            pipe.send("Page.navigate", {"url": url}, session=session)
-            pipe.wait(lambda m: m.get("method") == "Page.loadEventFired" and m.get("sessionId") == session)
-            result = pipe.send("Runtime.evaluate", {"expression": COLLECT, "returnByValue": True},
-                               session=session)["result"]["result"]
+            chromium.load(path)
             print("page " + path)
-            print(result.get("value", ""))
+            print(chromium.evaluate(COLLECT) or "")
             if screenshots:
-                shot = pipe.send("Page.captureScreenshot", {"format": "png"}, session=session)["result"]["data"]
+                shot = chromium.send("Page.captureScreenshot", {"format": "png"})["result"]["data"]
                 name = os.path.splitext(os.path.basename(path))[0] + ".png"
                 with open(os.path.join(screenshots, name), "wb") as picture:
                     picture.write(base64.b64decode(shot))
         print("end")
         sys.stdout.flush()
-    finally:
-        # Nothing of the browser's is kept: it is told to end (it ends its
-        # own helpers), and stopped when it does not.
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":
