@@ -119,6 +119,7 @@ class StyleObject final : public ScriptObject {
     InterlockedIncrement(&g_liveObjects);
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  const char* InterfaceName() const override { return "CSSStyleDeclaration"; }
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
     *id = names_.Find(name);

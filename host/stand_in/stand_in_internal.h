@@ -137,6 +137,9 @@ class ScriptObject : public IDispatchEx {
   STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
   STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
   STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+  // The DOM interface the object is an instance of as the browsers name it ("HTMLDivElement",
+  // "CSSStyleDeclaration"), or null: the standard engine gives it that interface's prototype.
+  virtual const char* InterfaceName() const { return nullptr; }
 
  protected:
   friend class ::ObjectCount;
@@ -149,6 +152,13 @@ class ScriptObject : public IDispatchEx {
  private:
   ObjectCount refs_;
 };
+
+// The interface name of one of the page engine's script objects (ScriptObject::InterfaceName), or
+// empty for any other object.
+std::string ScriptInterfaceOf(IUnknown* object);
+// The interface of an HTML element by its tag in lower case ("div": "HTMLDivElement"; "HTMLElement"
+// for the tags that have no interface of their own).
+const char* ElementInterfaceName(const std::string& tag);
 
 // A bag of named values (the page's event object): any name can be read or
 // written; getAttribute/setAttribute read and write the same values.
@@ -195,6 +205,7 @@ class Element final : public Bag {
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
+  const char* InterfaceName() const override;
   bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
   bool IsFrame() const {
     return _wcsicmp(tagName_.c_str(), L"FRAME") == 0 || _wcsicmp(tagName_.c_str(), L"IFRAME") == 0;
@@ -280,9 +291,10 @@ class PageBound : public ScriptObject {
   Page* page_;
 };
 
-// The kinds of live collection: a plain list of nodes; the options of a
+// The kinds of live collection: a plain list of elements; a list of nodes
+// of any kind (childNodes, querySelectorAll: a NodeList); the options of a
 // select (add, remove, selectedIndex); document.all (tags()).
-enum class CollectionKind { kNodes, kOptions, kAll };
+enum class CollectionKind { kNodes, kNodeList, kOptions, kAll };
 // A live collection over the page's tree: the producer lists its nodes
 // each time it is asked (length, item(i), namedItem(name), [i], [name],
 // called as a function). One reference for the caller.
@@ -382,6 +394,7 @@ class PageObject final : public ScriptObject {
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
+  const char* InterfaceName() const override { return kind_ == kDocument ? "HTMLDocument" : nullptr; }
 
  private:
   ~PageObject() override;

@@ -181,7 +181,7 @@ HRESULT ChildNodes(const MemberCall& c) {
   std::shared_ptr<DomNode> keep = c.node->shared_from_this();
   return c.Collection([keep](std::vector<DomNode*>* out) {
     for (const auto& child : keep->children) out->push_back(child.get());
-  });
+  }, CollectionKind::kNodeList);
 }
 HRESULT FirstChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.front().get()); }
 HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.back().get()); }
@@ -907,6 +907,7 @@ class BoundMethod final : public ScriptObject {
     InterlockedIncrement(&g_liveObjects);
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  const char* InterfaceName() const override { return "Function"; }
   STDMETHODIMP GetDispID(BSTR, DWORD, DISPID* id) override {
     if (id) *id = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;

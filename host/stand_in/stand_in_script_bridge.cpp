@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/browser_ids.h"
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
 
@@ -31,6 +33,9 @@ struct Foreign {
   IDispatchEx* ex = nullptr;  // when the object has it
   IUnknown* identity = nullptr;
   ScriptContext* owner = nullptr;
+  // An object of the page's DOM (it has its interface's prototype): names its dispatch does not
+  // answer are the object's own properties, as expandos are in a browser.
+  bool dom = false;
 };
 
 struct Member {
@@ -218,10 +223,12 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
   const std::wstring name = AtomText(context, atom);
   const bool window = JS_GetClassID(object) == g_windowMembersClass;
-  // Under the global object: names the window does not own become the global's own properties.
-  const DISPID id = FindMember(foreign, name, !window);
+  // Under the global object: names the window does not own become the global's own properties, and
+  // so do a DOM object's expandos; its event handlers ("onclick") are its dispatch's.
+  const bool expando = window || (foreign->dom && name.compare(0, 2, L"on") != 0);
+  const DISPID id = FindMember(foreign, name, !expando);
   if (id == DISPID_UNKNOWN) {
-    if (window) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    if (expando) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
     if (!(flags & (JS_PROP_THROW | JS_PROP_THROW_STRICT))) return FALSE;
     JS_ThrowTypeError(context, "Object doesn't support this property or method");
     return -1;
@@ -904,6 +911,12 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
         answer = JS_NewObjectClass(context, static_cast<int>(g_foreignClass));
         JS_SetOpaque(answer, foreign);
+        // An object of the page's DOM takes its interface's prototype.
+        JSValueConst prototype = Prototype(ScriptInterfaceOf(identity));
+        if (JS_IsObject(prototype)) {
+          JS_SetPrototype(context, answer, prototype);
+          foreign->dom = true;
+        }
         // `new` reaches the object's constructor member (the script classes).
         JS_SetConstructorBit(context, answer, TRUE);
         state_->foreign[identity] = JS_VALUE_GET_PTR(answer);
@@ -1034,6 +1047,16 @@ void InstallBridge(ScriptContext* owner) {
   Register(runtime, &g_windowMembersClass, "Window", FreeForeign, nullptr, &g_windowMembersExotic);
   Register(runtime, &g_safeArrayClass, "VBArray", FreeSafeArray, nullptr, nullptr);
   Register(runtime, &g_enumeratorClass, "Enumerator", FreeEnumerator, nullptr, nullptr);
+  // COM objects inherit Object's members (toString, hasOwnProperty) below their own, and their members
+  // read to be called Function's.
+  JSValue global = JS_GetGlobalObject(context);
+  for (auto [id, constructorName] : {std::pair<JSClassID, const char*>{g_foreignClass, "Object"},
+                                     std::pair<JSClassID, const char*>{g_memberClass, "Function"}}) {
+    JSValue constructor = JS_GetPropertyStr(context, global, constructorName);
+    JS_SetClassProto(context, id, JS_GetPropertyStr(context, constructor, "prototype"));
+    JS_FreeValue(context, constructor);
+  }
+  JS_FreeValue(context, global);
 
   JSValue vbArray = JS_NewObject(context);
   SetFunction(context, vbArray, "dimensions", VBArrayMethod, 0, 0);

@@ -441,7 +441,7 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
                           [matches](std::vector<DomNode*>* out) {
                             for (const auto& node : *matches) out->push_back(node.get());
                           },
-                          CollectionKind::kNodes));
+                          CollectionKind::kNodeList));
 }
 
 // ---------------------------------------------------------------------------
