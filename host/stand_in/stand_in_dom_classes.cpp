@@ -9,6 +9,7 @@
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_script_bridge.h"
 
 namespace stand_in {
 
@@ -63,6 +64,7 @@ constexpr InterfaceDefinition kInterfaces[] = {
     {"CharacterData", "Node"},
     {"Text", "CharacterData"},
     {"Comment", "CharacterData"},
+    {"DocumentFragment", "Node"},
     {"Element", "Node"},
     {"HTMLElement", "Element"},
     {"HTMLCollection", nullptr},
@@ -71,7 +73,22 @@ constexpr InterfaceDefinition kInterfaces[] = {
     {"NodeList", nullptr},
     {"CSSStyleDeclaration", nullptr},
     {"Event", nullptr},
+    {"Window", nullptr},
+    {"Attr", "Node"},
+    {"NamedNodeMap", nullptr},
 };
+
+// The event handler properties ("onclick" in element) elements and the document have, and those the
+// window has besides; null until a handler is set.
+constexpr const char* kElementHandlers[] = {
+    "onabort",     "onblur",       "onchange",     "onclick",     "oncontextmenu", "ondblclick",
+    "ondrag",      "ondragend",    "ondragenter",  "ondragleave", "ondragover",    "ondragstart",
+    "ondrop",      "onerror",      "onfocus",      "oninput",     "onkeydown",     "onkeypress",
+    "onkeyup",     "onload",       "onmousedown",  "onmouseenter", "onmouseleave", "onmousemove",
+    "onmouseout",  "onmouseover",  "onmouseup",    "onmousewheel", "onreset",      "onresize",
+    "onscroll",    "onselect",     "onsubmit",
+};
+constexpr const char* kWindowHandlers[] = {"onbeforeunload", "onhashchange", "onmessage", "onunload"};
 
 // The constants of Node, on the interface object and its prototype.
 struct NamedNumber {
@@ -98,6 +115,71 @@ constexpr NamedNumber kNodeConstants[] = {
     {"DOCUMENT_POSITION_CONTAINED_BY", 16},
     {"DOCUMENT_POSITION_IMPLEMENTATION_SPECIFIC", 32},
 };
+
+// The node of the tree behind a value of the engine, or null.
+DomNode* NodeOfValue(ScriptContext* owner, JSValueConst value) {
+  Page* page = owner->OwnerPage();
+  if (!page || !JS_IsObject(value)) return nullptr;
+  VARIANT variant;
+  owner->ToVariant(value, &variant);
+  Element* element = page->ElementOf(&variant);
+  VariantClear(&variant);
+  return element && element->Node() ? element->Node().get() : nullptr;
+}
+
+// An attribute of an element as an Attr: its name and value (a copy, as read now).
+JSValue MakeAttr(ScriptContext* owner, const std::pair<std::string, std::string>& attribute) {
+  JSContext* context = owner->Js();
+  JSValue attr = JS_NewObjectProto(context, owner->Prototype("Attr"));
+  JS_SetPropertyStr(context, attr, "name", JsString(context, Utf16Of(attribute.first)));
+  JS_SetPropertyStr(context, attr, "nodeName", JsString(context, Utf16Of(attribute.first)));
+  JS_SetPropertyStr(context, attr, "value", JsString(context, Utf16Of(attribute.second)));
+  JS_SetPropertyStr(context, attr, "nodeValue", JsString(context, Utf16Of(attribute.second)));
+  JS_SetPropertyStr(context, attr, "nodeType", JS_NewInt32(context, 2));
+  JS_SetPropertyStr(context, attr, "specified", JS_TRUE);
+  return attr;
+}
+
+// element.attributes: the element's attributes by index and by name, with length, item() and
+// getNamedItem().
+JSValue Attributes(JSContext* context, JSValueConst self, int, JSValueConst*) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  DomNode* node = owner ? NodeOfValue(owner, self) : nullptr;
+  if (!node) return JS_UNDEFINED;
+  JSValue map = JS_NewObjectProto(context, owner->Prototype("NamedNodeMap"));
+  uint32_t index = 0;
+  for (const auto& attribute : node->attributes) {
+    JSValue attr = MakeAttr(owner, attribute);
+    JS_SetPropertyStr(context, map, attribute.first.c_str(), JS_DupValue(context, attr));
+    JS_SetPropertyUint32(context, map, index++, attr);
+  }
+  JS_DefinePropertyValueStr(context, map, "length", JS_NewUint32(context, index), JS_PROP_CONFIGURABLE);
+  return map;
+}
+
+JSValue MapItem(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int byName) {
+  if (count < 1) return JS_NULL;
+  JSAtom atom = JS_ValueToAtom(context, arguments[0]);
+  JSValue value = JS_GetProperty(context, self, atom);
+  JS_FreeAtom(context, atom);
+  if (JS_IsUndefined(value) || (byName && !JS_IsObject(value))) {
+    JS_FreeValue(context, value);
+    return JS_NULL;
+  }
+  return value;
+}
+
+// element.getAttributeNode(name): the attribute as an Attr, or null.
+JSValue GetAttributeNode(JSContext* context, JSValueConst self, int count, JSValueConst* arguments) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  DomNode* node = owner ? NodeOfValue(owner, self) : nullptr;
+  if (!node || count < 1) return JS_NULL;
+  const std::string name = Utf8Of(JsText(context, arguments[0]));
+  for (const auto& attribute : node->attributes) {
+    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) return MakeAttr(owner, attribute);
+  }
+  return JS_NULL;
+}
 
 JSValue IllegalConstructor(JSContext* context, JSValueConst, int, JSValueConst*) {
   return JS_ThrowTypeError(context, "Illegal constructor");
@@ -174,6 +256,35 @@ void InstallDomClasses(ScriptContext* owner) {
     DefineInterface(owner, entry.name, "HTMLElement", objectPrototype, toStringTag);
   }
   JS_FreeAtom(context, toStringTag);
+  for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
+    JSValueConst prototype = owner->Prototype(prototypeName);
+    for (const char* handler : kElementHandlers) {
+      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
+    }
+  }
+  JSValueConst elementPrototype = owner->Prototype("Element");
+  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
+  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
+  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, attributesAtom);
+  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
+                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
+  JSValueConst mapPrototype = owner->Prototype("NamedNodeMap");
+  JS_SetPropertyStr(context, mapPrototype, "item",
+                    JS_NewCFunctionMagic(context, MapItem, "item", 1, JS_CFUNC_generic_magic, 0));
+  JS_SetPropertyStr(context, mapPrototype, "getNamedItem",
+                    JS_NewCFunctionMagic(context, MapItem, "getNamedItem", 1, JS_CFUNC_generic_magic, 1));
+  JSValueConst windowPrototype = owner->Prototype("Window");
+  for (const char* handler : kWindowHandlers) {
+    JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
+  }
+  // The window's members (the global object's prototype) extend Window's prototype.
+  JSValue members = JS_GetPrototype(context, owner->Window());
+  if (JS_IsObject(members) && JS_VALUE_GET_PTR(members) != JS_VALUE_GET_PTR(objectPrototype)) {
+    JS_SetPrototype(context, members, windowPrototype);
+  }
+  JS_FreeValue(context, members);
   // A method of a page object read as a value is a function of the engine's.
   JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
   owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));

@@ -154,9 +154,11 @@ std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
 }
 
 HRESULT NodeType(const MemberCall& c) {
+  if (c.node->IsFragment()) return c.Number(11);
   return c.Number(c.node->kind == DomNode::kElement ? 1 : c.node->kind == DomNode::kText ? 3 : 8);
 }
 HRESULT NodeName(const MemberCall& c) {
+  if (c.node->IsFragment()) return c.Text(kDomFragmentTag);
   if (c.node->kind == DomNode::kText) return c.Text("#text");
   if (c.node->kind == DomNode::kComment) return c.Text("#comment");
   std::string upper = c.node->tag;

@@ -562,6 +562,7 @@ std::string ScriptInterfaceOf(IUnknown* object) {
 const char* Element::InterfaceName() const {
   if (node_ && node_->kind == DomNode::kText) return "Text";
   if (node_ && node_->kind == DomNode::kComment) return "Comment";
+  if (node_ && node_->IsFragment()) return "DocumentFragment";
   std::string tag;
   for (wchar_t c : tagName_) tag += static_cast<char>(towlower(c));
   return ElementInterfaceName(tag);

@@ -42,12 +42,14 @@ enum : DISPID {
   kIdGetElementsByClassName,
   kIdCreateTextNode,
   kIdCreateComment,
+  kIdCreateDocumentFragment,
   kIdCreateEvent,
   kIdDocumentAddListener,
   kIdDocumentRemoveListener,
   kIdDocumentMode,
   kIdCompatMode,
   kIdNodeType,
+  kIdNodeName,
   kIdHead,
   kIdChildNodes,
   kIdQuerySelector,
@@ -85,12 +87,14 @@ const NamedId kDocumentExtras[] = {
     {L"getElementsByClassName", kIdGetElementsByClassName},
     {L"createTextNode", kIdCreateTextNode},
     {L"createComment", kIdCreateComment},
+    {L"createDocumentFragment", kIdCreateDocumentFragment},
     {L"createEvent", kIdCreateEvent},
     {L"addEventListener", kIdDocumentAddListener},
     {L"removeEventListener", kIdDocumentRemoveListener},
     {L"documentMode", kIdDocumentMode},
     {L"compatMode", kIdCompatMode},
     {L"nodeType", kIdNodeType},
+    {L"nodeName", kIdNodeName},
     {L"head", kIdHead},
     {L"childNodes", kIdChildNodes},
     {L"querySelector", kIdQuerySelector},
@@ -292,6 +296,7 @@ bool IsExtraMethod(DISPID id) {
     case kIdGetElementsByClassName:
     case kIdCreateTextNode:
     case kIdCreateComment:
+    case kIdCreateDocumentFragment:
     case kIdCreateEvent:
     case kIdDocumentAddListener:
     case kIdDocumentRemoveListener:
@@ -401,6 +406,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
       if (id == kIdCreateComment) node->kind = DomNode::kComment;
       return PutObject(result, page->WrapAny(node));
     }
+    case kIdCreateDocumentFragment:
+      return PutObject(result, page->WrapNode(page->MakeNode(Utf16Of(kDomFragmentTag))));
     case kIdCreateEvent:
       return Give(result, MakeEventObject());
     case kIdDocumentAddListener:
@@ -416,6 +423,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
       return PutText(result, page->Layout() && page->Layout()->Quirks() ? L"BackCompat" : L"CSS1Compat");
     case kIdNodeType:
       return PutNumber(result, 9);
+    case kIdNodeName:
+      return PutText(result, L"#document");
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
