@@ -86,8 +86,10 @@ bool IsSymbolAtom(JSContext* context, JSAtom atom) {
   return symbol;
 }
 
-// The member number of a name (ensure: made for a put), or DISPID_UNKNOWN.
-DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure) {
+// The member number of a name (ensure: made for a put), or DISPID_UNKNOWN; *failure (when asked) gets
+// what the object answered when it failed otherwise than by not knowing the name (a gone page's
+// objects refuse every question).
+DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure, HRESULT* failure = nullptr) {
   DISPID id = DISPID_UNKNOWN;
   BSTR key = SysAllocString(name.c_str());
   HRESULT hr;
@@ -98,6 +100,9 @@ DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure)
     hr = foreign->dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   }
   SysFreeString(key);
+  if (failure) {
+    *failure = FAILED(hr) && hr != DISP_E_UNKNOWNNAME && hr != DISP_E_MEMBERNOTFOUND && hr != E_NOTIMPL ? hr : S_OK;
+  }
   return SUCCEEDED(hr) ? id : DISPID_UNKNOWN;
 }
 
@@ -202,10 +207,31 @@ JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst
   return member;
 }
 
+// A COM object as a primitive value: its value member (DISPID_VALUE), as JScript converts it; its kind
+// when it has none.
+JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueConst*) {
+  if (Foreign* foreign = ForeignOf(self)) {
+    JSValue value = InvokeMember(context, foreign->dispatch, DISPID_VALUE, DISPATCH_PROPERTYGET, 0, nullptr,
+                                 JS_UNDEFINED);
+    if (!JS_IsException(value) && !JS_IsObject(value)) return value;
+    if (JS_IsException(value)) {
+      JS_FreeValue(context, JS_GetException(context));
+    } else {
+      JS_FreeValue(context, value);
+    }
+  }
+  return JS_NewString(context, "[object Object]");
+}
+
 int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
-  const DISPID id = FindMember(foreign, AtomText(context, atom), false);
+  HRESULT failure = S_OK;
+  const DISPID id = FindMember(foreign, AtomText(context, atom), false, &failure);
+  if (FAILED(failure)) {
+    ThrowFailure(context, failure, nullptr);
+    return -1;
+  }
   if (id == DISPID_UNKNOWN) return FALSE;
   if (!descriptor) return TRUE;
   JSValue value = ReadMember(context, foreign, id, object);
@@ -1050,13 +1076,22 @@ void InstallBridge(ScriptContext* owner) {
   // COM objects inherit Object's members (toString, hasOwnProperty) below their own, and their members
   // read to be called Function's.
   JSValue global = JS_GetGlobalObject(context);
-  for (auto [id, constructorName] : {std::pair<JSClassID, const char*>{g_foreignClass, "Object"},
-                                     std::pair<JSClassID, const char*>{g_memberClass, "Function"}}) {
-    JSValue constructor = JS_GetPropertyStr(context, global, constructorName);
-    JS_SetClassProto(context, id, JS_GetPropertyStr(context, constructor, "prototype"));
-    JS_FreeValue(context, constructor);
+  JSValue objectConstructor = JS_GetPropertyStr(context, global, "Object");
+  JSValue objectPrototype = JS_GetPropertyStr(context, objectConstructor, "prototype");
+  JSValue foreignPrototype = JS_NewObjectProto(context, objectPrototype);
+  JSValue symbol = JS_GetPropertyStr(context, global, "Symbol");
+  JSValue toPrimitiveSymbol = JS_GetPropertyStr(context, symbol, "toPrimitive");
+  JSAtom toPrimitive = JS_ValueToAtom(context, toPrimitiveSymbol);
+  JS_DefinePropertyValue(context, foreignPrototype, toPrimitive,
+                         JS_NewCFunction(context, ForeignToPrimitive, "[Symbol.toPrimitive]", 1),
+                         JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  JS_FreeAtom(context, toPrimitive);
+  JS_SetClassProto(context, g_foreignClass, foreignPrototype);
+  JSValue functionConstructor = JS_GetPropertyStr(context, global, "Function");
+  JS_SetClassProto(context, g_memberClass, JS_GetPropertyStr(context, functionConstructor, "prototype"));
+  for (JSValue value : {objectConstructor, objectPrototype, symbol, toPrimitiveSymbol, functionConstructor, global}) {
+    JS_FreeValue(context, value);
   }
-  JS_FreeValue(context, global);
 
   JSValue vbArray = JS_NewObject(context);
   SetFunction(context, vbArray, "dimensions", VBArrayMethod, 0, 0);
