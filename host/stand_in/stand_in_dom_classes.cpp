@@ -181,6 +181,40 @@ JSValue GetAttributeNode(JSContext* context, JSValueConst self, int count, JSVal
   return JS_NULL;
 }
 
+// document.implementation: createHTMLDocument makes a document of its own elements (html, head, body)
+// outside the page, whose factories make the page's nodes; nothing of it is laid out or run.
+constexpr char kImplementation[] = R"((function (documentPrototype) {
+  var implementation = {
+    hasFeature: function () { return true; },
+    createHTMLDocument: function (title) {
+      var made = Object.create(HTMLDocument.prototype);
+      var html = document.createElement('html'), head = document.createElement('head');
+      var body = document.createElement('body');
+      html.appendChild(head);
+      html.appendChild(body);
+      var factories = ['createElement', 'createTextNode', 'createComment', 'createDocumentFragment', 'createEvent'];
+      for (var i = 0; i < factories.length; i++) {
+        (function (name) {
+          made[name] = function () { return document[name].apply(document, arguments); };
+        })(factories[i]);
+      }
+      made.documentElement = html;
+      made.head = head;
+      made.body = body;
+      made.title = title === undefined ? '' : String(title);
+      made.nodeType = 9;
+      made.nodeName = '#document';
+      made.getElementsByTagName = function (tag) { return html.getElementsByTagName(tag); };
+      made.querySelectorAll = function (selector) { return html.querySelectorAll(selector); };
+      made.querySelector = function (selector) { return html.querySelector(selector); };
+      return made;
+    }
+  };
+  Object.defineProperty(documentPrototype, 'implementation', {
+    get: function () { return implementation; }, configurable: true, enumerable: true
+  });
+}))";
+
 JSValue IllegalConstructor(JSContext* context, JSValueConst, int, JSValueConst*) {
   return JS_ThrowTypeError(context, "Illegal constructor");
 }
@@ -285,6 +319,13 @@ void InstallDomClasses(ScriptContext* owner) {
     JS_SetPrototype(context, members, windowPrototype);
   }
   JS_FreeValue(context, members);
+  JSValue install = JS_Eval(context, kImplementation, sizeof(kImplementation) - 1, "<dom>", JS_EVAL_TYPE_GLOBAL);
+  if (JS_IsFunction(context, install)) {
+    JSValue documentPrototype = JS_DupValue(context, owner->Prototype("Document"));
+    JS_FreeValue(context, JS_Call(context, install, JS_UNDEFINED, 1, &documentPrototype));
+    JS_FreeValue(context, documentPrototype);
+  }
+  JS_FreeValue(context, install);
   // A method of a page object read as a value is a function of the engine's.
   JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
   owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));

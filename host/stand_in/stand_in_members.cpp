@@ -83,6 +83,7 @@ enum Interface : unsigned {
   kOption = 1u << 9,
   kField = 1u << 10,  // input, textarea, select, button
   kLink = 1u << 11,   // a, area
+  kScript = 1u << 12,
 };
 
 unsigned InterfacesOf(const DomNode& node) {
@@ -98,6 +99,7 @@ unsigned InterfacesOf(const DomNode& node) {
   if (tag == "option") set |= kOption;
   if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") set |= kField;
   if (tag == "a" || tag == "area") set |= kLink;
+  if (tag == "script") set |= kScript;
   return set;
 }
 
@@ -732,6 +734,23 @@ HRESULT OptionText(const MemberCall& c) {
   }
   return c.Text(c.node->TextContent());
 }
+// A script's text: its text children (a template's markup as written); the text a script gave it
+// before it was inserted is the element's own, which the page runs when the element is inserted.
+HRESULT ScriptElementText(const MemberCall& c) {
+  if (c.put) {
+    const std::string text = c.ValueText();
+    DomSetText(c.node, text);
+    c.self->SetText(L"text", Utf16Of(text).c_str());
+    c.Changed(c.node);
+    return S_OK;
+  }
+  std::string text;
+  for (const auto& child : c.node->children) {
+    if (child->kind == DomNode::kText) text += child->text;
+  }
+  if (text.empty()) return PutText(c.result, c.self->Text(L"text"));
+  return c.Text(text);
+}
 HRESULT OptionIndex(const MemberCall& c) {
   DomNode* select = SelectOf(c.node);
   std::vector<DomNode*> options = select ? DomOptions(select) : std::vector<DomNode*>();
@@ -887,6 +906,7 @@ const Member kMembers[] = {
     {L"remove", kSelect, SelectRemove, true},
     {L"multiple", kSelect, Multiple},
     {L"text", kOption, OptionText},
+    {L"text", kScript, ScriptElementText},
     {L"index", kOption, OptionIndex},
     {L"selected", kOption, OptionSelected},
     {L"defaultSelected", kOption, DefaultSelected},
