@@ -78,14 +78,6 @@ bool Truth(const VARIANT* value) {
   return V_BOOL(&copy) != VARIANT_FALSE;
 }
 
-HRESULT PutBool(VARIANT* result, bool value) {
-  if (result) {
-    V_VT(result) = VT_BOOL;
-    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-  }
-  return S_OK;
-}
-
 
 // The declarations of a style attribute, in order.
 std::vector<std::pair<std::string, std::string>> StyleItems(const DomNode& node) {

@@ -42,6 +42,7 @@ std::wstring ArgumentText(const VARIANT* value);
 HRESULT PutText(VARIANT* result, const std::wstring& text);
 HRESULT PutObject(VARIANT* result, IDispatch* object);
 HRESULT PutNumber(VARIANT* result, LONG value);
+HRESULT PutBool(VARIANT* result, bool value);
 // A value as a number; false when it is absent, empty or not one.
 bool ArgumentNumber(const VARIANT* value, LONG* number);
 
@@ -307,6 +308,10 @@ void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>*
 // The elements below root (itself left out) that have every class of the
 // list ("a b").
 void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out);
+// Where other lies from node as compareDocumentPosition answers it (DISCONNECTED 1, PRECEDING 2,
+// FOLLOWING 4, CONTAINS 8, CONTAINED_BY 16, IMPLEMENTATION_SPECIFIC 32); a null node is the document,
+// which holds every node of its tree.
+LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other);
 
 // The event object of the page's events: a bag of named values with the
 // DOM's methods (preventDefault, stopPropagation, stopImmediatePropagation)

@@ -3,6 +3,7 @@
 // kinds of HTML element) and the function that answers it. A node offers
 // the rows of every interface in its chain (a select: HTMLSelectElement,
 // Element, Node), so a member is written once for every kind that has it.
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -195,6 +196,30 @@ HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth
 HRESULT Contains(const MemberCall& c) {
   Element* other = c.page->ElementOf(c.Arg(0));
   return c.Bool(other && other->Node() && c.node->IsAncestorOf(other->Node().get()));
+}
+HRESULT CompareDocumentPosition(const MemberCall& c) {
+  Element* other = c.page->ElementOf(c.Arg(0));
+  const VARIANT* argument = c.Arg(0);
+  const bool document = argument && V_VT(argument) == VT_DISPATCH && V_DISPATCH(argument) &&
+                        V_DISPATCH(argument) == static_cast<IDispatch*>(c.page->document);
+  if (!document && !(other && other->Node())) return E_INVALIDARG;
+  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
+  if (document) {
+    // The document holds the node, or the node is outside it.
+    return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
+  }
+  return c.Number(DocumentPosition(c.page, c.node, other->Node().get()));
+}
+// matches(selectors): litehtml's matching of the selectors in the document; a node outside the
+// document matches nothing.
+HRESULT Matches(const MemberCall& c) {
+  DomNode* root = c.page->DomRoot();
+  std::vector<unsigned> serials;
+  if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {
+    return E_INVALIDARG;
+  }
+  const bool inside = root == c.node || root->IsAncestorOf(c.node);
+  return c.Bool(inside && std::find(serials.begin(), serials.end(), c.node->serial) != serials.end());
 }
 HRESULT ReplaceChild(const MemberCall& c) {
   Element* added = c.page->ElementOf(c.Arg(0));
@@ -844,6 +869,9 @@ const Member kMembers[] = {
     {L"querySelector", kElement, QuerySelector, true},
     {L"querySelectorAll", kElement, QuerySelectorAll, true},
     {L"hasAttribute", kElement, HasAttribute, true},
+    {L"compareDocumentPosition", kNode, CompareDocumentPosition, true},
+    {L"matches", kElement, Matches, true},
+    {L"msMatchesSelector", kElement, Matches, true},
     {L"attachEvent", kElement, AttachEvent, true},
     {L"detachEvent", kElement, DetachEvent, true},
     {L"addEventListener", kElement, AddEventListener, true},
@@ -959,6 +987,42 @@ class BoundMethod final : public ScriptObject {
 }  // namespace
 
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
+
+LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other) {
+  constexpr LONG kDisconnected = 1, kPreceding = 2, kFollowing = 4, kContains = 8, kContainedBy = 16,
+                 kImplementationSpecific = 32;
+  const DomNode* root = page ? page->DomRoot() : nullptr;
+  auto top = [](const DomNode* at) {
+    while (at->parent) at = at->parent;
+    return at;
+  };
+  if (!node) {
+    if (other && root && top(other) == root) return kContainedBy | kFollowing;
+    return kDisconnected | kImplementationSpecific | kFollowing;
+  }
+  if (node == other) return 0;
+  if (top(node) != top(other)) {
+    // Apart: an order of their own that stays the same.
+    return kDisconnected | kImplementationSpecific | (node < other ? kFollowing : kPreceding);
+  }
+  if (other->IsAncestorOf(node)) return kContains | kPreceding;
+  if (node->IsAncestorOf(other)) return kContainedBy | kFollowing;
+  // The children of their nearest common ancestor that lead to each.
+  std::vector<const DomNode*> path;
+  for (const DomNode* at = node; at; at = at->parent) path.push_back(at);
+  const DomNode* otherChild = other;
+  while (otherChild->parent && std::find(path.begin(), path.end(), otherChild->parent) == path.end()) {
+    otherChild = otherChild->parent;
+  }
+  const DomNode* common = otherChild->parent;
+  const DomNode* nodeChild = node;
+  while (nodeChild->parent != common) nodeChild = nodeChild->parent;
+  for (const auto& child : common->children) {
+    if (child.get() == nodeChild) return kFollowing;
+    if (child.get() == otherChild) return kPreceding;
+  }
+  return kDisconnected | kImplementationSpecific;
+}
 
 DISPID Element::TableMember(const wchar_t* name) const {
   if (!node_) return DISPID_UNKNOWN;

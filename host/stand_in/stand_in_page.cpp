@@ -333,6 +333,14 @@ HRESULT PutText(VARIANT* result, const std::wstring& text) {
   return S_OK;
 }
 
+HRESULT PutBool(VARIANT* result, bool value) {
+  if (result) {
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  return S_OK;
+}
+
 HRESULT PutNumber(VARIANT* result, LONG value) {
   if (result) {
     V_VT(result) = VT_I4;

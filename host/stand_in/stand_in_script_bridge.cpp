@@ -22,6 +22,9 @@ namespace {
 
 JSClassID g_foreignClass = 0;        // a COM object (opaque: Foreign)
 JSClassID g_memberClass = 0;         // a member of a COM object read to be called (opaque: Member)
+// A method of the page's DOM read as a value: a function (typeof "function"), as in a browser.
+JSClassID g_domFunctionClass = 0;      // a method object of the DOM (opaque: Foreign)
+JSClassID g_domMemberClass = 0;        // a member of a DOM object read to be called (opaque: Member)
 JSClassID g_windowMembersClass = 0;  // the window's members under the global object (opaque: Foreign)
 JSClassID g_safeArrayClass = 0;      // a SAFEARRAY (opaque: SAFEARRAY*), VBArray's instances
 JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumeration)
@@ -159,7 +162,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
 
 Foreign* ForeignOf(JSValueConst object) {
   const JSClassID id = JS_GetClassID(object);
-  if (id != g_foreignClass && id != g_windowMembersClass) return nullptr;
+  if (id != g_foreignClass && id != g_windowMembersClass && id != g_domFunctionClass) return nullptr;
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
@@ -200,7 +203,7 @@ JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst
     if (code == static_cast<int32_t>(kScriptErrorReported)) return JS_Throw(context, error);
     JS_FreeValue(context, error);
   }
-  JSValue member = JS_NewObjectClass(context, static_cast<int>(g_memberClass));
+  JSValue member = JS_NewObjectClass(context, static_cast<int>(foreign->dom ? g_domMemberClass : g_memberClass));
   Member* data = new Member{foreign->dispatch, id};
   foreign->dispatch->AddRef();
   JS_SetOpaque(member, data);
@@ -305,7 +308,7 @@ JSClassExoticMethods g_foreignExotic = {};
 JSClassExoticMethods g_windowMembersExotic = {};
 
 void FreeMember(JSRuntime*, JSValue object) {
-  auto* member = static_cast<Member*>(JS_GetOpaque(object, g_memberClass));
+  auto* member = static_cast<Member*>(JS_GetOpaque(object, JS_GetClassID(object)));
   if (!member) return;
   if (member->dispatch) member->dispatch->Release();
   delete member;
@@ -313,7 +316,9 @@ void FreeMember(JSRuntime*, JSValue object) {
 
 JSValue CallMember(JSContext* context, JSValueConst function, JSValueConst, int count, JSValueConst* arguments,
                    int flags) {
-  auto* member = static_cast<Member*>(JS_GetOpaque(function, g_memberClass));
+  const JSClassID id = JS_GetClassID(function);
+  auto* member = id == g_memberClass || id == g_domMemberClass ? static_cast<Member*>(JS_GetOpaque(function, id))
+                                                               : nullptr;
   if (!member) return JS_ThrowTypeError(context, "not a member of the page");
   const WORD how = (flags & JS_CALL_FLAG_CONSTRUCTOR) ? DISPATCH_CONSTRUCT : DISPATCH_METHOD;
   return InvokeMember(context, member->dispatch, member->id, how, count, arguments, JS_UNDEFINED);
@@ -514,7 +519,7 @@ JSValue ActiveXConstruct(JSContext* context, JSValueConst, int count, JSValueCon
 }
 
 void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinalizer* finalizer, JSClassCall* call,
-              JSClassExoticMethods* exotic) {
+              JSClassExoticMethods* exotic, bool typeofFunction = false) {
   JSClassDef definition = {};
   definition.class_name = name;
   definition.finalizer = finalizer;
@@ -522,7 +527,7 @@ void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinali
   definition.exotic = exotic;
   JS_NewClass(runtime, *id, &definition);
   // Objects of the page answer "object" to typeof although they can be called, as in the control.
-  if (call) JS_SetClassTypeofObject(runtime, *id);
+  if (call && !typeofFunction) JS_SetClassTypeofObject(runtime, *id);
 }
 
 void SetFunction(JSContext* context, JSValueConst target, const char* name, JSCFunctionMagic* function, int length,
@@ -935,10 +940,11 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         foreign->identity = identity;
         foreign->owner = this;
         dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
-        answer = JS_NewObjectClass(context, static_cast<int>(g_foreignClass));
+        // An object of the page's DOM takes its interface's prototype; its methods are functions.
+        const std::string kind = ScriptInterfaceOf(identity);
+        answer = JS_NewObjectClass(context, static_cast<int>(kind == "Function" ? g_domFunctionClass : g_foreignClass));
         JS_SetOpaque(answer, foreign);
-        // An object of the page's DOM takes its interface's prototype.
-        JSValueConst prototype = Prototype(ScriptInterfaceOf(identity));
+        JSValueConst prototype = Prototype(kind);
         if (JS_IsObject(prototype)) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
@@ -1057,7 +1063,8 @@ void InstallBridge(ScriptContext* owner) {
   // The class numbers are the process's (pages run on threads of their own); each runtime registers them.
   static std::once_flag numbered;
   std::call_once(numbered, [] {
-    for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_windowMembersClass, &g_safeArrayClass,
+    for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_domFunctionClass, &g_domMemberClass,
+                          &g_windowMembersClass, &g_safeArrayClass,
                           &g_enumeratorClass}) {
       JS_NewClassID(id);
     }
@@ -1070,6 +1077,8 @@ void InstallBridge(ScriptContext* owner) {
   g_windowMembersExotic.set_property = ForeignSet;
   Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic);
   Register(runtime, &g_memberClass, "Function", FreeMember, CallMember, nullptr);
+  Register(runtime, &g_domFunctionClass, "Function", FreeForeign, CallForeign, &g_foreignExotic, true);
+  Register(runtime, &g_domMemberClass, "Function", FreeMember, CallMember, nullptr, true);
   Register(runtime, &g_windowMembersClass, "Window", FreeForeign, nullptr, &g_windowMembersExotic);
   Register(runtime, &g_safeArrayClass, "VBArray", FreeSafeArray, nullptr, nullptr);
   Register(runtime, &g_enumeratorClass, "Enumerator", FreeEnumerator, nullptr, nullptr);
@@ -1088,7 +1097,9 @@ void InstallBridge(ScriptContext* owner) {
   JS_FreeAtom(context, toPrimitive);
   JS_SetClassProto(context, g_foreignClass, foreignPrototype);
   JSValue functionConstructor = JS_GetPropertyStr(context, global, "Function");
-  JS_SetClassProto(context, g_memberClass, JS_GetPropertyStr(context, functionConstructor, "prototype"));
+  for (JSClassID id : {g_memberClass, g_domMemberClass, g_domFunctionClass}) {
+    JS_SetClassProto(context, id, JS_GetPropertyStr(context, functionConstructor, "prototype"));
+  }
   for (JSValue value : {objectConstructor, objectPrototype, symbol, toPrimitiveSymbol, functionConstructor, global}) {
     JS_FreeValue(context, value);
   }

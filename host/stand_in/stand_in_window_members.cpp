@@ -54,6 +54,9 @@ enum : DISPID {
   kIdChildNodes,
   kIdQuerySelector,
   kIdQuerySelectorAll,
+  kIdHasFocus,
+  kIdDocumentContains,
+  kIdDocumentPosition,
   kIdExtraEnd,
 };
 
@@ -99,6 +102,9 @@ const NamedId kDocumentExtras[] = {
     {L"childNodes", kIdChildNodes},
     {L"querySelector", kIdQuerySelector},
     {L"querySelectorAll", kIdQuerySelectorAll},
+    {L"hasFocus", kIdHasFocus},
+    {L"contains", kIdDocumentContains},
+    {L"compareDocumentPosition", kIdDocumentPosition},
 };
 
 HRESULT Give(VARIANT* result, IDispatch* object) {
@@ -302,6 +308,9 @@ bool IsExtraMethod(DISPID id) {
     case kIdDocumentRemoveListener:
     case kIdQuerySelector:
     case kIdQuerySelectorAll:
+    case kIdHasFocus:
+    case kIdDocumentContains:
+    case kIdDocumentPosition:
       return true;
     default:
       return false;
@@ -417,6 +426,17 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdQuerySelectorAll:
       if (!root) return PutObject(result, nullptr);
       return QuerySelect(page, root, Utf8Of(ArgumentText(Argument(params, 0))), id == kIdQuerySelectorAll, result);
+    case kIdHasFocus:
+      // The page's thread holds the focus in one of its windows.
+      return PutBool(result, GetFocus() != nullptr);
+    case kIdDocumentContains:
+    case kIdDocumentPosition: {
+      Element* other = page->ElementOf(Argument(params, 0));
+      if (!other || !other->Node()) return id == kIdDocumentContains ? PutBool(result, false) : E_INVALIDARG;
+      const LONG position = DocumentPosition(page, nullptr, other->Node().get());
+      if (id == kIdDocumentContains) return PutBool(result, (position & 16) != 0);
+      return PutNumber(result, position);
+    }
     case kIdDocumentMode:
       return PutNumber(result, 9);
     case kIdCompatMode:
