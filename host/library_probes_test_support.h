@@ -140,14 +140,14 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
        "no :checked or :enabled, no opacity, an element does not scroll, a number set as a style is written "
        "with its decimals"},
       {"quickjs", "jquery-3.7.1",
-       {"positional selectors", "form pseudo selectors", "contains and has", "add addBack end",
+       {"positional selectors", "form pseudo selectors", "contains and has",
         "append prepend before after", "attr removeAttr prop", "val of fields", "clone with data and events",
         "wrap and unwrap", "remove detach empty", "replaceWith and replaceAll", "data and data attributes",
         "add remove has class", "toggleClass", "css read", "css write", "css of several properties",
-        "width and height", "set width and height", "offset and position", "set offset", "scrollTop of a box",
+        "opacity and z-index", "width and height", "set width and height", "offset and position", "set offset", "scrollTop of a box",
         "show hide toggle visibility", "animate to a size", "fade out and in", "slide up and down",
         "queue order and delay", "stop jumps to the end", "ajax json", "get text", "getJSON", "parse and trim"},
-       "DOM: as jQuery 1.12.4's, and no compareDocumentPosition, getRootNode or classList, "
+       "DOM: as jQuery 1.12.4's, and no getRootNode or classList, "
        "getComputedStyle's box sizes and XMLHttpRequest's members as jQuery 3 reads them"},
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",

@@ -197,6 +197,10 @@ TEST_F(StandardEnginePageTest, TheDomsObjectsAreTheEnginesOwn) {
        " document.contains(document.body), document.contains(document.createElement('i')),"
        " typeof document.hasFocus()].join()",
        L"true,false,true,false,boolean"},
+      // A method taken from one element and called on another acts on that one.
+      {"var m = document.documentElement.matches; return [m.call(document.getElementById('box'), '#box'),"
+       " m.call(document.getElementById('field'), '#box')].join()",
+       L"true,false"},
       // A page object read as a primitive gives its value, as JScript reads it.
       {"return String('' + location === location.href)", L"true"},
   };

@@ -969,10 +969,26 @@ class BoundMethod final : public ScriptObject {
       if (result) VariantInit(result);
       return PutText(result, L"function () { [native code] }");
     }
-    // `this` named by the caller is left out: the method is the target's.
     DISPPARAMS positional = {nullptr, nullptr, 0, 0};
     if (params) positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
-    return target_->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+    // An element's method called on another element (`matches.call(other, ...)`) acts on that one; any
+    // other `this` is left out: the method is the target's.
+    IDispatchEx* target = target_;
+    Element* self = nullptr;
+    for (UINT i = 0; params && i < params->cNamedArgs; ++i) {
+      const VARIANT& named = params->rgvarg[i];
+      if (params->rgdispidNamedArgs[i] != DISPID_THIS || V_VT(&named) != VT_DISPATCH || !V_DISPATCH(&named)) continue;
+      Bag* bag = AsBag(V_DISPATCH(&named));
+      self = dynamic_cast<Element*>(bag);
+      if (self) self->AddRef();
+      if (bag) bag->Release();
+    }
+    if (self && dynamic_cast<Element*>(target_) && self->OwnerPage() == static_cast<Element*>(target_)->OwnerPage()) {
+      target = self;
+    }
+    const HRESULT hr = target->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+    if (self) self->Release();
+    return hr;
   }
 
  private:
