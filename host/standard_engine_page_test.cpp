@@ -126,3 +126,84 @@ TEST_F(StandardEnginePageTest, ConditionalCompilationSeesJScriptNine) {
 }
 
 }  // namespace
+
+// The DOM's objects are the engine's own: the prototype chain and interface objects a browser has,
+// expandos as plain properties, methods as functions, node lists Array's methods accept.
+TEST_F(StandardEnginePageTest, TheDomsObjectsAreTheEnginesOwn) {
+  HWND window = Open(
+      "<html><body><div id=\"box\" class=\"a\" title=\"t\"><p>one</p><p>two</p></div>"
+      "<input id=\"field\"><a id=\"link\" href=\"x.htm\">x</a>"
+      "<script type=\"text/html\" id=\"template\"><b>markup</b></script></body></html>");
+  ASSERT_TRUE(window);
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"return Object.prototype.toString.call(document.getElementById('box'))", L"[object HTMLDivElement]"},
+      {"return String(document.getElementById('field'))", L"[object HTMLInputElement]"},
+      {"var e = document.getElementById('box'); return [e instanceof HTMLDivElement, e instanceof HTMLElement,"
+       " e instanceof Element, e instanceof Node, e instanceof HTMLInputElement].join()",
+       L"true,true,true,true,false"},
+      {"return String(Object.getPrototypeOf(document.getElementById('box')) === HTMLDivElement.prototype &&"
+       " Object.getPrototypeOf(HTMLDivElement.prototype) === HTMLElement.prototype &&"
+       " HTMLElement.prototype.constructor === HTMLElement)",
+       L"true"},
+      {"return [Node.ELEMENT_NODE, Node.TEXT_NODE, document.body.DOCUMENT_NODE, Node.DOCUMENT_FRAGMENT_NODE].join()",
+       L"1,3,9,11"},
+      {"try { new Node(); return 'made'; } catch (e) { return e.name; }", L"TypeError"},
+      {"return [Object.prototype.toString.call(document), document instanceof Document, document.nodeName].join()",
+       L"[object HTMLDocument],true,#document"},
+      {"var t = document.getElementById('box').firstChild.firstChild; return [t instanceof Text,"
+       " t instanceof CharacterData, Object.prototype.toString.call(t)].join()",
+       L"true,true,[object Text]"},
+      // Expandos: set, enumerated, deleted, defined; other elements do not see them.
+      {"var e = document.getElementById('box'); e.note = 1; var seen = [];"
+       " for (var k in e) if (k === 'note') seen.push(k);"
+       " var had = 'note' in e; delete e.note;"
+       " Object.defineProperty(e, 'fixed', { value: 5 });"
+       " return [had, seen.join(), 'note' in e, e.fixed, document.getElementById('field').fixed].join()",
+       L"true,note,false,5,"},
+      // Methods are functions a library recognises as native.
+      {"var f = document.getElementById('box').appendChild; return typeof f + ' ' +"
+       " /^[^{]+\\{\\s*\\[native \\w/.test(document.getElementsByClassName)",
+       L"function true"},
+      // Node lists are array-likes Array's methods accept; collections are what the browsers name them.
+      {"var kids = document.getElementById('box').childNodes;"
+       " return Array.prototype.slice.call(kids).length + ' ' + Object.prototype.toString.call(kids) + ' ' +"
+       " Object.prototype.toString.call(document.getElementById('box').children) + ' ' +"
+       " Array.prototype.map.call(document.getElementsByTagName('p'), function (p) { return p.innerHTML; }).join()",
+       L"2 [object NodeList] [object HTMLCollection] one,two"},
+      // Event handler properties are there before a handler is set, and a handler set as one runs.
+      {"var e = document.getElementById('box'); var ran = 0; var before = 'onclick' in e && e.onclick === null;"
+       " e.onclick = function () { ran++; }; e.click(); return [before, 'onsubmit' in window, ran].join()",
+       L"true,true,1"},
+      // A fragment's children go where it is inserted.
+      {"var f = document.createDocumentFragment(); f.appendChild(document.createElement('span'));"
+       " f.appendChild(document.createElement('span')); var box = document.getElementById('box');"
+       " box.appendChild(f); return [f.nodeType, f.childNodes.length, box.getElementsByTagName('span').length,"
+       " f instanceof DocumentFragment].join()",
+       L"11,0,2,true"},
+      {"var e = document.getElementById('box'); return [e.attributes.length, e.attributes.title.value,"
+       " e.getAttributeNode('class').value, e.getAttributeNode('none')].join()",
+       L"3,t,a,"},
+      {"return document.getElementById('template').text", L"<b>markup</b>"},
+      {"return document.implementation.createHTMLDocument('').body.nodeName", L"BODY"},
+      {"var a = document.getElementById('box'), b = document.getElementById('field');"
+       " return [a.compareDocumentPosition(b), b.compareDocumentPosition(a), a.compareDocumentPosition(a.firstChild),"
+       " a.firstChild.compareDocumentPosition(a), document.compareDocumentPosition(a),"
+       " a.compareDocumentPosition(document.createElement('i')) & 1].join()",
+       L"4,2,20,10,20,1"},
+      {"var box = document.getElementById('box'); return [box.matches('div.a'), box.msMatchesSelector('p'),"
+       " document.contains(document.body), document.contains(document.createElement('i')),"
+       " typeof document.hasFocus()].join()",
+       L"true,false,true,false,boolean"},
+      // A method taken from one element and called on another acts on that one.
+      {"var m = document.documentElement.matches; return [m.call(document.getElementById('box'), '#box'),"
+       " m.call(document.getElementById('field'), '#box')].join()",
+       L"true,false"},
+      // A page object read as a primitive gives its value, as JScript reads it.
+      {"return String('' + location === location.href)", L"true"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
+  ClosePage(window);
+}

@@ -43,6 +43,12 @@ class NodeCollection final : public PageBound {
  public:
   NodeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner)
       : PageBound(page), producer_(std::move(producer)), kind_(kind), owner_(std::move(owner)) {}
+  const char* InterfaceName() const override {
+    return kind_ == CollectionKind::kNodeList  ? "NodeList"
+           : kind_ == CollectionKind::kOptions ? "HTMLOptionsCollection"
+           : kind_ == CollectionKind::kAll     ? "HTMLAllCollection"
+                                               : "HTMLCollection";
+  }
 
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;

@@ -290,6 +290,15 @@ bool DomNode::Append(const std::shared_ptr<DomNode>& child) { return InsertBefor
 
 bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before) {
   if (!child || child->IsAncestorOf(this) || kind != kElement) return false;
+  if (child->IsFragment()) {
+    std::vector<std::shared_ptr<DomNode>> moved;
+    moved.swap(child->children);
+    for (auto& node : moved) {
+      node->parent = nullptr;
+      InsertBefore(node, before);
+    }
+    return true;
+  }
   std::shared_ptr<DomNode> keep = child;
   if (child->parent) child->parent->Remove(child.get());
   auto at = children.end();

@@ -19,6 +19,9 @@ constexpr int kDomMaxDepth = 200;
 constexpr size_t kDomMaxNodes = 200000;
 // The attribute that carries a node's serial number into the layout.
 constexpr char kDomSerialAttribute[] = "data-vyncc-node";
+// The tag of a document fragment: an element outside the document whose children go where it is
+// inserted.
+constexpr char kDomFragmentTag[] = "#document-fragment";
 
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind { kElement, kText, kComment };
@@ -37,13 +40,15 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // The text of the node and its descendants (comments and scripts left out).
   std::string TextContent() const;
   // Adds the child at the end (taken away from its old parent first); false
-  // when the child is this node or one of its ancestors.
+  // when the child is this node or one of its ancestors. A fragment's
+  // children are added in its place, leaving it empty.
   bool Append(const std::shared_ptr<DomNode>& child);
   bool InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before);
   // Takes the child away; false when it is not a child of this node.
   bool Remove(const DomNode* child);
   void RemoveChildren();
   bool IsAncestorOf(const DomNode* node) const;
+  bool IsFragment() const { return kind == kElement && tag == kDomFragmentTag; }
 };
 
 // Text as UTF-8 and back (no byte-order mark).

@@ -1,13 +1,346 @@
 // The DOM's classes on the standard engine: Node > Element > HTMLElement > its kinds, the document,
-// events, styles and collections as the engine's own objects over the one element tree.
+// events, styles and collections as the engine's own prototypes and interface objects over the one
+// element tree. A page object met by the bridge takes the prototype of its interface, so that
+// `instanceof`, `Object.getPrototypeOf` and `toString` ("[object HTMLDivElement]") answer as in a
+// browser; its members stay those of its dispatch.
 #include "host/stand_in/stand_in_script_context.h"
+
+#include <cstring>
+
+#include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_script_bridge.h"
 
 namespace stand_in {
 
-void InstallDomClasses(ScriptContext*) {}
+namespace {
 
-JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>&) {
-  return JS_NewObject(context->Js());
+// An interface and the one it extends (none: it extends Object), parents first.
+struct InterfaceDefinition {
+  const char* name;
+  const char* parent;
+};
+
+// The HTML elements' interfaces by tag, as the browsers name them.
+struct TagInterface {
+  const char* tag;
+  const char* name;
+};
+
+constexpr TagInterface kTagInterfaces[] = {
+    {"a", "HTMLAnchorElement"},         {"area", "HTMLAreaElement"},
+    {"body", "HTMLBodyElement"},        {"br", "HTMLBRElement"},
+    {"button", "HTMLButtonElement"},    {"caption", "HTMLTableCaptionElement"},
+    {"col", "HTMLTableColElement"},     {"colgroup", "HTMLTableColElement"},
+    {"div", "HTMLDivElement"},          {"dl", "HTMLDListElement"},
+    {"embed", "HTMLEmbedElement"},      {"fieldset", "HTMLFieldSetElement"},
+    {"form", "HTMLFormElement"},        {"frame", "HTMLFrameElement"},
+    {"h1", "HTMLHeadingElement"},       {"h2", "HTMLHeadingElement"},
+    {"h3", "HTMLHeadingElement"},       {"h4", "HTMLHeadingElement"},
+    {"h5", "HTMLHeadingElement"},       {"h6", "HTMLHeadingElement"},
+    {"head", "HTMLHeadElement"},        {"hr", "HTMLHRElement"},
+    {"html", "HTMLHtmlElement"},        {"iframe", "HTMLIFrameElement"},
+    {"img", "HTMLImageElement"},        {"input", "HTMLInputElement"},
+    {"label", "HTMLLabelElement"},      {"legend", "HTMLLegendElement"},
+    {"li", "HTMLLIElement"},            {"link", "HTMLLinkElement"},
+    {"meta", "HTMLMetaElement"},        {"object", "HTMLObjectElement"},
+    {"ol", "HTMLOListElement"},         {"optgroup", "HTMLOptGroupElement"},
+    {"option", "HTMLOptionElement"},    {"p", "HTMLParagraphElement"},
+    {"pre", "HTMLPreElement"},          {"q", "HTMLQuoteElement"},
+    {"blockquote", "HTMLQuoteElement"}, {"script", "HTMLScriptElement"},
+    {"select", "HTMLSelectElement"},    {"span", "HTMLSpanElement"},
+    {"style", "HTMLStyleElement"},      {"table", "HTMLTableElement"},
+    {"tbody", "HTMLTableSectionElement"}, {"thead", "HTMLTableSectionElement"},
+    {"tfoot", "HTMLTableSectionElement"}, {"td", "HTMLTableCellElement"},
+    {"th", "HTMLTableCellElement"},     {"textarea", "HTMLTextAreaElement"},
+    {"title", "HTMLTitleElement"},      {"tr", "HTMLTableRowElement"},
+    {"ul", "HTMLUListElement"},
+};
+
+constexpr InterfaceDefinition kInterfaces[] = {
+    {"Node", nullptr},
+    {"Document", "Node"},
+    {"HTMLDocument", "Document"},
+    {"CharacterData", "Node"},
+    {"Text", "CharacterData"},
+    {"Comment", "CharacterData"},
+    {"DocumentFragment", "Node"},
+    {"Element", "Node"},
+    {"HTMLElement", "Element"},
+    {"HTMLCollection", nullptr},
+    {"HTMLOptionsCollection", "HTMLCollection"},
+    {"HTMLAllCollection", nullptr},
+    {"NodeList", nullptr},
+    {"CSSStyleDeclaration", nullptr},
+    {"Event", nullptr},
+    {"Window", nullptr},
+    {"Attr", "Node"},
+    {"NamedNodeMap", nullptr},
+};
+
+// The event handler properties ("onclick" in element) elements and the document have, and those the
+// window has besides; null until a handler is set.
+constexpr const char* kElementHandlers[] = {
+    "onabort",     "onblur",       "onchange",     "onclick",     "oncontextmenu", "ondblclick",
+    "ondrag",      "ondragend",    "ondragenter",  "ondragleave", "ondragover",    "ondragstart",
+    "ondrop",      "onerror",      "onfocus",      "oninput",     "onkeydown",     "onkeypress",
+    "onkeyup",     "onload",       "onmousedown",  "onmouseenter", "onmouseleave", "onmousemove",
+    "onmouseout",  "onmouseover",  "onmouseup",    "onmousewheel", "onreset",      "onresize",
+    "onscroll",    "onselect",     "onsubmit",
+};
+constexpr const char* kWindowHandlers[] = {"onbeforeunload", "onhashchange", "onmessage", "onunload"};
+
+// The constants of Node, on the interface object and its prototype.
+struct NamedNumber {
+  const char* name;
+  int value;
+};
+constexpr NamedNumber kNodeConstants[] = {
+    {"ELEMENT_NODE", 1},
+    {"ATTRIBUTE_NODE", 2},
+    {"TEXT_NODE", 3},
+    {"CDATA_SECTION_NODE", 4},
+    {"ENTITY_REFERENCE_NODE", 5},
+    {"ENTITY_NODE", 6},
+    {"PROCESSING_INSTRUCTION_NODE", 7},
+    {"COMMENT_NODE", 8},
+    {"DOCUMENT_NODE", 9},
+    {"DOCUMENT_TYPE_NODE", 10},
+    {"DOCUMENT_FRAGMENT_NODE", 11},
+    {"NOTATION_NODE", 12},
+    {"DOCUMENT_POSITION_DISCONNECTED", 1},
+    {"DOCUMENT_POSITION_PRECEDING", 2},
+    {"DOCUMENT_POSITION_FOLLOWING", 4},
+    {"DOCUMENT_POSITION_CONTAINS", 8},
+    {"DOCUMENT_POSITION_CONTAINED_BY", 16},
+    {"DOCUMENT_POSITION_IMPLEMENTATION_SPECIFIC", 32},
+};
+
+// The node of the tree behind a value of the engine, or null.
+DomNode* NodeOfValue(ScriptContext* owner, JSValueConst value) {
+  Page* page = owner->OwnerPage();
+  if (!page || !JS_IsObject(value)) return nullptr;
+  VARIANT variant;
+  owner->ToVariant(value, &variant);
+  Element* element = page->ElementOf(&variant);
+  VariantClear(&variant);
+  return element && element->Node() ? element->Node().get() : nullptr;
+}
+
+// An attribute of an element as an Attr: its name and value (a copy, as read now).
+JSValue MakeAttr(ScriptContext* owner, const std::pair<std::string, std::string>& attribute) {
+  JSContext* context = owner->Js();
+  JSValue attr = JS_NewObjectProto(context, owner->Prototype("Attr"));
+  JS_SetPropertyStr(context, attr, "name", JsString(context, Utf16Of(attribute.first)));
+  JS_SetPropertyStr(context, attr, "nodeName", JsString(context, Utf16Of(attribute.first)));
+  JS_SetPropertyStr(context, attr, "value", JsString(context, Utf16Of(attribute.second)));
+  JS_SetPropertyStr(context, attr, "nodeValue", JsString(context, Utf16Of(attribute.second)));
+  JS_SetPropertyStr(context, attr, "nodeType", JS_NewInt32(context, 2));
+  JS_SetPropertyStr(context, attr, "specified", JS_TRUE);
+  return attr;
+}
+
+// element.attributes: the element's attributes by index and by name, with length, item() and
+// getNamedItem().
+JSValue Attributes(JSContext* context, JSValueConst self, int, JSValueConst*) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  DomNode* node = owner ? NodeOfValue(owner, self) : nullptr;
+  if (!node) return JS_UNDEFINED;
+  JSValue map = JS_NewObjectProto(context, owner->Prototype("NamedNodeMap"));
+  uint32_t index = 0;
+  for (const auto& attribute : node->attributes) {
+    JSValue attr = MakeAttr(owner, attribute);
+    JS_SetPropertyStr(context, map, attribute.first.c_str(), JS_DupValue(context, attr));
+    JS_SetPropertyUint32(context, map, index++, attr);
+  }
+  JS_DefinePropertyValueStr(context, map, "length", JS_NewUint32(context, index), JS_PROP_CONFIGURABLE);
+  return map;
+}
+
+JSValue MapItem(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int byName) {
+  if (count < 1) return JS_NULL;
+  JSAtom atom = JS_ValueToAtom(context, arguments[0]);
+  JSValue value = JS_GetProperty(context, self, atom);
+  JS_FreeAtom(context, atom);
+  if (JS_IsUndefined(value) || (byName && !JS_IsObject(value))) {
+    JS_FreeValue(context, value);
+    return JS_NULL;
+  }
+  return value;
+}
+
+// element.getAttributeNode(name): the attribute as an Attr, or null.
+JSValue GetAttributeNode(JSContext* context, JSValueConst self, int count, JSValueConst* arguments) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  DomNode* node = owner ? NodeOfValue(owner, self) : nullptr;
+  if (!node || count < 1) return JS_NULL;
+  const std::string name = Utf8Of(JsText(context, arguments[0]));
+  for (const auto& attribute : node->attributes) {
+    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) return MakeAttr(owner, attribute);
+  }
+  return JS_NULL;
+}
+
+// document.implementation: createHTMLDocument makes a document of its own elements (html, head, body)
+// outside the page, whose factories make the page's nodes; nothing of it is laid out or run.
+constexpr char kImplementation[] = R"((function (documentPrototype) {
+  var implementation = {
+    hasFeature: function () { return true; },
+    createHTMLDocument: function (title) {
+      var made = Object.create(HTMLDocument.prototype);
+      var html = document.createElement('html'), head = document.createElement('head');
+      var body = document.createElement('body');
+      html.appendChild(head);
+      html.appendChild(body);
+      var factories = ['createElement', 'createTextNode', 'createComment', 'createDocumentFragment', 'createEvent'];
+      for (var i = 0; i < factories.length; i++) {
+        (function (name) {
+          made[name] = function () { return document[name].apply(document, arguments); };
+        })(factories[i]);
+      }
+      made.documentElement = html;
+      made.head = head;
+      made.body = body;
+      made.title = title === undefined ? '' : String(title);
+      made.nodeType = 9;
+      made.nodeName = '#document';
+      made.getElementsByTagName = function (tag) { return html.getElementsByTagName(tag); };
+      made.querySelectorAll = function (selector) { return html.querySelectorAll(selector); };
+      made.querySelector = function (selector) { return html.querySelector(selector); };
+      return made;
+    }
+  };
+  Object.defineProperty(documentPrototype, 'implementation', {
+    get: function () { return implementation; }, configurable: true, enumerable: true
+  });
+}))";
+
+JSValue IllegalConstructor(JSContext* context, JSValueConst, int, JSValueConst*) {
+  return JS_ThrowTypeError(context, "Illegal constructor");
+}
+
+// True when the window's own members (below the global object) answer the name: those stay the
+// window's (`Image`, `Option`, `XMLHttpRequest` construct elements and requests).
+bool WindowAnswers(JSContext* context, JSValueConst window, const char* name) {
+  JSValue members = JS_GetPrototype(context, window);
+  if (!JS_IsObject(members)) {
+    JS_FreeValue(context, members);
+    return false;
+  }
+  JSAtom atom = JS_NewAtom(context, name);
+  const int owned = JS_GetOwnProperty(context, nullptr, members, atom);
+  JS_FreeAtom(context, atom);
+  JS_FreeValue(context, members);
+  return owned > 0;
+}
+
+// Makes an interface: its prototype (extending the parent's), its interface object (a function that
+// refuses to be called, whose prototype chain follows the interfaces'), kept by the context and put
+// on the window.
+void DefineInterface(ScriptContext* owner, const char* name, const char* parent, JSValueConst objectPrototype,
+                     JSAtom toStringTag) {
+  JSContext* context = owner->Js();
+  if (JS_IsObject(owner->Prototype(name))) return;
+  JSValueConst parentPrototype = parent ? owner->Prototype(parent) : objectPrototype;
+  JSValue prototype = JS_NewObjectProto(context, parentPrototype);
+  JS_DefinePropertyValue(context, prototype, toStringTag, JS_NewString(context, name), JS_PROP_CONFIGURABLE);
+  JSValue constructor = JS_NewCFunction2(context, IllegalConstructor, name, 0, JS_CFUNC_constructor_or_func, 0);
+  JS_SetConstructor(context, constructor, prototype);
+  if (parent) {
+    JSValue parentConstructor = JS_GetPropertyStr(context, parentPrototype, "constructor");
+    if (JS_IsObject(parentConstructor)) JS_SetPrototype(context, constructor, parentConstructor);
+    JS_FreeValue(context, parentConstructor);
+  }
+  if (std::strcmp(name, "Node") == 0) {
+    for (const NamedNumber& constant : kNodeConstants) {
+      JS_DefinePropertyValueStr(context, constructor, constant.name, JS_NewInt32(context, constant.value),
+                                JS_PROP_ENUMERABLE);
+      JS_DefinePropertyValueStr(context, prototype, constant.name, JS_NewInt32(context, constant.value),
+                                JS_PROP_ENUMERABLE);
+    }
+  }
+  if (!WindowAnswers(context, owner->Window(), name)) {
+    JS_DefinePropertyValueStr(context, owner->Window(), name, JS_DupValue(context, constructor),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+  }
+  JS_FreeValue(context, constructor);
+  owner->SetPrototype(name, prototype);
+}
+
+}  // namespace
+
+const char* ElementInterfaceName(const std::string& tag) {
+  for (const TagInterface& entry : kTagInterfaces) {
+    if (tag == entry.tag) return entry.name;
+  }
+  return "HTMLElement";
+}
+
+void InstallDomClasses(ScriptContext* owner) {
+  JSContext* context = owner->Js();
+  JSValue object = JS_GetPropertyStr(context, owner->Window(), "Object");
+  JSValue objectPrototype = JS_GetPropertyStr(context, object, "prototype");
+  JSValue symbol = JS_GetPropertyStr(context, owner->Window(), "Symbol");
+  JSValue tagSymbol = JS_GetPropertyStr(context, symbol, "toStringTag");
+  JSAtom toStringTag = JS_ValueToAtom(context, tagSymbol);
+  for (const InterfaceDefinition& definition : kInterfaces) {
+    DefineInterface(owner, definition.name, definition.parent, objectPrototype, toStringTag);
+  }
+  for (const TagInterface& entry : kTagInterfaces) {
+    DefineInterface(owner, entry.name, "HTMLElement", objectPrototype, toStringTag);
+  }
+  JS_FreeAtom(context, toStringTag);
+  for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
+    JSValueConst prototype = owner->Prototype(prototypeName);
+    for (const char* handler : kElementHandlers) {
+      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
+    }
+  }
+  JSValueConst elementPrototype = owner->Prototype("Element");
+  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
+  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
+  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, attributesAtom);
+  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
+                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
+  JSValueConst mapPrototype = owner->Prototype("NamedNodeMap");
+  JS_SetPropertyStr(context, mapPrototype, "item",
+                    JS_NewCFunctionMagic(context, MapItem, "item", 1, JS_CFUNC_generic_magic, 0));
+  JS_SetPropertyStr(context, mapPrototype, "getNamedItem",
+                    JS_NewCFunctionMagic(context, MapItem, "getNamedItem", 1, JS_CFUNC_generic_magic, 1));
+  JSValueConst windowPrototype = owner->Prototype("Window");
+  for (const char* handler : kWindowHandlers) {
+    JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
+  }
+  // The window's members (the global object's prototype) extend Window's prototype.
+  JSValue members = JS_GetPrototype(context, owner->Window());
+  if (JS_IsObject(members) && JS_VALUE_GET_PTR(members) != JS_VALUE_GET_PTR(objectPrototype)) {
+    JS_SetPrototype(context, members, windowPrototype);
+  }
+  JS_FreeValue(context, members);
+  JSValue install = JS_Eval(context, kImplementation, sizeof(kImplementation) - 1, "<dom>", JS_EVAL_TYPE_GLOBAL);
+  if (JS_IsFunction(context, install)) {
+    JSValue documentPrototype = JS_DupValue(context, owner->Prototype("Document"));
+    JS_FreeValue(context, JS_Call(context, install, JS_UNDEFINED, 1, &documentPrototype));
+    JS_FreeValue(context, documentPrototype);
+  }
+  JS_FreeValue(context, install);
+  // A method of a page object read as a value is a function of the engine's.
+  JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
+  owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));
+  for (JSValue value : {object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
+}
+
+JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node) {
+  Page* page = context->OwnerPage();
+  Element* element = page && node ? page->WrapAny(node) : nullptr;
+  if (!element) return JS_NULL;
+  VARIANT value;
+  VariantInit(&value);
+  V_VT(&value) = VT_DISPATCH;
+  V_DISPATCH(&value) = static_cast<IDispatchEx*>(element);
+  return context->FromVariant(value);
 }
 
 }  // namespace stand_in

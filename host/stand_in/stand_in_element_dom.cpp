@@ -92,14 +92,6 @@ bool Truth(const VARIANT* value) {
   return V_BOOL(&copy) != VARIANT_FALSE;
 }
 
-HRESULT PutBool(VARIANT* result, bool value) {
-  if (result) {
-    V_VT(result) = VT_BOOL;
-    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-  }
-  return S_OK;
-}
-
 
 // The declarations of a style attribute, in order.
 std::vector<std::pair<std::string, std::string>> StyleItems(const DomNode& node) {
@@ -133,6 +125,7 @@ class StyleObject final : public ScriptObject {
     InterlockedIncrement(&g_liveObjects);
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  const char* InterfaceName() const override { return "CSSStyleDeclaration"; }
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
     *id = names_.Find(name);

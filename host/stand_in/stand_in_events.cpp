@@ -35,6 +35,7 @@ void SetBool(Bag* bag, const wchar_t* name, bool value) {
 
 class EventObject final : public Bag {
  public:
+  const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
     static const NamedId kMethods[] = {{L"preventDefault", kIdPreventDefault},

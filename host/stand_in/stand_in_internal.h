@@ -42,6 +42,7 @@ std::wstring ArgumentText(const VARIANT* value);
 HRESULT PutText(VARIANT* result, const std::wstring& text);
 HRESULT PutObject(VARIANT* result, IDispatch* object);
 HRESULT PutNumber(VARIANT* result, LONG value);
+HRESULT PutBool(VARIANT* result, bool value);
 // A value as a number; false when it is absent, empty or not one.
 bool ArgumentNumber(const VARIANT* value, LONG* number);
 
@@ -137,6 +138,9 @@ class ScriptObject : public IDispatchEx {
   STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
   STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return S_FALSE; }
   STDMETHODIMP GetNameSpaceParent(IUnknown** parent) override;
+  // The DOM interface the object is an instance of as the browsers name it ("HTMLDivElement",
+  // "CSSStyleDeclaration"), or null: the standard engine gives it that interface's prototype.
+  virtual const char* InterfaceName() const { return nullptr; }
 
  protected:
   friend class ::ObjectCount;
@@ -149,6 +153,13 @@ class ScriptObject : public IDispatchEx {
  private:
   ObjectCount refs_;
 };
+
+// The interface name of one of the page engine's script objects (ScriptObject::InterfaceName), or
+// empty for any other object.
+std::string ScriptInterfaceOf(IUnknown* object);
+// The interface of an HTML element by its tag in lower case ("div": "HTMLDivElement"; "HTMLElement"
+// for the tags that have no interface of their own).
+const char* ElementInterfaceName(const std::string& tag);
 
 // A bag of named values (the page's event object): any name can be read or
 // written; getAttribute/setAttribute read and write the same values.
@@ -195,6 +206,7 @@ class Element final : public Bag {
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
+  const char* InterfaceName() const override;
   bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
   bool IsFrame() const {
     return _wcsicmp(tagName_.c_str(), L"FRAME") == 0 || _wcsicmp(tagName_.c_str(), L"IFRAME") == 0;
@@ -280,9 +292,10 @@ class PageBound : public ScriptObject {
   Page* page_;
 };
 
-// The kinds of live collection: a plain list of nodes; the options of a
+// The kinds of live collection: a plain list of elements; a list of nodes
+// of any kind (childNodes, querySelectorAll: a NodeList); the options of a
 // select (add, remove, selectedIndex); document.all (tags()).
-enum class CollectionKind { kNodes, kOptions, kAll };
+enum class CollectionKind { kNodes, kNodeList, kOptions, kAll };
 // A live collection over the page's tree: the producer lists its nodes
 // each time it is asked (length, item(i), namedItem(name), [i], [name],
 // called as a function). One reference for the caller.
@@ -295,6 +308,10 @@ void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>*
 // The elements below root (itself left out) that have every class of the
 // list ("a b").
 void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out);
+// Where other lies from node as compareDocumentPosition answers it (DISCONNECTED 1, PRECEDING 2,
+// FOLLOWING 4, CONTAINS 8, CONTAINED_BY 16, IMPLEMENTATION_SPECIFIC 32); a null node is the document,
+// which holds every node of its tree.
+LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other);
 
 // The event object of the page's events: a bag of named values with the
 // DOM's methods (preventDefault, stopPropagation, stopImmediatePropagation)
@@ -382,6 +399,7 @@ class PageObject final : public ScriptObject {
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
+  const char* InterfaceName() const override { return kind_ == kDocument ? "HTMLDocument" : nullptr; }
 
  private:
   ~PageObject() override;

@@ -3,6 +3,7 @@
 // kinds of HTML element) and the function that answers it. A node offers
 // the rows of every interface in its chain (a select: HTMLSelectElement,
 // Element, Node), so a member is written once for every kind that has it.
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -83,6 +84,7 @@ enum Interface : unsigned {
   kOption = 1u << 9,
   kField = 1u << 10,  // input, textarea, select, button
   kLink = 1u << 11,   // a, area
+  kScript = 1u << 12,
 };
 
 unsigned InterfacesOf(const DomNode& node) {
@@ -98,6 +100,7 @@ unsigned InterfacesOf(const DomNode& node) {
   if (tag == "option") set |= kOption;
   if (tag == "input" || tag == "textarea" || tag == "select" || tag == "button") set |= kField;
   if (tag == "a" || tag == "area") set |= kLink;
+  if (tag == "script") set |= kScript;
   return set;
 }
 
@@ -154,9 +157,11 @@ std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
 }
 
 HRESULT NodeType(const MemberCall& c) {
+  if (c.node->IsFragment()) return c.Number(11);
   return c.Number(c.node->kind == DomNode::kElement ? 1 : c.node->kind == DomNode::kText ? 3 : 8);
 }
 HRESULT NodeName(const MemberCall& c) {
+  if (c.node->IsFragment()) return c.Text(kDomFragmentTag);
   if (c.node->kind == DomNode::kText) return c.Text("#text");
   if (c.node->kind == DomNode::kComment) return c.Text("#comment");
   std::string upper = c.node->tag;
@@ -181,7 +186,7 @@ HRESULT ChildNodes(const MemberCall& c) {
   std::shared_ptr<DomNode> keep = c.node->shared_from_this();
   return c.Collection([keep](std::vector<DomNode*>* out) {
     for (const auto& child : keep->children) out->push_back(child.get());
-  });
+  }, CollectionKind::kNodeList);
 }
 HRESULT FirstChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.front().get()); }
 HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.back().get()); }
@@ -191,6 +196,30 @@ HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth
 HRESULT Contains(const MemberCall& c) {
   Element* other = c.page->ElementOf(c.Arg(0));
   return c.Bool(other && other->Node() && c.node->IsAncestorOf(other->Node().get()));
+}
+HRESULT CompareDocumentPosition(const MemberCall& c) {
+  Element* other = c.page->ElementOf(c.Arg(0));
+  const VARIANT* argument = c.Arg(0);
+  const bool document = argument && V_VT(argument) == VT_DISPATCH && V_DISPATCH(argument) &&
+                        V_DISPATCH(argument) == static_cast<IDispatch*>(c.page->document);
+  if (!document && !(other && other->Node())) return E_INVALIDARG;
+  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
+  if (document) {
+    // The document holds the node, or the node is outside it.
+    return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
+  }
+  return c.Number(DocumentPosition(c.page, c.node, other->Node().get()));
+}
+// matches(selectors): litehtml's matching of the selectors in the document; a node outside the
+// document matches nothing.
+HRESULT Matches(const MemberCall& c) {
+  DomNode* root = c.page->DomRoot();
+  std::vector<unsigned> serials;
+  if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {
+    return E_INVALIDARG;
+  }
+  const bool inside = root == c.node || root->IsAncestorOf(c.node);
+  return c.Bool(inside && std::find(serials.begin(), serials.end(), c.node->serial) != serials.end());
 }
 HRESULT ReplaceChild(const MemberCall& c) {
   Element* added = c.page->ElementOf(c.Arg(0));
@@ -730,6 +759,23 @@ HRESULT OptionText(const MemberCall& c) {
   }
   return c.Text(c.node->TextContent());
 }
+// A script's text: its text children (a template's markup as written); the text a script gave it
+// before it was inserted is the element's own, which the page runs when the element is inserted.
+HRESULT ScriptElementText(const MemberCall& c) {
+  if (c.put) {
+    const std::string text = c.ValueText();
+    DomSetText(c.node, text);
+    c.self->SetText(L"text", Utf16Of(text).c_str());
+    c.Changed(c.node);
+    return S_OK;
+  }
+  std::string text;
+  for (const auto& child : c.node->children) {
+    if (child->kind == DomNode::kText) text += child->text;
+  }
+  if (text.empty()) return PutText(c.result, c.self->Text(L"text"));
+  return c.Text(text);
+}
 HRESULT OptionIndex(const MemberCall& c) {
   DomNode* select = SelectOf(c.node);
   std::vector<DomNode*> options = select ? DomOptions(select) : std::vector<DomNode*>();
@@ -823,6 +869,9 @@ const Member kMembers[] = {
     {L"querySelector", kElement, QuerySelector, true},
     {L"querySelectorAll", kElement, QuerySelectorAll, true},
     {L"hasAttribute", kElement, HasAttribute, true},
+    {L"compareDocumentPosition", kNode, CompareDocumentPosition, true},
+    {L"matches", kElement, Matches, true},
+    {L"msMatchesSelector", kElement, Matches, true},
     {L"attachEvent", kElement, AttachEvent, true},
     {L"detachEvent", kElement, DetachEvent, true},
     {L"addEventListener", kElement, AddEventListener, true},
@@ -885,6 +934,7 @@ const Member kMembers[] = {
     {L"remove", kSelect, SelectRemove, true},
     {L"multiple", kSelect, Multiple},
     {L"text", kOption, OptionText},
+    {L"text", kScript, ScriptElementText},
     {L"index", kOption, OptionIndex},
     {L"selected", kOption, OptionSelected},
     {L"defaultSelected", kOption, DefaultSelected},
@@ -907,6 +957,7 @@ class BoundMethod final : public ScriptObject {
     InterlockedIncrement(&g_liveObjects);
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  const char* InterfaceName() const override { return "Function"; }
   STDMETHODIMP GetDispID(BSTR, DWORD, DISPID* id) override {
     if (id) *id = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
@@ -918,10 +969,26 @@ class BoundMethod final : public ScriptObject {
       if (result) VariantInit(result);
       return PutText(result, L"function () { [native code] }");
     }
-    // `this` named by the caller is left out: the method is the target's.
     DISPPARAMS positional = {nullptr, nullptr, 0, 0};
     if (params) positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
-    return target_->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+    // An element's method called on another element (`matches.call(other, ...)`) acts on that one; any
+    // other `this` is left out: the method is the target's.
+    IDispatchEx* target = target_;
+    Element* self = nullptr;
+    for (UINT i = 0; params && i < params->cNamedArgs; ++i) {
+      const VARIANT& named = params->rgvarg[i];
+      if (params->rgdispidNamedArgs[i] != DISPID_THIS || V_VT(&named) != VT_DISPATCH || !V_DISPATCH(&named)) continue;
+      Bag* bag = AsBag(V_DISPATCH(&named));
+      self = dynamic_cast<Element*>(bag);
+      if (self) self->AddRef();
+      if (bag) bag->Release();
+    }
+    if (self && dynamic_cast<Element*>(target_) && self->OwnerPage() == static_cast<Element*>(target_)->OwnerPage()) {
+      target = self;
+    }
+    const HRESULT hr = target->InvokeEx(id_, locale, DISPATCH_METHOD, &positional, result, exception, caller);
+    if (self) self->Release();
+    return hr;
   }
 
  private:
@@ -936,6 +1003,42 @@ class BoundMethod final : public ScriptObject {
 }  // namespace
 
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
+
+LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other) {
+  constexpr LONG kDisconnected = 1, kPreceding = 2, kFollowing = 4, kContains = 8, kContainedBy = 16,
+                 kImplementationSpecific = 32;
+  const DomNode* root = page ? page->DomRoot() : nullptr;
+  auto top = [](const DomNode* at) {
+    while (at->parent) at = at->parent;
+    return at;
+  };
+  if (!node) {
+    if (other && root && top(other) == root) return kContainedBy | kFollowing;
+    return kDisconnected | kImplementationSpecific | kFollowing;
+  }
+  if (node == other) return 0;
+  if (top(node) != top(other)) {
+    // Apart: an order of their own that stays the same.
+    return kDisconnected | kImplementationSpecific | (node < other ? kFollowing : kPreceding);
+  }
+  if (other->IsAncestorOf(node)) return kContains | kPreceding;
+  if (node->IsAncestorOf(other)) return kContainedBy | kFollowing;
+  // The children of their nearest common ancestor that lead to each.
+  std::vector<const DomNode*> path;
+  for (const DomNode* at = node; at; at = at->parent) path.push_back(at);
+  const DomNode* otherChild = other;
+  while (otherChild->parent && std::find(path.begin(), path.end(), otherChild->parent) == path.end()) {
+    otherChild = otherChild->parent;
+  }
+  const DomNode* common = otherChild->parent;
+  const DomNode* nodeChild = node;
+  while (nodeChild->parent != common) nodeChild = nodeChild->parent;
+  for (const auto& child : common->children) {
+    if (child.get() == nodeChild) return kFollowing;
+    if (child.get() == otherChild) return kPreceding;
+  }
+  return kDisconnected | kImplementationSpecific;
+}
 
 DISPID Element::TableMember(const wchar_t* name) const {
   if (!node_) return DISPID_UNKNOWN;

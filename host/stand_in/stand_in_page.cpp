@@ -115,6 +115,8 @@ constexpr IID kIidIActiveScriptProperty = {
 
 // Answers the engine's own bags (event objects, elements) themselves.
 constexpr IID kIidBag = {0x6B1D9A3E, 0x2F47, 0x4C85, {0x9E, 0x1A, 0x53, 0x70, 0xC2, 0x8B, 0x41, 0xD6}};
+// Answers the ScriptObject behind a page engine's object (ScriptInterfaceOf).
+constexpr IID kIidScriptObject = {0x3C8E51A7, 0x94B2, 0x4E0D, {0xA6, 0x1F, 0x27, 0xD4, 0x5B, 0x90, 0xE3, 0x6C}};
 
 template <typename Object>
 void ReleaseAndClear(Object*& object) {
@@ -331,6 +333,14 @@ HRESULT PutText(VARIANT* result, const std::wstring& text) {
   return S_OK;
 }
 
+HRESULT PutBool(VARIANT* result, bool value) {
+  if (result) {
+    V_VT(result) = VT_BOOL;
+    V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+  return S_OK;
+}
+
 HRESULT PutNumber(VARIANT* result, LONG value) {
   if (result) {
     V_VT(result) = VT_I4;
@@ -536,10 +546,34 @@ STDMETHODIMP ScriptObject::Invoke(DISPID id, REFIID, LCID locale, WORD flags, DI
 HRESULT ScriptObject::QueryScriptObject(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (iid == kIidScriptObject) {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
   if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kIidIDispatchExShared) return E_NOINTERFACE;
   *out = static_cast<IDispatchEx*>(this);
   AddRef();
   return S_OK;
+}
+
+std::string ScriptInterfaceOf(IUnknown* object) {
+  ScriptObject* ours = nullptr;
+  if (!object || FAILED(object->QueryInterface(kIidScriptObject, reinterpret_cast<void**>(&ours))) || !ours) {
+    return std::string();
+  }
+  const char* name = ours->InterfaceName();
+  ours->Release();
+  return name ? name : "";
+}
+
+const char* Element::InterfaceName() const {
+  if (node_ && node_->kind == DomNode::kText) return "Text";
+  if (node_ && node_->kind == DomNode::kComment) return "Comment";
+  if (node_ && node_->IsFragment()) return "DocumentFragment";
+  std::string tag;
+  for (wchar_t c : tagName_) tag += static_cast<char>(towlower(c));
+  return ElementInterfaceName(tag);
 }
 
 STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
@@ -608,6 +642,11 @@ void Bag::SetNumber(const wchar_t* name, LONG number) {
 STDMETHODIMP Bag::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (iid == kIidScriptObject) {
+    *out = static_cast<ScriptObject*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (iid == kIidBag) {
     *out = this;
     AddRef();
@@ -896,6 +935,11 @@ HRESULT PageObject::CheckThread() const {
 STDMETHODIMP PageObject::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (iid == kIidScriptObject) {
+    *out = static_cast<ScriptObject*>(this);
+    AddRef();
+    return S_OK;
+  }
   if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIDispatchExShared) {
     *out = static_cast<IDispatchEx*>(this);
     AddRef();

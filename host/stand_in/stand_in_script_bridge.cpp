@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/browser_ids.h"
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
 
@@ -20,6 +22,9 @@ namespace {
 
 JSClassID g_foreignClass = 0;        // a COM object (opaque: Foreign)
 JSClassID g_memberClass = 0;         // a member of a COM object read to be called (opaque: Member)
+// A method of the page's DOM read as a value: a function (typeof "function"), as in a browser.
+JSClassID g_domFunctionClass = 0;      // a method object of the DOM (opaque: Foreign)
+JSClassID g_domMemberClass = 0;        // a member of a DOM object read to be called (opaque: Member)
 JSClassID g_windowMembersClass = 0;  // the window's members under the global object (opaque: Foreign)
 JSClassID g_safeArrayClass = 0;      // a SAFEARRAY (opaque: SAFEARRAY*), VBArray's instances
 JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumeration)
@@ -31,6 +36,9 @@ struct Foreign {
   IDispatchEx* ex = nullptr;  // when the object has it
   IUnknown* identity = nullptr;
   ScriptContext* owner = nullptr;
+  // An object of the page's DOM (it has its interface's prototype): names its dispatch does not
+  // answer are the object's own properties, as expandos are in a browser.
+  bool dom = false;
 };
 
 struct Member {
@@ -81,8 +89,10 @@ bool IsSymbolAtom(JSContext* context, JSAtom atom) {
   return symbol;
 }
 
-// The member number of a name (ensure: made for a put), or DISPID_UNKNOWN.
-DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure) {
+// The member number of a name (ensure: made for a put), or DISPID_UNKNOWN; *failure (when asked) gets
+// what the object answered when it failed otherwise than by not knowing the name (a gone page's
+// objects refuse every question).
+DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure, HRESULT* failure = nullptr) {
   DISPID id = DISPID_UNKNOWN;
   BSTR key = SysAllocString(name.c_str());
   HRESULT hr;
@@ -93,6 +103,9 @@ DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure)
     hr = foreign->dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   }
   SysFreeString(key);
+  if (failure) {
+    *failure = FAILED(hr) && hr != DISP_E_UNKNOWNNAME && hr != DISP_E_MEMBERNOTFOUND && hr != E_NOTIMPL ? hr : S_OK;
+  }
   return SUCCEEDED(hr) ? id : DISPID_UNKNOWN;
 }
 
@@ -149,7 +162,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
 
 Foreign* ForeignOf(JSValueConst object) {
   const JSClassID id = JS_GetClassID(object);
-  if (id != g_foreignClass && id != g_windowMembersClass) return nullptr;
+  if (id != g_foreignClass && id != g_windowMembersClass && id != g_domFunctionClass) return nullptr;
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
@@ -190,17 +203,38 @@ JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst
     if (code == static_cast<int32_t>(kScriptErrorReported)) return JS_Throw(context, error);
     JS_FreeValue(context, error);
   }
-  JSValue member = JS_NewObjectClass(context, static_cast<int>(g_memberClass));
+  JSValue member = JS_NewObjectClass(context, static_cast<int>(foreign->dom ? g_domMemberClass : g_memberClass));
   Member* data = new Member{foreign->dispatch, id};
   foreign->dispatch->AddRef();
   JS_SetOpaque(member, data);
   return member;
 }
 
+// A COM object as a primitive value: its value member (DISPID_VALUE), as JScript converts it; its kind
+// when it has none.
+JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueConst*) {
+  if (Foreign* foreign = ForeignOf(self)) {
+    JSValue value = InvokeMember(context, foreign->dispatch, DISPID_VALUE, DISPATCH_PROPERTYGET, 0, nullptr,
+                                 JS_UNDEFINED);
+    if (!JS_IsException(value) && !JS_IsObject(value)) return value;
+    if (JS_IsException(value)) {
+      JS_FreeValue(context, JS_GetException(context));
+    } else {
+      JS_FreeValue(context, value);
+    }
+  }
+  return JS_NewString(context, "[object Object]");
+}
+
 int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
-  const DISPID id = FindMember(foreign, AtomText(context, atom), false);
+  HRESULT failure = S_OK;
+  const DISPID id = FindMember(foreign, AtomText(context, atom), false, &failure);
+  if (FAILED(failure)) {
+    ThrowFailure(context, failure, nullptr);
+    return -1;
+  }
   if (id == DISPID_UNKNOWN) return FALSE;
   if (!descriptor) return TRUE;
   JSValue value = ReadMember(context, foreign, id, object);
@@ -218,10 +252,12 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
   const std::wstring name = AtomText(context, atom);
   const bool window = JS_GetClassID(object) == g_windowMembersClass;
-  // Under the global object: names the window does not own become the global's own properties.
-  const DISPID id = FindMember(foreign, name, !window);
+  // Under the global object: names the window does not own become the global's own properties, and
+  // so do a DOM object's expandos; its event handlers ("onclick") are its dispatch's.
+  const bool expando = window || (foreign->dom && name.compare(0, 2, L"on") != 0);
+  const DISPID id = FindMember(foreign, name, !expando);
   if (id == DISPID_UNKNOWN) {
-    if (window) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    if (expando) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
     if (!(flags & (JS_PROP_THROW | JS_PROP_THROW_STRICT))) return FALSE;
     JS_ThrowTypeError(context, "Object doesn't support this property or method");
     return -1;
@@ -272,7 +308,7 @@ JSClassExoticMethods g_foreignExotic = {};
 JSClassExoticMethods g_windowMembersExotic = {};
 
 void FreeMember(JSRuntime*, JSValue object) {
-  auto* member = static_cast<Member*>(JS_GetOpaque(object, g_memberClass));
+  auto* member = static_cast<Member*>(JS_GetOpaque(object, JS_GetClassID(object)));
   if (!member) return;
   if (member->dispatch) member->dispatch->Release();
   delete member;
@@ -280,7 +316,9 @@ void FreeMember(JSRuntime*, JSValue object) {
 
 JSValue CallMember(JSContext* context, JSValueConst function, JSValueConst, int count, JSValueConst* arguments,
                    int flags) {
-  auto* member = static_cast<Member*>(JS_GetOpaque(function, g_memberClass));
+  const JSClassID id = JS_GetClassID(function);
+  auto* member = id == g_memberClass || id == g_domMemberClass ? static_cast<Member*>(JS_GetOpaque(function, id))
+                                                               : nullptr;
   if (!member) return JS_ThrowTypeError(context, "not a member of the page");
   const WORD how = (flags & JS_CALL_FLAG_CONSTRUCTOR) ? DISPATCH_CONSTRUCT : DISPATCH_METHOD;
   return InvokeMember(context, member->dispatch, member->id, how, count, arguments, JS_UNDEFINED);
@@ -481,7 +519,7 @@ JSValue ActiveXConstruct(JSContext* context, JSValueConst, int count, JSValueCon
 }
 
 void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinalizer* finalizer, JSClassCall* call,
-              JSClassExoticMethods* exotic) {
+              JSClassExoticMethods* exotic, bool typeofFunction = false) {
   JSClassDef definition = {};
   definition.class_name = name;
   definition.finalizer = finalizer;
@@ -489,7 +527,7 @@ void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinali
   definition.exotic = exotic;
   JS_NewClass(runtime, *id, &definition);
   // Objects of the page answer "object" to typeof although they can be called, as in the control.
-  if (call) JS_SetClassTypeofObject(runtime, *id);
+  if (call && !typeofFunction) JS_SetClassTypeofObject(runtime, *id);
 }
 
 void SetFunction(JSContext* context, JSValueConst target, const char* name, JSCFunctionMagic* function, int length,
@@ -902,8 +940,15 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         foreign->identity = identity;
         foreign->owner = this;
         dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
-        answer = JS_NewObjectClass(context, static_cast<int>(g_foreignClass));
+        // An object of the page's DOM takes its interface's prototype; its methods are functions.
+        const std::string kind = ScriptInterfaceOf(identity);
+        answer = JS_NewObjectClass(context, static_cast<int>(kind == "Function" ? g_domFunctionClass : g_foreignClass));
         JS_SetOpaque(answer, foreign);
+        JSValueConst prototype = Prototype(kind);
+        if (JS_IsObject(prototype)) {
+          JS_SetPrototype(context, answer, prototype);
+          foreign->dom = true;
+        }
         // `new` reaches the object's constructor member (the script classes).
         JS_SetConstructorBit(context, answer, TRUE);
         state_->foreign[identity] = JS_VALUE_GET_PTR(answer);
@@ -1018,7 +1063,8 @@ void InstallBridge(ScriptContext* owner) {
   // The class numbers are the process's (pages run on threads of their own); each runtime registers them.
   static std::once_flag numbered;
   std::call_once(numbered, [] {
-    for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_windowMembersClass, &g_safeArrayClass,
+    for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_domFunctionClass, &g_domMemberClass,
+                          &g_windowMembersClass, &g_safeArrayClass,
                           &g_enumeratorClass}) {
       JS_NewClassID(id);
     }
@@ -1031,9 +1077,32 @@ void InstallBridge(ScriptContext* owner) {
   g_windowMembersExotic.set_property = ForeignSet;
   Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic);
   Register(runtime, &g_memberClass, "Function", FreeMember, CallMember, nullptr);
+  Register(runtime, &g_domFunctionClass, "Function", FreeForeign, CallForeign, &g_foreignExotic, true);
+  Register(runtime, &g_domMemberClass, "Function", FreeMember, CallMember, nullptr, true);
   Register(runtime, &g_windowMembersClass, "Window", FreeForeign, nullptr, &g_windowMembersExotic);
   Register(runtime, &g_safeArrayClass, "VBArray", FreeSafeArray, nullptr, nullptr);
   Register(runtime, &g_enumeratorClass, "Enumerator", FreeEnumerator, nullptr, nullptr);
+  // COM objects inherit Object's members (toString, hasOwnProperty) below their own, and their members
+  // read to be called Function's.
+  JSValue global = JS_GetGlobalObject(context);
+  JSValue objectConstructor = JS_GetPropertyStr(context, global, "Object");
+  JSValue objectPrototype = JS_GetPropertyStr(context, objectConstructor, "prototype");
+  JSValue foreignPrototype = JS_NewObjectProto(context, objectPrototype);
+  JSValue symbol = JS_GetPropertyStr(context, global, "Symbol");
+  JSValue toPrimitiveSymbol = JS_GetPropertyStr(context, symbol, "toPrimitive");
+  JSAtom toPrimitive = JS_ValueToAtom(context, toPrimitiveSymbol);
+  JS_DefinePropertyValue(context, foreignPrototype, toPrimitive,
+                         JS_NewCFunction(context, ForeignToPrimitive, "[Symbol.toPrimitive]", 1),
+                         JS_PROP_CONFIGURABLE | JS_PROP_WRITABLE);
+  JS_FreeAtom(context, toPrimitive);
+  JS_SetClassProto(context, g_foreignClass, foreignPrototype);
+  JSValue functionConstructor = JS_GetPropertyStr(context, global, "Function");
+  for (JSClassID id : {g_memberClass, g_domMemberClass, g_domFunctionClass}) {
+    JS_SetClassProto(context, id, JS_GetPropertyStr(context, functionConstructor, "prototype"));
+  }
+  for (JSValue value : {objectConstructor, objectPrototype, symbol, toPrimitiveSymbol, functionConstructor, global}) {
+    JS_FreeValue(context, value);
+  }
 
   JSValue vbArray = JS_NewObject(context);
   SetFunction(context, vbArray, "dimensions", VBArrayMethod, 0, 0);

@@ -42,16 +42,21 @@ enum : DISPID {
   kIdGetElementsByClassName,
   kIdCreateTextNode,
   kIdCreateComment,
+  kIdCreateDocumentFragment,
   kIdCreateEvent,
   kIdDocumentAddListener,
   kIdDocumentRemoveListener,
   kIdDocumentMode,
   kIdCompatMode,
   kIdNodeType,
+  kIdNodeName,
   kIdHead,
   kIdChildNodes,
   kIdQuerySelector,
   kIdQuerySelectorAll,
+  kIdHasFocus,
+  kIdDocumentContains,
+  kIdDocumentPosition,
   kIdExtraEnd,
 };
 
@@ -85,16 +90,21 @@ const NamedId kDocumentExtras[] = {
     {L"getElementsByClassName", kIdGetElementsByClassName},
     {L"createTextNode", kIdCreateTextNode},
     {L"createComment", kIdCreateComment},
+    {L"createDocumentFragment", kIdCreateDocumentFragment},
     {L"createEvent", kIdCreateEvent},
     {L"addEventListener", kIdDocumentAddListener},
     {L"removeEventListener", kIdDocumentRemoveListener},
     {L"documentMode", kIdDocumentMode},
     {L"compatMode", kIdCompatMode},
     {L"nodeType", kIdNodeType},
+    {L"nodeName", kIdNodeName},
     {L"head", kIdHead},
     {L"childNodes", kIdChildNodes},
     {L"querySelector", kIdQuerySelector},
     {L"querySelectorAll", kIdQuerySelectorAll},
+    {L"hasFocus", kIdHasFocus},
+    {L"contains", kIdDocumentContains},
+    {L"compareDocumentPosition", kIdDocumentPosition},
 };
 
 HRESULT Give(VARIANT* result, IDispatch* object) {
@@ -292,11 +302,15 @@ bool IsExtraMethod(DISPID id) {
     case kIdGetElementsByClassName:
     case kIdCreateTextNode:
     case kIdCreateComment:
+    case kIdCreateDocumentFragment:
     case kIdCreateEvent:
     case kIdDocumentAddListener:
     case kIdDocumentRemoveListener:
     case kIdQuerySelector:
     case kIdQuerySelectorAll:
+    case kIdHasFocus:
+    case kIdDocumentContains:
+    case kIdDocumentPosition:
       return true;
     default:
       return false;
@@ -401,6 +415,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
       if (id == kIdCreateComment) node->kind = DomNode::kComment;
       return PutObject(result, page->WrapAny(node));
     }
+    case kIdCreateDocumentFragment:
+      return PutObject(result, page->WrapNode(page->MakeNode(Utf16Of(kDomFragmentTag))));
     case kIdCreateEvent:
       return Give(result, MakeEventObject());
     case kIdDocumentAddListener:
@@ -410,12 +426,25 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdQuerySelectorAll:
       if (!root) return PutObject(result, nullptr);
       return QuerySelect(page, root, Utf8Of(ArgumentText(Argument(params, 0))), id == kIdQuerySelectorAll, result);
+    case kIdHasFocus:
+      // The page's thread holds the focus in one of its windows.
+      return PutBool(result, GetFocus() != nullptr);
+    case kIdDocumentContains:
+    case kIdDocumentPosition: {
+      Element* other = page->ElementOf(Argument(params, 0));
+      if (!other || !other->Node()) return id == kIdDocumentContains ? PutBool(result, false) : E_INVALIDARG;
+      const LONG position = DocumentPosition(page, nullptr, other->Node().get());
+      if (id == kIdDocumentContains) return PutBool(result, (position & 16) != 0);
+      return PutNumber(result, position);
+    }
     case kIdDocumentMode:
       return PutNumber(result, 9);
     case kIdCompatMode:
       return PutText(result, page->Layout() && page->Layout()->Quirks() ? L"BackCompat" : L"CSS1Compat");
     case kIdNodeType:
       return PutNumber(result, 9);
+    case kIdNodeName:
+      return PutText(result, L"#document");
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
@@ -441,7 +470,7 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
                           [matches](std::vector<DomNode*>* out) {
                             for (const auto& node : *matches) out->push_back(node.get());
                           },
-                          CollectionKind::kNodes));
+                          CollectionKind::kNodeList));
 }
 
 // ---------------------------------------------------------------------------
