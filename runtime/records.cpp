@@ -84,6 +84,24 @@ LockBlock* VYNHANDLE::EnsureLock(const char* lockName) {
   return lock;
 }
 
+BEGINTHREADEXPARAM::BEGINTHREADEXPARAM() : TaggedRecord(kBEGINTHREADEXPARAMTag) {
+  ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+BEGINTHREADEXPARAM::~BEGINTHREADEXPARAM() {
+  CloseRecordHandle(ready);
+  ready = nullptr;
+  MarkDying();
+}
+
+void BEGINTHREADEXPARAM::Taken() const {
+  if (ready) SetEvent(ready);
+}
+
+void BEGINTHREADEXPARAM::WaitUntilTaken() const {
+  if (ready) WaitForSingleObject(ready, INFINITE);
+}
+
 VYNTHUNKDATA::VYNTHUNKDATA() : TaggedRecord(kVYNTHUNKDATATag) {}
 
 VYNTHUNKDATA* VYNTHUNKDATA::CreateWithEvent(const char* eventName, BOOL manualReset) {
@@ -100,6 +118,8 @@ void VYNTHUNKDATA::Delete(VYNTHUNKDATA* record) {
   if (!record) return;
   CloseRecordHandle(record->event);
   record->event = nullptr;
+  CloseRecordHandle(record->process);
+  record->process = nullptr;
   record->MarkDying();
   delete record;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
@@ -111,23 +112,66 @@ inline bool IsVYNHANDLE(const void* pointer) {
   return IsValidRecordOf<VYNHANDLE>(pointer, kVYNHANDLETag);
 }
 
+constexpr char kBEGINTHREADEXPARAMTag[] = "+BEGINTHREADEXPARAM";
+
+// The start record of a worker thread. The starter makes the record (its
+// ready event: manual reset, not signalled), starts the thread with it and
+// waits on the event (WaitUntilTaken); the thread takes what it needs from
+// the record and sets the event (Taken). The starter then frees the record,
+// which closes the event. A record of a thread that started with more
+// derives from this one and is freed as what it is.
+struct BEGINTHREADEXPARAM : TaggedRecord {
+  HANDLE thread = nullptr;  // the new thread; kept by the starter
+  HANDLE ready = nullptr;
+
+  BEGINTHREADEXPARAM();
+  ~BEGINTHREADEXPARAM();
+  BEGINTHREADEXPARAM(const BEGINTHREADEXPARAM&) = delete;
+  BEGINTHREADEXPARAM& operator=(const BEGINTHREADEXPARAM&) = delete;
+  // The started thread: everything it needs is taken.
+  void Taken() const;
+  // The starter: waits until the thread has taken the record (at once
+  // without an event).
+  void WaitUntilTaken() const;
+};
+
 constexpr char kVYNTHUNKDATATag[] = "+VYNTHUNKDATA";
 
-// A tagged record carrying an event between the script object model's
-// threads. Made on the heap; its owner frees it with Delete (which closes
-// the event).
+// The tagged record that the script object model and the behaviours hand
+// to other threads and callbacks, one use at a time:
+// - an event object of a page: its event and the text of its last signal;
+// - a process a page waits for: the window to tell, the process, the show
+//   command, the flags and the four texts it was started with;
+// - a sort of list or tree items: the window the page function is called
+//   through, the function's name, the sort's flags and, as the owner's word,
+//   the holder of the container the page is called in.
+// Made on the heap; its owner frees it with Delete (which closes its event
+// and process handles).
 struct VYNTHUNKDATA : TaggedRecord {
+  HWND window = nullptr;
+  HANDLE process = nullptr;
   HANDLE event = nullptr;
-  uintptr_t user[4] = {};
+  std::string text;
+  LONG showCommand = 0;
+  LONG flags = 0;
+  std::string verb, file, parameters, directory;
+  const char* function = nullptr;  // owned by the caller
+  const void* owner = nullptr;     // the owner's own word; never freed here
 
   VYNTHUNKDATA();
   // A new record with an event of that name (or unnamed) and reset mode,
   // not signalled; null, with nothing left behind, when the event cannot be
   // made.
   static VYNTHUNKDATA* CreateWithEvent(const char* eventName, BOOL manualReset);
-  // Closes the event and frees the record; null does nothing.
+  // Closes the event and the process and frees the record; null does
+  // nothing.
   static void Delete(VYNTHUNKDATA* record);
 };
+
+// Tag check of a pointer from an untrusted place (a callback's word).
+inline bool IsVYNTHUNKDATA(const void* pointer) {
+  return IsValidRecordOf<VYNTHUNKDATA>(pointer, kVYNTHUNKDATATag);
+}
 
 // The guard of a request thread's completion event: on leaving its scope,
 // a set handle is signalled (signal flag set) or reset (flag clear) and

@@ -41,6 +41,38 @@ TEST(VYNTHUNKDATA, AnEventThatCannotBeMadeGivesNull) {
   EXPECT_EQ(nullptr, VYNTHUNKDATA::CreateWithEvent(name.c_str(), TRUE));
 }
 
+// A thread's start record: the starter goes on only once the thread has
+// taken what it needs; the record is then the starter's to free.
+struct CountingStart : BEGINTHREADEXPARAM {
+  int value = 0;
+};
+
+DWORD WINAPI TakeTheValue(void* parameter) {
+  auto* start = static_cast<CountingStart*>(parameter);
+  const int value = start->value;
+  start->Taken();
+  Sleep(50);  // the starter frees the record meanwhile
+  return static_cast<DWORD>(value);
+}
+
+TEST(BEGINTHREADEXPARAM, TheStarterWaitsUntilTheThreadHasTakenTheRecord) {
+  auto* start = new CountingStart();
+  EXPECT_TRUE(IsValidRecordOf<BEGINTHREADEXPARAM>(start, kBEGINTHREADEXPARAMTag));
+  ASSERT_NE(nullptr, start->ready);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(start->ready, 0));  // not signalled
+  start->value = 42;
+  start->thread = CreateThread(nullptr, 0, TakeTheValue, start, 0, nullptr);
+  ASSERT_NE(nullptr, start->thread);
+  ScopedHandle thread(start->thread);
+  start->WaitUntilTaken();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(start->ready, 0));  // manual reset: stays set
+  delete start;
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 5000));
+  DWORD code = 0;
+  GetExitCodeThread(thread.get(), &code);
+  EXPECT_EQ(42u, code);
+}
+
 TEST(HTTPRequestEventGuard, SignalsOrResetsOnceWhenLeaving) {
   ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   {

@@ -159,22 +159,19 @@ void RestartSystemIconCache(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
-// The record of a process started for a page that waits for it on a thread
-// of its own.
-struct ProcessWaitRecord {
-  HWND window = nullptr;
-  HANDLE process = nullptr;
-  std::string verb, file, parameters, directory;
-  LONG show = 0;
-  LONG flags = 0;
+// A process started for a page that waits for it on a thread of its own
+// is carried there in a VYNTHUNKDATA: the window to tell, the process, the
+// four texts, the show command and the flags.
+struct ThunkDataDeleter {
+  void operator()(VYNTHUNKDATA* record) const { VYNTHUNKDATA::Delete(record); }
 };
 
-void AppendShellArguments(JSARRAY* arguments, const ProcessWaitRecord* record) {
+void AppendShellArguments(JSARRAY* arguments, const VYNTHUNKDATA* record) {
   for (const std::string* text : {&record->verb, &record->file, &record->parameters,
                                   &record->directory}) {
     JSArrayInsertWideString(arguments, AnsiToWide(*text).c_str(), kListAppend);
   }
-  JSArrayInsertULong(arguments, static_cast<ULONG>(record->show), kListAppend);
+  JSArrayInsertULong(arguments, static_cast<ULONG>(record->showCommand), kListAppend);
   JSArrayInsertULong(arguments, static_cast<ULONG>(record->flags), kListAppend);
 }
 
@@ -182,8 +179,7 @@ void AppendShellArguments(JSARRAY* arguments, const ProcessWaitRecord* record) {
 // VYNOnShellExecuteFinalize with its exit code; a page that answers the
 // first with VYNACTION_CANCEL gets no second.
 DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
-  std::unique_ptr<ProcessWaitRecord> record(static_cast<ProcessWaitRecord*>(parameter));
-  ScopedHandle process(record->process);
+  std::unique_ptr<VYNTHUNKDATA, ThunkDataDeleter> record(static_cast<VYNTHUNKDATA*>(parameter));
   CoInitialize(nullptr);
   ContainerPointer container;
   VYNGetContainerOfWindow(record->window, &container);
@@ -196,14 +192,14 @@ DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
                                   &answer, kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
     VariantClear(&answer);
     if (code != kAPCAnswerFalse) {
-      HANDLE variable = process.get();
+      HANDLE variable = record->process;
       bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
       JSARRAY finished;
       JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
       AppendShellArguments(&finished, record.get());
       if (ended) {
         DWORD exitCode = 0;
-        GetExitCodeProcess(process.get(), &exitCode);
+        GetExitCodeProcess(record->process, &exitCode);
         JSArrayInsertULong(&finished, exitCode, kListAppend);
       }
       ContainerPointer still;
@@ -286,21 +282,20 @@ void ShellExecuteMember(SystemAreaCall* call) {
   }
   call->Succeed();
   if (flags & 2) {
-    auto* record = new ProcessWaitRecord;
+    auto* record = new VYNTHUNKDATA();
     record->window = window;
     record->process = process;
     record->verb = verb;
     record->file = file;
     record->parameters = parameters;
     record->directory = directory;
-    record->show = show;
+    record->showCommand = show;
     record->flags = flags;
     HANDLE thread = CreateThread(nullptr, 0, ShellExecuteWaitThread, record, 0, nullptr);
     if (thread) {
       CloseOwnedHandle(thread);
     } else {
-      CloseOwnedHandle(record->process);
-      delete record;
+      VYNTHUNKDATA::Delete(record);
     }
     return;
   }

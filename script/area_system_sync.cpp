@@ -17,18 +17,6 @@
 
 namespace {
 
-constexpr char kEventRecordTag[] = "+VYNEVENTOBJECT";
-
-// The record behind an event object handle.
-struct EventRecord : TaggedRecord {
-  HANDLE event = nullptr;
-  std::string text;
-  EventRecord() : TaggedRecord(kEventRecordTag) {}
-  ~EventRecord() {
-    if (event) CloseOwnedHandle(event);
-  }
-};
-
 CriticalSection& SectionsLock() {
   static CriticalSection lock;
   return lock;
@@ -44,8 +32,15 @@ void CloseSectionEvent(VYNHANDLE* handle) {
   if (event) CloseOwnedHandle(event);
 }
 
+// The record behind an event object handle: its event and the text of its
+// last signal.
+VYNTHUNKDATA* EventRecordOf(const VYNHANDLE* handle) {
+  auto* record = reinterpret_cast<VYNTHUNKDATA*>(handle->value);
+  return IsVYNTHUNKDATA(record) ? record : nullptr;
+}
+
 void FreeEventRecord(VYNHANDLE* handle) {
-  delete reinterpret_cast<EventRecord*>(handle->value);
+  VYNTHUNKDATA::Delete(EventRecordOf(handle));
   handle->value = 0;
 }
 
@@ -170,7 +165,7 @@ void WaitForObject(SystemAreaCall* call) {
       target = reinterpret_cast<HANDLE>(record->value);
       break;
     case kHandleKindEventObject: {
-      EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+      VYNTHUNKDATA* event = EventRecordOf(record.Get());
       target = event ? event->event : nullptr;
       break;
     }
@@ -191,12 +186,8 @@ void CreateEventObject(SystemAreaCall* call) {
   bool found = false;
   CVYNDispatchEx* handle = ShareNamed(full, &found);
   if (!found) {
-    EventRecord* record = new EventRecord;
-    record->event = CreateEventA(nullptr, manual ? TRUE : FALSE, FALSE, full.c_str());
-    if (!record->event) {
-      delete record;
-      return;
-    }
+    VYNTHUNKDATA* record = VYNTHUNKDATA::CreateWithEvent(full.c_str(), manual ? TRUE : FALSE);
+    if (!record) return;
     handle = VYNCreateHandleObject(full.c_str(), call->ContainerWindow(),
                                    kHandleKindEventObject, reinterpret_cast<uintptr_t>(record),
                                    reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
@@ -224,7 +215,7 @@ void SignalEventObject(SystemAreaCall* call) {
   HandlePointer record;
   if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
   SectionLock lock(EventsLock());
-  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+  VYNTHUNKDATA* event = EventRecordOf(record.Get());
   if (!event) return;
   std::string text = call->Text(1);
   if (!text.empty()) event->text = text;
@@ -235,7 +226,7 @@ void ResetEventObject(SystemAreaCall* call) {
   call->answersList = false;
   HandlePointer record;
   if (!HandleOf(call, 0, kHandleKindEventObject, &record)) return;
-  EventRecord* event = reinterpret_cast<EventRecord*>(record->value);
+  VYNTHUNKDATA* event = EventRecordOf(record.Get());
   if (event && ResetEvent(event->event)) call->status = kStatusNoError;
 }
 

@@ -11,6 +11,7 @@
 #include "media/voice_engine_impl.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_builders.h"
 #include "sip/sip_call_media.h"
@@ -162,9 +163,15 @@ SIPTransactionHolder NewCallRequest(const std::shared_ptr<CallEntry>& entry) {
 struct MediaWatch {
   std::shared_ptr<CallEntry> entry;
   SIPTransactionHolder call;
-  int channel;
-  int mode;
-  HANDLE stop;  // the entry's, which outlives the thread (StopMedia joins it)
+  int channel = -1;
+  int mode = 0;
+  HANDLE stop = nullptr;  // the entry's, which outlives the thread (StopMedia joins it)
+};
+
+// The media thread's start record: the watch, which the thread copies
+// before the starter goes on and frees the record.
+struct MediaWatchStart : BEGINTHREADEXPARAM {
+  MediaWatch watch;
 };
 
 // Delivery flags of the media events: the thread waits for the page.
@@ -184,7 +191,9 @@ void TraceStream(const MediaWatch& w, bool sending) {
 }
 
 DWORD WINAPI MediaWatchThread(void* parameter) {
-  std::unique_ptr<MediaWatch> w(static_cast<MediaWatch*>(parameter));
+  auto* start = static_cast<MediaWatchStart*>(parameter);
+  auto w = std::make_unique<MediaWatch>(start->watch);
+  start->Taken();
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
   InterlockedExchange(&w->entry->mediaReported, 1);
@@ -242,13 +251,18 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   if (!entry->mediaStop) return;
   entry->mediaPhase = entry->incoming || entry->established ? 1 : 0;
   InterlockedExchange(&entry->mediaReported, 0);
-  auto* watch = new MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
-  HANDLE thread = CreateThread(nullptr, 0, MediaWatchThread, watch, 0, nullptr);
+  auto start = std::make_unique<MediaWatchStart>();
+  start->watch = MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
+  // Without its event the record could not be freed safely: no thread.
+  HANDLE thread = start->ready ? CreateThread(nullptr, 0, MediaWatchThread, start.get(), 0, nullptr) : nullptr;
   if (!thread) {
-    delete watch;
     InterlockedExchange(&entry->mediaReported, 1);  // no thread tells the page
     return;
   }
+  // The thread's handle stays with the call, which waits for the thread
+  // when its media stop.
+  start->thread = thread;
+  start->WaitUntilTaken();
   entry->mediaThread.reset(thread);
 }
 

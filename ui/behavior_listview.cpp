@@ -4,8 +4,10 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "runtime/records.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "ui/behavior.h"
@@ -125,14 +127,8 @@ HRESULT AnswerRow(HWND list, int row, int subItem, VARIANT* result) {
 
 // Sorting through a page function: the function gets the two items'
 // handles and answers their order.
-struct PageSort {
-  HWND target = nullptr;
-  ContainerPointer container;
-  std::string function;
-};
-
 int CALLBACK ComparePageItems(LPARAM first, LPARAM second, LPARAM context) {
-  auto* sort = reinterpret_cast<PageSort*>(context);
+  auto* sort = reinterpret_cast<const VYNTHUNKDATA*>(context);
   auto* a = reinterpret_cast<VYNLVITEM*>(first);
   auto* b = reinterpret_cast<VYNLVITEM*>(second);
   if (!IsVYNLVItem(a) || !IsVYNLVItem(b)) return 0;
@@ -143,8 +139,7 @@ int CALLBACK ComparePageItems(LPARAM first, LPARAM second, LPARAM context) {
   }
   V_R8(&args[0]) = a->handle;
   V_R8(&args[1]) = b->handle;
-  LONG answer = VYNDeliverAPCArgs(sort->target, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
-  return SortAnswerOrder(answer);
+  return ComparePageSort(sort, args);
 }
 
 HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
@@ -326,11 +321,16 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       answer = 0;
       break;
     case kListSortItems: {
-      PageSort sort;
-      sort.container.Assign(behavior->container());
-      sort.target = sort.container.IsSet() ? sort.container->hostWindow : nullptr;
-      sort.function = BehaviorArgText(params, 0);
-      if (!sort.function.empty()) ListView_SortItems(list, ComparePageItems, reinterpret_cast<LPARAM>(&sort));
+      const std::string function = BehaviorArgText(params, 0);
+      if (!function.empty()) {
+        std::unique_ptr<VYNTHUNKDATA, void (*)(VYNTHUNKDATA*)> sort(new VYNTHUNKDATA(), VYNTHUNKDATA::Delete);
+        // The page may change the behaviour while it sorts: the sort keeps
+        // its own share of the container.
+        ContainerPointer container;
+        container.Assign(behavior->container());
+        PreparePageSort(sort.get(), container, nullptr, function.c_str());
+        ListView_SortItems(list, ComparePageItems, reinterpret_cast<LPARAM>(sort.get()));
+      }
       answer = 0;
       break;
     }
@@ -560,6 +560,18 @@ int SortAnswerOrder(LONG answer) {
   if (answer == kNotFound) return 0;
   if (answer == VYNACTION_CONTINUE || answer == VYNACTION_CANCEL) return 1;
   return answer < 0 ? -1 : answer > 0 ? 1 : 0;
+}
+
+void PreparePageSort(VYNTHUNKDATA* sort, const ContainerPointer& container, HWND fallback, const char* function) {
+  sort->window = container.IsSet() && container->hostWindow ? container->hostWindow : fallback;
+  sort->function = function;
+  sort->owner = &container;
+}
+
+int ComparePageSort(const VYNTHUNKDATA* sort, const VARIANT (&items)[2]) {
+  if (!IsVYNTHUNKDATA(sort) || !sort->owner || !sort->function) return 0;
+  const auto& container = *static_cast<const ContainerPointer*>(sort->owner);
+  return SortAnswerOrder(VYNDeliverAPCArgs(sort->window, sort->function, items, 2, nullptr, 0x300, container));
 }
 
 HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {

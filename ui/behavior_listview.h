@@ -12,7 +12,9 @@
 #include <windows.h>
 
 #include "runtime/keyed_list.h"
+#include "runtime/records.h"
 #include "ui/behavior_script.h"
+#include "ui/window_object.h"
 
 class CVYNBehavior;
 
@@ -65,3 +67,10 @@ bool ItemExpandoGet(KeyedList* list, const wchar_t* owner, ULONG identity, const
 // The comparison answer of a page's sort function: negative, zero or
 // positive (104, also a failed call, counts as 0).
 int SortAnswerOrder(LONG answer);
+// A sort by a page function (lists and trees): the record of one sort
+// keeps the container's window as the target (the fallback window when
+// the container is empty), the function's name and the container itself,
+// all of which outlive the sort.
+void PreparePageSort(VYNTHUNKDATA* sort, const ContainerPointer& container, HWND fallback, const char* function);
+// Calls the sort's page function with the two items' values; their order.
+int ComparePageSort(const VYNTHUNKDATA* sort, const VARIANT (&items)[2]);

@@ -4,9 +4,11 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "runtime/com_pointer.h"
+#include "runtime/records.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -99,47 +101,41 @@ std::string ItemText(HWND tree, HTREEITEM item, int size) {
 }
 
 // Sorting: by a page function of the two custom texts, or by label text.
-struct TreeSort {
-  HWND tree = nullptr;
-  ContainerPointer container;
-  std::string function;
-  bool descending = false;
-};
+// The sort's record (VYNTHUNKDATA): the page function (none: by label)
+// called through the tree's container, flag 1 for a descending label sort.
+constexpr LONG kTreeSortDescending = 0x1;
 
 int CALLBACK CompareTreeItems(LPARAM first, LPARAM second, LPARAM context) {
-  auto* sort = reinterpret_cast<TreeSort*>(context);
+  auto* sort = reinterpret_cast<const VYNTHUNKDATA*>(context);
   auto* a = reinterpret_cast<VYNTVITEM*>(first);
   auto* b = reinterpret_cast<VYNTVITEM*>(second);
-  if (!IsVYNTVItem(a) || !IsVYNTVItem(b)) return 0;
+  if (!IsVYNTHUNKDATA(sort) || !IsVYNTVItem(a) || !IsVYNTVItem(b)) return 0;
   // The hidden items keep their places.
   if (a->spacer != b->spacer) return a->spacer ? 1 : -1;
   if (a->root != b->root) return a->root ? -1 : 1;
-  if (!sort->function.empty()) {
+  if (sort->function && *sort->function) {
     VARIANT args[2];
     for (VARIANT& arg : args) VariantInit(&arg);
     BehaviorPutText(&args[0], a->id.Text());
     BehaviorPutText(&args[1], b->id.Text());
-    // The page is called through its container's window, as the list does.
-    HWND target = sort->container.IsSet() && sort->container->hostWindow ? sort->container->hostWindow : sort->tree;
-    LONG answer = VYNDeliverAPCArgs(target, sort->function.c_str(), args, 2, nullptr, 0x300, sort->container);
+    const int order = ComparePageSort(sort, args);
     VariantClear(&args[0]);
     VariantClear(&args[1]);
-    return SortAnswerOrder(answer);
+    return order;
   }
   int order = _stricmp(a->text.Text(), b->text.Text());
-  return sort->descending ? -order : order;
+  return (sort->flags & kTreeSortDescending) ? -order : order;
 }
 
-BOOL SortChildren(TreeSort* sort, HTREEITEM parent, bool recursive) {
+BOOL SortChildren(HWND tree, VYNTHUNKDATA* sort, HTREEITEM parent, bool recursive) {
   TVSORTCB request = {};
   request.hParent = parent;
   request.lpfnCompare = CompareTreeItems;
   request.lParam = reinterpret_cast<LPARAM>(sort);
-  BOOL sorted = TreeView_SortChildrenCB(sort->tree, &request, FALSE);
+  BOOL sorted = TreeView_SortChildrenCB(tree, &request, FALSE);
   if (recursive) {
-    for (HTREEITEM child = TreeView_GetChild(sort->tree, parent); child;
-         child = TreeView_GetNextSibling(sort->tree, child)) {
-      if (TreeView_GetChild(sort->tree, child)) SortChildren(sort, child, true);
+    for (HTREEITEM child = TreeView_GetChild(tree, parent); child; child = TreeView_GetNextSibling(tree, child)) {
+      if (TreeView_GetChild(tree, child)) SortChildren(tree, sort, child, true);
     }
   }
   return sorted;
@@ -578,21 +574,26 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       break;
     case kTreeAutoSort:
     case kTreeSort: {
-      TreeSort sort;
-      sort.tree = tree;
-      sort.container.Assign(behavior->container());
+      std::unique_ptr<VYNTHUNKDATA, void (*)(VYNTHUNKDATA*)> sort(new VYNTHUNKDATA(), VYNTHUNKDATA::Delete);
+      std::string function;
       if (id == kTreeAutoSort) {
-        sort.descending = !BehaviorArgBool(params, 1);
-        if (sort.descending) {
+        const bool descending = !BehaviorArgBool(params, 1);
+        if (descending) {
+          sort->flags |= kTreeSortDescending;
           SetPropA(tree, kPropSortDescending, reinterpret_cast<HANDLE>(1));
         } else {
           RemovePropA(tree, kPropSortDescending);
         }
       } else {
-        sort.function = BehaviorArgText(params, 1);
+        function = BehaviorArgText(params, 1);
       }
+      // The page is called through its container's window, as the list
+      // does; the sort keeps its own share of the container.
+      ContainerPointer container;
+      container.Assign(behavior->container());
+      PreparePageSort(sort.get(), container, tree, function.c_str());
       HTREEITEM parent = ItemArg(tree, params, 0);
-      value = parent ? SortChildren(&sort, parent, BehaviorArgBool(params, 2)) : 0;
+      value = parent ? SortChildren(tree, sort.get(), parent, BehaviorArgBool(params, 2)) : 0;
       break;
     }
     case kTreeHitTest: {
