@@ -66,6 +66,14 @@ std::vector<std::string> LinesAfter(const std::string& log, const std::string& m
   return lines;
 }
 
+// The start of a page's script: x is window.external, folder the page's
+// folder, and say(t) writes t to the log after the mark.
+std::string ScriptHead(const ScratchFolder& folder, const std::string& mark) {
+  return "<script type=\"text/javascript\">\r\n"
+         "var x = window.external, folder = " + program_run::Literal(folder.Path()) + ";\r\n"
+         "function say(t) { x.VYNLog('" + mark + "' + t); }\r\n";
+}
+
 // Runs the folder's main.htm in the program until the page ends it with
 // exit code 0; the log's lines after the mark.
 std::vector<std::string> RunToTheEnd(const ScratchFolder& folder, const std::string& mark) {
@@ -84,9 +92,7 @@ std::vector<std::string> RunToTheEnd(const ScratchFolder& folder, const std::str
 TEST(PageLocationProcess, ARefreshReloadsThePageWithoutANewTravelLogEntry) {
   ScratchFolder folder("refresh");
   const std::string common =
-      "<script type=\"text/javascript\">\r\n"
-      "var x = window.external, folder = " + program_run::Literal(folder.Path()) + ";\r\n"
-      "function say(t) { x.VYNLog('[REFRESH] ' + t); }\r\n"
+      ScriptHead(folder, "[REFRESH] ") +
       "function count(flags) { return new VBArray(x.VYNWBGetCountFromHistoryList(flags)).toArray()[1]; }\r\n"
       "function has(name) { return x.VYNIsFSFile(folder + '\\\\' + name) == 0; }\r\n"
       "function mark(name) { x.VYNWriteTextFile(folder + '\\\\' + name, name, 0x80000002); }\r\n"
@@ -110,6 +116,45 @@ TEST(PageLocationProcess, ARefreshReloadsThePageWithoutANewTravelLogEntry) {
   // Counted: all entries, those behind the current one, those ahead.
   EXPECT_EQ((std::vector<std::string>{"main 1 0 0", "second 2 1 0", "refresh 0", "second 2 1 0", "done"}),
             RunToTheEnd(folder, "[REFRESH] "));
+}
+
+// A window whose page may navigate again: a stop right after a navigation
+// drops it before it starts, while one posted to the window's thread
+// (WB_ASYNC) reaches the browser after the page's script and still comes.
+TEST(PageLocationProcess, AStopDropsAQueuedNavigationAndAPostedOneStillComes) {
+  ScratchFolder folder("navigate");
+  const std::string common =
+      ScriptHead(folder, "[NAVIGATE] ") +
+      "function page(name) { return 'vyn:' + folder + '\\\\' + name; }\r\n";
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Navigate\r\n\tid: 15\r\n");
+  // The loader may not navigate again: it opens a window that may
+  // (WB_VISIBLE | WB_ALLOWSRENAVIGATION).
+  program_run::WriteBytes(folder / "main.htm",
+                          "<html><head><title>Navigate</title></head><body>\r\n" + common +
+                              "x.VYNNewWindow(null, folder + '\\\\first.htm', 'Navigate', 40, 40, 320, 240, 0, null,"
+                              " 'navigate', '', 0x6, '');\r\n"
+                              "</script></body></html>\r\n");
+  program_run::WriteBytes(folder / "first.htm",
+                          "<html><head><title>First</title></head><body>\r\n" + common +
+                              "say('first');\r\n"
+                              "setTimeout(function () {\r\n"
+                              "  say('stop ' + x.VYNWBNavigateToURL(page('second.htm'), 0) + ' ' + x.VYNWBNavigateStop());\r\n"
+                              // A timer comes after the messages posted before it.
+                              "  setTimeout(function () {\r\n"
+                              "    say('still first');\r\n"
+                              "    say('posted ' + x.VYNWBNavigateToURL(page('third.htm'), 0x4000) + ' ' +"
+                              " x.VYNWBNavigateStop());\r\n"
+                              "  }, 0);\r\n"
+                              "}, 0);\r\n"
+                              "</script></body></html>\r\n");
+  program_run::WriteBytes(folder / "second.htm",
+                          "<html><head><title>Second</title></head><body>\r\n" + common +
+                              "say('second');\r\n</script></body></html>\r\n");
+  program_run::WriteBytes(folder / "third.htm",
+                          "<html><head><title>Third</title></head><body>\r\n" + common +
+                              "say('third');\r\nx.VYNCCExit(0);\r\n</script></body></html>\r\n");
+  EXPECT_EQ((std::vector<std::string>{"first", "stop 0 0", "still first", "posted 0 0", "third"}),
+            RunToTheEnd(folder, "[NAVIGATE] "));
 }
 
 // A font shorthand whose quoted family has blanks gives the text that

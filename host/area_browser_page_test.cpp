@@ -56,6 +56,22 @@ class BrowserAreaPageTest : public ::testing::Test {
                             "</script></head><body>" + title + "</body></html>\r\n");
     return folder_.Url(name);
   }
+  // Opens a page that starts a thread object on the thread page and waits
+  // until the thread has published its function; the page's window.
+  HWND OpenThreadStarter(const std::string& threadPage, const std::string& function) {
+    SetThreadPageNavigator(NavigateThreadPage);
+    SetProcessState(kProcessStateRunning);
+    folder_.Write("starter.htm", std::string(kFirstPage).replace(std::string(kFirstPage).find("</script>"), 0,
+                  "var t = null;\r\n"
+                  "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                  "function publish() { try { return t.RegisterInterface('" + function +
+                      "', true); } catch (e) { return -2; } }\r\n"));
+    HWND window = OpenPage(folder_.Url("starter.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+    EXPECT_TRUE(WaitPageReady(window));
+    EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url(threadPage)) + ")"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+    return window;
+  }
   PageFolder folder_;
   DispatchExCallback previous_ = nullptr;
   DispatchExCallback previousContainers_ = nullptr;
@@ -161,26 +177,48 @@ TEST_F(BrowserAreaPageTest, ARefreshKeepsTheTravelLogAsItIs) {
 // A page on a thread of its own reads the travel log of a container of
 // another thread: the request runs on the container's thread.
 TEST_F(BrowserAreaPageTest, APageOfAnotherThreadReadsAContainersTravelLog) {
-  SetThreadPageNavigator(NavigateThreadPage);
-  SetProcessState(kProcessStateRunning);
   folder_.Write("counter.htm",
                 "<script>var ext = window.external;\r\n"
                 "function list(v) { return new VBArray(v).toArray(); }\r\n"
                 "function countOf(c) { return list(ext.VYNWBGetCountFromHistoryList(c, 0x31)).join(','); }\r\n"
                 "</script>\r\n");
-  folder_.Write("starter.htm", std::string(kFirstPage).replace(std::string(kFirstPage).find("</script>"), 0,
-                "var t = null;\r\n"
-                "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
-                "function publish() { try { return t.RegisterInterface('countOf', true); } catch (e) { return -2; } }\r\n"));
-  HWND window = OpenPage(folder_.Url("starter.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
-  ASSERT_TRUE(WaitPageReady(window));
-  EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url("counter.htm")) + ")"), 1);
-  ASSERT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return publish()") == 0; }));
+  HWND window = OpenThreadStarter("counter.htm", "countOf");
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(EvaluateText(window, "return t.countOf(list(ext.VYNGetContainer())[1])"), L"0,1");
   EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
   EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
   SetThreadPageNavigator(nullptr);
   ClosePage(window);
+}
+
+// Stop drops a navigation the browser has queued and not yet started. A
+// navigation made with WB_ASYNC is posted to the container's thread: it
+// reaches the browser after the page's script has returned, so a stop in
+// the same script finds nothing to drop.
+TEST_F(BrowserAreaPageTest, AStopDropsAQueuedNavigationButNotOnePostedToTheContainersThread) {
+  struct Case {
+    DWORD flags;
+    const wchar_t* title;  // the page shown once the queue is empty
+  } cases[] = {{0, L"First"}, {WB_ASYNC, L"Second"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+    ASSERT_TRUE(WaitPageReady(window));
+    const std::string code = "var went = ext.VYNWBNavigateToURL(" + JScriptLiteral(folder_.Url("second.htm")) + ", " +
+                             std::to_string(c.flags) + "), stopped = ext.VYNWBNavigateStop();\r\n"
+                             // A timer comes after every message posted before it.
+                             "window.settled = 0; setTimeout(function () { window.settled = 1; }, 0);\r\n"
+                             "return went + ',' + stopped";
+    EXPECT_EQ(EvaluateText(window, code), L"0,0");
+    EXPECT_TRUE(PumpUntil([&] {
+      return EvaluateText(window, "return document.title + (window.settled === 0 ? '' : '+')") ==
+             std::wstring(c.title) + L"+";
+    })) << EvaluateText(window, "return document.title");
+    EXPECT_EQ(EvaluateText(window, "return new VBArray(window.external.VYNWBGetCountFromHistoryList(0x31))"
+                                   ".toArray().join(',')"),
+              c.flags ? L"0,2" : L"0,1");
+    ClosePage(window);
+  }
 }
 
 TEST_F(BrowserAreaPageTest, AContainerThatMayNotRenavigateRefusesToGoBack) {

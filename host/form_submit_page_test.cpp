@@ -197,29 +197,35 @@ TEST_F(FormPostPageTest, FormsSendTheirFieldsInTheBodyInTheirEncoding) {
 }
 
 // The browser area's navigation with post data and headers of the page's
-// own: the request is a POST carrying both.
+// own, made at once and posted to the container's thread (WB_ASYNC): the
+// request is a POST carrying both.
 TEST_F(FormPostPageTest, ANavigationWithPostDataSendsItsBodyAndHeaders) {
   DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaWebBrowser);
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
   WebBrowserAreaHooks previousHooks = SetWebBrowserAreaHooks({nullptr, BrowserForTest});
   DispatchExCallback previousContainers = GetVYNCCAreaCallback(kVYNCCAreaContainers);
   SetVYNCCAreaCallback(kVYNCCAreaContainers, ExternalContainerDispatch);
-  const std::string code = "return ext.VYNWBNavigateToURL(" + JScriptLiteral(Url("echo?via=area")) +
-                           ", '', 'Content-Type: text/plain\\r\\nX-Extra: yes\\r\\n', 'one=1\\r\\ntwo=2', own(), 0)"
-                           " == 0 ? 1 : 0";
-  HWND window = SendAndWait(code);
-  ASSERT_TRUE(window);
-  EXPECT_EQ(EvaluateText(window, "return seen.method"), L"POST");
-  EXPECT_EQ(EvaluateText(window, "return seen.path"), L"/echo?via=area");
-  EXPECT_EQ(EvaluateText(window, "return seen.type"), L"text/plain");
-  EXPECT_EQ(EvaluateText(window, "return seen.extra"), L"yes");
-  EXPECT_EQ(EvaluateText(window, "return seen.body"), L"one=1\r\ntwo=2");
-  // A plain navigation after it is a GET again.
-  const std::string again = JScriptLiteral(Url("echo?again"));
-  EXPECT_EQ(EvaluateNumber(window, "return window.external.VYNWBNavigateToURL(" + again + ")"), 0);
-  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return seen.path") == L"/echo?again"; }, 10000));
-  EXPECT_EQ(EvaluateText(window, "return seen.method"), L"GET");
-  ClosePage(window);
+  for (DWORD flags : {DWORD(0), WB_ASYNC}) {
+    SCOPED_TRACE(flags);
+    const std::string code = "return ext.VYNWBNavigateToURL(" + JScriptLiteral(Url("echo?via=area")) +
+                             ", '', 'Content-Type: text/plain\\r\\nX-Extra: yes\\r\\n', 'one=1\\r\\ntwo=2', own(), " +
+                             std::to_string(flags) + ") == 0 ? 1 : 0";
+    HWND window = SendAndWait(code);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(EvaluateText(window, "return seen.method"), L"POST");
+    EXPECT_EQ(EvaluateText(window, "return seen.path"), L"/echo?via=area");
+    EXPECT_EQ(EvaluateText(window, "return seen.type"), L"text/plain");
+    EXPECT_EQ(EvaluateText(window, "return seen.extra"), L"yes");
+    EXPECT_EQ(EvaluateText(window, "return seen.body"), L"one=1\r\ntwo=2");
+    // A plain navigation after it is a GET again.
+    const std::string again = JScriptLiteral(Url("echo?again"));
+    EXPECT_EQ(EvaluateNumber(window, "return window.external.VYNWBNavigateToURL(" + again + ", " +
+                                         std::to_string(flags) + ")"),
+              0);
+    EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return seen.path") == L"/echo?again"; }, 10000));
+    EXPECT_EQ(EvaluateText(window, "return seen.method"), L"GET");
+    ClosePage(window);
+  }
   SetVYNCCAreaCallback(kVYNCCAreaContainers, previousContainers);
   SetWebBrowserAreaHooks(previousHooks);
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, previous);

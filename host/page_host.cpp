@@ -194,6 +194,10 @@ bool HandleBrowserCommand(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     VYNRunHistoryRequest(window, lparam);
     return true;
   }
+  if (message == CMSG_VYNVBCNAVIGATEASYNCH) {
+    VYNRunNavigateRequest(window, lparam);
+    return true;
+  }
   if (message == CMSG_REDRAWBEHAVIOR) {
     VYNTakeFetchedBehaviorImage(wparam, lparam);
     return true;
@@ -344,6 +348,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       break;
     case WM_NCDESTROY:
       DropQueuedScripts(window);
+      VYNDropNavigateRequests(window);
       // Nested-container words still queued here go with the window.
       VYNDropWaitingContainerRequests(window);
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));

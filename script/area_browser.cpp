@@ -22,6 +22,7 @@
 #include "script/class_support.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
+#include "ui/container_flags.h"
 #include "ui/container_window.h"
 
 namespace {
@@ -57,23 +58,27 @@ void Refresh(SystemAreaCall* call) {
   if (SUCCEEDED(browser->Refresh2(&level))) call->status = kStatusNoError;
 }
 
+// (url), (url, flags), (url, container, flags), (url, target, container,
+// flags), (url, target, headers, container, flags) or (url, target, headers,
+// post data, container, flags): the flags come last, the container before
+// them.
 void NavigateToURL(SystemAreaCall* call) {
   call->answersList = false;
   UINT count = call->Count();
-  std::wstring url = AnsiToWide(VYNExpandedText(call, 0, true));
-  std::wstring target;
-  std::string headers, postData;
-  ContainerPointer container;
-  if (count >= 4) target = call->Wide(1);
-  if (count >= 5) headers = VYNExpandedText(call, 2, false);
-  if (count == 6) postData = call->Text(3);
+  VBCNavigateRequest request;
+  request.url = AnsiToWide(VYNExpandedText(call, 0, true));
+  if (count >= 4) request.target = call->Wide(1);
+  if (count >= 5) request.headers = VYNExpandedText(call, 2, false);
+  if (count == 6) request.postData = call->Text(3);
+  if (count >= 2) request.flags = static_cast<DWORD>(call->Int(count - 1));
+  VYNCallerContainer(call->object, &request.callerContainer);
   if (count >= 3) {
-    VYNContainerFromVariant(call->Arg(count - 2), &container);
+    VYNContainerFromVariant(call->Arg(count - 2), &request.container);
   } else {
-    VYNCallerContainer(call->object, &container);
+    request.container.Assign(request.callerContainer);
   }
-  if (url.empty() || !container.IsSet() || !VYNIBCCheckRenavigation(container)) return;
-  if (VYNIBCNavigate(container, url, target, headers, postData) == S_OK) call->status = kStatusNoError;
+  if (request.url.empty() || !request.container.IsSet() || !VYNIBCCheckRenavigation(request.container)) return;
+  if (VYNIBCNavigate(request) == S_OK) call->status = kStatusNoError;
 }
 
 // Back, forward and stop share their frame.
@@ -436,21 +441,102 @@ IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container) {
   return hooks.browserOf ? hooks.browserOf(hooks.context, container) : nullptr;
 }
 
-HRESULT VYNIBCNavigate(const ContainerPointer& container, const std::wstring& url, const std::wstring& target,
-                       const std::string& headers, const std::string& postData) {
-  if (!container.IsSet() || url.empty()) return 0;
-  ComPointer<IWebBrowser2> browser(BrowserOf(container));
+namespace {
+
+// Navigations posted to host windows (WB_ASYNC), by number: the message
+// carries the number, never the request's address, so a message posted
+// from outside names nothing but a waiting request of that window.
+struct NavigateRequestTable {
+  CriticalSection lock;
+  std::map<LPARAM, std::unique_ptr<VBCNavigateRequest>> byNumber;
+  LPARAM next = 0;
+};
+NavigateRequestTable& NavigateRequests() {
+  static NavigateRequestTable* table = new NavigateRequestTable();
+  return *table;
+}
+
+// Copies the request, without WB_ASYNC, and posts it to its container's
+// host window, whose thread navigates. S_OK once posted; E_FAIL (nothing
+// left behind) when the window is gone or the post fails.
+HRESULT VYNIBCNavigateAsync(const VBCNavigateRequest& request) {
+  HWND host = request.container->hostWindow;
+  if (!host || !IsWindow(host) || !CMSG_VYNVBCNAVIGATEASYNCH) return E_FAIL;
+  auto copy = std::make_unique<VBCNavigateRequest>();
+  copy->url = request.url;
+  copy->target = request.target;
+  copy->headers = request.headers;
+  copy->postData = request.postData;
+  copy->flags = request.flags & ~WB_ASYNC;
+  copy->container.Assign(request.container);
+  copy->callerContainer.Assign(request.callerContainer);
+  NavigateRequestTable& table = NavigateRequests();
+  LPARAM number;
+  {
+    SectionLock lock(table.lock);
+    number = ++table.next;
+    table.byNumber[number] = std::move(copy);
+  }
+  if (PostMessageA(host, CMSG_VYNVBCNAVIGATEASYNCH, 0, number)) return S_OK;
+  std::unique_ptr<VBCNavigateRequest> dropped;
+  SectionLock lock(table.lock);
+  auto found = table.byNumber.find(number);
+  if (found != table.byNumber.end()) {
+    dropped = std::move(found->second);
+    table.byNumber.erase(found);
+  }
+  return E_FAIL;
+}
+
+}  // namespace
+
+bool VYNRunNavigateRequest(HWND window, LPARAM number) {
+  std::unique_ptr<VBCNavigateRequest> request;
+  {
+    NavigateRequestTable& table = NavigateRequests();
+    SectionLock lock(table.lock);
+    auto found = table.byNumber.find(number);
+    if (found == table.byNumber.end() || !found->second->container.IsSet() ||
+        found->second->container->hostWindow != window) {
+      return false;
+    }
+    request = std::move(found->second);
+    table.byNumber.erase(found);
+  }
+  VYNIBCNavigate(*request);
+  return true;
+}
+
+void VYNDropNavigateRequests(HWND window) {
+  std::vector<std::unique_ptr<VBCNavigateRequest>> dropped;
+  NavigateRequestTable& table = NavigateRequests();
+  SectionLock lock(table.lock);
+  for (auto at = table.byNumber.begin(); at != table.byNumber.end();) {
+    if (at->second->container.IsSet() && at->second->container->hostWindow == window) {
+      dropped.push_back(std::move(at->second));
+      at = table.byNumber.erase(at);
+    } else {
+      ++at;
+    }
+  }
+}
+
+HRESULT VYNIBCNavigate(const VBCNavigateRequest& request) {
+  if (!request.container.IsSet() || request.url.empty()) return 0;
+  if (request.flags & WB_ASYNC) return VYNIBCNavigateAsync(request);
+  ComPointer<IWebBrowser2> browser(BrowserOf(request.container));
   if (!browser) return 1;
   VARIANT address, flags, frame, post, header;
   for (VARIANT* v : {&address, &flags, &frame, &post, &header}) VariantInit(v);
   V_VT(&address) = VT_BSTR;
-  V_BSTR(&address) = SysAllocString(url.c_str());
+  V_BSTR(&address) = SysAllocString(request.url.c_str());
   V_VT(&flags) = VT_UI4;
   V_UI4(&flags) = 0;
-  if (!target.empty()) {
+  if (!request.target.empty()) {
     V_VT(&frame) = VT_BSTR;
-    V_BSTR(&frame) = SysAllocString(target.c_str());
+    V_BSTR(&frame) = SysAllocString(request.target.c_str());
   }
+  const std::string& postData = request.postData;
   if (!postData.empty()) {
     SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(postData.size()));
     void* data = nullptr;
@@ -461,9 +547,9 @@ HRESULT VYNIBCNavigate(const ContainerPointer& container, const std::wstring& ur
       V_ARRAY(&post) = bytes;
     }
   }
-  if (!headers.empty()) {
+  if (!request.headers.empty()) {
     V_VT(&header) = VT_BSTR;
-    V_BSTR(&header) = SysAllocString(AnsiToWide(headers).c_str());
+    V_BSTR(&header) = SysAllocString(AnsiToWide(request.headers).c_str());
   }
   HRESULT hr = browser->Navigate2(&address, &flags, &frame, &post, &header);
   for (VARIANT* v : {&address, &flags, &frame, &post, &header}) VariantClear(v);

@@ -44,8 +44,28 @@ IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container);
 // nothing (false).
 bool VYNRunHistoryRequest(HWND window, LPARAM number);
 
-// Navigates the container's browser (the URL as given, optional target
-// frame, headers and post data); the browser's answer, 1 without a browser,
-// 0 without a container or URL.
-HRESULT VYNIBCNavigate(const ContainerPointer& container, const std::wstring& url, const std::wstring& target,
-                       const std::string& headers, const std::string& postData);
+// A navigation of a container's browser: the URL as given, optional target
+// frame, headers and post data, the flags (WB_ASYNC: carried to the
+// container's own thread), the container and the caller's container.
+struct VBCNavigateRequest {
+  std::wstring url, target;
+  std::string headers, postData;
+  DWORD flags = 0;
+  ContainerPointer container;
+  ContainerPointer callerContainer;
+};
+
+// Navigates the request's container: the browser's answer, 1 without a
+// browser, 0 without a container or URL. With WB_ASYNC a copy of the
+// request (without the flag) is posted to the container's host window
+// (CMSG_VYNVBCNAVIGATEASYNCH), whose thread navigates; then S_OK once
+// posted, E_FAIL when it could not be.
+HRESULT VYNIBCNavigate(const VBCNavigateRequest& request);
+
+// The receiving end of CMSG_VYNVBCNAVIGATEASYNCH on a container's host
+// window: navigates with the request posted under the number (lParam) and
+// frees it. A number that names no waiting request, or one for another
+// window, does nothing (false).
+bool VYNRunNavigateRequest(HWND window, LPARAM number);
+// Frees the requests still posted to a host window that goes away.
+void VYNDropNavigateRequests(HWND window);

@@ -320,7 +320,13 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     return S_OK;
   }
   STDMETHODIMP Refresh2(VARIANT*) override { return Refresh(); }
-  STDMETHODIMP Stop() override { return S_OK; }
+  // A navigation queued and not yet started is dropped (one that runs goes
+  // on to its end).
+  STDMETHODIMP Stop() override {
+    pending_ = Request();
+    pendingTravel_ = 0;
+    return S_OK;
+  }
   STDMETHODIMP get_Application(IDispatch** out) override {
     if (!out) return E_POINTER;
     *out = static_cast<IWebBrowser2*>(this);
