@@ -6,6 +6,7 @@
 
 #include "host/container_object.h"
 #include "host/page_host_test_support.h"
+#include "runtime/window_messages.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
 #include "script/class_thread.h"
@@ -219,6 +220,30 @@ TEST_F(BrowserAreaPageTest, AStopDropsAQueuedNavigationButNotOnePostedToTheConta
               c.flags ? L"0,2" : L"0,1");
     ClosePage(window);
   }
+}
+
+// A posted navigation carries a number, not an address: the number runs
+// only in the host window it was posted to, and only once; a number that
+// names nothing does nothing.
+TEST_F(BrowserAreaPageTest, APostedNavigationRunsOnceAndOnlyInItsOwnWindow) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND other = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(other));
+  EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBNavigateToURL(" + JScriptLiteral(folder_.Url("second.htm")) +
+                                       ", " + std::to_string(WB_ASYNC) + ")"),
+            0);
+  // The posted message is taken off the queue before the window sees it.
+  MSG posted = {};
+  ASSERT_TRUE(PeekMessageA(&posted, HostOf(window), CMSG_VYNVBCNAVIGATEASYNCH, CMSG_VYNVBCNAVIGATEASYNCH, PM_REMOVE));
+  EXPECT_FALSE(VYNRunNavigateRequest(HostOf(other), posted.lParam));
+  EXPECT_FALSE(VYNRunNavigateRequest(HostOf(window), posted.lParam + 1000));
+  EXPECT_TRUE(VYNRunNavigateRequest(HostOf(window), posted.lParam));
+  EXPECT_FALSE(VYNRunNavigateRequest(HostOf(window), posted.lParam));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Second"; }));
+  EXPECT_EQ(EvaluateText(other, "return document.title"), L"First");
+  ClosePage(other);
+  ClosePage(window);
 }
 
 TEST_F(BrowserAreaPageTest, AContainerThatMayNotRenavigateRefusesToGoBack) {
