@@ -74,6 +74,14 @@ std::string ScriptHead(const ScratchFolder& folder, const std::string& mark) {
          "function say(t) { x.VYNLog('" + mark + "' + t); }\r\n";
 }
 
+// Writes a page of the folder: its title, then its script (the common
+// start and its own lines).
+void WritePage(const ScratchFolder& folder, const std::string& name, const std::string& title,
+               const std::string& script) {
+  program_run::WriteBytes(folder / name, "<html><head><title>" + title + "</title></head><body>\r\n" + script +
+                                             "</script></body></html>\r\n");
+}
+
 // Runs the folder's main.htm in the program until the page ends it with
 // exit code 0; the log's lines after the mark.
 std::vector<std::string> RunToTheEnd(const ScratchFolder& folder, const std::string& mark) {
@@ -98,21 +106,19 @@ TEST(PageLocationProcess, ARefreshReloadsThePageWithoutANewTravelLogEntry) {
       "function mark(name) { x.VYNWriteTextFile(folder + '\\\\' + name, name, 0x80000002); }\r\n"
       "function counts() { return [count(0x31), count(0x10), count(0x20)].join(' '); }\r\n";
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Refresh\r\n\tid: 13\r\n");
-  program_run::WriteBytes(folder / "main.htm",
-                          "<html><head><title>Refresh</title></head><body>\r\n" + common +
-                              "say('main ' + counts());\r\n"
-                              "setTimeout(function () {\r\n"
-                              "  location.href = 'second.htm';\r\n"
-                              "}, 0);\r\n"
-                              "</script></body></html>\r\n");
-  program_run::WriteBytes(folder / "second.htm",
-                          "<html><head><title>Second</title></head><body>\r\n" + common +
-                              "say('second ' + counts());\r\n"
-                              "setTimeout(function () {\r\n"
-                              "  if (!has('refreshed')) { mark('refreshed'); say('refresh ' + x.VYNWBRefresh(0)); }\r\n"
-                              "  else { say('done'); x.VYNCCExit(0); }\r\n"
-                              "}, 0);\r\n"
-                              "</script></body></html>\r\n");
+  WritePage(folder, "main.htm", "Refresh",
+            common +
+                "say('main ' + counts());\r\n"
+                "setTimeout(function () {\r\n"
+                "  location.href = 'second.htm';\r\n"
+                "}, 0);\r\n");
+  WritePage(folder, "second.htm", "Second",
+            common +
+                "say('second ' + counts());\r\n"
+                "setTimeout(function () {\r\n"
+                "  if (!has('refreshed')) { mark('refreshed'); say('refresh ' + x.VYNWBRefresh(0)); }\r\n"
+                "  else { say('done'); x.VYNCCExit(0); }\r\n"
+                "}, 0);\r\n");
   // Counted: all entries, those behind the current one, those ahead.
   EXPECT_EQ((std::vector<std::string>{"main 1 0 0", "second 2 1 0", "refresh 0", "second 2 1 0", "done"}),
             RunToTheEnd(folder, "[REFRESH] "));
@@ -129,30 +135,23 @@ TEST(PageLocationProcess, AStopDropsAQueuedNavigationAndAPostedOneStillComes) {
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Navigate\r\n\tid: 15\r\n");
   // The loader may not navigate again: it opens a window that may
   // (WB_VISIBLE | WB_ALLOWSRENAVIGATION).
-  program_run::WriteBytes(folder / "main.htm",
-                          "<html><head><title>Navigate</title></head><body>\r\n" + common +
-                              "x.VYNNewWindow(null, folder + '\\\\first.htm', 'Navigate', 40, 40, 320, 240, 0, null,"
-                              " 'navigate', '', 0x6, '');\r\n"
-                              "</script></body></html>\r\n");
-  program_run::WriteBytes(folder / "first.htm",
-                          "<html><head><title>First</title></head><body>\r\n" + common +
-                              "say('first');\r\n"
-                              "setTimeout(function () {\r\n"
-                              "  say('stop ' + x.VYNWBNavigateToURL(page('second.htm'), 0) + ' ' + x.VYNWBNavigateStop());\r\n"
-                              // A timer comes after the messages posted before it.
-                              "  setTimeout(function () {\r\n"
-                              "    say('still first');\r\n"
-                              "    say('posted ' + x.VYNWBNavigateToURL(page('third.htm'), 0x4000) + ' ' +"
-                              " x.VYNWBNavigateStop());\r\n"
-                              "  }, 0);\r\n"
-                              "}, 0);\r\n"
-                              "</script></body></html>\r\n");
-  program_run::WriteBytes(folder / "second.htm",
-                          "<html><head><title>Second</title></head><body>\r\n" + common +
-                              "say('second');\r\n</script></body></html>\r\n");
-  program_run::WriteBytes(folder / "third.htm",
-                          "<html><head><title>Third</title></head><body>\r\n" + common +
-                              "say('third');\r\nx.VYNCCExit(0);\r\n</script></body></html>\r\n");
+  WritePage(folder, "main.htm", "Navigate",
+            common +
+                "x.VYNNewWindow(null, folder + '\\\\first.htm', 'Navigate', 40, 40, 320, 240, 0, null,"
+                " 'navigate', '', 0x6, '');\r\n");
+  WritePage(folder, "first.htm", "First",
+            common +
+                "say('first');\r\n"
+                "setTimeout(function () {\r\n"
+                "  say('stop ' + x.VYNWBNavigateToURL(page('second.htm'), 0) + ' ' + x.VYNWBNavigateStop());\r\n"
+                // A timer comes after the messages posted before it.
+                "  setTimeout(function () {\r\n"
+                "    say('still first');\r\n"
+                "    say('posted ' + x.VYNWBNavigateToURL(page('third.htm'), 0x4000) + ' ' + x.VYNWBNavigateStop());\r\n"
+                "  }, 0);\r\n"
+                "}, 0);\r\n");
+  WritePage(folder, "second.htm", "Second", common + "say('second');\r\n");
+  WritePage(folder, "third.htm", "Third", common + "say('third');\r\nx.VYNCCExit(0);\r\n");
   EXPECT_EQ((std::vector<std::string>{"first", "stop 0 0", "still first", "posted 0 0", "third"}),
             RunToTheEnd(folder, "[NAVIGATE] "));
 }

@@ -113,15 +113,63 @@ struct WBHistoryRequest {
   int result = 0;
 };
 
-// Requests sent to host windows, by number: the message carries the number,
-// never the request's address.
-struct HistoryRequestTable {
+// Requests carried to host windows by number: the message carries the
+// number, never the request's address, so a message posted from outside
+// names nothing but a waiting request of that window. Holder: how the table
+// keeps a request (shared with a sender that waits, or owned until run).
+template <typename Holder>
+struct NumberedRequests {
   CriticalSection lock;
-  // Shared with the window that runs a request: a sender that stopped
-  // waiting leaves nothing behind that the window could still write to.
-  std::map<LPARAM, std::shared_ptr<WBHistoryRequest>> byNumber;
+  std::map<LPARAM, Holder> byNumber;
   LPARAM next = 0;
+
+  LPARAM Add(Holder request) {
+    SectionLock held(lock);
+    const LPARAM number = ++next;
+    byNumber[number] = std::move(request);
+    return number;
+  }
+  // The request under the number when it is for that host window: left in
+  // the table (Peek, a shared holder) or taken out of it (Take).
+  Holder Peek(LPARAM number, HWND window) {
+    SectionLock held(lock);
+    auto found = Lookup(number, window);
+    return found == byNumber.end() ? Holder() : found->second;
+  }
+  Holder Take(LPARAM number, HWND window) {
+    SectionLock held(lock);
+    auto found = Lookup(number, window);
+    if (found == byNumber.end()) return Holder();
+    Holder request = std::move(found->second);
+    byNumber.erase(found);
+    return request;
+  }
+  // Takes the request out of the table (freed by the caller's holder).
+  Holder Remove(LPARAM number) {
+    SectionLock held(lock);
+    auto found = byNumber.find(number);
+    if (found == byNumber.end()) return Holder();
+    Holder request = std::move(found->second);
+    byNumber.erase(found);
+    return request;
+  }
+
+ private:
+  // Called under the lock.
+  typename std::map<LPARAM, Holder>::iterator Lookup(LPARAM number, HWND window) {
+    auto found = byNumber.find(number);
+    if (found != byNumber.end() && found->second->container.IsSet() &&
+        found->second->container->hostWindow == window) {
+      return found;
+    }
+    return byNumber.end();
+  }
 };
+
+// Travel-log requests sent to host windows: shared with the window that
+// runs a request, so a sender that stopped waiting leaves nothing behind
+// that the window could still write to.
+using HistoryRequestTable = NumberedRequests<std::shared_ptr<WBHistoryRequest>>;
 HistoryRequestTable& HistoryRequests() {
   static HistoryRequestTable* table = new HistoryRequestTable();
   return *table;
@@ -199,17 +247,12 @@ int EnumHistory(const std::shared_ptr<WBHistoryRequest>& request) {
   if (GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId()) return RunHistoryHere(request.get());
   if (!CMSG_VYNWBHISTORY) return 0;
   HistoryRequestTable& table = HistoryRequests();
-  LPARAM number;
   request->result = 0;
-  {
-    SectionLock lock(table.lock);
-    number = ++table.next;
-    table.byNumber[number] = request;
-  }
+  const LPARAM number = table.Add(request);
   DWORD_PTR answer = 0;
   SendMessageTimeoutA(host, CMSG_VYNWBHISTORY, 0, number, SMTO_ABORTIFHUNG | SMTO_NOTIMEOUTIFNOTHUNG, 0, &answer);
+  table.Remove(number);
   SectionLock lock(table.lock);
-  table.byNumber.erase(number);
   return request->result;
 }
 
@@ -412,15 +455,10 @@ WebBrowserAreaHooks SetWebBrowserAreaHooks(const WebBrowserAreaHooks& hooks) { r
 
 bool VYNRunHistoryRequest(HWND window, LPARAM number) {
   HistoryRequestTable& table = HistoryRequests();
-  std::shared_ptr<WBHistoryRequest> request;
-  {
-    SectionLock lock(table.lock);
-    auto found = table.byNumber.find(number);
-    if (found != table.byNumber.end()) request = found->second;
-  }
   // Only a request for this window's own container is run; the sender waits
   // for the answer, so the request lives until then.
-  if (!request || !request->container.IsSet() || request->container->hostWindow != window) return false;
+  std::shared_ptr<WBHistoryRequest> request = table.Peek(number, window);
+  if (!request) return false;
   WBHistoryRequest work;
   work.operation = request->operation;
   work.offset = request->offset;
@@ -443,14 +481,9 @@ IWebBrowser2* WebBrowserOfContainer(const ContainerPointer& container) {
 
 namespace {
 
-// Navigations posted to host windows (WB_ASYNC), by number: the message
-// carries the number, never the request's address, so a message posted
-// from outside names nothing but a waiting request of that window.
-struct NavigateRequestTable {
-  CriticalSection lock;
-  std::map<LPARAM, std::unique_ptr<VBCNavigateRequest>> byNumber;
-  LPARAM next = 0;
-};
+// Navigations posted to host windows (WB_ASYNC), owned by the table until
+// their window runs or drops them.
+using NavigateRequestTable = NumberedRequests<std::unique_ptr<VBCNavigateRequest>>;
 NavigateRequestTable& NavigateRequests() {
   static NavigateRequestTable* table = new NavigateRequestTable();
   return *table;
@@ -471,38 +504,17 @@ HRESULT VYNIBCNavigateAsync(const VBCNavigateRequest& request) {
   copy->container.Assign(request.container);
   copy->callerContainer.Assign(request.callerContainer);
   NavigateRequestTable& table = NavigateRequests();
-  LPARAM number;
-  {
-    SectionLock lock(table.lock);
-    number = ++table.next;
-    table.byNumber[number] = std::move(copy);
-  }
+  const LPARAM number = table.Add(std::move(copy));
   if (PostMessageA(host, CMSG_VYNVBCNAVIGATEASYNCH, 0, number)) return S_OK;
-  std::unique_ptr<VBCNavigateRequest> dropped;
-  SectionLock lock(table.lock);
-  auto found = table.byNumber.find(number);
-  if (found != table.byNumber.end()) {
-    dropped = std::move(found->second);
-    table.byNumber.erase(found);
-  }
+  table.Remove(number);
   return E_FAIL;
 }
 
 }  // namespace
 
 bool VYNRunNavigateRequest(HWND window, LPARAM number) {
-  std::unique_ptr<VBCNavigateRequest> request;
-  {
-    NavigateRequestTable& table = NavigateRequests();
-    SectionLock lock(table.lock);
-    auto found = table.byNumber.find(number);
-    if (found == table.byNumber.end() || !found->second->container.IsSet() ||
-        found->second->container->hostWindow != window) {
-      return false;
-    }
-    request = std::move(found->second);
-    table.byNumber.erase(found);
-  }
+  std::unique_ptr<VBCNavigateRequest> request = NavigateRequests().Take(number, window);
+  if (!request) return false;
   VYNIBCNavigate(*request);
   return true;
 }
