@@ -361,7 +361,8 @@ TEST(DrawingReferenceTest, BordersWhoseSidesDiffer) {
 
 // An inline element split around blocks draws its start edge (left border
 // and padding) at its first part only and its end edge at its last part;
-// a part between two blocks has neither, its background between them.
+// a part between two blocks has neither, its background between them. Its
+// margins lie outside what it draws.
 TEST(DrawingReferenceTest, AnInlineSplitAroundBlocksDrawsEachEdgeOnce) {
   ComparePage("split_inlines", {
       {"first part: its left border", {21, 28, 29, 42}, kFlat},
@@ -374,6 +375,10 @@ TEST(DrawingReferenceTest, AnInlineSplitAroundBlocksDrawsEachEdgeOnce) {
       {"middle part: its content where a left border would be", {421, 82, 429, 88}, kFlat},
       {"middle part: no right padding or border after it", {471, 78, 500, 92}, kFlat},
       {"last of three parts: its right border", {479, 128, 487, 142}, kFlat},
+      {"first part's left margin: nothing drawn", {21, 208, 34, 222}, kFlat},
+      {"first part's left border after its margin", {36, 208, 44, 222}, kFlat},
+      {"last part's right border before its margin", {79, 258, 87, 272}, kFlat},
+      {"last part's right margin: nothing drawn", {89, 258, 107, 272}, kFlat},
   });
 }
 
