@@ -24,42 +24,28 @@ import subprocess
 import sys
 import tempfile
 
+# Every element's line: its bounding box, or with parts its boxes one by one.
 COLLECT = r"""
-(function () {
+(function (parts) {
   var out = [];
   var all = [document.body].concat(Array.prototype.slice.call(document.body.querySelectorAll('*')));
-  for (var i = 0; i < all.length; i++) {
-    var e = all[i];
-    var tag = e.tagName.toLowerCase();
-    if (e.getClientRects().length === 0) { out.push(tag + ' -'); continue; }
-    var r = e.getBoundingClientRect();
-    var x = window.scrollX, y = window.scrollY;
-    out.push(tag + ' ' + [r.left + x, r.top + y, r.right + x, r.bottom + y].map(function (v) {
+  var x = window.scrollX, y = window.scrollY;
+  function edges(r) {
+    return [r.left + x, r.top + y, r.right + x, r.bottom + y].map(function (v) {
       return Math.round(v * 100) / 100;
-    }).join(' '));
+    }).join(' ');
   }
-  return out.join('\n');
-})()
-"""
-
-PARTS = r"""
-(function () {
-  var out = [];
-  var all = [document.body].concat(Array.prototype.slice.call(document.body.querySelectorAll('*')));
   for (var i = 0; i < all.length; i++) {
     var e = all[i];
-    var rects = e.getClientRects(), x = window.scrollX, y = window.scrollY;
-    var line = [e.tagName.toLowerCase(), rects.length];
-    for (var j = 0; j < rects.length; j++) {
-      var r = rects[j];
-      [r.left + x, r.top + y, r.right + x, r.bottom + y].forEach(function (v) {
-        line.push(Math.round(v * 100) / 100);
-      });
+    var tag = e.tagName.toLowerCase(), rects = e.getClientRects();
+    if (parts) {
+      out.push([tag, rects.length].concat(Array.prototype.map.call(rects, edges)).join(' '));
+    } else {
+      out.push(tag + ' ' + (rects.length === 0 ? '-' : edges(e.getBoundingClientRect())));
     }
-    out.push(line.join(' '));
   }
   return out.join('\n');
-})()
+})(%s)
 """
 
 
@@ -188,7 +174,7 @@ def main():
         for path in pages:
             chromium.load(path)
             print("page " + path)
-            print(chromium.evaluate(PARTS if parts else COLLECT) or "")
+            print(chromium.evaluate(COLLECT % ("true" if parts else "false")) or "")
             if screenshots:
                 shot = chromium.send("Page.captureScreenshot", {"format": "png"})["result"]["data"]
                 name = os.path.splitext(os.path.basename(path))[0] + ".png"
