@@ -3,6 +3,10 @@
 // the grid's media queries follow the view's width, the page's body may
 // sit inside an inline element (<font>), buttons take the size the style
 // sheet gives them, and a prefixed element written self-closed is empty.
+// On the same page an empty block's margins collapse through it, an inline
+// element split around a block has its start edge at its first part and
+// its end edge at its last, and a font-family list takes its first family
+// the system has.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -50,6 +54,13 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
       "<div class=\"btn-group\" id=\"g\"><button class=\"btn btn-default btn-xs\" id=\"xs\">x</button>"
       "<button class=\"btn btn-default btn-xs\">y</button><button class=\"btn btn-default btn-xs\">z</button></div>\r\n"
       "<ext:mark id=\"m\" /><p id=\"after\">after</p>\r\n"
+      "<p id=\"pa\" style=\"margin: 10px 0\">a</p><div style=\"margin: 20px 0\"></div>"
+      "<p id=\"pb\" style=\"margin: 10px 0\">b</p>\r\n"
+      "<div><span id=\"sp\" style=\"border-left: 6px solid; border-right: 9px solid; padding: 0 4px\">"
+      "<i id=\"sx\">x</i><div>block</div><b id=\"sz\">z</b></span></div>\r\n"
+      "<div><span id=\"ff\" style=\"font-family: 'No Such Face', 'DejaVu Sans Mono'\">iiiiiiiiii</span></div>\r\n"
+      "<div><span id=\"fm\" style=\"font-family: 'DejaVu Sans Mono'\">iiiiiiiiii</span></div>\r\n"
+      "<div><span id=\"fs\" style=\"font-family: 'DejaVu Sans'\">iiiiiiiiii</span></div>\r\n"
       "</div></font>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external;\r\n"
@@ -65,13 +76,21 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
       "    ' markEmpty=' + ($('m').childNodes.length == 0 ? 1 : 0) + ' afterInMark=' + ($('after').parentNode == $('m') ? 1 : 0) +\r\n"
       "    ' matchMedia=' + (typeof window.matchMedia == 'undefined' ? 0 : 1));\r\n"
       "}\r\n"
+      "function boxes() {\r\n"
+      "  var a = $('pa').getBoundingClientRect(), b = $('pb').getBoundingClientRect();\r\n"
+      "  var parts = $('sp').getClientRects(), sx = $('sx').getBoundingClientRect(), sz = $('sz').getBoundingClientRect();\r\n"
+      "  x.VYNLog('[BOXES] emptyGap=' + (b.top - a.bottom) + ' parts=' + parts.length +\r\n"
+      "    ' firstStart=' + (sx.left - parts[0].left) + ' firstEnd=' + (parts[0].right - sx.right) +\r\n"
+      "    ' lastStart=' + (sz.left - parts[2].left) + ' lastEnd=' + (parts[2].right - sz.right) +\r\n"
+      "    ' fallbackWidth=' + $('ff').offsetWidth + ' monoWidth=' + $('fm').offsetWidth + ' sansWidth=' + $('fs').offsetWidth);\r\n"
+      "}\r\n"
       "var resized = false;\r\n"
       "window.onresize = function () {\r\n"
       "  if (resized) setTimeout(function () { log('NARROW'); x.VYNCCExit(0); }, 0);\r\n"
       "};\r\n"
       "x.VYNSetWindowPos(me, 20, 20, 900, 560);\r\n"
       "x.VYNShowWindow(true);\r\n"
-      "setTimeout(function () { log('WIDE'); resized = true; x.VYNSetWindowSize(me, 560, 560); }, 100);\r\n"
+      "setTimeout(function () { log('WIDE'); boxes(); resized = true; x.VYNSetWindowSize(me, 560, 560); }, 100);\r\n"
       "</script></body></html>\r\n");
   const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
   std::map<std::string, int> wide = Figures(log, "WIDE"), narrow = Figures(log, "NARROW");
@@ -92,6 +111,21 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
   EXPECT_EQ(narrow["leftWidth"], narrow["view"]);
   EXPECT_GT(narrow["rightTop"], narrow["leftTop"]);
   EXPECT_EQ(narrow["rightLeft"], 0);
+  std::map<std::string, int> boxes = Figures(log, "BOXES");
+  ASSERT_FALSE(boxes.empty()) << log;
+  // The two paragraphs' 10 px margins and the empty block's 20 px ones
+  // collapse into one 20 px gap.
+  EXPECT_EQ(boxes["emptyGap"], 20);
+  // The span split around its block: its first part has its left border
+  // and padding only, its last part its right ones only.
+  EXPECT_EQ(boxes["parts"], 3);
+  EXPECT_EQ(boxes["firstStart"], 10);
+  EXPECT_EQ(boxes["firstEnd"], 0);
+  EXPECT_EQ(boxes["lastStart"], 0);
+  EXPECT_EQ(boxes["lastEnd"], 13);
+  // A family the system lacks gives way to the installed one after it.
+  EXPECT_EQ(boxes["fallbackWidth"], boxes["monoWidth"]);
+  EXPECT_GT(boxes["monoWidth"], boxes["sansWidth"] + 20);
   for (auto* figures : {&wide, &narrow}) {
     // An extra-small button: 1 px borders, 1 px padding and a 12 px font's 18 px line; three on one line.
     EXPECT_EQ((*figures)["xsHeight"], 22);

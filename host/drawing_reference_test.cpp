@@ -46,7 +46,7 @@ constexpr int kBlurred = 20;
 
 constexpr int kInk = 24;
 
-const char* const kPages[] = {"opacity", "shadows", "borders", "fields"};
+const char* const kPages[] = {"opacity", "shadows", "borders", "fields", "split_inlines"};
 
 std::string FixtureFolder() { return vyncc_testing::TestSourceDir() + "/host/testdata/drawing/"; }
 std::string PictureFolder() { return vyncc_testing::TestBinaryDir() + "/drawing_reference/"; }
@@ -356,6 +356,29 @@ TEST(DrawingReferenceTest, BordersWhoseSidesDiffer) {
       {"solid and dashed: bottom", {470, 253, 530, 259}, kFlat},
       {"key: outside the rounded corner", {620, 160, 622, 162}, kFlat},
       {"key: background", {630, 170, 670, 190}, kFlat},
+  });
+}
+
+// An inline element split around blocks draws its start edge (left border
+// and padding) at its first part only and its end edge at its last part;
+// a part between two blocks has neither, its background between them. Its
+// margins lie outside what it draws.
+TEST(DrawingReferenceTest, AnInlineSplitAroundBlocksDrawsEachEdgeOnce) {
+  ComparePage("split_inlines", {
+      {"first part: its left border", {21, 28, 29, 42}, kFlat},
+      {"first part: its left padding", {31, 32, 37, 38}, kFlat},
+      {"first part: no right padding or border after it", {89, 28, 106, 42}, kFlat},
+      {"the block between the parts", {30, 52, 210, 68}, kFlat},
+      {"last part: its content where a left border would be", {21, 82, 29, 88}, kFlat},
+      {"last part: its right padding", {71, 82, 77, 88}, kFlat},
+      {"last part: its right border", {79, 78, 87, 92}, kFlat},
+      {"middle part: its content where a left border would be", {421, 82, 429, 88}, kFlat},
+      {"middle part: no right padding or border after it", {471, 78, 500, 92}, kFlat},
+      {"last of three parts: its right border", {479, 128, 487, 142}, kFlat},
+      {"first part's left margin: nothing drawn", {21, 208, 34, 222}, kFlat},
+      {"first part's left border after its margin", {36, 208, 44, 222}, kFlat},
+      {"last part's right border before its margin", {79, 258, 87, 272}, kFlat},
+      {"last part's right margin: nothing drawn", {89, 258, 107, 272}, kFlat},
   });
 }
 

@@ -36,7 +36,8 @@ constexpr double kTolerance = 2.0;
 const char* const kFixtures[] = {
     "positioned",     "floats",    "overflow",       "lists",           "tables",         "inline_blocks",
     "css3_boxes",     "selectors", "media",          "forms",           "text",           "cases",
-    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines"};
+    "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines",
+    "empty_blocks",   "font_fallback",  "split_inlines"};
 
 // Pages of Bootstrap 3's components (its own style sheet, in
 // host/testdata/reference/bootstrap), each laid out in two views whose
@@ -188,25 +189,38 @@ bool FetchFixtureFile(const std::wstring& url, std::string* bytes) {
   return host_tools::ReadWholeFile(FixtureFolder() + relative, bytes);
 }
 
-Boxes OurBoxes(const std::string& path, int width, int resizedFrom) {
-  Boxes out;
+// A page laid out by the engine, with its elements from the body on in
+// document order.
+struct LaidOutPage {
+  std::shared_ptr<stand_in::DomNode> root;
+  std::unique_ptr<stand_in::PageLayout> layout;
+  std::vector<stand_in::DomNode*> elements;
+};
+
+bool LayOut(const std::string& path, int width, int resizedFrom, LaidOutPage* page) {
   std::string html;
-  if (!host_tools::ReadWholeFile(path, &html)) return out;
+  if (!host_tools::ReadWholeFile(path, &html)) return false;
   unsigned serial = 1;
   stand_in::DomMode mode = stand_in::DomMode::kStandards;
-  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial, &mode);
-  stand_in::PageLayout layout(std::wstring(kPageFolder) + L"page.htm", FetchFixtureFile);
-  layout.SetRoot(root, mode);
-  if (resizedFrom) layout.Layout(resizedFrom, kViewHeight);
-  layout.Layout(width, kViewHeight);
-  std::vector<stand_in::DomNode*> elements;
-  stand_in::DomElements(stand_in::DomFindTag(root.get(), "body"), &elements);
-  for (stand_in::DomNode* element : elements) {
+  page->root = stand_in::DomParseDocument(html, &serial, &mode);
+  page->layout.reset(new stand_in::PageLayout(std::wstring(kPageFolder) + L"page.htm", FetchFixtureFile));
+  page->layout->SetRoot(page->root, mode);
+  if (resizedFrom) page->layout->Layout(resizedFrom, kViewHeight);
+  page->layout->Layout(width, kViewHeight);
+  stand_in::DomElements(stand_in::DomFindTag(page->root.get(), "body"), &page->elements);
+  return true;
+}
+
+Boxes OurBoxes(const std::string& path, int width, int resizedFrom) {
+  Boxes out;
+  LaidOutPage page;
+  if (!LayOut(path, width, resizedFrom, &page)) return out;
+  for (stand_in::DomNode* element : page.elements) {
     Box box;
     box.tag = element->tag;
     box.text = element->TextContent();
     RECT rect;
-    if (layout.BoxOf(element->serial, &rect)) {
+    if (page.layout->BoxOf(element->serial, &rect)) {
       box.laidOut = true;
       box.left = rect.left;
       box.top = rect.top;
@@ -350,6 +364,74 @@ TEST(TextWidthReferenceTest, EveryWordWithinAPixelOfChromium) {
       "[ FIGURES  ] words: %zu of %zu within 1 px of chromium's width; mean difference %.2f px, largest %.2f px\n",
       within, words, sum / static_cast<double>(words), largest);
   EXPECT_TRUE(differ.empty()) << "words whose width differs from chromium's by more than 1 px:\n" << differ;
+}
+
+// Each element's boxes one by one (getClientRects) as chromium gives them,
+// within 2 px, on the page of inline elements split around blocks: a part
+// on each line with its start edge on the first only and its end edge on
+// the last only, and the blocks between them.
+TEST(ClientRectsReferenceTest, EveryPartOfAnInlineSplitAroundBlocksAgreesWithChromium) {
+  const std::string path = PathOf("split_inlines");
+  std::string output;
+  ASSERT_TRUE(host_tools::RunHostShell("python3 '" + host_tools::UnixPathOf(FixtureFolder() + "chromium_boxes.py") +
+                                           "' --parts " + std::to_string(kViewWidth) + " " +
+                                           std::to_string(kViewHeight) + " '" + host_tools::UnixPathOf(path) +
+                                           "' 2>/dev/null",
+                                       &output));
+  std::vector<std::pair<std::string, std::vector<RECT>>> theirs;  // tag, parts (in hundredths of a pixel)
+  std::istringstream lines(output);
+  std::string line;
+  bool ended = false;
+  while (std::getline(lines, line)) {
+    if (line == "end") ended = true;
+    if (ended || line.empty() || line.compare(0, 5, "page ") == 0) continue;
+    std::istringstream fields(line);
+    std::pair<std::string, std::vector<RECT>> element;
+    size_t count = 0;
+    fields >> element.first >> count;
+    for (size_t i = 0; i < count; ++i) {
+      double l = 0, t = 0, r = 0, b = 0;
+      fields >> l >> t >> r >> b;
+      element.second.push_back({std::lround(l * 100), std::lround(t * 100), std::lround(r * 100), std::lround(b * 100)});
+    }
+    theirs.push_back(element);
+  }
+  ASSERT_TRUE(ended) << "chromium headless gave no boxes (is Debian's chromium installed?)";
+  LaidOutPage page;
+  ASSERT_TRUE(LayOut(path, kViewWidth, 0, &page));
+  ASSERT_EQ(page.elements.size(), theirs.size()) << "the two renderers read different element trees";
+  std::string differ;
+  size_t parts = 0, agree = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    std::vector<RECT> ours;
+    page.layout->PartsOf(page.elements[i]->serial, &ours);
+    const std::vector<RECT>& expected = theirs[i].second;
+    parts += expected.size();
+    std::string described = "  element " + std::to_string(i) + " " + theirs[i].first + ": ours";
+    for (const RECT& r : ours) {
+      described += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                   std::to_string(r.bottom);
+    }
+    described += "; chromium";
+    bool same = ours.size() == expected.size();
+    for (size_t j = 0; j < expected.size(); ++j) {
+      const RECT& e = expected[j];
+      char text[96];
+      std::snprintf(text, sizeof(text), " %.1f,%.1f-%.1f,%.1f", e.left / 100.0, e.top / 100.0, e.right / 100.0,
+                    e.bottom / 100.0);
+      described += text;
+      if (j >= ours.size()) continue;
+      const bool within = std::fabs(ours[j].left - e.left / 100.0) <= kTolerance &&
+                        std::fabs(ours[j].top - e.top / 100.0) <= kTolerance &&
+                        std::fabs(ours[j].right - e.right / 100.0) <= kTolerance &&
+                        std::fabs(ours[j].bottom - e.bottom / 100.0) <= kTolerance;
+      agree += within ? 1 : 0;
+      same = same && within;
+    }
+    if (!same) differ += described + "\n";
+  }
+  std::printf("[ FIGURES  ] split_inlines: %zu of %zu boxes of elements agree within 2 px\n", agree, parts);
+  EXPECT_TRUE(differ.empty()) << "elements whose boxes differ from chromium's:\n" << differ;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LayoutReferenceTest, testing::ValuesIn(Cases()),

@@ -245,19 +245,23 @@ TEST_F(PageLayoutPageTest, InlineElementsHaveTheBoxesOfTheirLineParts) {
 
 // The font shorthand keeps the blanks of its family, quoted or not, from a
 // style sheet, a linked sheet, a style attribute and script: the system
-// control of each field gets the font the layout computed.
+// control of each field gets the font the layout computed. (None of the
+// first families is installed under Wine here, and their lists name no
+// generic family, so each keeps its first family as written, but for the
+// list that names an installed one after it.)
 TEST_F(PageLayoutPageTest, TheFontShorthandKeepsTheBlanksOfItsFamily) {
   folder_.Write("fonts.css", "#linked { font: 13px 'Palatino Linotype' }");
   folder_.Write("fonts.htm",
                 "<html><head><link rel=\"stylesheet\" href=\"fonts.css\"><style>\r\n"
-                "#sheet { font: italic bold 14px/18px \"Lucida Console\", monospace; }\r\n"
+                "#sheet { font: italic bold 14px/18px \"Lucida Console\", 'Lucida Sans Typewriter'; }\r\n"
                 "#bare { font: 15px Times New Roman }\r\n"
                 "#plain { font: 16px Arial }\r\n"
                 "#strong { font: 17px 'Comic Sans MS' !important }\r\n"
                 "#strong { font-family: Arial }\r\n"
+                "#fallback { font: 13px 'No Such Face', DejaVu Serif, serif }\r\n"
                 "</style></head><body>"
                 "<input id=\"attribute\" style=\"font: 12px 'Courier New'\"><input id=\"sheet\"><input id=\"bare\">"
-                "<input id=\"plain\"><input id=\"strong\"><input id=\"linked\"><input id=\"script\">"
+                "<input id=\"plain\"><input id=\"strong\"><input id=\"linked\"><input id=\"script\"><input id=\"fallback\">"
                 "</body></html>");
   HWND window = Open("fonts.htm");
   ASSERT_TRUE(window);
@@ -274,6 +278,8 @@ TEST_F(PageLayoutPageTest, TheFontShorthandKeepsTheBlanksOfItsFamily) {
       {"bare", L"Times New Roman", 15, false, FW_NORMAL},   {"plain", L"Arial", 16, false, FW_NORMAL},
       {"strong", L"Comic Sans MS", 17, false, FW_NORMAL},   {"linked", L"Palatino Linotype", 13, false, FW_NORMAL},
       {"script", L"Trebuchet MS", 11, false, FW_BOLD},
+      // The first family of the list that the system has.
+      {"fallback", L"DejaVu Serif", 13, false, FW_NORMAL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -165,6 +165,25 @@ TEST_F(TextFacesTest, LettersTheFaceJoinsAreSetAsOneLigature) {
   EXPECT_EQ(L"of", shown);
 }
 
+TEST_F(TextFacesTest, AFixedPitchFaceSetsEveryLetterInACellOfItsOwn) {
+  // DejaVu Sans Mono has the presentation form of "fi" and kerning pairs,
+  // but the browsers neither join nor kern letters in it: each takes one
+  // cell.
+  for (int weight : {FW_NORMAL, FW_BOLD}) {
+    stand_in::TextFaces::Face* face = Face(L"DejaVu Sans Mono", weight);
+    ASSERT_TRUE(face);
+    std::vector<int> dx;
+    std::wstring shown;
+    std::vector<int> cells;
+    const int eight = Width(face, 100, L"xxxxxxxx", &cells);
+    for (const wchar_t* text : {L"officers", L"AVATAR.T"}) {
+      EXPECT_EQ(eight, Width(face, 100, text, &dx, &shown)) << weight;
+      EXPECT_EQ(text, shown);
+      EXPECT_EQ(cells, dx);
+    }
+  }
+}
+
 TEST_F(TextFacesTest, TextWithACharacterTheFaceLacksIsLeftToGdi) {
   stand_in::TextFaces::Face* face = Face(L"DejaVu Sans");
   ASSERT_TRUE(face);
@@ -188,10 +207,27 @@ TEST_F(TextFacesTest, TextWithACharacterTheFaceLacksIsLeftToGdi) {
   EXPECT_EQ(0, width);
 }
 
-TEST_F(TextFacesTest, AFamilyListTakesItsFirstFamilyAndAGenericOneAFaceTheSystemHas) {
+TEST_F(TextFacesTest, AFamilyListTakesItsFirstInstalledFamilyAndAGenericOneAFaceTheSystemHas) {
   const std::wstring fallback = L"MS Shell Dlg";
   EXPECT_EQ(L"DejaVu Sans", faces_.PickFamily("'DejaVu Sans', serif", fallback));
-  EXPECT_EQ(L"Courier New", faces_.PickFamily(" \"Courier New\" , monospace", fallback));
+  // Families the system lacks are passed over, in the list's order, up to
+  // the first it has or a generic family.
+  const struct {
+    const char* list;
+    const wchar_t* family;
+  } installedFirst[] = {
+      {"'No Such Face', 'DejaVu Serif', sans-serif", L"DejaVu Serif"},
+      {"NoSuchFace,\"DejaVu Sans Mono\"", L"DejaVu Sans Mono"},
+      {" 'no such face' , dejavu serif , 'DejaVu Sans'", L"DejaVu Serif"},  // as the system spells it
+      {"'No Such Face', sans-serif, 'DejaVu Serif'", L"MS Shell Dlg"},
+  };
+  for (const auto& one : installedFirst) EXPECT_EQ(one.family, faces_.PickFamily(one.list, fallback)) << one.list;
+  // None installed and no generic family: the first as written, which GDI
+  // maps to a face of its choice.
+  EXPECT_EQ(L"No Such Face", faces_.PickFamily("'No Such Face', 'Nor This One'", fallback));
+  const std::wstring lacking = faces_.PickFamily("'No Such Face', monospace", fallback);
+  EXPECT_TRUE(lacking == L"Courier New" || lacking == L"Liberation Mono" || lacking == L"DejaVu Sans Mono")
+      << lacking.c_str();
   EXPECT_EQ(fallback, faces_.PickFamily("sans-serif, 'DejaVu Serif'", fallback));
   EXPECT_EQ(fallback, faces_.PickFamily("system-ui", fallback));
   EXPECT_EQ(fallback, faces_.PickFamily("", fallback));

@@ -1515,7 +1515,8 @@ bool ElementBoxes(litehtml::element& element, litehtml::position::vector* parts,
 }
 
 // Calls visit with each child of an element that is not an inline element,
-// through the inline elements it holds, and the child's margin box.
+// through the inline elements it holds, with the child's margin box and its
+// border boxes.
 template <typename Visit>
 void ThroughInlines(litehtml::element& holder, const Visit& visit) {
   litehtml::position::vector parts;
@@ -1525,28 +1526,32 @@ void ThroughInlines(litehtml::element& holder, const Visit& visit) {
       continue;
     }
     RECT margins;
-    if (ElementBoxes(*child, &parts, &margins)) visit(*child, margins);
+    if (ElementBoxes(*child, &parts, &margins)) visit(*child, margins, parts);
   }
 }
 
-// The margin boxes of the blocks in the normal flow inside an inline
-// element (through the inline elements it holds), added to parts.
+// The boxes of the blocks in the normal flow inside an inline element
+// (through the inline elements it holds), added to parts: each takes a
+// line of the inline's as wide as its margin box, as tall as its border
+// box (its top and bottom margins collapse through the line).
 void BlocksInInline(litehtml::element& inline_element, litehtml::position::vector* parts) {
-  ThroughInlines(inline_element, [parts](litehtml::element& child, const RECT& margins) {
+  ThroughInlines(inline_element, [parts](litehtml::element& child, const RECT& margins,
+                                         const litehtml::position::vector& borders) {
     const litehtml::css_properties& css = child.css();
     if (!child.is_block_box() || css.get_float() != litehtml::float_none ||
         css.get_position() == litehtml::element_position_absolute ||
-        css.get_position() == litehtml::element_position_fixed) {
+        css.get_position() == litehtml::element_position_fixed || borders.empty()) {
       return;
     }
-    parts->emplace_back(margins.left, margins.top, margins.right - margins.left, margins.bottom - margins.top);
+    const int top = borders.front().top(), bottom = borders.front().bottom();
+    parts->emplace_back(margins.left, top, margins.right - margins.left, bottom - top);
   });
 }
 
 // The margin boxes of the floats inside an element, through the inline
 // elements it holds, each with whether it floats left.
 void FloatsInInline(litehtml::element& holder, std::vector<std::pair<RECT, bool>>* floats) {
-  ThroughInlines(holder, [floats](litehtml::element& child, const RECT& margins) {
+  ThroughInlines(holder, [floats](litehtml::element& child, const RECT& margins, const litehtml::position::vector&) {
     const litehtml::element_float side = child.css().get_float();
     if (side != litehtml::float_none) floats->push_back({margins, side == litehtml::float_left});
   });

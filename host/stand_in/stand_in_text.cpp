@@ -32,13 +32,13 @@ TextFaces& TextFaces::Shared() {
   return *shared;
 }
 
-bool TextFaces::Installed(const std::wstring& family) {
+std::wstring TextFaces::Installed(const std::wstring& family) {
   const std::wstring key = Lower(family);
   auto found = installed_.find(key);
   if (found != installed_.end()) return found->second;
   // GDI makes a font of any name, with a face of its choice where the
   // system has none of that name.
-  bool installed = false;
+  std::wstring installed;
   if (!family.empty() && family.size() < LF_FACESIZE) {
     LOGFONTW font = {};
     wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
@@ -50,7 +50,7 @@ bool TextFaces::Installed(const std::wstring& family) {
       ScopedSelectObject select(dc_, made.get());
       GetTextFaceW(dc_, LF_FACESIZE, picked);
     }
-    installed = _wcsicmp(picked, family.c_str()) == 0;
+    if (_wcsicmp(picked, family.c_str()) == 0) installed = picked;
   }
   installed_.emplace(key, installed);
   return installed;
@@ -59,6 +59,7 @@ bool TextFaces::Installed(const std::wstring& family) {
 std::wstring TextFaces::PickFamily(const char* list, const std::wstring& fallback) {
   SectionLock lock(lock_);
   std::string text = list ? list : "";
+  std::wstring firstNamed;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
@@ -73,16 +74,21 @@ std::wstring TextFaces::PickFamily(const char* list, const std::wstring& fallbac
         const wchar_t* const* faces = serif ? kSerif : kMonospace;
         const size_t count = serif ? std::size(kSerif) : std::size(kMonospace);
         for (size_t i = 0; i < count; ++i) {
-          if (Installed(faces[i])) return faces[i];
+          if (!Installed(faces[i]).empty()) return faces[i];
         }
         return faces[0];
       }
-      return Utf16Of(name);
+      std::wstring family = Utf16Of(name);
+      std::wstring installed = Installed(family);
+      if (!installed.empty()) return installed;
+      if (firstNamed.empty()) firstNamed = family;
     }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return fallback;
+  // No family of the list is installed and it names no generic one: GDI
+  // maps the first to a face of its choice.
+  return firstNamed.empty() ? fallback : firstNamed;
 }
 
 TextFaces::Face* TextFaces::FaceOf(const LOGFONTW& font) {
@@ -99,8 +105,12 @@ TextFaces::Face* TextFaces::FaceOf(const LOGFONTW& font) {
   face.lfHeight = -16;
   ScopedGdiObject probe(CreateFontIndirectW(&face));
   int em = 0;
+  bool fixedPitch = false;
   if (probe) {
     ScopedSelectObject select(dc_, probe.get());
+    TEXTMETRICW text = {};
+    // (The flag's name says the opposite of what it means.)
+    if (GetTextMetricsW(dc_, &text)) fixedPitch = (text.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
     const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
     if (size >= sizeof(OUTLINETEXTMETRICW)) {
       std::vector<char> buffer(size);
@@ -113,6 +123,7 @@ TextFaces::Face* TextFaces::FaceOf(const LOGFONTW& font) {
     made.reset(new Face);
     made->design.reset(CreateFontIndirectW(&face));
     made->em = em;
+    made->fixedPitch = fixedPitch;
     if (!made->design) made.reset();
   }
   return faces_.emplace(key, std::move(made)).first->second.get();
@@ -168,7 +179,8 @@ int TextFaces::Kerning(Face* face, wchar_t first, wchar_t second) {
 
 wchar_t TextFaces::Ligature(Face* face, const wchar_t* text, size_t length, size_t* taken) {
   // The ligatures the browsers set by default, where the face has their
-  // presentation forms. Faces differ on "ffi" (DejaVu Sans Bold joins the
+  // presentation forms (a fixed-pitch face sets none: its letters keep
+  // their cells). Faces differ on "ffi" (DejaVu Sans Bold joins the
   // three letters, DejaVu Serif "ff" and leaves the "i"): "ff" then "i"
   // is the closer of the two where a face does either.
   static const struct {
@@ -198,11 +210,11 @@ bool TextFaces::Measure(Face* face, int size, const wchar_t* text, size_t length
   wchar_t previous = 0;
   for (size_t i = 0; i < length;) {
     size_t taken = 1;
-    const wchar_t c = text[i] == L'f' ? Ligature(face, text + i, length - i, &taken) : text[i];
+    const wchar_t c = text[i] == L'f' && !face->fixedPitch ? Ligature(face, text + i, length - i, &taken) : text[i];
     const int32_t advance = Advance(face, c);
     if (advance < 0) return false;
     if (i > 0) {
-      units += Kerning(face, previous, c);
+      if (!face->fixedPitch) units += Kerning(face, previous, c);
       if (dx) {
         const int at = static_cast<int>(std::lround(static_cast<double>(units) * scale));
         dx->push_back(at - placed);

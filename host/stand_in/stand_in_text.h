@@ -38,6 +38,7 @@ class TextFaces {
   struct Face {
     ScopedGdiObject design;  // the font at the em size
     int em = 0;
+    bool fixedPitch = false;  // every letter in a cell of one width: neither kerned nor joined
     std::vector<std::unique_ptr<int32_t[]>> blocks;  // by character / 256; -1: missing
     bool kerningRead = false;
     std::unordered_map<uint32_t, int> kerning;  // (first << 16 | second) -> units
@@ -53,11 +54,13 @@ class TextFaces {
   TextFaces(const TextFaces&) = delete;
   TextFaces& operator=(const TextFaces&) = delete;
 
-  // The first family of a CSS font-family list as written (GDI maps a
-  // family the system lacks to a face of its choice; the form controls show
-  // the family by that name); a generic family ("serif", "monospace") the
-  // first face of its kind the system has; `fallback` for "sans-serif",
-  // "system-ui" and a list without a family.
+  // The first family of a CSS font-family list that the system has, as the
+  // browsers take it, where a generic family comes before it: "serif" and
+  // "monospace" the first face of their kind the system has, "sans-serif"
+  // and "system-ui" `fallback`. A list none of whose families the system
+  // has and that names no generic one takes its first family as written
+  // (GDI maps it to a face of its choice); a list without a family takes
+  // `fallback`.
   std::wstring PickFamily(const char* list, const std::wstring& fallback);
 
   // The face of the fonts made from `font` at any size (the size,
@@ -76,7 +79,9 @@ class TextFaces {
                std::wstring* shown);
 
  private:
-  bool Installed(const std::wstring& family);
+  // The family's name as the system spells it, or empty where the system
+  // lacks it.
+  std::wstring Installed(const std::wstring& family);
   int32_t Advance(Face* face, wchar_t c);  // -1: missing
   const int32_t* Block(Face* face, unsigned block);
   wchar_t Ligature(Face* face, const wchar_t* text, size_t length, size_t* taken);
@@ -85,7 +90,7 @@ class TextFaces {
   HDC dc_;
   CriticalSection lock_;
   std::map<std::string, std::unique_ptr<Face>> faces_;  // by the LOGFONT bytes that make a face
-  std::map<std::wstring, bool> installed_;              // by family name in lower case
+  std::map<std::wstring, std::wstring> installed_;      // by family name in lower case
 };
 
 }  // namespace stand_in

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Lays pages out in chromium headless and prints every element's box.
 
-    chromium_boxes.py [--screenshots FOLDER] WIDTH HEIGHT PAGE...
+    chromium_boxes.py [--screenshots FOLDER] [--parts] WIDTH HEIGHT PAGE...
 
 One chromium is started for all the pages and driven through its DevTools
 protocol on a pipe. For each page, after its load event, a line
@@ -9,7 +9,9 @@ protocol on a pipe. For each page, after its load event, a line
 included) in document order: "<tag> <left> <top> <right> <bottom>" of
 getBoundingClientRect() plus the page's scroll offset (document
 coordinates), or "<tag> -" when the element has no box. The run ends with
-"end". With --screenshots, each page's view is also saved as a PNG picture
+"end". With --parts, each element's line gives its boxes one by one
+instead (getClientRects(), in document coordinates): "<tag> <count>"
+followed by "<left> <top> <right> <bottom>" of each. With --screenshots, each page's view is also saved as a PNG picture
 in that folder, named after the page ("<name>.png" for "<name>.html").
 Chromium runs with a profile folder of its own, removed afterwards. Other
 scripts start and drive chromium the same way through the Chromium class.
@@ -22,22 +24,28 @@ import subprocess
 import sys
 import tempfile
 
+# Every element's line: its bounding box, or with parts its boxes one by one.
 COLLECT = r"""
-(function () {
+(function (parts) {
   var out = [];
   var all = [document.body].concat(Array.prototype.slice.call(document.body.querySelectorAll('*')));
+  var x = window.scrollX, y = window.scrollY;
+  function edges(r) {
+    return [r.left + x, r.top + y, r.right + x, r.bottom + y].map(function (v) {
+      return Math.round(v * 100) / 100;
+    }).join(' ');
+  }
   for (var i = 0; i < all.length; i++) {
     var e = all[i];
-    var tag = e.tagName.toLowerCase();
-    if (e.getClientRects().length === 0) { out.push(tag + ' -'); continue; }
-    var r = e.getBoundingClientRect();
-    var x = window.scrollX, y = window.scrollY;
-    out.push(tag + ' ' + [r.left + x, r.top + y, r.right + x, r.bottom + y].map(function (v) {
-      return Math.round(v * 100) / 100;
-    }).join(' '));
+    var tag = e.tagName.toLowerCase(), rects = e.getClientRects();
+    if (parts) {
+      out.push([tag, rects.length].concat(Array.prototype.map.call(rects, edges)).join(' '));
+    } else {
+      out.push(tag + ' ' + (rects.length === 0 ? '-' : edges(e.getBoundingClientRect())));
+    }
   }
   return out.join('\n');
-})()
+})(%s)
 """
 
 
@@ -157,13 +165,16 @@ def main():
     screenshots = None
     if arguments[:1] == ["--screenshots"]:
         screenshots, arguments = arguments[1], arguments[2:]
+    parts = arguments[:1] == ["--parts"]
+    if parts:
+        arguments = arguments[1:]
     width, height = int(arguments[0]), int(arguments[1])
     pages = arguments[2:]
     with Chromium(width, height) as chromium:
         for path in pages:
             chromium.load(path)
             print("page " + path)
-            print(chromium.evaluate(COLLECT) or "")
+            print(chromium.evaluate(COLLECT % ("true" if parts else "false")) or "")
             if screenshots:
                 shot = chromium.send("Page.captureScreenshot", {"format": "png"})["result"]["data"]
                 name = os.path.splitext(os.path.basename(path))[0] + ".png"
