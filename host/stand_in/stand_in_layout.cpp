@@ -212,7 +212,7 @@ std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::elemen
     token += c;
   }
   finish();
-  const int fontSize = element.css().get_font_size();
+  const double fontSize = element.css().get_font_size();
   for (const auto& parts : lists) {
     Shadow shadow;
     shadow.color = element.css().get_color();
@@ -333,7 +333,7 @@ class GdiContainer final : public litehtml::document_container {
     HFONT handle = nullptr;
     litehtml::font_metrics metrics = {};
     TextFaces::Face* face = nullptr;  // null: GDI measures the font
-    int size = 0;                     // pixels to the em
+    double size = 0;                  // pixels to the em, as laid out
   };
   // The widths of texts measured in one font.
   struct Widths {
@@ -411,19 +411,24 @@ class GdiContainer final : public litehtml::document_container {
   // Fonts live as long as the container, not the litehtml document: a page
   // laid out again after a change finds its fonts and the widths of its
   // texts already measured.
-  litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
+  // A font of a fractional size (13.5 px) is measured at that size and
+  // drawn (and its ascent and descent taken) at the nearest whole one, so
+  // that its glyphs stay crisp.
+  litehtml::uint_ptr create_font(const char* faceName, float size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     LOGFONTW font = {};
     std::wstring family = faces_.PickFamily(faceName, defaultFamily_);
     wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
-    font.lfHeight = -std::max(1, size);
+    font.lfHeight = -std::max(1, static_cast<int>(std::lround(size)));
     font.lfWeight = weight;
     font.lfItalic = italic == litehtml::font_style_italic;
     font.lfUnderline = (decoration & litehtml::font_decoration_underline) != 0;
     font.lfStrikeOut = (decoration & litehtml::font_decoration_linethrough) != 0;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = ANTIALIASED_QUALITY;
+    const double laidOut = std::max(1.0, static_cast<double>(size));
     std::string key(reinterpret_cast<const char*>(&font), sizeof(font));
+    key.append(reinterpret_cast<const char*>(&laidOut), sizeof(laidOut));
     auto found = fonts_.find(key);
     if (found == fonts_.end()) {
       Font made;
@@ -440,7 +445,7 @@ class GdiContainer final : public litehtml::document_container {
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
         SelectObject(measure_, old);
         made.face = faces_.FaceOf(font);
-        made.size = -font.lfHeight;
+        made.size = laidOut;
       }
       found = fonts_.emplace(key, made).first;
       if (made.handle) widths_[reinterpret_cast<litehtml::uint_ptr>(made.handle)].font = &found->second;
@@ -1077,7 +1082,7 @@ class GdiContainer final : public litehtml::document_container {
     if (found == extents_.end()) {
       RECT sum = {0, 0, 0, 0};
       const bool bounded = AddExtent(*element, &sum);
-      const int slack = std::max(16, 2 * element->css().get_font_size());
+      const int slack = std::max(16, static_cast<int>(2 * element->css().get_font_size()));
       InflateRect(&sum, slack, slack);
       found = extents_.emplace(element, std::make_pair(bounded, sum)).first;
     }
@@ -1583,7 +1588,7 @@ int FontTableNumber(HDC dc, DWORD table, DWORD offset, bool isSigned) {
 // The content width the browsers give a text field of automatic width:
 // `size` (20 when not given) average characters of its font, and the
 // widest glyph's room less one average character.
-int FieldContentWidth(HFONT font, int fontSize, int size) {
+int FieldContentWidth(HFONT font, double fontSize, int size) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return 0;
   HGDIOBJ old = SelectObject(dc, font);
@@ -1622,7 +1627,7 @@ void SizeAutomaticFields(litehtml::element& top, litehtml::document& document) {
     for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
     if (std::none_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) continue;
-    const int fontSize = element->css().get_font_size();
+    const float fontSize = element->css().get_font_size();
     int size = atoi(element->get_attr("size", "20"));
     if (size <= 0) size = 20;
     int width = FieldContentWidth(reinterpret_cast<HFONT>(element->css().get_font()), fontSize, size);
