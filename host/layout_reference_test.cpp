@@ -92,9 +92,8 @@ std::string SampleCopy() {
 
 constexpr char kSample[] = "sample_dialer";
 
-// The words page is measured word by word: along its long lines each word
-// and space is placed at a whole pixel, so its boxes drift from chromium's
-// by the sum of their roundings.
+// The words page is measured word by word: each word's width against
+// chromium's.
 constexpr char kWords[] = "words";
 
 // The pages whose every box is compared, each in the views it is laid out in.
@@ -250,8 +249,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
       // their widest texts, which litehtml keeps in whole pixels: a
       // fraction of a pixel in a short word grows with the room shared.
       {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
-      {"bootstrap_components", 0, {31, 32}, "a button and its badge after a line's words and spaces, each placed at "
-                                            "a whole pixel"},
   };
   return known;
 }

@@ -335,10 +335,10 @@ class GdiContainer final : public litehtml::document_container {
     TextFaces::Face* face = nullptr;  // null: GDI measures the font
     double size = 0;                  // pixels to the em, as laid out
   };
-  // The widths of texts measured in one font.
+  // The widths of texts measured in one font, to a fraction of a pixel.
   struct Widths {
     const Font* font = nullptr;
-    std::unordered_map<std::string, int> known;
+    std::unordered_map<std::string, float> known;
   };
  public:
   GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch)
@@ -455,6 +455,9 @@ class GdiContainer final : public litehtml::document_container {
   }
   void delete_font(litehtml::uint_ptr) override {}
   int text_width(const char* text, litehtml::uint_ptr font) override {
+    return static_cast<int>(std::lround(text_width_exact(text, font)));
+  }
+  float text_width_exact(const char* text, litehtml::uint_ptr font) override {
     if (!text || !*text) return 0;
     Widths& widths = widths_[font];
     auto found = widths.known.find(text);
@@ -462,8 +465,9 @@ class GdiContainer final : public litehtml::document_container {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     const std::wstring wide = Wide(text);
-    const int width =
-        Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr);
+    double exact = 0;
+    Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr, &exact);
+    const float width = static_cast<float>(exact);
     // Bounded: a page of ever new words does not grow the cache without end.
     if (widths.known.size() >= kMaxWidthsPerFont) widths.known.clear();
     widths.known.emplace(text, width);
@@ -492,22 +496,26 @@ class GdiContainer final : public litehtml::document_container {
     DrawTextAt(dc, wide, font, Rgb(color), pos);
     layer.End(color.alpha);
   }
-  // The width of a text in a font as the layout measures it; with `dx`
-  // and `shown`, what to draw: the characters and where each is drawn from
-  // the one before (`dx` empty where GDI places them itself). GDI measures
-  // in dc, with `select` selected first where it is given (else the font is
-  // dc's already).
+  // The width of a text in a font as the layout measures it (with
+  // `exact`, also unrounded); with `dx` and `shown`, what to draw: the
+  // characters and where each is drawn from the one before (`dx` empty
+  // where GDI places them itself). GDI measures in dc, with `select`
+  // selected first where it is given (else the font is dc's already).
   int Measure(HDC dc, HFONT select, const Font* font, const wchar_t* text, size_t length, std::vector<int>* dx,
-              std::wstring* shown) {
+              std::wstring* shown, double* exact = nullptr) {
     int width = 0;
-    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown)) return width;
+    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown, exact)) {
+      return width;
+    }
     if (dx) dx->clear();
     if (shown) shown->assign(text, length);
-    if (length == 0) return 0;
     SIZE size = {};
-    HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
-    GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
-    if (old) SelectObject(dc, old);
+    if (length > 0) {
+      HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
+      GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
+      if (old) SelectObject(dc, old);
+    }
+    if (exact) *exact = size.cx;
     return size.cx;
   }
   // Draws a text (its font selected into dc) with each glyph where the
@@ -1704,7 +1712,10 @@ bool SameTextMeasure(const litehtml::element& was, const litehtml::element& now)
     }
     const litehtml::size& oldSize = TextParts::Size(*oldText);
     const litehtml::size& newSize = TextParts::Size(*newText);
-    if (oldSize.width != newSize.width || oldSize.height != newSize.height) return false;
+    if (oldSize.width != newSize.width || oldSize.height != newSize.height ||
+        oldText->width_fraction() != newText->width_fraction()) {
+      return false;
+    }
   }
   return true;
 }

@@ -187,7 +187,7 @@ wchar_t TextFaces::Ligature(Face* face, const wchar_t* text, size_t length, size
 }
 
 bool TextFaces::Measure(Face* face, double size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
-                        std::wstring* shown) {
+                        std::wstring* shown, double* exact) {
   if (!face || face->em <= 0) return false;
   SectionLock lock(lock_);
   if (dx) dx->clear();
@@ -214,6 +214,7 @@ bool TextFaces::Measure(Face* face, double size, const wchar_t* text, size_t len
     previous = c;
     i += taken;
   }
+  if (exact) *exact = std::max(0.0, static_cast<double>(units) * scale);
   *width = std::max(0, static_cast<int>(std::lround(static_cast<double>(units) * scale)));
   if (dx && length > 0) dx->push_back(*width - placed);
   return true;

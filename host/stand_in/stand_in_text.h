@@ -70,10 +70,10 @@ class TextFaces {
   // ("fi", "ffl"...) where the face has them. With `dx` and `shown`, what to
   // draw: the characters (a ligature in the place of the letters it joins)
   // and each one's advance to the next one's pixel (ExtTextOut's spacing),
-  // adding up to the width. False where the face lacks a character of the
-  // text (nothing is measured then).
+  // adding up to the width; with `exact`, the width unrounded. False where
+  // the face lacks a character of the text (nothing is measured then).
   bool Measure(Face* face, double size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
-               std::wstring* shown);
+               std::wstring* shown, double* exact = nullptr);
 
  private:
   bool Installed(const std::wstring& family);
