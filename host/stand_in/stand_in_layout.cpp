@@ -1947,6 +1947,16 @@ struct WordLines {
   bool wasSpace = false;
   int line = 0;
   int widest = 0;
+  // As litehtml's line boxes add them: the fractions of a pixel of the
+  // line's texts so far, and the pixels its spaces took up for them.
+  float fraction = 0;
+  int carried = 0;
+  void NewLine() {
+    widest = std::max(widest, line);
+    line = 0;
+    fraction = 0;
+    carried = 0;
+  }
 };
 
 // Adds an inline content's words, spaces, line breaks and inline elements
@@ -1967,8 +1977,7 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
           PercentOutline(css) || PercentHeight(css)) {
         return false;
       }
-      lines->widest = std::max(lines->widest, lines->line);
-      lines->line = 0;
+      lines->NewLine();
       lines->wasSpace = lines->collapse;  // spaces after a break are skipped
       continue;
     }
@@ -1976,13 +1985,17 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
       if (text->is_break() || !child->children().empty() || css.get_display() != litehtml::display_inline_text) {
         return false;
       }
+      if (text->is_white_space() && lines->collapse && lines->wasSpace) continue;
+      lines->fraction += text->width_fraction();
+      int carry = 0;
       if (text->is_white_space()) {
-        if (lines->collapse && lines->wasSpace) continue;
         lines->wasSpace = true;
+        carry = static_cast<int>(std::lround(lines->fraction)) - lines->carried;
+        lines->carried += carry;
       } else {
         lines->wasSpace = false;
       }
-      lines->line += TextParts::Size(*text).width;
+      lines->line += TextParts::Size(*text).width + carry;
       continue;
     }
     std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);
