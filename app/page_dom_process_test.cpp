@@ -32,7 +32,9 @@ const char kBody[] =
     "<input type=\"checkbox\" name=\"c\" id=\"cb\"><select id=\"s\" name=\"s\"><option value=\"v1\">One</option>"
     "<option>Two</option></select><button id=\"b\" type=\"button\">B</button></form>\r\n"
     "<table id=\"t\"><tbody><tr><td>1</td><td>2</td></tr></tbody></table>\r\n"
-    "<p id=\"p\">Some <b>bold</b> text</p>\r\n";
+    "<p id=\"p\">Some <b>bold</b> text</p>\r\n"
+    "<div style=\"font-size: 18px\"><span id=\"small\" style=\"font-size: 75%; display: inline-block; width: 2em\">"
+    "</span></div>\r\n";
 
 const char kStyle[] =
     "body { margin: 0; font-family: 'DejaVu Sans'; font-size: 14px; }\r\n"
@@ -112,6 +114,7 @@ const Case kCases[] = {
     {"currentStyle", "var s = $('box').currentStyle; s.position + ' ' + s.overflow + ' ' + s.color + ' ' + s.borderLeftWidth",
      "relative hidden #ff0000 2px"},
     {"getComputedStyle", "getComputedStyle($('child'), null).getPropertyValue('position')", "absolute"},
+    {"fractional font size", "$('small').currentStyle.fontSize + ' ' + $('small').offsetWidth", "13.5px 27"},
     {"currentStyle verticalAlign", "var s = document.createElement('span'); s.style.lineHeight = '20px';"
                                    " $('p').appendChild(s); var v = [];"
                                    " s.style.verticalAlign = '6px'; v.push(s.currentStyle.verticalAlign);"

@@ -93,9 +93,8 @@ std::string SampleCopy() {
 
 constexpr char kSample[] = "sample_dialer";
 
-// The words page is measured word by word: along its long lines each word
-// and space is placed at a whole pixel, so its boxes drift from chromium's
-// by the sum of their roundings.
+// The words page is measured word by word: each word's width against
+// chromium's.
 constexpr char kWords[] = "words";
 
 // The pages whose every box is compared, each in the views it is laid out in.
@@ -264,12 +263,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
       // their widest texts, which litehtml keeps in whole pixels: a
       // fraction of a pixel in a short word grows with the room shared.
       {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
-      {"bootstrap_layout", 634, {5}, "chromium centres what a button holds, an absolutely placed child's static "
-                                     "place too; ours keeps that place at the button's content edge"},
-      {"bootstrap_components", 634, {26, 27}, "a label's 13.5 px font is laid out at 13 px (litehtml keeps font sizes "
-                                              "in whole pixels, cut down): its ascent and paddings are smaller"},
-      {"bootstrap_components", 0, {31, 32}, "a button and its badge after a line's words and spaces, each placed at "
-                                            "a whole pixel"},
   };
   return known;
 }

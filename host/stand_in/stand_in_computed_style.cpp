@@ -29,6 +29,12 @@ std::shared_ptr<litehtml::render_item> FirstRender(litehtml::element& element) {
 }
 
 std::string Pixels(int value) { return std::to_string(value) + "px"; }
+// A length that may hold a fraction (a font size of 13.5px).
+std::string Pixels(double value) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6gpx", value);
+  return text;
+}
 
 std::string Colour(const litehtml::web_color& colour) {
   char text[48];

@@ -212,7 +212,7 @@ std::vector<Shadow> ReadShadows(const std::string& value, const litehtml::elemen
     token += c;
   }
   finish();
-  const int fontSize = element.css().get_font_size();
+  const double fontSize = element.css().get_font_size();
   for (const auto& parts : lists) {
     Shadow shadow;
     shadow.color = element.css().get_color();
@@ -333,12 +333,12 @@ class GdiContainer final : public litehtml::document_container {
     HFONT handle = nullptr;
     litehtml::font_metrics metrics = {};
     TextFaces::Face* face = nullptr;  // null: GDI measures the font
-    int size = 0;                     // pixels to the em
+    double size = 0;                  // pixels to the em, as laid out
   };
-  // The widths of texts measured in one font.
+  // The widths of texts measured in one font, to a fraction of a pixel.
   struct Widths {
     const Font* font = nullptr;
-    std::unordered_map<std::string, int> known;
+    std::unordered_map<std::string, float> known;
   };
  public:
   GdiContainer(const std::wstring& base, PageLayout::Fetcher fetch)
@@ -411,19 +411,24 @@ class GdiContainer final : public litehtml::document_container {
   // Fonts live as long as the container, not the litehtml document: a page
   // laid out again after a change finds its fonts and the widths of its
   // texts already measured.
-  litehtml::uint_ptr create_font(const char* faceName, int size, int weight, litehtml::font_style italic,
+  // A font of a fractional size (13.5 px) is measured at that size and
+  // drawn (and its ascent and descent taken) at the nearest whole one, so
+  // that its glyphs stay crisp.
+  litehtml::uint_ptr create_font(const char* faceName, float size, int weight, litehtml::font_style italic,
                                  unsigned int decoration, litehtml::font_metrics* fm) override {
     LOGFONTW font = {};
     std::wstring family = faces_.PickFamily(faceName, defaultFamily_);
     wcsncpy(font.lfFaceName, family.c_str(), LF_FACESIZE - 1);
-    font.lfHeight = -std::max(1, size);
+    font.lfHeight = -std::max(1, static_cast<int>(std::lround(size)));
     font.lfWeight = weight;
     font.lfItalic = italic == litehtml::font_style_italic;
     font.lfUnderline = (decoration & litehtml::font_decoration_underline) != 0;
     font.lfStrikeOut = (decoration & litehtml::font_decoration_linethrough) != 0;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = ANTIALIASED_QUALITY;
+    const double laidOut = std::max(1.0, static_cast<double>(size));
     std::string key(reinterpret_cast<const char*>(&font), sizeof(font));
+    key.append(reinterpret_cast<const char*>(&laidOut), sizeof(laidOut));
     auto found = fonts_.find(key);
     if (found == fonts_.end()) {
       Font made;
@@ -440,7 +445,7 @@ class GdiContainer final : public litehtml::document_container {
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
         SelectObject(measure_, old);
         made.face = faces_.FaceOf(font);
-        made.size = -font.lfHeight;
+        made.size = laidOut;
       }
       found = fonts_.emplace(key, made).first;
       if (made.handle) widths_[reinterpret_cast<litehtml::uint_ptr>(made.handle)].font = &found->second;
@@ -450,6 +455,9 @@ class GdiContainer final : public litehtml::document_container {
   }
   void delete_font(litehtml::uint_ptr) override {}
   int text_width(const char* text, litehtml::uint_ptr font) override {
+    return static_cast<int>(std::lround(text_width_exact(text, font)));
+  }
+  float text_width_exact(const char* text, litehtml::uint_ptr font) override {
     if (!text || !*text) return 0;
     Widths& widths = widths_[font];
     auto found = widths.known.find(text);
@@ -457,8 +465,9 @@ class GdiContainer final : public litehtml::document_container {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     const std::wstring wide = Wide(text);
-    const int width =
-        Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr);
+    double exact = 0;
+    Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr, &exact);
+    const float width = static_cast<float>(exact);
     // Bounded: a page of ever new words does not grow the cache without end.
     if (widths.known.size() >= kMaxWidthsPerFont) widths.known.clear();
     widths.known.emplace(text, width);
@@ -487,22 +496,26 @@ class GdiContainer final : public litehtml::document_container {
     DrawTextAt(dc, wide, font, Rgb(color), pos);
     layer.End(color.alpha);
   }
-  // The width of a text in a font as the layout measures it; with `dx`
-  // and `shown`, what to draw: the characters and where each is drawn from
-  // the one before (`dx` empty where GDI places them itself). GDI measures
-  // in dc, with `select` selected first where it is given (else the font is
-  // dc's already).
+  // The width of a text in a font as the layout measures it (with
+  // `exact`, also unrounded); with `dx` and `shown`, what to draw: the
+  // characters and where each is drawn from the one before (`dx` empty
+  // where GDI places them itself). GDI measures in dc, with `select`
+  // selected first where it is given (else the font is dc's already).
   int Measure(HDC dc, HFONT select, const Font* font, const wchar_t* text, size_t length, std::vector<int>* dx,
-              std::wstring* shown) {
+              std::wstring* shown, double* exact = nullptr) {
     int width = 0;
-    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown)) return width;
+    if (font && font->face && faces_.Measure(font->face, font->size, text, length, &width, dx, shown, exact)) {
+      return width;
+    }
     if (dx) dx->clear();
     if (shown) shown->assign(text, length);
-    if (length == 0) return 0;
     SIZE size = {};
-    HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
-    GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
-    if (old) SelectObject(dc, old);
+    if (length > 0) {
+      HGDIOBJ old = select ? SelectObject(dc, select) : nullptr;
+      GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
+      if (old) SelectObject(dc, old);
+    }
+    if (exact) *exact = size.cx;
     return size.cx;
   }
   // Draws a text (its font selected into dc) with each glyph where the
@@ -1077,7 +1090,7 @@ class GdiContainer final : public litehtml::document_container {
     if (found == extents_.end()) {
       RECT sum = {0, 0, 0, 0};
       const bool bounded = AddExtent(*element, &sum);
-      const int slack = std::max(16, 2 * element->css().get_font_size());
+      const int slack = std::max(16, static_cast<int>(2 * element->css().get_font_size()));
       InflateRect(&sum, slack, slack);
       found = extents_.emplace(element, std::make_pair(bounded, sum)).first;
     }
@@ -1588,7 +1601,7 @@ int FontTableNumber(HDC dc, DWORD table, DWORD offset, bool isSigned) {
 // The content width the browsers give a text field of automatic width:
 // `size` (20 when not given) average characters of its font, and the
 // widest glyph's room less one average character.
-int FieldContentWidth(HFONT font, int fontSize, int size) {
+int FieldContentWidth(HFONT font, double fontSize, int size) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return 0;
   HGDIOBJ old = SelectObject(dc, font);
@@ -1627,7 +1640,7 @@ void SizeAutomaticFields(litehtml::element& top, litehtml::document& document) {
     for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
     if (std::none_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) continue;
-    const int fontSize = element->css().get_font_size();
+    const float fontSize = element->css().get_font_size();
     int size = atoi(element->get_attr("size", "20"));
     if (size <= 0) size = 20;
     int width = FieldContentWidth(reinterpret_cast<HFONT>(element->css().get_font()), fontSize, size);
@@ -1704,7 +1717,10 @@ bool SameTextMeasure(const litehtml::element& was, const litehtml::element& now)
     }
     const litehtml::size& oldSize = TextParts::Size(*oldText);
     const litehtml::size& newSize = TextParts::Size(*newText);
-    if (oldSize.width != newSize.width || oldSize.height != newSize.height) return false;
+    if (oldSize.width != newSize.width || oldSize.height != newSize.height ||
+        oldText->width_fraction() != newText->width_fraction()) {
+      return false;
+    }
   }
   return true;
 }
@@ -1936,6 +1952,16 @@ struct WordLines {
   bool wasSpace = false;
   int line = 0;
   int widest = 0;
+  // As litehtml's line boxes add them: the fractions of a pixel of the
+  // line's texts so far, and the pixels its spaces took up for them.
+  float fraction = 0;
+  int carried = 0;
+  void NewLine() {
+    widest = std::max(widest, line);
+    line = 0;
+    fraction = 0;
+    carried = 0;
+  }
 };
 
 // Adds an inline content's words, spaces, line breaks and inline elements
@@ -1956,8 +1982,7 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
           PercentOutline(css) || PercentHeight(css)) {
         return false;
       }
-      lines->widest = std::max(lines->widest, lines->line);
-      lines->line = 0;
+      lines->NewLine();
       lines->wasSpace = lines->collapse;  // spaces after a break are skipped
       continue;
     }
@@ -1965,13 +1990,17 @@ bool AddWords(const litehtml::element& parent, WordLines* lines, int depth) {
       if (text->is_break() || !child->children().empty() || css.get_display() != litehtml::display_inline_text) {
         return false;
       }
+      if (text->is_white_space() && lines->collapse && lines->wasSpace) continue;
+      lines->fraction += text->width_fraction();
+      int carry = 0;
       if (text->is_white_space()) {
-        if (lines->collapse && lines->wasSpace) continue;
         lines->wasSpace = true;
+        carry = static_cast<int>(std::lround(lines->fraction)) - lines->carried;
+        lines->carried += carry;
       } else {
         lines->wasSpace = false;
       }
-      lines->line += TextParts::Size(*text).width;
+      lines->line += TextParts::Size(*text).width + carry;
       continue;
     }
     std::shared_ptr<litehtml::render_item> box = OnlyRender(*child);

@@ -198,13 +198,13 @@ wchar_t TextFaces::Ligature(Face* face, const wchar_t* text, size_t length, size
   return text[0];
 }
 
-bool TextFaces::Measure(Face* face, int size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
-                        std::wstring* shown) {
+bool TextFaces::Measure(Face* face, double size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
+                        std::wstring* shown, double* exact) {
   if (!face || face->em <= 0) return false;
   SectionLock lock(lock_);
   if (dx) dx->clear();
   if (shown) shown->clear();
-  const double scale = static_cast<double>(size) / face->em;
+  const double scale = size / face->em;
   int64_t units = 0;  // where the next glyph starts, in design units
   int placed = 0;     // the pixel where the glyph being placed starts
   wchar_t previous = 0;
@@ -226,6 +226,7 @@ bool TextFaces::Measure(Face* face, int size, const wchar_t* text, size_t length
     previous = c;
     i += taken;
   }
+  if (exact) *exact = std::max(0.0, static_cast<double>(units) * scale);
   *width = std::max(0, static_cast<int>(std::lround(static_cast<double>(units) * scale)));
   if (dx && length > 0) dx->push_back(*width - placed);
   return true;

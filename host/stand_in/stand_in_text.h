@@ -69,14 +69,14 @@ class TextFaces {
   Face* FaceOf(const LOGFONTW& font);
 
   // The width in pixels of `text` (length characters) set in `face` at
-  // `size` pixels to the em, kerned, with the ligatures the browsers set
+  // `size` pixels to the em (a fraction too), kerned, with the ligatures the browsers set
   // ("fi", "ffl"...) where the face has them. With `dx` and `shown`, what to
   // draw: the characters (a ligature in the place of the letters it joins)
   // and each one's advance to the next one's pixel (ExtTextOut's spacing),
-  // adding up to the width. False where the face lacks a character of the
-  // text (nothing is measured then).
-  bool Measure(Face* face, int size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
-               std::wstring* shown);
+  // adding up to the width; with `exact`, the width unrounded. False where
+  // the face lacks a character of the text (nothing is measured then).
+  bool Measure(Face* face, double size, const wchar_t* text, size_t length, int* width, std::vector<int>* dx,
+               std::wstring* shown, double* exact = nullptr);
 
  private:
   // The family's name as the system spells it, or empty where the system
