@@ -326,7 +326,7 @@ void StackPosition(const std::wstring& stack, LONG* line, LONG* column) {
 
 bool PageScriptsOnStandardEngine() {
   const char* value = std::getenv("VYNCC_PAGE_SCRIPT");
-  return value != nullptr && _stricmp(value, "quickjs") == 0;
+  return value == nullptr || _stricmp(value, "jscript") != 0;
 }
 
 std::unique_ptr<ScriptContext> ScriptContext::Create(Page* page) {
@@ -375,6 +375,8 @@ ScriptContext::~ScriptContext() {
     DetachJsDispatches(this);
     for (auto& entry : state_->prototypes) JS_FreeValue(context_, entry.second);
     state_->prototypes.clear();
+    for (auto& entry : state_->kept) JS_FreeValue(context_, entry.second);
+    state_->kept.clear();
     for (auto& entry : state_->nodes) JS_FreeValue(context_, entry.second);
     state_->nodes.clear();
     // The window's members go before the window: what they hold of the page is let go.

@@ -93,8 +93,8 @@ void InstallDomClasses(ScriptContext* context);
 // The engine object of a node for NodeObject: an object of the class of the node's kind (a new value).
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node);
 
-// True when page scripts run on the standard engine: VYNCC_PAGE_SCRIPT=quickjs in the environment (read
-// as each page starts). Otherwise pages run on the system's JScript.
+// True when page scripts run on the standard engine (QuickJS), as they do unless VYNCC_PAGE_SCRIPT=jscript
+// is in the environment (read as each page starts), which runs them on the system's JScript.
 bool PageScriptsOnStandardEngine();
 
 }  // namespace stand_in
