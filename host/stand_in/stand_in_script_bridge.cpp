@@ -566,11 +566,15 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   JsDispatch(ScriptContext* owner, JSValueConst value, bool ownOnly)
       : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {}
 
+  // Freeing the value may free what held this object's last reference elsewhere (a request's handler
+  // that its own closure keeps): the object forgets the value before it lets it go.
   void Detach() {
     if (!owner_) return;
-    JS_FreeValue(owner_->Js(), value_);
+    JSContext* context = owner_->Js();
+    const JSValue value = value_;
     value_ = JS_UNDEFINED;
     owner_ = nullptr;
+    JS_FreeValue(context, value);
   }
   JSValueConst Value() const { return value_; }
   ScriptContext* Owner() const { return owner_; }
@@ -829,7 +833,10 @@ void DetachJsDispatches(ScriptContext* context) {
   auto& state = context->Internal();
   std::unordered_map<void*, JsDispatch*> dispatches;
   dispatches.swap(state.dispatches);
+  // Held while they let their values go: one's value may hold the last reference to another.
+  for (auto& entry : dispatches) entry.second->AddRef();
   for (auto& entry : dispatches) entry.second->Detach();
+  for (auto& entry : dispatches) entry.second->Release();
   if (state.globalDispatch) {
     static_cast<JsDispatch*>(state.globalDispatch)->Detach();
     state.globalDispatch->Release();
