@@ -1,5 +1,5 @@
-// The started program (VYNCC.exe) with VYNCC_PAGE_SCRIPT=quickjs runs its pages' scripts on the standard
-// engine: the loader page calls window.external and receives a VYNOn... event from the object model.
+// The started program (VYNCC.exe) runs its pages' scripts on the standard engine unless told otherwise:
+// the loader page calls window.external and receives a VYNOn... event from the object model.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,11 +36,10 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "}, 10);\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
-  _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
-  Program program;
-  const bool started = program.Start("log(" + log + ") " + Quoted(folder / "main.htm"));
+  // No switch in the environment: the program's own choice.
   _putenv_s("VYNCC_PAGE_SCRIPT", "");
-  ASSERT_TRUE(started);
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(log, "[STANDARD] error at line", kEngineStartTimeoutMs))
       << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);

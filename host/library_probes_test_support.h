@@ -82,11 +82,11 @@ inline const std::map<std::string, Probes>& ChromiumProbes() {
   return probes;
 }
 
-// The script engine the page engine runs pages on: the name the switch
-// VYNCC_PAGE_SCRIPT gives, or "jscript" (Wine's JScript) without it.
+// The script engine the page engine runs pages on: "jscript" (Wine's
+// JScript) when the switch VYNCC_PAGE_SCRIPT names it, else "quickjs".
 inline std::string ScriptEngine() {
   const char* chosen = std::getenv("VYNCC_PAGE_SCRIPT");
-  return chosen && *chosen ? chosen : "jscript";
+  return chosen && _stricmp(chosen, "jscript") == 0 ? "jscript" : "quickjs";
 }
 
 // Probes that differ from chromium today, per page and script engine, and

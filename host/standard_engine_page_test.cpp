@@ -1,5 +1,5 @@
-// Pages whose scripts run on the standard engine (VYNCC_PAGE_SCRIPT=quickjs): the object model through
-// the bridge, calls into the page by name, script errors to the site, and the language JScript refused.
+// Pages whose scripts run on the standard engine (the default; chosen here by VYNCC_PAGE_SCRIPT=quickjs, so
+// that the tests hold whatever the environment chooses): the object model through the bridge, calls into the page by name, script errors to the site, and the language JScript refused.
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
 #include "script/page_call.h"
 
 namespace {
@@ -107,6 +108,58 @@ TEST_F(StandardEnginePageTest, ScriptErrorsReachTheSiteWithTheirPlace) {
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errorCount") == 2; }, 5000));
   EXPECT_EQ(EvaluateNumber(window, "return errorCode"), static_cast<LONG>(0x800A03EA));
   EXPECT_EQ(EvaluateNumber(window, "return ticks"), 0);
+  ClosePage(window);
+}
+
+// Closing a page lets go of what its script and the page's objects hold of each other: a request whose
+// handler (the request in its closure) is the request's, handlers of events the object model calls by
+// name, and objects script gave properties of their own.
+TEST_F(StandardEnginePageTest, AClosedPageLetsGoOfObjectsThatHoldEachOther) {
+  const LONG before = StandInLiveObjects();
+  folder_.Write("data.txt", "hello");
+  for (int i = 0; i < 2; ++i) {
+    HWND window = Open();
+    ASSERT_TRUE(window);
+    Evaluate(window,
+             "window.answer = ''; var q = new XMLHttpRequest();"
+             " q.onreadystatechange = function () { if (q.readyState == 4) answer = q.responseText; };"
+             " q.open('GET', 'data.txt', true); q.send();"
+             " document.body.VYNOnInterfaceUpdate = function () { return q; }; document.body.kept = q;"
+             " return 0");
+    EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return answer") == L"hello"; }, 5000));
+    EXPECT_EQ(EvaluateText(window, "return document.body.kept.readyState + ' ' + typeof document.body.kept"),
+              L"4 object");
+    ClosePage(window);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return StandInLiveObjects() == before; }, 3000)) << StandInLiveObjects() - before;
+}
+
+// A member an object of the object model refuses to be read (a method read as a property) throws the
+// object's error, as JScript throws it; a DOM object's method read so is a function.
+TEST_F(StandardEnginePageTest, AReadTheObjectRefusesThrowsItsError) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "try { var f = window.external.VYNGetVersion; return 'read ' + typeof f; }"
+                         " catch (e) { return (e.number >>> 0).toString(16); }"),
+            L"80020003");
+  EXPECT_EQ(EvaluateText(window, "var f = document.body.appendChild; return typeof f"), L"function");
+  ClosePage(window);
+}
+
+// What a handler sets on window.event, and the text and source script gives a script element it makes,
+// reach the page (they are the objects' own values before they are first set).
+TEST_F(StandardEnginePageTest, ValuesScriptSetsOnEventsAndScriptElementsReachThePage) {
+  HWND window = Open(
+      "<html><body><div id=\"outer\" onclick=\"hits.push('outer')\">"
+      "<div id=\"inner\" onclick=\"hits.push('inner'); window.event.cancelBubble = true\">x</div></div>"
+      "<script>var hits = [];</script></body></html>");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "document.getElementById('inner').click(); return hits.join()"), L"inner");
+  EXPECT_EQ(EvaluateText(window,
+                         "var s = document.createElement('script'); s.text = 'var made = 7;';"
+                         " document.body.appendChild(s); return typeof made + ' ' + made"),
+            L"number 7");
   ClosePage(window);
 }
 

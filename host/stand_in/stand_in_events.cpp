@@ -44,7 +44,12 @@ class EventObject final : public Bag {
                                        {L"defaultPrevented", kIdDefaultPrevented},
                                        {L"initEvent", kIdInitEvent}};
     *id = FindName(kMethods, name, fdexNameCaseSensitive);
-    return *id != DISPID_UNKNOWN ? S_OK : Bag::GetDispID(name, flags, id);
+    if (*id != DISPID_UNKNOWN) return S_OK;
+    // What a handler sets to stop the event or its default is the event's before it is first set, so
+    // that a put reaches it whoever asks (a script engine that keeps the names an object lacks to
+    // itself asks without fdexNameEnsure).
+    if (wcscmp(name, L"cancelBubble") == 0 || wcscmp(name, L"returnValue") == 0) flags |= fdexNameEnsure;
+    return Bag::GetDispID(name, flags, id);
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override {

@@ -744,6 +744,16 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   for (IDispatchEx* behavior : behaviors_) {
     if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
   }
+  // A script element made by script is no node of the tree: its text, source and kind are its values,
+  // there before they are first set, so that a put reaches them whoever asks (a script engine that
+  // keeps the names an object lacks to itself asks without fdexNameEnsure).
+  if (!node_ && IsScript()) {
+    static const wchar_t* const kScriptValues[] = {L"text", L"src", L"defer", L"async", L"type", L"charset",
+                                                    L"innerHTML"};
+    for (const wchar_t* value : kScriptValues) {
+      if (_wcsicmp(name, value) == 0) flags |= fdexNameEnsure;
+    }
+  }
   return Bag::GetDispID(name, flags, id);
 }
 

@@ -189,12 +189,13 @@ JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self
                       count, arguments, construct ? JS_UNDEFINED : self);
 }
 
-// A member of a COM object read as a value: what reading it answers; a method that cannot be read is
-// answered as a callable member.
+// A member of a COM object read as a value: what reading it answers. A DOM object's method that cannot
+// be read is answered as a callable member; any other object's refusal is thrown with its error number,
+// as JScript throws it (a member that may not be read, a method read as a property).
 JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst object) {
   if (!JS_IsReadForCall(context, object)) {
     JSValue value = InvokeMember(context, foreign->dispatch, id, DISPATCH_PROPERTYGET, 0, nullptr, JS_UNDEFINED);
-    if (!JS_IsException(value)) return value;
+    if (!JS_IsException(value) || (!foreign->dom && JS_GetClassID(object) == g_foreignClass)) return value;
     JSValue error = JS_GetException(context);
     JSValue number = JS_GetPropertyStr(context, error, "number");
     int32_t code = 0;
@@ -253,11 +254,18 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
   const std::wstring name = AtomText(context, atom);
   const bool window = JS_GetClassID(object) == g_windowMembersClass;
   // Under the global object: names the window does not own become the global's own properties, and
-  // so do a DOM object's expandos; its event handlers ("onclick") are its dispatch's.
-  const bool expando = window || (foreign->dom && name.compare(0, 2, L"on") != 0);
+  // so do a DOM object's expandos; its event handlers ("onclick", and the object model's
+  // "VYNOnInterfaceUpdate" that behaviours call on their element) are its dispatch's.
+  const bool handler = name.compare(0, 2, L"on") == 0 || name.compare(0, 5, L"VYNOn") == 0;
+  const bool expando = window || (foreign->dom && !handler);
   const DISPID id = FindMember(foreign, name, !expando);
   if (id == DISPID_UNKNOWN) {
-    if (expando) return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    if (expando) {
+      // The object holds what script puts on it from now on: it stays while the page's scripts may
+      // read it again, as the wrapper of a browser's object does.
+      if (foreign->dom && foreign->owner) foreign->owner->Internal().KeepObject(context, receiver);
+      return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    }
     if (!(flags & (JS_PROP_THROW | JS_PROP_THROW_STRICT))) return FALSE;
     JS_ThrowTypeError(context, "Object doesn't support this property or method");
     return -1;
@@ -558,11 +566,15 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   JsDispatch(ScriptContext* owner, JSValueConst value, bool ownOnly)
       : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {}
 
+  // Freeing the value may free what held this object's last reference elsewhere (a request's handler
+  // that its own closure keeps): the object forgets the value before it lets it go.
   void Detach() {
     if (!owner_) return;
-    JS_FreeValue(owner_->Js(), value_);
+    JSContext* context = owner_->Js();
+    const JSValue value = value_;
     value_ = JS_UNDEFINED;
     owner_ = nullptr;
+    JS_FreeValue(context, value);
   }
   JSValueConst Value() const { return value_; }
   ScriptContext* Owner() const { return owner_; }
@@ -821,7 +833,10 @@ void DetachJsDispatches(ScriptContext* context) {
   auto& state = context->Internal();
   std::unordered_map<void*, JsDispatch*> dispatches;
   dispatches.swap(state.dispatches);
+  // Held while they let their values go: one's value may hold the last reference to another.
+  for (auto& entry : dispatches) entry.second->AddRef();
   for (auto& entry : dispatches) entry.second->Detach();
+  for (auto& entry : dispatches) entry.second->Release();
   if (state.globalDispatch) {
     static_cast<JsDispatch*>(state.globalDispatch)->Detach();
     state.globalDispatch->Release();

@@ -26,6 +26,13 @@ struct ScriptContext::State {
   // dispatch (what the window forwards names it does not own to).
   IUnknown* windowIdentity = nullptr;
   IDispatchEx* globalDispatch = nullptr;  // held
+  // The DOM objects of COM that script gave properties of their own, held until the context ends.
+  std::unordered_map<void*, JSValue> kept;
+  void KeepObject(JSContext* context, JSValueConst object) {
+    if (JS_IsObject(object) && kept.find(JS_VALUE_GET_PTR(object)) == kept.end()) {
+      kept[JS_VALUE_GET_PTR(object)] = JS_DupValue(context, object);
+    }
+  }
   // How deep native code has entered the engine (the stack's top is taken at the outermost entry).
   int depth = 0;
 };

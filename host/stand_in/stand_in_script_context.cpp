@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <map>
+#include <vector>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
@@ -38,7 +39,7 @@ std::string Utf8(const std::wstring& text) {
 
 int Interrupt(JSRuntime*, void* opaque) {
   auto* context = static_cast<ScriptContext*>(opaque);
-  return context->OwnerPage() && context->OwnerPage()->stopped ? 1 : 0;
+  return context->Retired() || (context->OwnerPage() && context->OwnerPage()->stopped) ? 1 : 0;
 }
 
 // Native code entering the engine: the outermost entry takes the stack's top, and runs the jobs
@@ -326,7 +327,7 @@ void StackPosition(const std::wstring& stack, LONG* line, LONG* column) {
 
 bool PageScriptsOnStandardEngine() {
   const char* value = std::getenv("VYNCC_PAGE_SCRIPT");
-  return value != nullptr && _stricmp(value, "quickjs") == 0;
+  return value == nullptr || _stricmp(value, "jscript") != 0;
 }
 
 std::unique_ptr<ScriptContext> ScriptContext::Create(Page* page) {
@@ -375,6 +376,8 @@ ScriptContext::~ScriptContext() {
     DetachJsDispatches(this);
     for (auto& entry : state_->prototypes) JS_FreeValue(context_, entry.second);
     state_->prototypes.clear();
+    for (auto& entry : state_->kept) JS_FreeValue(context_, entry.second);
+    state_->kept.clear();
     for (auto& entry : state_->nodes) JS_FreeValue(context_, entry.second);
     state_->nodes.clear();
     // The window's members go before the window: what they hold of the page is let go.
@@ -392,8 +395,15 @@ ScriptContext* ScriptContext::Of(JSContext* context) {
 
 IDispatch* ScriptContext::GlobalDispatch() const { return state_->globalDispatch; }
 
+bool ScriptContext::Busy() const { return state_->depth > 0; }
+
+void ScriptContext::Retire() {
+  retired_ = true;
+  page_ = nullptr;
+}
+
 bool ScriptContext::Run(const std::wstring& text, const std::wstring& source, LONG firstLine) {
-  if (page_ && page_->stopped) return false;
+  if (retired_ || (page_ && page_->stopped)) return false;
   std::wstring prepared = text;
   if (text.find(L"@cc_on") != std::wstring::npos) prepared = ConditionalText(context_, text).Result();
   const std::string code = std::string(static_cast<size_t>(firstLine > 0 ? firstLine : 0), '\n') + Utf8(prepared);
@@ -409,7 +419,7 @@ bool ScriptContext::Run(const std::wstring& text, const std::wstring& source, LO
 }
 
 JSValue ScriptContext::Call(JSValueConst function, JSValueConst self, int count, JSValueConst* arguments) {
-  if (page_ && page_->stopped) return JS_EXCEPTION;
+  if (retired_ || (page_ && page_->stopped)) return JS_EXCEPTION;
   if (page_) EnterPageScript(page_);
   Entry entry(this);
   JSValue result = JS_Call(context_, function, self, count, arguments);
@@ -484,6 +494,34 @@ void ScriptContext::SetPrototype(const std::string& interfaceName, JSValue proto
 
 namespace {
 
+// Contexts whose page closed while one of its scripts ran: freed on the thread's next messages once
+// the script has returned (one the thread leaves behind when it ends is not freed: what it holds may
+// be gone by then).
+thread_local std::vector<ScriptContext*> t_retired;
+thread_local UINT_PTR t_retiredTimer = 0;
+constexpr UINT kRetiredCheckMs = 20;
+
+void CALLBACK FreeRetired(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  t_retiredTimer = 0;
+  std::vector<ScriptContext*> waiting;
+  waiting.swap(t_retired);
+  for (ScriptContext* context : waiting) {
+    if (context->Busy()) {
+      t_retired.push_back(context);
+    } else {
+      delete context;
+    }
+  }
+  if (!t_retired.empty()) t_retiredTimer = SetTimer(nullptr, 0, kRetiredCheckMs, FreeRetired);
+}
+
+void RetireLater(std::unique_ptr<ScriptContext> context) {
+  context->Retire();
+  t_retired.push_back(context.release());
+  if (!t_retiredTimer) t_retiredTimer = SetTimer(nullptr, 0, kRetiredCheckMs, FreeRetired);
+}
+
 class StandardEngine final : public PageScriptEngine {
  public:
   explicit StandardEngine(std::unique_ptr<ScriptContext> context) : context_(std::move(context)) {}
@@ -511,7 +549,10 @@ class StandardEngine final : public PageScriptEngine {
     }
     return V_DISPATCH(&value);
   }
-  void Close() override { context_.reset(); }
+  void Close() override {
+    if (context_ && context_->Busy()) RetireLater(std::move(context_));
+    context_.reset();
+  }
 
  private:
   std::unique_ptr<ScriptContext> context_;

@@ -38,6 +38,12 @@ class ScriptContext {
 
   JSContext* Js() const { return context_; }
   Page* OwnerPage() const { return page_; }
+  // True while native code is inside the engine (a script, a handler or a function it called runs).
+  bool Busy() const;
+  // The page is gone while a script of it runs (it closed the page): the context forgets the page and
+  // runs nothing more (the running script stops at its next check); it is freed once it is not busy.
+  void Retire();
+  bool Retired() const { return retired_; }
   // The window: the global object (not a new reference).
   JSValueConst Window() const { return window_; }
   // The global object as a dispatch whose names are its own properties (what the window's dispatch
@@ -80,6 +86,7 @@ class ScriptContext {
  private:
   ScriptContext() = default;
   Page* page_ = nullptr;
+  bool retired_ = false;
   JSRuntime* runtime_ = nullptr;
   JSContext* context_ = nullptr;
   JSValue window_ = JS_UNDEFINED;
@@ -93,8 +100,8 @@ void InstallDomClasses(ScriptContext* context);
 // The engine object of a node for NodeObject: an object of the class of the node's kind (a new value).
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node);
 
-// True when page scripts run on the standard engine: VYNCC_PAGE_SCRIPT=quickjs in the environment (read
-// as each page starts). Otherwise pages run on the system's JScript.
+// True when page scripts run on the standard engine (QuickJS), as they do unless VYNCC_PAGE_SCRIPT=jscript
+// is in the environment (read as each page starts), which runs them on the system's JScript.
 bool PageScriptsOnStandardEngine();
 
 }  // namespace stand_in
