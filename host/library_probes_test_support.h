@@ -134,21 +134,14 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
       // QuickJS: the DOM's objects are the engine's (prototypes, expandos, functions), so the libraries
       // load; what differs is the DOM's members.
       {"quickjs", "jquery-1.12.4",
-       {"positional selectors", "form pseudo selectors", "contains and has", "attr removeAttr prop", "val of fields",
-        "css read", "css of several properties", "opacity and z-index", "set offset", "scrollTop of a box"},
-       "DOM: querySelectorAll does not refuse selectors litehtml cannot read (jQuery's own ones reach it), "
-       "no :checked or :enabled, no opacity, an element does not scroll, a number set as a style is written "
-       "with its decimals"},
+       {"attr removeAttr prop", "val of fields", "opacity and z-index"},
+       "DOM: an attribute set to \"\" and removed still reads \"\", a select's value put chooses no option, "
+       "an inline style's opacity is kept as written"},
       {"quickjs", "jquery-3.7.1",
-       {"positional selectors", "form pseudo selectors", "contains and has",
-        "append prepend before after", "attr removeAttr prop", "val of fields", "clone with data and events",
-        "wrap and unwrap", "remove detach empty", "replaceWith and replaceAll", "data and data attributes",
-        "add remove has class", "toggleClass", "css read", "css write", "css of several properties",
-        "opacity and z-index", "width and height", "set width and height", "offset and position", "set offset", "scrollTop of a box",
-        "show hide toggle visibility", "animate to a size", "fade out and in", "slide up and down",
-        "queue order and delay", "stop jumps to the end", "ajax json", "get text", "getJSON", "parse and trim"},
-       "DOM: as jQuery 1.12.4's, and no getRootNode or classList, "
-       "getComputedStyle's box sizes and XMLHttpRequest's members as jQuery 3 reads them"},
+       {"attr removeAttr prop", "val of fields", "css read", "css write", "css of several properties",
+        "width and height", "ajax json", "get text", "getJSON"},
+       "DOM: as jQuery 1.12.4's, getComputedStyle's box sizes and XMLHttpRequest's members as jQuery 3 reads "
+       "them"},
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

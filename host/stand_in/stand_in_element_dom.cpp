@@ -1,5 +1,6 @@
 // Elements of the page's tree as scripts see them: their members read and
 // change the tree that is laid out, and a change lays the page out again.
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -383,15 +384,24 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
     case kIdScrollTop:
     case kIdScrollLeft: {
       // The page scrolls as a whole: its body and html element answer
-      // where it is scrolled to; other elements do not scroll.
+      // where it is scrolled to. Another element keeps where script
+      // scrolled it to, within what its content overflows it by.
       const bool page = page_ && (node->tag == "body" || node->tag == "html");
       const bool top = id == kIdScrollTop;
-      if (!put) return PutNumber(result, page ? (top ? page_->scroll.y : page_->scroll.x) : 0);
+      if (!put) {
+        if (page) return PutNumber(result, top ? page_->scroll.y : page_->scroll.x);
+        return PutNumber(result, top ? node->scrollTop : node->scrollLeft);
+      }
       VARIANT number;
       VariantInit(&number);
       const VARIANT* value = PutValue(params);
-      if (page && value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) {
+      if (!value || FAILED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) return S_OK;
+      if (page) {
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
+      } else if (page_) {
+        const POINT limit = ElementScrollLimit(page_, node);
+        const long wanted = std::max<long>(0, V_I4(&number));
+        (top ? node->scrollTop : node->scrollLeft) = std::min<long>(wanted, top ? limit.y : limit.x);
       }
       return S_OK;
     }

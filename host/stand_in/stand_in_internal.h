@@ -347,6 +347,10 @@ IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool cur
 // every match in document order that does not follow later changes.
 // E_INVALIDARG for a selector that cannot be read.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// How far an element's content can be scrolled across and down (its
+// content past its padding box); zeros for an element that does not
+// scroll (overflow visible) or has no box. Lays the page out first.
+POINT ElementScrollLimit(Page* page, DomNode* node);
 // new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
 IDispatch* MakeXmlHttpRequest(Page* page);
 

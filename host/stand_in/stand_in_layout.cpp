@@ -2298,6 +2298,33 @@ bool LeavesFlow(const litehtml::element::ptr& top) {
 
 }  // namespace
 
+namespace {
+
+// Gives a form element the pseudo-classes of its state (:checked,
+// :enabled, :disabled) for selectors to match; its state is its
+// attributes (the DOM keeps checked and selected there).
+void MarkFormState(litehtml::element& element) {
+  static const litehtml::string_id checked = litehtml::_id("checked");
+  static const litehtml::string_id enabled = litehtml::_id("enabled");
+  static const litehtml::string_id disabled = litehtml::_id("disabled");
+  const std::string tag = litehtml::_s(element.tag());
+  const bool field = tag == "input" || tag == "button" || tag == "select" || tag == "textarea" || tag == "option" ||
+                     tag == "optgroup" || tag == "fieldset";
+  if (!field) return;
+  const bool off = element.get_attr("disabled") != nullptr;
+  element.set_pseudo_class(off ? disabled : enabled, true);
+  bool on = false;
+  if (tag == "option") {
+    on = element.get_attr("selected") != nullptr;
+  } else if (tag == "input" && element.get_attr("checked")) {
+    const char* type = element.get_attr("type", "");
+    on = _stricmp(type, "checkbox") == 0 || _stricmp(type, "radio") == 0;
+  }
+  if (on) element.set_pseudo_class(checked, true);
+}
+
+}  // namespace
+
 void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, bool add) {
   std::vector<litehtml::element::ptr> stack{top};
   while (!stack.empty()) {
@@ -2308,6 +2335,7 @@ void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, boo
       const unsigned number = static_cast<unsigned>(strtoul(serial, nullptr, 10));
       if (add) {
         bySerial_[number] = element;
+        MarkFormState(*element);
       } else {
         bySerial_.erase(number);
       }

@@ -488,6 +488,24 @@ HRESULT ClientEdge(const MemberCall& c, bool left) {
 HRESULT ClientLeft(const MemberCall& c) { return ClientEdge(c, true); }
 HRESULT ClientTop(const MemberCall& c) { return ClientEdge(c, false); }
 
+// What an element's content takes across or down from its padding box's
+// corner (at least the padding box).
+LONG ContentExtent(Page* page, DomNode* element, const Geometry& g, bool width) {
+  const RECT& b = g.metrics.borders;
+  const LONG originX = g.box.left + b.left;
+  const LONG originY = g.box.top + b.top;
+  LONG extent = width ? (g.box.right - b.right) - originX : (g.box.bottom - b.bottom) - originY;
+  std::vector<DomNode*> below;
+  ElementsByTag(element, "*", &below);
+  for (DomNode* node : below) {
+    RECT box = {};
+    if (!page->Layout()->BoxOf(node->serial, &box)) continue;
+    extent = std::max<LONG>(extent, width ? box.right - originX + g.metrics.padding.right
+                                          : box.bottom - originY + g.metrics.padding.bottom);
+  }
+  return extent;
+}
+
 // scrollWidth/Height: what the content takes (at least the client box);
 // the document's size for the root element and the body.
 HRESULT ScrollSize(const MemberCall& c, bool width) {
@@ -500,19 +518,7 @@ HRESULT ScrollSize(const MemberCall& c, bool width) {
   }
   Geometry g;
   if (!GeometryOf(c.page, c.node, &g) || g.metrics.inlineBox) return c.Number(0);
-  const RECT& b = g.metrics.borders;
-  const LONG originX = g.box.left + b.left;
-  const LONG originY = g.box.top + b.top;
-  LONG extent = width ? (g.box.right - b.right) - originX : (g.box.bottom - b.bottom) - originY;
-  std::vector<DomNode*> below;
-  ElementsByTag(c.node, "*", &below);
-  for (DomNode* node : below) {
-    RECT box = {};
-    if (!c.page->Layout()->BoxOf(node->serial, &box)) continue;
-    extent = std::max<LONG>(extent, width ? box.right - originX + g.metrics.padding.right
-                                          : box.bottom - originY + g.metrics.padding.bottom);
-  }
-  return c.Number(extent);
+  return c.Number(ContentExtent(c.page, c.node, g, width));
 }
 HRESULT ScrollWidth(const MemberCall& c) { return ScrollSize(c, true); }
 HRESULT ScrollHeight(const MemberCall& c) { return ScrollSize(c, false); }
@@ -1001,6 +1007,16 @@ class BoundMethod final : public ScriptObject {
 };
 
 }  // namespace
+
+POINT ElementScrollLimit(Page* page, DomNode* node) {
+  Geometry g;
+  if (!GeometryOf(page, node, &g) || g.metrics.inlineBox || !g.metrics.scrolls) return {0, 0};
+  const RECT& b = g.metrics.borders;
+  const LONG clientWidth = (g.box.right - g.box.left) - b.left - b.right;
+  const LONG clientHeight = (g.box.bottom - g.box.top) - b.top - b.bottom;
+  return {std::max<LONG>(0, ContentExtent(page, node, g, true) - clientWidth),
+          std::max<LONG>(0, ContentExtent(page, node, g, false) - clientHeight)};
+}
 
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
 
