@@ -134,14 +134,11 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
       // QuickJS: the DOM's objects are the engine's (prototypes, expandos, functions), so the libraries
       // load; what differs is the DOM's members.
       {"quickjs", "jquery-1.12.4",
-       {"attr removeAttr prop", "val of fields", "opacity and z-index"},
-       "DOM: an attribute set to \"\" and removed still reads \"\", a select's value put chooses no option, "
-       "an inline style's opacity is kept as written"},
+       {"attr removeAttr prop", "val of fields"},
+       "DOM: an attribute set to \"\" and removed still reads \"\", a select's value put chooses no option"},
       {"quickjs", "jquery-3.7.1",
-       {"attr removeAttr prop", "val of fields", "css read", "css write", "css of several properties",
-        "width and height", "ajax json", "get text", "getJSON"},
-       "DOM: as jQuery 1.12.4's, getComputedStyle's box sizes and XMLHttpRequest's members as jQuery 3 reads "
-       "them"},
+       {"attr removeAttr prop", "val of fields"},
+       "DOM: as jQuery 1.12.4's"},
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

@@ -16,7 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "host/com_object.h"
+#include "host/browser_ids.h"
+#include "host/stand_in/stand_in_internal.h"
+
 namespace stand_in {
+
+std::string CssNumberText(double value) {
+  char text[48];
+  snprintf(text, sizeof(text), "%.4f", value);
+  std::string out = text;
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
 namespace {
 
 // An element's render items (protected in litehtml).
@@ -37,19 +51,9 @@ std::string Pixels(int value) { return std::to_string(value) + "px"; }
 
 std::string Enum(int value, const char* names) { return litehtml::index_value(value, names); }
 
-// A number as CSS writes it: no trailing zeros, no exponent.
-std::string CssNumber(double value) {
-  char text[48];
-  snprintf(text, sizeof(text), "%.4f", value);
-  std::string out = text;
-  while (!out.empty() && out.back() == '0') out.pop_back();
-  if (!out.empty() && out.back() == '.') out.pop_back();
-  return out == "-0" ? "0" : out;
-}
-
 // A length as computed values give it ("12px", "50%", "2em").
 std::string Length(const litehtml::css_length& length) {
-  return CssNumber(length.val()) + Enum(length.units() == litehtml::css_units_none ? litehtml::css_units_px
+  return CssNumberText(length.val()) + Enum(length.units() == litehtml::css_units_none ? litehtml::css_units_px
                                                                                    : length.units(),
                                         css_units_strings);
 }
@@ -381,7 +385,7 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
     *value = Pixels(css.get_line_height());
   } else if (p == "opacity") {
     const std::string opacity = element->get_string_property(litehtml::_id("opacity"), false, "", 0);
-    *value = opacity.empty() ? "1" : CssNumber(std::min(1.0, std::max(0.0, atof(opacity.c_str()))));
+    *value = opacity.empty() ? "1" : CssNumberText(std::min(1.0, std::max(0.0, atof(opacity.c_str()))));
   } else if (p == "z-index") {
     *value = css.get_position() == litehtml::element_position_static ? "auto" : std::to_string(css.get_z_index());
   } else if (p == "cursor") {
@@ -400,15 +404,18 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
       *value = font.lfItalic ? "italic" : "normal";
     }
   } else if (p == "width" || p == "height") {
-    // The content box as laid out; auto when the element has no box.
+    // The content box as laid out (the border box for box-sizing:
+    // border-box, as it was given); auto when the element has no box.
     if (!render || css.get_display() == litehtml::display_inline) {
       *value = "auto";
     } else {
       const bool across = p == "width";
-      const litehtml::margins& b = render->get_borders();
-      const litehtml::margins& pad = render->get_paddings();
-      const int size = across ? render->width() - b.left - b.right - pad.left - pad.right
-                              : render->height() - b.top - b.bottom - pad.top - pad.bottom;
+      int size = across ? render->pos().width : render->pos().height;
+      if (css.get_box_sizing() == litehtml::box_sizing_border_box) {
+        const litehtml::margins& b = render->get_borders();
+        const litehtml::margins& pad = render->get_paddings();
+        size += across ? b.left + b.right + pad.left + pad.right : b.top + b.bottom + pad.top + pad.bottom;
+      }
       *value = Pixels(size);
     }
   } else if ((p.compare(0, 7, "margin-") == 0 && IsSide(p.substr(7))) ||
@@ -440,7 +447,16 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
                                          : p == "top"   ? offsets.top
                                          : p == "right" ? offsets.right
                                                         : offsets.bottom;
-    *value = offset.is_predefined() ? "auto" : Length(offset);
+    if (offset.is_predefined()) {
+      *value = "auto";
+    } else if (offset.units() == litehtml::css_units_percentage && render && render->parent()) {
+      // A percentage of the box it is placed in, in pixels.
+      const litehtml::position& within = render->parent()->pos();
+      const bool across = p == "left" || p == "right";
+      *value = CssNumberText(offset.val() * (across ? within.width : within.height) / 100.0) + "px";
+    } else {
+      *value = Length(offset);
+    }
   } else {
     return false;
   }

@@ -1,6 +1,8 @@
 // Elements of the page's tree as scripts see them: their members read and
 // change the tree that is laid out, and a change lays the page out again.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
@@ -118,6 +120,16 @@ void SetStyleItems(DomNode* node, const std::vector<std::pair<std::string, std::
   node->SetAttribute("style", text);
 }
 
+// A declared value as the style object reads it back: an opacity as a
+// number in CSS's form (".5" reads "0.5"); other values as written.
+std::string StyleValueRead(const std::string& property, const std::string& value) {
+  if (property != "opacity") return value;
+  char* end = nullptr;
+  const double number = strtod(value.c_str(), &end);
+  if (end == value.c_str() || *end != '\0') return value;
+  return CssNumberText(number);
+}
+
 // element.style: reads and writes the declarations of the element's style
 // attribute by their script names.
 class StyleObject final : public ScriptObject {
@@ -162,7 +174,7 @@ class StyleObject final : public ScriptObject {
       return S_OK;
     }
     for (const auto& item : items) {
-      if (item.first == css) return PutText(result, Utf16Of(item.second));
+      if (item.first == css) return PutText(result, Utf16Of(StyleValueRead(css, item.second)));
     }
     return PutText(result, std::wstring());
   }

@@ -354,6 +354,9 @@ POINT ElementScrollLimit(Page* page, DomNode* node);
 // new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
 IDispatch* MakeXmlHttpRequest(Page* page);
 
+// A number as CSS values write it: up to four decimals, no trailing zeros
+// ("0.5", "30").
+std::string CssNumberText(double value);
 // A style property's CSS name from its script name: "fontSize" as
 // "font-size"; "cssFloat" and "styleFloat" as "float".
 std::string CssName(const std::wstring& scriptName);
