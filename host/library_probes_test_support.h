@@ -133,12 +133,8 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
        "a DOM call answers E_NOTIMPL (error 0x4001)"},
       // QuickJS: the DOM's objects are the engine's (prototypes, expandos, functions), so the libraries
       // load; what differs is the DOM's members.
-      {"quickjs", "jquery-1.12.4",
-       {"attr removeAttr prop", "val of fields"},
-       "DOM: an attribute set to \"\" and removed still reads \"\", a select's value put chooses no option"},
-      {"quickjs", "jquery-3.7.1",
-       {"attr removeAttr prop", "val of fields"},
-       "DOM: as jQuery 1.12.4's"},
+      {"quickjs", "jquery-1.12.4", {"val of fields"}, "DOM: a select's value put chooses no option"},
+      {"quickjs", "jquery-3.7.1", {"val of fields"}, "DOM: as jQuery 1.12.4's"},
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

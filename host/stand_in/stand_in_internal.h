@@ -45,6 +45,8 @@ HRESULT PutNumber(VARIANT* result, LONG value);
 HRESULT PutBool(VARIANT* result, bool value);
 // A value as a number; false when it is absent, empty or not one.
 bool ArgumentNumber(const VARIANT* value, LONG* number);
+// A value as script truth; false when it is absent or not one.
+bool ArgumentTruth(const VARIANT* value);
 
 // The parts of an address as location shows them; Compose() gives the
 // address back.
@@ -480,11 +482,16 @@ class PageScriptEngine {
   virtual IDispatch* Global() const = 0;
   // Runs script text at a zero-based line of the document; S_OK when it ran without error.
   virtual HRESULT Execute(const wchar_t* code, ULONG startLine) = 0;
-  // A handler attribute's text as a function of the event (one reference), or null.
-  virtual IDispatch* CompileHandler(const std::wstring& code) = 0;
+  // A handler attribute's text as a function of the event (one reference), or null. Names in it
+  // are looked up on the scope objects first, innermost first (the element, its form, the
+  // document; any may be null), then as globals.
+  virtual IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) = 0;
   // Lets the page's objects go (the page closes).
   virtual void Close() = 0;
 };
+// A handler's text goes between these two: a function that, called with the document, the form
+// and the element (null for none), gives the handler made within them.
+extern const wchar_t* const kScopedHandler[2];
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
@@ -773,8 +780,10 @@ class Page {
   unsigned pressedSerial_ = 0;
   bool hand_ = false;
   DomNode* NodeOfSerial(unsigned serial) const;
-  // A handler attribute's text as a function (one reference), or null.
-  IDispatch* CompileHandler(const std::wstring& code);
+  // A handler attribute's text as a function (one reference), or null;
+  // names in it are the element's, its form's and the document's before
+  // they are globals (element may be null: the document's own handler).
+  IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
   // Calls a handler with `this` set to the element; false when it
   // returned false.
   bool CallFunction(IDispatch* function, Element* self, Bag* argument = nullptr);

@@ -2316,6 +2316,24 @@ void MarkFormState(litehtml::element& element) {
   bool on = false;
   if (tag == "option") {
     on = element.get_attr("selected") != nullptr;
+    // A single select without a selected option shows its first.
+    litehtml::element::ptr select = element.parent();
+    while (select && litehtml::_s(select->tag()) != "select") select = select->parent();
+    if (!on && select && !select->get_attr("multiple")) {
+      std::vector<litehtml::element*> options;
+      std::vector<litehtml::element*> stack{select.get()};
+      while (!stack.empty()) {
+        litehtml::element* at = stack.back();
+        stack.pop_back();
+        if (litehtml::_s(at->tag()) == "option") options.push_back(at);
+        for (auto child = at->children().rbegin(); child != at->children().rend(); ++child) {
+          stack.push_back(child->get());
+        }
+      }
+      bool chosen = false;
+      for (litehtml::element* option : options) chosen = chosen || option->get_attr("selected");
+      on = !chosen && !options.empty() && options.front() == &element;
+    }
   } else if (tag == "input" && element.get_attr("checked")) {
     const char* type = element.get_attr("type", "");
     on = _stricmp(type, "checkbox") == 0 || _stricmp(type, "radio") == 0;

@@ -58,14 +58,7 @@ struct MemberCall {
     page->DomChanged(at->kind == DomNode::kElement ? at : at->parent);
   }
   bool ArgNumber(UINT index, LONG* number) const { return ArgumentNumber(Arg(index), number); }
-  bool ArgTruth(UINT index) const {
-    const VARIANT* value = Arg(index);
-    if (!value) return false;
-    VARIANT copy;
-    VariantInit(&copy);
-    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
-    return V_BOOL(&copy) != VARIANT_FALSE;
-  }
+  bool ArgTruth(UINT index) const { return ArgumentTruth(Arg(index)); }
 };
 
 namespace {
