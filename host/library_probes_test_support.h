@@ -131,10 +131,7 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
         "toJSON and dataFor", "bindings on new markup", "components"},
        "script engine: Array methods refuse node lists, no createDocumentFragment or compareDocumentPosition, "
        "a DOM call answers E_NOTIMPL (error 0x4001)"},
-      // QuickJS: the DOM's objects are the engine's (prototypes, expandos, functions), so the libraries
-      // load; what differs is the DOM's members.
-      {"quickjs", "jquery-1.12.4", {"val of fields"}, "DOM: a select's value put chooses no option"},
-      {"quickjs", "jquery-3.7.1", {"val of fields"}, "DOM: as jQuery 1.12.4's"},
+      // QuickJS: every probe agrees, so it has no entry.
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

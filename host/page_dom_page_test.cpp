@@ -181,6 +181,18 @@ TEST_F(PageDomPageTest, FormFieldsMatchTheirStateInSelectors) {
                  "document.body.removeChild(f); return r.join(' ')"));
 }
 
+// Setting an option's selected, a select's multiple or an option's
+// defaultSelected to true takes effect (the value put is the assigned one).
+TEST_F(PageDomPageTest, TruthValuesPutOnFieldsTakeEffect) {
+  EXPECT_EQ(L"1 b | true 0 true true",
+            Text("var s = document.createElement('select');\r\n"
+                 "s.innerHTML = '<option value=\"a\">A</option><option value=\"b\">B</option>';\r\n"
+                 "s.options[1].selected = true; var r = [s.selectedIndex, s.value, '|'];\r\n"
+                 "s.multiple = true; s.options[1].selected = false; s.options[0].defaultSelected = true;\r\n"
+                 "r.push(s.multiple, s.selectedIndex, s.options[0].defaultSelected, s.options[0].selected);\r\n"
+                 "return r.join(' ')"));
+}
+
 // Computed sizes are the content box, without the margins (the border box
 // when box-sizing is border-box, as the width was given); offsets are in
 // pixels, a percentage one worked out against the box it sits in; opacity

@@ -733,7 +733,7 @@ HRESULT SelectAdd(const MemberCall& c) { return OptionsMember(c, L"add", DISPATC
 HRESULT SelectRemove(const MemberCall& c) { return OptionsMember(c, L"remove", DISPATCH_METHOD); }
 HRESULT Multiple(const MemberCall& c) {
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute("multiple", "");
     } else {
       c.node->RemoveAttribute("multiple");
@@ -786,7 +786,7 @@ HRESULT OptionIndex(const MemberCall& c) {
 HRESULT OptionSelected(const MemberCall& c) {
   DomNode* select = SelectOf(c.node);
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       // One option of a single select is selected.
       if (select && !select->Attribute("multiple")) {
         for (DomNode* option : DomOptions(select)) option->RemoveAttribute("selected");
@@ -814,7 +814,7 @@ HRESULT Label(const MemberCall& c) {
 }
 HRESULT DefaultFlag(const MemberCall& c, const char* attribute) {
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute(attribute, "");
     } else {
       c.node->RemoveAttribute(attribute);
