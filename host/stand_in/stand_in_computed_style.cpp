@@ -463,6 +463,11 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
   return true;
 }
 
+bool SelectorListReadable(const std::string& selectors) {
+  std::vector<std::string> list;
+  return SelectorReader(selectors).Split(&list);
+}
+
 bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::vector<unsigned>* serials) {
   auto found = bySerial_.find(serial);
   if (found == bySerial_.end()) return false;

@@ -345,9 +345,16 @@ IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
+// What a DOM call answers for a selector that is no CSS 3 selector list:
+// script gets a SyntaxError, as the control throws one.
+constexpr HRESULT kSelectorSyntaxError = static_cast<HRESULT>(0x800A03EA);
+// True when the text is a CSS 3 selector list (jQuery's own ":first",
+// ":eq()", ":contains()" are none).
+bool SelectorListReadable(const std::string& selectors);
 // querySelector(All) below root: the first match (or null), or a list of
 // every match in document order that does not follow later changes.
-// E_INVALIDARG for a selector that cannot be read.
+// kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
+// for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
 // How far an element's content can be scrolled across and down (its
 // content past its padding box); zeros for an element that does not

@@ -206,6 +206,7 @@ HRESULT CompareDocumentPosition(const MemberCall& c) {
 // matches(selectors): litehtml's matching of the selectors in the document; a node outside the
 // document matches nothing.
 HRESULT Matches(const MemberCall& c) {
+  if (!SelectorListReadable(c.ArgText(0))) return kSelectorSyntaxError;
   DomNode* root = c.page->DomRoot();
   std::vector<unsigned> serials;
   if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {

@@ -518,6 +518,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
 }
 
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
+  if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
   std::vector<unsigned> serials;
   if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
   // The matches in document order (serials follow the order nodes were
