@@ -65,7 +65,8 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     // As the DOM's SyntaxError: its name, and code 12 (SYNTAX_ERR).
     JS_ThrowSyntaxError(context, "The selector is not valid");
     JSValue error = JS_GetException(context);
-    JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, 12), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, 12),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     return JS_Throw(context, error);
   }
   if (message.empty()) {
