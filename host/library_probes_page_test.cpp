@@ -60,10 +60,7 @@ TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromium) { ExpectProbesAgree(
 // every run of the tests holds the libraries to it.
 TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromiumOnTheStandardEngine) {
   if (library_probes::ScriptEngine() == "quickjs") GTEST_SKIP() << "the environment chose it: the test above ran on it";
-  struct StandardEngine {
-    StandardEngine() { _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs"); }
-    ~StandardEngine() { _putenv_s("VYNCC_PAGE_SCRIPT", ""); }
-  } engine;
+  library_probes::StandardEngineChosen engine;
   ExpectProbesAgree(GetParam());
 }
 

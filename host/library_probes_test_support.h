@@ -89,6 +89,16 @@ inline std::string ScriptEngine() {
   return chosen && *chosen ? chosen : "jscript";
 }
 
+// Chooses the standard engine (QuickJS) for the pages started while it
+// lives; the default (Wine's JScript) after it.
+class StandardEngineChosen {
+ public:
+  StandardEngineChosen() { _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs"); }
+  ~StandardEngineChosen() { _putenv_s("VYNCC_PAGE_SCRIPT", ""); }
+  StandardEngineChosen(const StandardEngineChosen&) = delete;
+  StandardEngineChosen& operator=(const StandardEngineChosen&) = delete;
+};
+
 // Probes that differ from chromium today, per page and script engine, and
 // why. "script engine": the page engine's script engine cannot run the
 // library (or this use of it) yet, where the control itself answers as
