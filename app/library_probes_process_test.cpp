@@ -4,7 +4,8 @@
 // probe's value when its probes have run and ends the program. The values
 // are compared with chromium headless's, as the page engine's are in
 // host/library_probes_page_test.cpp, with the same list of known
-// differences.
+// differences; it also runs on the standard engine (QuickJS), where every
+// probe agrees.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,9 @@ const char kReport[] =
     "setTimeout(function () { reportProbes(''); }, 60000);\r\n"
     "</script>\r\n";
 
-TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromium) {
+// Runs the page in the program on the script engine the environment names
+// and compares its probes with chromium's.
+void ExpectProgramProbesAgree() {
   const auto& reference = library_probes::ChromiumProbes();
   ASSERT_FALSE(reference.empty()) << "chromium headless gave no probes (is Debian's chromium installed?)";
   auto theirs = reference.find(kPage);
@@ -64,6 +67,16 @@ TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromium) {
   const library_probes::Comparison comparison = library_probes::Compare(
       library_probes::ScriptEngine(), kPage, library_probes::ParseProbes(lines), theirs->second);
   EXPECT_TRUE(comparison.unexpected.empty()) << "probes that differ from chromium's:\n" << comparison.unexpected;
+}
+
+TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromium) { ExpectProgramProbesAgree(); }
+
+// The same with the program's pages on the standard engine whatever the
+// environment chose, so that every run of the tests holds it to chromium.
+TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromiumOnTheStandardEngine) {
+  if (library_probes::ScriptEngine() == "quickjs") GTEST_SKIP() << "the environment chose it: the test above ran on it";
+  library_probes::StandardEngineChosen engine;
+  ExpectProgramProbesAgree();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // 1.12.4 and 3.7.1, knockout 3.5.1, Backbone 1.4.1 with underscore and
 // jQuery) runs in the page engine and in chromium, and every probe's value
 // must agree, except the probes listed as known to differ on the script
-// engine in use. The figures of each page are printed.
+// engine in use; on the standard engine (QuickJS) each page also runs
+// whatever the environment chose. The figures of each page are printed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -40,8 +41,9 @@ class LibraryProbesPageTest : public testing::TestWithParam<std::string> {
   void TearDown() override { OleUninitialize(); }
 };
 
-TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromium) {
-  const std::string& page = GetParam();
+// Runs the page on the script engine the environment names and compares its
+// probes with chromium's.
+void ExpectProbesAgree(const std::string& page) {
   const std::map<std::string, library_probes::Probes>& reference = library_probes::ChromiumProbes();
   ASSERT_FALSE(reference.empty()) << "chromium headless gave no probes (is Debian's chromium installed?)";
   auto found = reference.find(page);
@@ -50,6 +52,16 @@ TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromium) {
   const library_probes::Comparison comparison =
       library_probes::Compare(library_probes::ScriptEngine(), page, EngineProbes(page), found->second);
   EXPECT_TRUE(comparison.unexpected.empty()) << "probes that differ from chromium's:\n" << comparison.unexpected;
+}
+
+TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromium) { ExpectProbesAgree(GetParam()); }
+
+// The same on the standard engine whatever the environment chose, so that
+// every run of the tests holds the libraries to it.
+TEST_P(LibraryProbesPageTest, EveryProbeAgreesWithChromiumOnTheStandardEngine) {
+  if (library_probes::ScriptEngine() == "quickjs") GTEST_SKIP() << "the environment chose it: the test above ran on it";
+  library_probes::StandardEngineChosen engine;
+  ExpectProbesAgree(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LibraryProbesPageTest, testing::ValuesIn(library_probes::PageNames()),

@@ -89,6 +89,16 @@ inline std::string ScriptEngine() {
   return chosen && _stricmp(chosen, "jscript") == 0 ? "jscript" : "quickjs";
 }
 
+// Chooses the standard engine (QuickJS) for the pages started while it
+// lives; the default (Wine's JScript) after it.
+class StandardEngineChosen {
+ public:
+  StandardEngineChosen() { _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs"); }
+  ~StandardEngineChosen() { _putenv_s("VYNCC_PAGE_SCRIPT", ""); }
+  StandardEngineChosen(const StandardEngineChosen&) = delete;
+  StandardEngineChosen& operator=(const StandardEngineChosen&) = delete;
+};
+
 // Probes that differ from chromium today, per page and script engine, and
 // why. "script engine": the page engine's script engine cannot run the
 // library (or this use of it) yet, where the control itself answers as
@@ -131,24 +141,7 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
         "toJSON and dataFor", "bindings on new markup", "components"},
        "script engine: Array methods refuse node lists, no createDocumentFragment or compareDocumentPosition, "
        "a DOM call answers E_NOTIMPL (error 0x4001)"},
-      // QuickJS: the DOM's objects are the engine's (prototypes, expandos, functions), so the libraries
-      // load; what differs is the DOM's members.
-      {"quickjs", "jquery-1.12.4",
-       {"positional selectors", "form pseudo selectors", "contains and has", "attr removeAttr prop", "val of fields",
-        "css read", "css of several properties", "opacity and z-index", "set offset", "scrollTop of a box"},
-       "DOM: querySelectorAll does not refuse selectors litehtml cannot read (jQuery's own ones reach it), "
-       "no :checked or :enabled, no opacity, an element does not scroll, a number set as a style is written "
-       "with its decimals"},
-      {"quickjs", "jquery-3.7.1",
-       {"positional selectors", "form pseudo selectors", "contains and has",
-        "append prepend before after", "attr removeAttr prop", "val of fields", "clone with data and events",
-        "wrap and unwrap", "remove detach empty", "replaceWith and replaceAll", "data and data attributes",
-        "add remove has class", "toggleClass", "css read", "css write", "css of several properties",
-        "opacity and z-index", "width and height", "set width and height", "offset and position", "set offset", "scrollTop of a box",
-        "show hide toggle visibility", "animate to a size", "fade out and in", "slide up and down",
-        "queue order and delay", "stop jumps to the end", "ajax json", "get text", "getJSON", "parse and trim"},
-       "DOM: as jQuery 1.12.4's, and no getRootNode or classList, "
-       "getComputedStyle's box sizes and XMLHttpRequest's members as jQuery 3 reads them"},
+      // QuickJS: every probe agrees, so it has no entry.
       {"jscript", "backbone",
        {"model get set defaults", "model change events", "model validation", "model toJSON clone id",
         "collection add remove sort", "collection lookups", "collection reset and set",

@@ -141,6 +141,139 @@ TEST_F(PageDomPageTest, SelectorsFindElementsInDocumentOrder) {
                  "return r.join(' ')"));
 }
 
+// Selectors are read as the control reads them: a text that is no CSS 3
+// selector list (jQuery's own ":first", ":eq()", ":contains()", a list with
+// an empty part, an unquoted number) is an error, so that a library falls
+// back on its own matching instead of trusting a wrong answer; a selector
+// naming a pseudo-element matches nothing; commas inside quotes do not
+// split the list.
+TEST_F(PageDomPageTest, SelectorsTheControlCannotReadAreRefused) {
+  EXPECT_EQ(L"div:first error | li:eq(1) error | p:contains(x) error | *,:x error | div, error | ,div error | "
+            L"[title=5] error | div:not(:not(p)) error | #outer:scope error | "
+            L"#outer>div 1 | #outer div+table 1 | #outer ~ div 1 | #t td:nth-child(2n) 1 | #t td:not(#cell) 1 | "
+            L"[title=\"a,b\"], #cell 1 | div::before 0 | div:first-line 0 | td:first-child 1 | "
+            L"#outer > #inner > span:only-child 1",
+            Text("var tried = ['div:first', 'li:eq(1)', 'p:contains(x)', '*,:x', 'div,', ',div', '[title=5]',\r\n"
+                 "  'div:not(:not(p))', '#outer:scope', '#outer>div', '#outer div+table', '#outer ~ div',\r\n"
+                 "  '#t td:nth-child(2n)', '#t td:not(#cell)', '[title=\"a,b\"], #cell', 'div::before',\r\n"
+                 "  'div:first-line', 'td:first-child', '#outer > #inner > span:only-child'], r = [];\r\n"
+                 "for (var i = 0; i < tried.length; i++) {\r\n"
+                 "  try { r.push(tried[i] + ' ' + document.querySelectorAll(tried[i]).length); }\r\n"
+                 "  catch (e) { r.push(tried[i] + ' error'); } }\r\n"
+                 "return r.join(' | ')"));
+}
+
+// Form fields match :checked (a checked box or radio button, a selected
+// option), :enabled and :disabled as their state is now, also in :not().
+TEST_F(PageDomPageTest, FormFieldsMatchTheirStateInSelectors) {
+  EXPECT_EQ(L"2 3 1 2 | 1 4 0 2",
+            Text("var f = document.createElement('form'); f.id = 'f';\r\n"
+                 "f.innerHTML = '<input type=\"checkbox\" checked><input type=\"radio\"><input disabled>'\r\n"
+                 "  + '<select><option>a</option><option selected>b</option></select>';\r\n"
+                 "document.body.appendChild(f);\r\n"
+                 "function n(s) { return document.querySelectorAll(s).length; }\r\n"
+                 "var r = [n('#f :checked'), n('#f input:enabled, #f select:enabled'), n('#f :disabled'),\r\n"
+                 "  n('#f input:not(:checked)')];\r\n"
+                 "var boxes = f.getElementsByTagName('input'); boxes[0].checked = false; boxes[1].checked = true;\r\n"
+                 "boxes[2].disabled = false; f.getElementsByTagName('option')[1].selected = false;\r\n"
+                 "r.push('|', n('#f input:checked'), n('#f input:enabled, #f select:enabled'), n('#f :disabled'),\r\n"
+                 "  n('#f :checked'));\r\n"
+                 "document.body.removeChild(f); return r.join(' ')"));
+}
+
+// Setting an option's selected, a select's multiple or an option's
+// defaultSelected to true takes effect (the value put is the assigned one).
+TEST_F(PageDomPageTest, TruthValuesPutOnFieldsTakeEffect) {
+  EXPECT_EQ(L"1 b | true 0 true true",
+            Text("var s = document.createElement('select');\r\n"
+                 "s.innerHTML = '<option value=\"a\">A</option><option value=\"b\">B</option>';\r\n"
+                 "s.options[1].selected = true; var r = [s.selectedIndex, s.value, '|'];\r\n"
+                 "s.multiple = true; s.options[1].selected = false; s.options[0].defaultSelected = true;\r\n"
+                 "r.push(s.multiple, s.selectedIndex, s.options[0].defaultSelected, s.options[0].selected);\r\n"
+                 "return r.join(' ')"));
+}
+
+// Computed sizes are the content box, without the margins (the border box
+// when box-sizing is border-box, as the width was given); offsets are in
+// pixels, a percentage one worked out against the box it sits in; opacity
+// is a number, also as the element's style reads it back.
+TEST_F(PageDomPageTest, ComputedValuesAreInTheFormsBrowsersGive) {
+  EXPECT_EQ(L"100px 20px | 60px | 12.5px 10px | 0.5 0.5 1",
+            Text("var c = document.createElement('div');\r\n"
+                 "c.style.cssText = 'position: relative; width: 200px; height: 100px';\r\n"
+                 "var d = document.createElement('div');\r\n"
+                 "d.style.cssText = 'position: absolute; left: 12.5px; top: 10%; width: 100px; height: 20px;'\r\n"
+                 "  + ' margin: 7px; padding: 3px; border: 2px solid #000; opacity: .5';\r\n"
+                 "var b = document.createElement('div');\r\n"
+                 "b.style.cssText = 'box-sizing: border-box; width: 60px; padding: 5px; border: 1px solid #000';\r\n"
+                 "c.appendChild(d); c.appendChild(b); document.body.appendChild(c);\r\n"
+                 "function cs(e) { return e.currentStyle && !window.getComputedStyle ? e.currentStyle : getComputedStyle(e); }\r\n"
+                 "var s = cs(d), r = [s.width, s.height, '|', cs(b).width, '|', s.left, s.top, '|', s.opacity,\r\n"
+                 "  d.style.opacity, cs(c).opacity];\r\n"
+                 "document.body.removeChild(c); return r.join(' ')"));
+}
+
+// An element's style has the CSS properties: one not set reads "", a name
+// that is no property reads undefined.
+TEST_F(PageDomPageTest, AStyleOffersTheCssPropertiesOnly) {
+  EXPECT_EQ(L"undefined undefined string string [] [3px]",
+            Text("var s = document.getElementById('inner').style;\r\n"
+                 "return [typeof s.fooBar, typeof s.WebkitTransform, typeof s.borderTopWidth, typeof s.opacity,\r\n"
+                 "  '[' + s.width + ']', '[' + (s.marginTop = '3px', s.marginTop) + ']'].join(' ')"));
+}
+
+// Setting textContent to nothing empties the element and leaves no node.
+TEST_F(PageDomPageTest, EmptyTextContentLeavesNoNode) {
+  EXPECT_EQ(L"2 0 true | 1 x",
+            Text("var d = document.createElement('div'); d.innerHTML = '<b>1</b>2';\r\n"
+                 "var r = [d.childNodes.length]; d.textContent = ''; r.push(d.childNodes.length, d.firstChild === null);\r\n"
+                 "d.textContent = 'x'; r.push('|', d.childNodes.length, d.firstChild.nodeValue); return r.join(' ')"));
+}
+
+// An element whose content overflows it keeps where script scrolls it to,
+// no further than its content reaches; one that does not scroll stays at 0.
+TEST_F(PageDomPageTest, AnOverflowingElementKeepsItsScrollOffset) {
+  EXPECT_EQ(L"40 150 0 | 0",
+            Text("var o = document.createElement('div'); o.style.cssText = 'height: 50px; overflow: auto';\r\n"
+                 "o.innerHTML = '<div style=\"height: 200px\"></div>'; document.body.appendChild(o);\r\n"
+                 "var r = []; o.scrollTop = 40; r.push(o.scrollTop); o.scrollTop = 999; r.push(o.scrollTop);\r\n"
+                 "o.scrollTop = -5; r.push(o.scrollTop);\r\n"
+                 "var plain = document.getElementById('inner'); plain.scrollTop = 10; r.push('|', plain.scrollTop);\r\n"
+                 "document.body.removeChild(o); return r.join(' ')"));
+}
+
+// A handler attribute's names are the element's, then its form's (for a
+// form's field), then the document's, before they are globals.
+TEST_F(PageDomPageTest, HandlerAttributesSeeTheElementItsFormAndTheDocument) {
+  EXPECT_EQ(L"v1 INPUT 1 hf | undefined hd 2",
+            Text("var f = document.createElement('form'); f.id = 'hf';\r\n"
+                 "f.innerHTML = '<input name=\"a\" value=\"v1\" onclick=\"log.push(value, tagName, elements.length,'\r\n"
+                 "  + ' getElementById(\\'hf\\').id)\"><div id=\"hd\" onclick=\"log.push(typeof elements, id, twice(1))\"></div>';\r\n"
+                 "document.body.appendChild(f); window.twice = function (n) { return 2 * n; }; log = [];\r\n"
+                 "f.getElementsByTagName('input')[0].click(); log.push('|'); f.getElementsByTagName('div')[0].click();\r\n"
+                 "document.body.removeChild(f); return log.join(' ')"));
+}
+
+// The selection script reads: the page engine selects no text, so it
+// holds no range, and clearing it is no error.
+TEST_F(PageDomPageTest, TheSelectionHoldsNoRange) {
+  EXPECT_EQ(L"0 true [] true",
+            Text("var s = window.getSelection(); s.removeAllRanges();\r\n"
+                 "return [s.rangeCount, s.isCollapsed, '[' + s.toString() + ']', s.anchorNode === null].join(' ')"));
+}
+
+// A mouse event a script makes and starts carries what it was given.
+TEST_F(PageDomPageTest, AMadeMouseEventCarriesItsValues) {
+  EXPECT_EQ(L"click 30 40 true false 0 true",
+            Text("var got = [], t = document.getElementById('inner');\r\n"
+                 "var listener = function (e) { got.push(e.type, e.clientX, e.clientY, e.shiftKey, e.ctrlKey, e.button,\r\n"
+                 "  e.bubbles); };\r\n"
+                 "t.addEventListener('click', listener, false);\r\n"
+                 "var e = document.createEvent('MouseEvents');\r\n"
+                 "e.initMouseEvent('click', true, true, window, 1, 10, 20, 30, 40, false, false, true, false, 0, null);\r\n"
+                 "t.dispatchEvent(e); t.removeEventListener('click', listener, false); return got.join(' ')"));
+}
+
 // A script that changes the tree and asks a box at once gets the box after
 // the change.
 TEST_F(PageDomPageTest, GeometryAfterAChangeIsLaidOutFirst) {
@@ -148,6 +281,15 @@ TEST_F(PageDomPageTest, GeometryAfterAChangeIsLaidOutFirst) {
             Text("var inner = document.getElementById('inner'), before = inner.offsetHeight;\r\n"
                  "inner.style.height = '45px';\r\n"
                  "return [before, inner.offsetHeight, inner.clientHeight].join(' ')"));
+}
+
+// A request under way that is aborted calls onabort; ontimeout can be set.
+TEST_F(PageDomPageTest, AnAbortedRequestCallsOnabort) {
+  EXPECT_EQ(L"aborted 0 0",
+            Text("var q = new XMLHttpRequest(), seen = [];\r\n"
+                 "q.open('GET', 'dom.htm', true); q.ontimeout = function () { seen.push('timeout'); };\r\n"
+                 "q.onabort = function () { seen.push('aborted'); }; q.send(); q.abort();\r\n"
+                 "q.abort(); seen.push(q.readyState, q.status); return seen.join(' ')"));
 }
 
 // A request for a resource that is not there fails without a script error.

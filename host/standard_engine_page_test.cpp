@@ -78,6 +78,29 @@ TEST_F(StandardEnginePageTest, ThePageReachesTheObjectModelThroughTheBridge) {
   ClosePage(window);
 }
 
+// A selector that is no CSS 3 selector list throws the DOM's SyntaxError
+// (code 12), which libraries catch to match it themselves; a handler
+// attribute finds names on its element, its form and the document.
+TEST_F(StandardEnginePageTest, TheDomAnswersAsBrowsersDo) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "try { document.querySelectorAll('div:first'); return 'read'; }"
+                         " catch (e) { return [e instanceof SyntaxError, e.name, e.code].join(' '); }"),
+            L"true SyntaxError 12");
+  EXPECT_EQ(EvaluateText(window,
+                         "try { document.getElementById('box').matches(':eq(0)'); return 'read'; }"
+                         " catch (e) { return e.name; }"),
+            L"SyntaxError");
+  EXPECT_EQ(EvaluateText(window,
+                         "var f = document.createElement('form'); document.body.appendChild(f);"
+                         " f.innerHTML = '<input value=\"v\" onclick=\"window.seen = [value, elements.length,"
+                         " typeof getElementById, this.tagName]\">';"
+                         " f.firstChild.click(); document.body.removeChild(f); return window.seen.join(' ')"),
+            L"v 1 function INPUT");
+  ClosePage(window);
+}
+
 TEST_F(StandardEnginePageTest, CallsByNameReachThePagesFunctions) {
   HWND window = Open();
   ASSERT_TRUE(window);

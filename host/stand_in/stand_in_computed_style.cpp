@@ -6,12 +6,31 @@
 #include <litehtml.h>
 #include <litehtml/render_item.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <set>
+#include <string>
+#include <vector>
+
+#include "host/com_object.h"
+#include "host/browser_ids.h"
+#include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
+
+std::string CssNumberText(double value) {
+  char text[48];
+  snprintf(text, sizeof(text), "%.4f", value);
+  std::string out = text;
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
 namespace {
 
 // An element's render items (protected in litehtml).
@@ -36,6 +55,15 @@ std::string Pixels(double value) {
   return text;
 }
 
+std::string Enum(int value, const char* names) { return litehtml::index_value(value, names); }
+
+// A length as computed values give it ("12px", "50%", "2em").
+std::string Length(const litehtml::css_length& length) {
+  return CssNumberText(length.val()) + Enum(length.units() == litehtml::css_units_none ? litehtml::css_units_px
+                                                                                   : length.units(),
+                                        css_units_strings);
+}
+
 std::string Colour(const litehtml::web_color& colour) {
   char text[48];
   if (colour.alpha == 0) return "transparent";
@@ -47,8 +75,6 @@ std::string Colour(const litehtml::web_color& colour) {
   }
   return text;
 }
-
-std::string Enum(int value, const char* names) { return litehtml::index_value(value, names); }
 
 const litehtml::css_border* Side(const litehtml::css_borders& borders, const std::string& side) {
   if (side == "left") return &borders.left;
@@ -64,6 +90,234 @@ int Edge(const litehtml::margins& edges, const std::string& side) {
   if (side == "right") return edges.right;
   return edges.bottom;
 }
+
+// Reads selector lists as the control knows them (CSS 3 selectors): text
+// that is not such a list, jQuery's own extensions (":first", ":eq(1)",
+// ":contains()") among it, is refused, as browsers refuse it.
+class SelectorReader {
+ public:
+  explicit SelectorReader(const std::string& text) : text_(text) {}
+
+  // The list's selectors, each trimmed, less those that name a
+  // pseudo-element (no element matches them); false when the text is no
+  // list.
+  bool Split(std::vector<std::string>* out) {
+    out->clear();
+    while (true) {
+      SkipSpace();
+      const size_t start = at_;
+      pseudoElement_ = false;
+      if (!Complex()) return false;
+      size_t end = at_;
+      while (end > start && IsSpace(text_[end - 1])) --end;
+      if (!pseudoElement_) out->push_back(text_.substr(start, end - start));
+      SkipSpace();
+      if (at_ == text_.size()) return true;
+      if (text_[at_] != ',') return false;
+      ++at_;
+    }
+  }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+  char Peek(size_t ahead = 0) const { return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0'; }
+  bool SkipSpace() {
+    const size_t start = at_;
+    while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
+    return at_ != start;
+  }
+  static bool NameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  }
+  static bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+  // An escape ("\\31 " or "\\:"); at_ is on the backslash.
+  bool Escape() {
+    if (Peek() != '\\' || at_ + 1 >= text_.size() || text_[at_ + 1] == '\n') return false;
+    ++at_;
+    if (isxdigit(static_cast<unsigned char>(text_[at_]))) {
+      for (int digits = 0; digits < 6 && isxdigit(static_cast<unsigned char>(Peek())); ++digits) ++at_;
+      if (IsSpace(Peek())) ++at_;
+    } else {
+      ++at_;
+    }
+    return true;
+  }
+  // An identifier; *name gets it in lower case (escapes kept as written).
+  bool Ident(std::string* name = nullptr) {
+    const size_t start = at_;
+    if (Peek() == '-') ++at_;
+    if (NameStart(Peek())) {
+      ++at_;
+    } else if (!Escape()) {
+      at_ = start;
+      return false;
+    }
+    while (NameChar(Peek()) || (Peek() == '\\' && Escape())) {
+      if (NameChar(Peek())) ++at_;
+    }
+    if (name) {
+      *name = text_.substr(start, at_ - start);
+      for (char& c : *name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    return true;
+  }
+  bool String() {
+    const char quote = Peek();
+    if (quote != '"' && quote != '\'') return false;
+    for (++at_; at_ < text_.size(); ++at_) {
+      if (text_[at_] == '\\') {
+        ++at_;
+      } else if (text_[at_] == quote) {
+        ++at_;
+        return true;
+      } else if (text_[at_] == '\n') {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool Complex() {
+    if (!Compound()) return false;
+    while (true) {
+      const bool space = SkipSpace();
+      const char c = Peek();
+      if (c == '\0' || c == ',' || c == ')') return true;
+      if (c == '>' || c == '+' || c == '~') {
+        ++at_;
+        SkipSpace();
+      } else if (!space) {
+        return false;
+      }
+      if (!Compound()) return false;
+    }
+  }
+  bool Compound() {
+    bool any = false;
+    if (Peek() == '*') {
+      ++at_;
+      any = true;
+    } else if (Ident()) {
+      any = true;
+    }
+    while (true) {
+      const char c = Peek();
+      if (c == '#' || c == '.') {
+        ++at_;
+        if (!Ident()) return false;
+      } else if (c == '[') {
+        if (!Attribute()) return false;
+      } else if (c == ':') {
+        if (!Pseudo(false)) return false;
+      } else {
+        return any;
+      }
+      any = true;
+    }
+  }
+  // One simple selector (inside :not()).
+  bool Simple() {
+    const char c = Peek();
+    if (c == '*') {
+      ++at_;
+      return true;
+    }
+    if (c == '#' || c == '.') {
+      ++at_;
+      return Ident();
+    }
+    if (c == '[') return Attribute();
+    if (c == ':') return Pseudo(true);
+    return Ident();
+  }
+  bool Attribute() {
+    ++at_;  // [
+    SkipSpace();
+    if (!Ident()) return false;
+    SkipSpace();
+    if (Peek() == ']') {
+      ++at_;
+      return true;
+    }
+    if (Peek() == '=') {
+      ++at_;
+    } else if (strchr("~|^$*", Peek()) && Peek() != '\0' && Peek(1) == '=') {
+      at_ += 2;
+    } else {
+      return false;
+    }
+    SkipSpace();
+    if (!String() && !Ident()) return false;
+    SkipSpace();
+    if (Peek() != ']') return false;
+    ++at_;
+    return true;
+  }
+  // ":name", ":name(...)" or "::name"; inside :not() no :not and no
+  // pseudo-element.
+  bool Pseudo(bool negated) {
+    ++at_;  // :
+    const bool element = Peek() == ':';
+    if (element) ++at_;
+    std::string name;
+    if (!Ident(&name)) return false;
+    static const std::set<std::string> elements = {"before", "after", "first-line", "first-letter", "selection"};
+    if (element) return !negated && elements.count(name) && (pseudoElement_ = true);
+    // CSS 2's pseudo-elements are also written with one colon.
+    const bool oldElement = !negated && elements.count(name) && name != "selection";
+    if (oldElement && Peek() != '(') return pseudoElement_ = true;
+    static const std::set<std::string> classes = {
+        "root",   "first-child", "last-child", "only-child", "first-of-type", "last-of-type", "only-of-type",
+        "empty",  "link",        "visited",    "hover",      "active",        "focus",        "target",
+        "enabled", "disabled",   "checked"};
+    if (Peek() != '(') return classes.count(name) != 0;
+    ++at_;
+    SkipSpace();
+    if (name == "not") {
+      if (negated || !Simple()) return false;
+    } else if (name == "lang") {
+      if (!Ident()) return false;
+    } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+               name == "nth-last-of-type") {
+      if (!Nth()) return false;
+    } else {
+      return false;
+    }
+    SkipSpace();
+    if (Peek() != ')') return false;
+    ++at_;
+    return true;
+  }
+  // an+b, odd, even.
+  bool Nth() {
+    std::string word;
+    const size_t start = at_;
+    if (Ident(&word) && (word == "odd" || word == "even")) return true;
+    at_ = start;
+    if (Peek() == '+' || Peek() == '-') ++at_;
+    bool digits = false;
+    while (isdigit(static_cast<unsigned char>(Peek()))) {
+      ++at_;
+      digits = true;
+    }
+    if (Peek() != 'n' && Peek() != 'N') return digits;
+    ++at_;
+    const size_t afterN = at_;
+    SkipSpace();
+    if (Peek() != '+' && Peek() != '-') {
+      at_ = afterN;
+      return true;
+    }
+    ++at_;
+    SkipSpace();
+    if (!isdigit(static_cast<unsigned char>(Peek()))) return false;
+    while (isdigit(static_cast<unsigned char>(Peek()))) ++at_;
+    return true;
+  }
+
+  const std::string& text_;
+  size_t at_ = 0;
+  bool pseudoElement_ = false;  // the selector read names a pseudo-element
+};
 
 bool IsSide(const std::string& side) { return side == "left" || side == "top" || side == "right" || side == "bottom"; }
 
@@ -135,6 +389,9 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
     *value = Pixels(css.get_font_size());
   } else if (p == "line-height") {
     *value = Pixels(css.get_line_height());
+  } else if (p == "opacity") {
+    const std::string opacity = element->get_string_property(litehtml::_id("opacity"), false, "", 0);
+    *value = opacity.empty() ? "1" : CssNumberText(std::min(1.0, std::max(0.0, atof(opacity.c_str()))));
   } else if (p == "z-index") {
     *value = css.get_position() == litehtml::element_position_static ? "auto" : std::to_string(css.get_z_index());
   } else if (p == "cursor") {
@@ -153,15 +410,18 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
       *value = font.lfItalic ? "italic" : "normal";
     }
   } else if (p == "width" || p == "height") {
-    // The content box as laid out; auto when the element has no box.
+    // The content box as laid out (the border box for box-sizing:
+    // border-box, as it was given); auto when the element has no box.
     if (!render || css.get_display() == litehtml::display_inline) {
       *value = "auto";
     } else {
       const bool across = p == "width";
-      const litehtml::margins& b = render->get_borders();
-      const litehtml::margins& pad = render->get_paddings();
-      const int size = across ? render->width() - b.left - b.right - pad.left - pad.right
-                              : render->height() - b.top - b.bottom - pad.top - pad.bottom;
+      int size = across ? render->pos().width : render->pos().height;
+      if (css.get_box_sizing() == litehtml::box_sizing_border_box) {
+        const litehtml::margins& b = render->get_borders();
+        const litehtml::margins& pad = render->get_paddings();
+        size += across ? b.left + b.right + pad.left + pad.right : b.top + b.bottom + pad.top + pad.bottom;
+      }
       *value = Pixels(size);
     }
   } else if ((p.compare(0, 7, "margin-") == 0 && IsSide(p.substr(7))) ||
@@ -193,11 +453,25 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
                                          : p == "top"   ? offsets.top
                                          : p == "right" ? offsets.right
                                                         : offsets.bottom;
-    *value = offset.is_predefined() ? "auto" : offset.to_string();
+    if (offset.is_predefined()) {
+      *value = "auto";
+    } else if (offset.units() == litehtml::css_units_percentage && render && render->parent()) {
+      // A percentage of the box it is placed in, in pixels.
+      const litehtml::position& within = render->parent()->pos();
+      const bool across = p == "left" || p == "right";
+      *value = CssNumberText(offset.val() * (across ? within.width : within.height) / 100.0) + "px";
+    } else {
+      *value = Length(offset);
+    }
   } else {
     return false;
   }
   return true;
+}
+
+bool SelectorListReadable(const std::string& selectors) {
+  std::vector<std::string> list;
+  return SelectorReader(selectors).Split(&list);
 }
 
 bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::vector<unsigned>* serials) {
@@ -207,23 +481,16 @@ bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::v
   if (!element) return false;
   // Each selector of the list on its own; the elements in document order
   // (their serials grow in it), each once.
+  std::vector<std::string> list;
+  if (!SelectorReader(selectors).Split(&list)) return false;
   std::set<unsigned> matched;
-  size_t start = 0;
-  while (start <= selectors.size()) {
-    size_t comma = selectors.find(',', start);
-    if (comma == std::string::npos) comma = selectors.size();
-    std::string one = selectors.substr(start, comma - start);
-    const size_t first = one.find_first_not_of(" \t\r\n");
-    const size_t last = one.find_last_not_of(" \t\r\n");
-    if (first == std::string::npos) return false;
-    one = one.substr(first, last - first + 1);
+  for (const std::string& one : list) {
     litehtml::css_selector selector;
     if (!selector.parse(one)) return false;
     for (const litehtml::element::ptr& hit : element->select_all(selector)) {
       const char* number = hit->get_attr(kDomSerialAttribute);
       if (number && hit != element) matched.insert(static_cast<unsigned>(strtoul(number, nullptr, 10)));
     }
-    start = comma + 1;
   }
   serials->assign(matched.begin(), matched.end());
   return true;

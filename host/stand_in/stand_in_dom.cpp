@@ -549,7 +549,8 @@ void DomSelectOption(DomNode* select, long index) {
 
 void DomSetText(DomNode* node, const std::string& text) {
   node->RemoveChildren();
-  node->Append(DomMakeText(text));
+  // An empty text leaves no node behind (textContent = "" empties).
+  if (!text.empty()) node->Append(DomMakeText(text));
 }
 
 DomNode* DomFindTag(DomNode* root, const std::string& tag) {

@@ -32,6 +32,9 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   DomNode* parent = nullptr;
   std::vector<std::shared_ptr<DomNode>> children;
   unsigned serial = 0;
+  // Where an element whose content overflows it is scrolled to (pixels).
+  long scrollLeft = 0;
+  long scrollTop = 0;
 
   // The attribute's value (names match in any case), or null.
   const std::string* Attribute(const std::string& name) const;

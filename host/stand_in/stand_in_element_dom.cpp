@@ -1,7 +1,12 @@
 // Elements of the page's tree as scripts see them: their members read and
 // change the tree that is laid out, and a change lays the page out again.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <set>
+#include <string>
 
 #include "host/com_object.h"
 #include "host/browser_ids.h"
@@ -84,13 +89,6 @@ const VARIANT* PutValue(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
 
-bool Truth(const VARIANT* value) {
-  if (!value) return false;
-  VARIANT copy;
-  VariantInit(&copy);
-  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
-  return V_BOOL(&copy) != VARIANT_FALSE;
-}
 
 
 // The declarations of a style attribute, in order.
@@ -117,6 +115,54 @@ void SetStyleItems(DomNode* node, const std::vector<std::pair<std::string, std::
   node->SetAttribute("style", text);
 }
 
+// A declared value as the style object reads it back: an opacity as a
+// number in CSS's form (".5" reads "0.5"); other values as written.
+std::string StyleValueRead(const std::string& property, const std::string& value) {
+  if (property != "opacity") return value;
+  char* end = nullptr;
+  const double number = strtod(value.c_str(), &end);
+  if (end == value.c_str() || *end != '\0') return value;
+  return CssNumberText(number);
+}
+
+// The properties an element's style offers by their CSS names (CSS 2.1 and
+// the CSS 3 ones the control knows, with its own); other names are no
+// members of a style (reading one gives undefined), though script may set
+// them.
+bool KnownStyleProperty(const std::string& css) {
+  static const std::set<std::string> known = [] {
+    std::set<std::string> names = {
+        "background", "background-attachment", "background-clip", "background-color", "background-image",
+        "background-origin", "background-position", "background-position-x", "background-position-y",
+        "background-repeat", "background-size", "border", "border-collapse", "border-color", "border-radius",
+        "border-spacing", "border-style", "border-width", "bottom", "box-shadow", "box-sizing", "caption-side",
+        "clear", "clip", "color", "content", "counter-increment", "counter-reset", "cursor", "direction",
+        "display", "empty-cells", "filter", "float", "font", "font-family", "font-size", "font-size-adjust",
+        "font-stretch", "font-style", "font-variant", "font-weight", "height", "ime-mode", "left",
+        "letter-spacing", "line-break", "line-height", "list-style", "list-style-image", "list-style-position",
+        "list-style-type", "margin", "max-height", "max-width", "min-height", "min-width", "ms-transform",
+        "ms-transform-origin", "opacity", "orphans", "outline", "outline-color", "outline-style",
+        "outline-width", "overflow", "overflow-x", "overflow-y", "padding", "page-break-after",
+        "page-break-before", "page-break-inside", "pixel-bottom", "pixel-height", "pixel-left", "pixel-right",
+        "pixel-top", "pixel-width", "pos-bottom", "pos-height", "pos-left", "pos-right", "pos-top", "pos-width",
+        "position", "quotes", "right", "behavior", "table-layout", "text-align", "text-align-last",
+        "text-decoration", "text-indent", "text-justify", "text-overflow", "text-transform", "top",
+        "unicode-bidi", "vertical-align", "visibility", "white-space", "widows", "width", "word-break",
+        "word-spacing", "word-wrap", "writing-mode", "z-index", "zoom"};
+    for (const char* side : {"top", "right", "bottom", "left"}) {
+      const std::string s = side;
+      for (const char* part : {"", "-color", "-style", "-width"}) names.insert("border-" + s + part);
+      names.insert("margin-" + s);
+      names.insert("padding-" + s);
+    }
+    for (const char* corner : {"top-left", "top-right", "bottom-right", "bottom-left"}) {
+      names.insert(std::string("border-") + corner + "-radius");
+    }
+    return names;
+  }();
+  return known.count(css) != 0;
+}
+
 // element.style: reads and writes the declarations of the element's style
 // attribute by their script names.
 class StyleObject final : public ScriptObject {
@@ -126,8 +172,13 @@ class StyleObject final : public ScriptObject {
   }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
   const char* InterfaceName() const override { return "CSSStyleDeclaration"; }
-  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
+    if (!(flags & fdexNameEnsure) && wcscmp(name, L"cssText") != 0 && !KnownStyleProperty(CssName(name)) &&
+        !names_.Find(name, false)) {
+      *id = DISPID_UNKNOWN;
+      return DISP_E_UNKNOWNNAME;
+    }
     *id = names_.Find(name);
     return S_OK;
   }
@@ -161,7 +212,7 @@ class StyleObject final : public ScriptObject {
       return S_OK;
     }
     for (const auto& item : items) {
-      if (item.first == css) return PutText(result, Utf16Of(item.second));
+      if (item.first == css) return PutText(result, Utf16Of(StyleValueRead(css, item.second)));
     }
     return PutText(result, std::wstring());
   }
@@ -253,7 +304,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   };
   auto flag = [&](const char* name) -> HRESULT {
     if (put) {
-      if (Truth(PutValue(params))) {
+      if (ArgumentTruth(PutValue(params))) {
         node->SetAttribute(name, "");
       } else {
         node->RemoveAttribute(name);
@@ -370,28 +421,45 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       return PutObject(result, page_->WrapNode(node->parent->shared_from_this()));
     case kIdHasChildNodes:
       return PutBool(result, !node->children.empty());
-    case kIdRemoveAttribute:
-      node->RemoveAttribute(Utf8Of(ArgumentText(Argument(params, 0))));
+    case kIdRemoveAttribute: {
+      const std::wstring name = ArgumentText(Argument(params, 0));
+      node->RemoveAttribute(Utf8Of(name));
+      // What setAttribute kept beside the tree goes too.
+      if (!name.empty() && Value(name.c_str())) {
+        VARIANT none;
+        VariantInit(&none);
+        Set(name.c_str(), none);
+      }
       if (page_) page_->DomChanged(node);
       return S_OK;
+    }
     case kIdScrollIntoView: {
       // scrollIntoView() and scrollIntoView(true) align the top.
       const VARIANT* alignTop = Argument(params, 0);
-      if (page_) page_->ScrollIntoView(node, !alignTop || V_VT(alignTop) == VT_EMPTY || Truth(alignTop));
+      if (page_) page_->ScrollIntoView(node, !alignTop || V_VT(alignTop) == VT_EMPTY || ArgumentTruth(alignTop));
       return S_OK;
     }
     case kIdScrollTop:
     case kIdScrollLeft: {
       // The page scrolls as a whole: its body and html element answer
-      // where it is scrolled to; other elements do not scroll.
+      // where it is scrolled to. Another element keeps where script
+      // scrolled it to, within what its content overflows it by.
       const bool page = page_ && (node->tag == "body" || node->tag == "html");
       const bool top = id == kIdScrollTop;
-      if (!put) return PutNumber(result, page ? (top ? page_->scroll.y : page_->scroll.x) : 0);
+      if (!put) {
+        if (page) return PutNumber(result, top ? page_->scroll.y : page_->scroll.x);
+        return PutNumber(result, top ? node->scrollTop : node->scrollLeft);
+      }
       VARIANT number;
       VariantInit(&number);
       const VARIANT* value = PutValue(params);
-      if (page && value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) {
+      if (!value || FAILED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) return S_OK;
+      if (page) {
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
+      } else if (page_) {
+        const POINT limit = ElementScrollLimit(page_, node);
+        const long wanted = std::max<long>(0, V_I4(&number));
+        (top ? node->scrollTop : node->scrollLeft) = std::min<long>(wanted, top ? limit.y : limit.x);
       }
       return S_OK;
     }

@@ -17,6 +17,8 @@ enum : DISPID {
   kIdStopImmediatePropagation,
   kIdDefaultPrevented,
   kIdInitEvent,
+  kIdInitUiEvent,
+  kIdInitMouseEvent,
 };
 
 std::wstring LowerType(const std::wstring& type) {
@@ -42,7 +44,9 @@ class EventObject final : public Bag {
                                        {L"stopPropagation", kIdStopPropagation},
                                        {L"stopImmediatePropagation", kIdStopImmediatePropagation},
                                        {L"defaultPrevented", kIdDefaultPrevented},
-                                       {L"initEvent", kIdInitEvent}};
+                                       {L"initEvent", kIdInitEvent},
+                                       {L"initUIEvent", kIdInitUiEvent},
+                                       {L"initMouseEvent", kIdInitMouseEvent}};
     *id = FindName(kMethods, name, fdexNameCaseSensitive);
     if (*id != DISPID_UNKNOWN) return S_OK;
     // What a handler sets to stop the event or its default is the event's before it is first set, so
@@ -71,15 +75,37 @@ class EventObject final : public Bag {
           V_BOOL(result) = ReturnedFalse() ? VARIANT_TRUE : VARIANT_FALSE;
         }
         return S_OK;
-      case kIdInitEvent: {
-        // initEvent(type, bubbles, cancelable) of a created event.
+      case kIdInitEvent:
+      case kIdInitUiEvent:
+      case kIdInitMouseEvent: {
+        // initEvent(type, bubbles, cancelable) of a created event;
+        // initUIEvent adds (view, detail), initMouseEvent (view, detail,
+        // screenX, screenY, clientX, clientY, ctrlKey, altKey, shiftKey,
+        // metaKey, button, relatedTarget).
         if (result) VariantInit(result);
         SetText(L"type", LowerType(ArgumentText(Argument(params, 0))).c_str());
-        const VARIANT* bubbles = Argument(params, 1);
-        const VARIANT* cancelable = Argument(params, 2);
-        SetBool(this, L"bubbles", bubbles && ArgumentText(bubbles) != L"0" && ArgumentText(bubbles) != L"False");
-        SetBool(this, L"cancelable",
-                cancelable && ArgumentText(cancelable) != L"0" && ArgumentText(cancelable) != L"False");
+        SetBool(this, L"bubbles", ArgumentTruth(Argument(params, 1)));
+        SetBool(this, L"cancelable", ArgumentTruth(Argument(params, 2)));
+        if (id == kIdInitEvent) return S_OK;
+        static const wchar_t* const kMouse[] = {L"view",    L"detail",   L"screenX", L"screenY",
+                                                L"clientX", L"clientY",  L"ctrlKey", L"altKey",
+                                                L"shiftKey", L"metaKey", L"button",  L"relatedTarget"};
+        const UINT count = id == kIdInitUiEvent ? 2 : 12;
+        for (UINT i = 0; i < count; ++i) {
+          const VARIANT* value = Argument(params, 3 + i);
+          if (i >= 6 && i <= 9) {
+            SetBool(this, kMouse[i], ArgumentTruth(value));
+          } else if (value) {
+            Set(kMouse[i], *value);
+          } else {
+            VARIANT none;
+            V_VT(&none) = i == 0 || i == 11 ? VT_NULL : VT_I4;
+            V_I4(&none) = 0;
+            Set(kMouse[i], none);
+          }
+        }
+        LONG button = 0;
+        if (id == kIdInitMouseEvent && ArgumentNumber(Argument(params, 13), &button)) SetNumber(L"which", button + 1);
         return S_OK;
       }
       default:
@@ -216,14 +242,17 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
           function = V_DISPATCH(&value);
           function->AddRef();
         } else if (V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
-          function = CompileHandler(V_BSTR(&value));
+          function = CompileHandler(V_BSTR(&value), element);
         }
         VariantClear(&value);
       }
       SysFreeString(key);
     }
-    if (!set && node->Attribute(attribute)) function = CompileHandler(Utf16Of(*node->Attribute(attribute)));
     Element* self = element;
+    if (!set && node->Attribute(attribute)) {
+      if (!self) self = WrapNode(node->shared_from_this());
+      function = CompileHandler(Utf16Of(*node->Attribute(attribute)), self);
+    }
     if (function && !self) self = WrapNode(node->shared_from_this());
     SetObject(event, L"currentTarget", self);
     event->SetNumber(L"eventPhase",

@@ -152,9 +152,24 @@ bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   return !returnedFalse;
 }
 
-IDispatch* Page::CompileHandler(const std::wstring& code) {
+IDispatch* Page::CompileHandler(const std::wstring& code, Element* element) {
   if (!engine_ || stopped || code.empty()) return nullptr;
-  return engine_->CompileHandler(code);
+  // A form field's handler also sees its form's members.
+  Element* form = nullptr;
+  if (element && element->Node()) {
+    static const char* const kFormFields[] = {"input",  "button", "select", "textarea",
+                                              "fieldset", "object", "label",  "output"};
+    const std::string& tag = element->Node()->tag;
+    bool field = false;
+    for (const char* name : kFormFields) field = field || tag == name;
+    for (DomNode* at = field ? element->Node()->parent : nullptr; at && !form; at = at->parent) {
+      if (at->kind == DomNode::kElement && at->tag == "form") form = WrapNode(at->shared_from_this());
+    }
+  }
+  IDispatch* const scope[3] = {element ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) : nullptr,
+                               form ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(form)) : nullptr,
+                               element ? static_cast<IDispatch*>(document) : nullptr};
+  return engine_->CompileHandler(code, scope);
 }
 
 std::wstring Page::Resolve(const std::wstring& address) const {

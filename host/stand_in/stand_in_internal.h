@@ -45,6 +45,8 @@ HRESULT PutNumber(VARIANT* result, LONG value);
 HRESULT PutBool(VARIANT* result, bool value);
 // A value as a number; false when it is absent, empty or not one.
 bool ArgumentNumber(const VARIANT* value, LONG* number);
+// A value as script truth; false when it is absent or not one.
+bool ArgumentTruth(const VARIANT* value);
 
 // The parts of an address as location shows them; Compose() gives the
 // address back.
@@ -343,13 +345,27 @@ IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
+// What a DOM call answers for a selector that is no CSS 3 selector list:
+// script gets a SyntaxError, as the control throws one.
+constexpr HRESULT kSelectorSyntaxError = static_cast<HRESULT>(0x800A03EA);
+// True when the text is a CSS 3 selector list (jQuery's own ":first",
+// ":eq()", ":contains()" are none).
+bool SelectorListReadable(const std::string& selectors);
 // querySelector(All) below root: the first match (or null), or a list of
 // every match in document order that does not follow later changes.
-// E_INVALIDARG for a selector that cannot be read.
+// kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
+// for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// How far an element's content can be scrolled across and down (its
+// content past its padding box); zeros for an element that does not
+// scroll (overflow visible) or has no box. Lays the page out first.
+POINT ElementScrollLimit(Page* page, DomNode* node);
 // new XMLHttpRequest() of the page (stand_in_xhr.cpp); one reference.
 IDispatch* MakeXmlHttpRequest(Page* page);
 
+// A number as CSS values write it: up to four decimals, no trailing zeros
+// ("0.5", "30").
+std::string CssNumberText(double value);
 // A style property's CSS name from its script name: "fontSize" as
 // "font-size"; "cssFloat" and "styleFloat" as "float".
 std::string CssName(const std::wstring& scriptName);
@@ -473,11 +489,16 @@ class PageScriptEngine {
   virtual IDispatch* Global() const = 0;
   // Runs script text at a zero-based line of the document; S_OK when it ran without error.
   virtual HRESULT Execute(const wchar_t* code, ULONG startLine) = 0;
-  // A handler attribute's text as a function of the event (one reference), or null.
-  virtual IDispatch* CompileHandler(const std::wstring& code) = 0;
+  // A handler attribute's text as a function of the event (one reference), or null. Names in it
+  // are looked up on the scope objects first, innermost first (the element, its form, the
+  // document; any may be null), then as globals.
+  virtual IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) = 0;
   // Lets the page's objects go (the page closes).
   virtual void Close() = 0;
 };
+// A handler's text goes between these two: a function that, called with the document, the form
+// and the element (null for none), gives the handler made within them.
+extern const wchar_t* const kScopedHandler[2];
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
@@ -766,8 +787,10 @@ class Page {
   unsigned pressedSerial_ = 0;
   bool hand_ = false;
   DomNode* NodeOfSerial(unsigned serial) const;
-  // A handler attribute's text as a function (one reference), or null.
-  IDispatch* CompileHandler(const std::wstring& code);
+  // A handler attribute's text as a function (one reference), or null;
+  // names in it are the element's, its form's and the document's before
+  // they are globals (element may be null: the document's own handler).
+  IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
   // Calls a handler with `this` set to the element; false when it
   // returned false.
   bool CallFunction(IDispatch* function, Element* self, Bag* argument = nullptr);

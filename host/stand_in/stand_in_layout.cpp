@@ -2332,6 +2332,51 @@ bool LeavesFlow(const litehtml::element::ptr& top) {
 
 }  // namespace
 
+namespace {
+
+// Gives a form element the pseudo-classes of its state (:checked,
+// :enabled, :disabled) for selectors to match; its state is its
+// attributes (the DOM keeps checked and selected there).
+void MarkFormState(litehtml::element& element) {
+  static const litehtml::string_id checked = litehtml::_id("checked");
+  static const litehtml::string_id enabled = litehtml::_id("enabled");
+  static const litehtml::string_id disabled = litehtml::_id("disabled");
+  const std::string tag = litehtml::_s(element.tag());
+  const bool field = tag == "input" || tag == "button" || tag == "select" || tag == "textarea" || tag == "option" ||
+                     tag == "optgroup" || tag == "fieldset";
+  if (!field) return;
+  const bool off = element.get_attr("disabled") != nullptr;
+  element.set_pseudo_class(off ? disabled : enabled, true);
+  bool on = false;
+  if (tag == "option") {
+    on = element.get_attr("selected") != nullptr;
+    // A single select without a selected option shows its first.
+    litehtml::element::ptr select = element.parent();
+    while (select && litehtml::_s(select->tag()) != "select") select = select->parent();
+    if (!on && select && !select->get_attr("multiple")) {
+      std::vector<litehtml::element*> options;
+      std::vector<litehtml::element*> stack{select.get()};
+      while (!stack.empty()) {
+        litehtml::element* at = stack.back();
+        stack.pop_back();
+        if (litehtml::_s(at->tag()) == "option") options.push_back(at);
+        for (auto child = at->children().rbegin(); child != at->children().rend(); ++child) {
+          stack.push_back(child->get());
+        }
+      }
+      bool chosen = false;
+      for (litehtml::element* option : options) chosen = chosen || option->get_attr("selected");
+      on = !chosen && !options.empty() && options.front() == &element;
+    }
+  } else if (tag == "input" && element.get_attr("checked")) {
+    const char* type = element.get_attr("type", "");
+    on = _stricmp(type, "checkbox") == 0 || _stricmp(type, "radio") == 0;
+  }
+  if (on) element.set_pseudo_class(checked, true);
+}
+
+}  // namespace
+
 void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, bool add) {
   std::vector<litehtml::element::ptr> stack{top};
   while (!stack.empty()) {
@@ -2342,6 +2387,7 @@ void PageLayout::IndexSubtree(const std::shared_ptr<litehtml::element>& top, boo
       const unsigned number = static_cast<unsigned>(strtoul(serial, nullptr, 10));
       if (add) {
         bySerial_[number] = element;
+        MarkFormState(*element);
       } else {
         bySerial_.erase(number);
       }

@@ -58,14 +58,7 @@ struct MemberCall {
     page->DomChanged(at->kind == DomNode::kElement ? at : at->parent);
   }
   bool ArgNumber(UINT index, LONG* number) const { return ArgumentNumber(Arg(index), number); }
-  bool ArgTruth(UINT index) const {
-    const VARIANT* value = Arg(index);
-    if (!value) return false;
-    VARIANT copy;
-    VariantInit(&copy);
-    if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
-    return V_BOOL(&copy) != VARIANT_FALSE;
-  }
+  bool ArgTruth(UINT index) const { return ArgumentTruth(Arg(index)); }
 };
 
 namespace {
@@ -213,6 +206,7 @@ HRESULT CompareDocumentPosition(const MemberCall& c) {
 // matches(selectors): litehtml's matching of the selectors in the document; a node outside the
 // document matches nothing.
 HRESULT Matches(const MemberCall& c) {
+  if (!SelectorListReadable(c.ArgText(0))) return kSelectorSyntaxError;
   DomNode* root = c.page->DomRoot();
   std::vector<unsigned> serials;
   if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {
@@ -488,6 +482,24 @@ HRESULT ClientEdge(const MemberCall& c, bool left) {
 HRESULT ClientLeft(const MemberCall& c) { return ClientEdge(c, true); }
 HRESULT ClientTop(const MemberCall& c) { return ClientEdge(c, false); }
 
+// What an element's content takes across or down from its padding box's
+// corner (at least the padding box).
+LONG ContentExtent(Page* page, DomNode* element, const Geometry& g, bool width) {
+  const RECT& b = g.metrics.borders;
+  const LONG originX = g.box.left + b.left;
+  const LONG originY = g.box.top + b.top;
+  LONG extent = width ? (g.box.right - b.right) - originX : (g.box.bottom - b.bottom) - originY;
+  std::vector<DomNode*> below;
+  ElementsByTag(element, "*", &below);
+  for (DomNode* node : below) {
+    RECT box = {};
+    if (!page->Layout()->BoxOf(node->serial, &box)) continue;
+    extent = std::max<LONG>(extent, width ? box.right - originX + g.metrics.padding.right
+                                          : box.bottom - originY + g.metrics.padding.bottom);
+  }
+  return extent;
+}
+
 // scrollWidth/Height: what the content takes (at least the client box);
 // the document's size for the root element and the body.
 HRESULT ScrollSize(const MemberCall& c, bool width) {
@@ -500,19 +512,7 @@ HRESULT ScrollSize(const MemberCall& c, bool width) {
   }
   Geometry g;
   if (!GeometryOf(c.page, c.node, &g) || g.metrics.inlineBox) return c.Number(0);
-  const RECT& b = g.metrics.borders;
-  const LONG originX = g.box.left + b.left;
-  const LONG originY = g.box.top + b.top;
-  LONG extent = width ? (g.box.right - b.right) - originX : (g.box.bottom - b.bottom) - originY;
-  std::vector<DomNode*> below;
-  ElementsByTag(c.node, "*", &below);
-  for (DomNode* node : below) {
-    RECT box = {};
-    if (!c.page->Layout()->BoxOf(node->serial, &box)) continue;
-    extent = std::max<LONG>(extent, width ? box.right - originX + g.metrics.padding.right
-                                          : box.bottom - originY + g.metrics.padding.bottom);
-  }
-  return c.Number(extent);
+  return c.Number(ContentExtent(c.page, c.node, g, width));
 }
 HRESULT ScrollWidth(const MemberCall& c) { return ScrollSize(c, true); }
 HRESULT ScrollHeight(const MemberCall& c) { return ScrollSize(c, false); }
@@ -734,7 +734,7 @@ HRESULT SelectAdd(const MemberCall& c) { return OptionsMember(c, L"add", DISPATC
 HRESULT SelectRemove(const MemberCall& c) { return OptionsMember(c, L"remove", DISPATCH_METHOD); }
 HRESULT Multiple(const MemberCall& c) {
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute("multiple", "");
     } else {
       c.node->RemoveAttribute("multiple");
@@ -787,7 +787,7 @@ HRESULT OptionIndex(const MemberCall& c) {
 HRESULT OptionSelected(const MemberCall& c) {
   DomNode* select = SelectOf(c.node);
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       // One option of a single select is selected.
       if (select && !select->Attribute("multiple")) {
         for (DomNode* option : DomOptions(select)) option->RemoveAttribute("selected");
@@ -815,7 +815,7 @@ HRESULT Label(const MemberCall& c) {
 }
 HRESULT DefaultFlag(const MemberCall& c, const char* attribute) {
   if (c.put) {
-    if (c.ArgTruth(0)) {
+    if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute(attribute, "");
     } else {
       c.node->RemoveAttribute(attribute);
@@ -1001,6 +1001,16 @@ class BoundMethod final : public ScriptObject {
 };
 
 }  // namespace
+
+POINT ElementScrollLimit(Page* page, DomNode* node) {
+  Geometry g;
+  if (!GeometryOf(page, node, &g) || g.metrics.inlineBox || !g.metrics.scrolls) return {0, 0};
+  const RECT& b = g.metrics.borders;
+  const LONG clientWidth = (g.box.right - g.box.left) - b.left - b.right;
+  const LONG clientHeight = (g.box.bottom - g.box.top) - b.top - b.bottom;
+  return {std::max<LONG>(0, ContentExtent(page, node, g, true) - clientWidth),
+          std::max<LONG>(0, ContentExtent(page, node, g, false) - clientHeight)};
+}
 
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id) { return new BoundMethod(target, id); }
 

@@ -358,6 +358,14 @@ bool ArgumentNumber(const VARIANT* value, LONG* number) {
   return true;
 }
 
+bool ArgumentTruth(const VARIANT* value) {
+  if (!value) return false;
+  VARIANT copy;
+  VariantInit(&copy);
+  if (FAILED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BOOL))) return false;
+  return V_BOOL(&copy) != VARIANT_FALSE;
+}
+
 HRESULT PutObject(VARIANT* result, IDispatch* object) {
   if (!result) return S_OK;
   if (!object) {
@@ -689,9 +697,11 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
       Set(name.c_str(), *value);
       return S_OK;
     }
+    // A removed attribute is kept as empty: null, as one never set.
     LONG index = Find(name.c_str(), false);
-    if (index >= 0 && result) VariantCopy(result, &values_[index]);
-    if (index < 0 && result) V_VT(result) = VT_NULL;
+    const bool present = index >= 0 && V_VT(&values_[index]) != VT_EMPTY;
+    if (present && result) VariantCopy(result, &values_[index]);
+    if (!present && result) V_VT(result) = VT_NULL;
     return S_OK;
   }
   LONG index = id - kIdBagBase;
@@ -1399,9 +1409,10 @@ class JScriptEngine final : public PageScriptEngine {
     SysFreeString(exception.bstrHelpFile);
     return hr;
   }
-  IDispatch* CompileHandler(const std::wstring& code) override {
+  IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) override {
     if (!parse_) return nullptr;
     std::wstring text = L"(function (event) {\n" + code + L"\n})";
+    if (scope[0]) text = std::wstring(kScopedHandler[0]) + code + kScopedHandler[1];
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO exception = {};
@@ -1414,7 +1425,24 @@ class JScriptEngine final : public PageScriptEngine {
       VariantClear(&result);
       return nullptr;
     }
-    return V_DISPATCH(&result);  // the caller's reference
+    if (!scope[0]) return V_DISPATCH(&result);  // the caller's reference
+    // The maker takes the scope objects (script order: document, form, element) and gives the handler.
+    IDispatch* maker = V_DISPATCH(&result);
+    VARIANT arguments[3];
+    for (int i = 0; i < 3; ++i) {
+      V_VT(&arguments[i]) = scope[i] ? VT_DISPATCH : VT_NULL;
+      V_DISPATCH(&arguments[i]) = scope[i];
+    }
+    DISPPARAMS params = {arguments, nullptr, 3, 0};  // the last argument first
+    VARIANT handler;
+    VariantInit(&handler);
+    hr = maker->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &params, &handler, nullptr, nullptr);
+    maker->Release();
+    if (FAILED(hr) || V_VT(&handler) != VT_DISPATCH || !V_DISPATCH(&handler)) {
+      VariantClear(&handler);
+      return nullptr;
+    }
+    return V_DISPATCH(&handler);  // the caller's reference
   }
   void Close() override {
     ReleaseAndClear(global_);
@@ -1433,6 +1461,11 @@ class JScriptEngine final : public PageScriptEngine {
 };
 
 }  // namespace
+
+const wchar_t* const kScopedHandler[2] = {
+    L"(function () { with (arguments[0] || {}) with (arguments[1] || {}) with (arguments[2] || {}) "
+    L"return function (event) {\n",
+    L"\n}; })"};
 
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page) {
   auto engine = std::make_unique<JScriptEngine>(page);

@@ -61,6 +61,14 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     SysFreeString(exception->bstrHelpFile);
   }
   if (hr == kScriptErrorReported) return JS_Throw(context, JS_NewError(context));
+  if (hr == kSelectorSyntaxError) {
+    // As the DOM's SyntaxError: its name, and code 12 (SYNTAX_ERR).
+    JS_ThrowSyntaxError(context, "The selector is not valid");
+    JSValue error = JS_GetException(context);
+    JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, 12),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(context, error);
+  }
   if (message.empty()) {
     wchar_t text[64];
     swprintf(text, 64, L"Object call failed (0x%08lX)", static_cast<unsigned long>(hr));

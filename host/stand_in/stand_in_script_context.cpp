@@ -530,15 +530,34 @@ class StandardEngine final : public PageScriptEngine {
     if (!context_) return E_UNEXPECTED;
     return context_->Run(code, std::wstring(), static_cast<LONG>(startLine)) ? S_OK : E_FAIL;
   }
-  IDispatch* CompileHandler(const std::wstring& code) override {
+  IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) override {
     if (!context_) return nullptr;
-    // The attribute's text as the body of a function of the event.
-    const std::string text = "(function (event) {\n" + Utf8(code) + "\n})";
+    // The attribute's text as the body of a function of the event, made
+    // inside the scope objects when there are any.
+    const std::string text = scope[0] ? Utf8(kScopedHandler[0] + code + kScopedHandler[1])
+                                      : "(function (event) {\n" + Utf8(code) + "\n})";
     JSContext* js = context_->Js();
     JSValue function = JS_Eval(js, text.c_str(), text.size(), "<handler>", JS_EVAL_TYPE_GLOBAL);
     if (JS_IsException(function)) {
       context_->ReportError(context_->TakeError());
       return nullptr;
+    }
+    if (scope[0]) {
+      JSValue arguments[3];
+      for (int i = 0; i < 3; ++i) {
+        VARIANT value;
+        V_VT(&value) = scope[2 - i] ? VT_DISPATCH : VT_NULL;
+        V_DISPATCH(&value) = scope[2 - i];
+        arguments[i] = context_->FromVariant(value);
+      }
+      JSValue made = JS_Call(js, function, JS_UNDEFINED, 3, arguments);
+      for (JSValue& argument : arguments) JS_FreeValue(js, argument);
+      JS_FreeValue(js, function);
+      if (JS_IsException(made)) {
+        context_->ReportError(context_->TakeError());
+        return nullptr;
+      }
+      function = made;
     }
     VARIANT value;
     context_->ToVariant(function, &value);

@@ -31,6 +31,7 @@ enum : DISPID {
   kIdPageYOffset,
   kIdScrollTo,
   kIdScrollBy,
+  kIdGetSelection,
   // Document
   kIdDocumentElement,
   kIdAll,
@@ -77,6 +78,7 @@ const NamedId kWindowExtras[] = {
     {L"scrollTo", kIdScrollTo},
     {L"scroll", kIdScrollTo},
     {L"scrollBy", kIdScrollBy},
+    {L"getSelection", kIdGetSelection},
 };
 
 const NamedId kDocumentExtras[] = {
@@ -117,6 +119,68 @@ LONG NumberArgument(const DISPPARAMS* params, UINT index) {
   LONG number = 0;
   return ArgumentNumber(Argument(params, index), &number) ? number : 0;
 }
+
+// window.getSelection(): the user's selection of the page's text. The
+// page engine selects no text, so it holds no range; its methods that
+// change it leave it so.
+class Selection final : public PageBound {
+ public:
+  explicit Selection(Page* page) : PageBound(page) {}
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    *id = FindName(kNames, name, fdexNameCaseSensitive);
+    return *id != DISPID_UNKNOWN ? S_OK : DISP_E_UNKNOWNNAME;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return S_OK;  // read-only
+    switch (id) {
+      case kRangeCount:
+      case kAnchorOffset:
+      case kFocusOffset:
+        return PutNumber(result, 0);
+      case kIsCollapsed:
+        return PutBool(result, true);
+      case kAnchorNode:
+      case kFocusNode:
+        return PutObject(result, nullptr);
+      case kType:
+        return PutText(result, L"None");
+      case kToString:
+      case DISPID_VALUE:
+        return PutText(result, std::wstring());
+      case kGetRangeAt:
+        return E_INVALIDARG;  // no range at any index
+      case kChange:
+        return S_OK;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  enum : DISPID {
+    kRangeCount = 1,
+    kAnchorOffset,
+    kFocusOffset,
+    kIsCollapsed,
+    kAnchorNode,
+    kFocusNode,
+    kType,
+    kToString,
+    kGetRangeAt,
+    kChange,
+  };
+  static constexpr NamedId kNames[] = {
+      {L"rangeCount", kRangeCount},         {L"anchorOffset", kAnchorOffset}, {L"focusOffset", kFocusOffset},
+      {L"isCollapsed", kIsCollapsed},       {L"anchorNode", kAnchorNode},     {L"focusNode", kFocusNode},
+      {L"type", kType},                     {L"toString", kToString},         {L"getRangeAt", kGetRangeAt},
+      {L"removeAllRanges", kChange},        {L"addRange", kChange},           {L"removeRange", kChange},
+      {L"collapse", kChange},               {L"collapseToStart", kChange},    {L"collapseToEnd", kChange},
+      {L"selectAllChildren", kChange},      {L"empty", kChange}};
+  ~Selection() override = default;
+};
 
 // A constructor pages call with `new` (or as a function).
 class Constructor final : public PageBound {
@@ -297,6 +361,7 @@ bool IsExtraMethod(DISPID id) {
     case kIdGetComputedStyle:
     case kIdScrollTo:
     case kIdScrollBy:
+    case kIdGetSelection:
     case kIdGetElementsByTagName:
     case kIdGetElementsByName:
     case kIdGetElementsByClassName:
@@ -360,6 +425,8 @@ HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, V
       page->LayOutForScript();
       page->ScrollTo(page->scroll.x + NumberArgument(params, 0), page->scroll.y + NumberArgument(params, 1));
       return S_OK;
+    case kIdGetSelection:
+      return Give(result, new Selection(page));
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
@@ -451,6 +518,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
 }
 
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
+  if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
   std::vector<unsigned> serials;
   if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
   // The matches in document order (serials follow the order nodes were

@@ -28,6 +28,8 @@ enum : DISPID {
   kIdOnReadyStateChange,
   kIdOnLoad,
   kIdOnError,
+  kIdOnTimeout,
+  kIdOnAbort,
   kIdTimeout,
 };
 
@@ -60,6 +62,8 @@ class XmlHttpRequest final : public PageBound {
                   {L"onreadystatechange", kIdOnReadyStateChange},
                   {L"onload", kIdOnLoad},
                   {L"onerror", kIdOnError},
+                  {L"ontimeout", kIdOnTimeout},
+                  {L"onabort", kIdOnAbort},
                   {L"timeout", kIdTimeout}};
     *id = FindName(kNames, name, fdexNameCaseSensitive);
     return *id != DISPID_UNKNOWN ? S_OK : DISP_E_UNKNOWNNAME;
@@ -76,11 +80,15 @@ class XmlHttpRequest final : public PageBound {
         return Open(params);
       case kIdSend:
         return Send(Argument(params, 0));
-      case kIdAbort:
+      case kIdAbort: {
+        // A request under way ends with onabort.
+        const bool underWay = sent_ && state_ != kDone;
         ++generation_;
         sent_ = false;
         state_ = kUnsent;
+        if (underWay) Call(handlers_[kIdOnAbort - kIdOnReadyStateChange]);
         return S_OK;
+      }
       case kIdSetRequestHeader: {
         const std::wstring name = ArgumentText(Argument(params, 0));
         const std::wstring text = ArgumentText(Argument(params, 1));
@@ -122,8 +130,10 @@ class XmlHttpRequest final : public PageBound {
         return Number(result, 0);
       case kIdOnReadyStateChange:
       case kIdOnLoad:
-      case kIdOnError: {
-        IDispatch*& slot = id == kIdOnReadyStateChange ? onChange_ : id == kIdOnLoad ? onLoad_ : onError_;
+      case kIdOnError:
+      case kIdOnTimeout:
+      case kIdOnAbort: {
+        IDispatch*& slot = handlers_[id - kIdOnReadyStateChange];
         if (put) {
           if (slot) slot->Release();
           slot = value && V_VT(value) == VT_DISPATCH ? V_DISPATCH(value) : nullptr;
@@ -139,7 +149,7 @@ class XmlHttpRequest final : public PageBound {
 
  private:
   ~XmlHttpRequest() override {
-    for (IDispatch* handler : {onChange_, onLoad_, onError_}) {
+    for (IDispatch* handler : handlers_) {
       if (handler) handler->Release();
     }
   }
@@ -235,14 +245,14 @@ class XmlHttpRequest final : public PageBound {
     if (generation == generation_ && page_) {
       state_ = kDone;
       Notify(true);
-      Call(answered ? onLoad_ : onError_);
+      Call(handlers_[(answered ? kIdOnLoad : kIdOnError) - kIdOnReadyStateChange]);
     }
     Release();
   }
 
   // onreadystatechange (also for a synchronous request, as the control
   // does when asked).
-  void Notify(bool) { Call(onChange_); }
+  void Notify(bool) { Call(handlers_[0]); }
 
   void Call(IDispatch* handler) {
     if (!handler || !page_ || page_->stopped) return;
@@ -302,9 +312,8 @@ class XmlHttpRequest final : public PageBound {
   std::wstring headers_;
   std::string body_;
   std::wstring responseHeaders_;
-  IDispatch* onChange_ = nullptr;
-  IDispatch* onLoad_ = nullptr;
-  IDispatch* onError_ = nullptr;
+  // onreadystatechange, onload, onerror, ontimeout, onabort (by id).
+  IDispatch* handlers_[kIdOnAbort - kIdOnReadyStateChange + 1] = {};
 };
 
 }  // namespace
