@@ -298,8 +298,9 @@ TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider)
   program_run::WriteBytes(goFile, "go");
   const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
   DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+  const bool ended = program_.WaitForExit(done ? 15000 : 1000, &code);
   const std::string log = LogText();
+  EXPECT_TRUE(ended) << log;
   ASSERT_TRUE(registered) << log;
   ASSERT_EQ(1u, before.size()) << ::testing::PrintToString(before) << "\n" << log;
   EXPECT_TRUE(HasContactAt(before, first)) << before[0];
