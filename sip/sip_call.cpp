@@ -1524,7 +1524,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
     // An attended transfer names the dialog the new call replaces.
-    std::string headers = target.headers;
+    std::string headers = target.headers.str();
     size_t at = headers.find("Replaces=");
     if (at != std::string::npos) {
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));

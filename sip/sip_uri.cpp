@@ -66,7 +66,7 @@ void SIPSplitNameAddr(std::string* out, std::string* value) {
 }
 
 void SIPParseNameAddrView(SIPURI* target, std::string_view text) {
-  memset(target, 0, sizeof(*target));
+  target->displayName.Clear();  // the rest is cleared by the URI's reader
   std::string_view t = SIPTrimView(text);
   size_t lt = SIPFindOutsideQuotesView(t, "<");
   if (lt != std::string_view::npos) {
@@ -86,9 +86,16 @@ void SIPParseNameAddr(SIPURI* target, const char* text) {
 
 void SIPParseURIView(SIPURI* target, std::string_view text) {
   std::string_view t = SIPTrimView(text);
-  target->scheme[0] = target->user[0] = target->host[0] = target->port[0] = 0;
-  target->maddr[0] = target->transport[0] = target->userParam[0] = target->method[0] = 0;
-  target->otherParams[0] = target->headers[0] = 0;
+  target->scheme.Clear();
+  target->user.Clear();
+  target->host.Clear();
+  target->port.Clear();
+  target->maddr.Clear();
+  target->transport.Clear();
+  target->userParam.Clear();
+  target->method.Clear();
+  target->otherParams.Clear();
+  target->headers.Clear();
   target->ttl = 0;
   target->lr = 0;
 
@@ -230,9 +237,11 @@ bool SIPURIHasScheme(const SIPURI* uri) { return uri->scheme[0] != 0; }
 bool SIPURIHostEmpty(const SIPURI* uri) { return uri->host[0] == 0; }
 
 void SIPBlankHostSeparators(SIPURI* uri) {
-  for (char* p = uri->host; *p; ++p) {
-    if (strchr(";/?:&=+$,@\"", *p)) *p = ' ';
+  std::string host = uri->host.str();
+  for (char& c : host) {
+    if (strchr(";/?:&=+$,@\"", c)) c = ' ';
   }
+  uri->host.Assign(host);
 }
 
 void SIPBlankURIHostSeparators(SIPURI* uri) {
