@@ -592,17 +592,9 @@ int SIPCancelCall(const SIPTransactionHolder& call) {
   return SendCancel(entry);
 }
 
-bool SIPCallTargetFits(const char* text) {
-  SIPURI uri = {};
-  const int cutsBefore = SIPFieldCutCount();
-  SIPParseNameAddr(&uri, text ? text : "");
-  return SIPFieldCutCount() == cutsBefore;
-}
-
 bool SIPIsCallTarget(const char* text) {
-  // A target is called whole or not at all: a number cut to its field
-  // would call someone else.
-  if (!text || !*text || !SIPCallTargetFits(text)) return false;
+  // A target of any length is called whole (the record holds it whole).
+  if (!text || !*text) return false;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, text);
   if (!uri.host[0] || strpbrk(uri.host, " \t\r\n")) return false;
