@@ -170,6 +170,23 @@ class ProgramSipListenerTest : public ::testing::Test {
   }
   std::string Log() const { return folder_ / "run.log"; }
   std::string LogText() const { return program_run::ReadBytes(Log()); }
+  // The port the page says its account listens on, once it says it (0 when
+  // it never did).
+  int ListenerPort() const {
+    if (!program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) return 0;
+    const std::string log = LogText();
+    return atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
+  }
+  // Waits for the page's last line and the program's end (which must be
+  // with 0); the log then. False when the page did not finish.
+  bool WaitForTheEnd(std::string* log) {
+    const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+    *log = LogText();
+    if (done) EXPECT_EQ(0u, code);
+    return done;
+  }
 
   ScratchFolder folder_{"sip-listener"};
   KamailioRegistrar provider_;
@@ -192,22 +209,16 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
       folder_ / "main.htm",
       ListenerPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(redirectingPort), goFile));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) << LogText();
-  std::string log = LogText();
-  const int listener = atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
-  ASSERT_GT(listener, 0) << log;
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
   // A caller whose scenario checks that the page's refusal reaches it as
   // 480 (and ACKs it).
   EXPECT_TRUE(RunSipp("incoming-call-refused-480.xml", FreeLoopbackUdpPort(),
                       "127.0.0.1:" + std::to_string(listener)))
       << LogText();
   program_run::WriteBytes(goFile, "go");
-  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
-  log = LogText();
-  ASSERT_TRUE(done) << log;
-  EXPECT_EQ(0u, code);
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
 
   // The listener's start comes before the registration.
   EXPECT_LT(PageLine(log, "event localconnect 0"), PageLine(log, "event register")) << log;
@@ -367,21 +378,15 @@ TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) 
   program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long identity\r\n\tid: 63\r\n");
   program_run::WriteBytes(folder_ / "main.htm", LongIdentityPage(provider_.port()));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) << LogText();
-  std::string log = LogText();
-  const int listener = atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
-  ASSERT_GT(listener, 0) << log;
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
   const std::string tag = std::string(1600, 'x') + "y", callID = std::string(1600, 'c');
   EXPECT_TRUE(RunSipp("incoming-call-long-identity.xml", FreeLoopbackUdpPort(),
                       "-key fromtag " + tag + " -cid_str '" + callID + "-%u-%p@%s' 127.0.0.1:" +
                           std::to_string(listener)))
       << LogText();
-  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
-  log = LogText();
-  ASSERT_TRUE(done) << log;
-  EXPECT_EQ(0u, code);
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
   const size_t invite = log.find("[PAGE] event invite ");
   ASSERT_NE(std::string::npos, invite) << log;
   EXPECT_GT(atoi(log.c_str() + invite + 20), 1600) << log;
