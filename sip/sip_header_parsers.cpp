@@ -50,34 +50,62 @@ std::string_view CutTokenView(std::string_view* value, const char* stops) {
 
 }  // namespace
 
+namespace {
+
+// The head of a Via value: its protocol words, sent-by and parameter text.
+struct ViaHead {
+  std::string_view protocol, version, transport, sentBy, params;
+};
+
+ViaHead SplitViaHead(std::string_view text) {
+  ViaHead head;
+  std::string_view value = SkipBlankView(text);
+  head.protocol = CutTokenView(&value, " \t/");
+  value = SkipBlankView(value);
+  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
+  head.version = CutTokenView(&value, " \t/");
+  value = SkipBlankView(value);
+  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
+  head.transport = CutTokenView(&value, " \t");
+  value = SkipBlankView(value);
+  size_t semi = SIPFindOutsideQuotesView(value, ";");
+  head.sentBy = SIPTrimView(value.substr(0, semi));
+  head.params = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
+  return head;
+}
+
+// "protocol/version/transport" into out (of 64 bytes) or, when longer, into
+// longer; the joined text.
+std::string_view JoinSentProtocol(const ViaHead& head, char (&out)[64], std::string* longer) {
+  const size_t n = head.protocol.size() + head.version.size() + head.transport.size() + 2;
+  char* at = n < sizeof(out) ? out : (longer->resize(n), longer->data());
+  size_t used = 0;
+  for (std::string_view piece : {head.protocol, std::string_view("/"), head.version,
+                                 std::string_view("/"), head.transport}) {
+    SIPCopyBytes(at + used, piece.data(), piece.size());
+    used += piece.size();
+  }
+  return std::string_view(at, n);
+}
+
+bool IsViaWellFormed(std::string_view protocol, std::string_view sentBy) {
+  if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
+  if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
+  return sentBy[0] != ':';
+}
+
+}  // namespace
+
 void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
   *entry = SIPViaEntry{};
   entry->filled = 1;
-  std::string_view value = SkipBlankView(text);
-  std::string_view protocol = CutTokenView(&value, " \t/");
-  value = SkipBlankView(value);
-  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
-  std::string_view version = CutTokenView(&value, " \t/");
-  value = SkipBlankView(value);
-  if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
-  std::string_view transport = CutTokenView(&value, " \t");
+  const ViaHead head = SplitViaHead(text);
   char sent[64];
-  const size_t n = protocol.size() + version.size() + transport.size() + 2;
   std::string longer;
-  char* out = n < sizeof(sent) ? sent : (longer.resize(n), longer.data());
-  size_t at = 0;
-  for (std::string_view piece : {protocol, std::string_view("/"), version, std::string_view("/"),
-                                 transport}) {
-    SIPCopyBytes(out + at, piece.data(), piece.size());
-    at += piece.size();
-  }
-  SIPCopyField(entry->sentProtocol, std::string_view(out, n));
-  value = SkipBlankView(value);
-  size_t semi = SIPFindOutsideQuotesView(value, ";");
-  SIPCopyField(entry->sentBy, SIPTrimView(value.substr(0, semi)));
+  SIPCopyField(entry->sentProtocol, JoinSentProtocol(head, sent, &longer));
+  SIPCopyField(entry->sentBy, head.sentBy);
   SIPParamViews params;
-  SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
-                     ';', &params);
+  SIPSplitParamViews(head.params, ';', &params);
   SIPCopyField(entry->branch, SIPTakeParamView(&params, "branch"));
   bool found = false;
   std::string_view ttl = SIPTakeParamView(&params, "ttl", &found);
@@ -91,12 +119,14 @@ void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
 }
 
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
-  std::string_view protocol = entry->sentProtocol.view();
-  if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
-  std::string_view sentBy = entry->sentBy.view();
-  if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
-  if (sentBy[0] == ':') return false;
-  return true;
+  return IsViaWellFormed(entry->sentProtocol.view(), entry->sentBy.view());
+}
+
+bool SIPIsViaValueWellFormed(std::string_view value) {
+  const ViaHead head = SplitViaHead(value);
+  char sent[64];
+  std::string longer;
+  return IsViaWellFormed(JoinSentProtocol(head, sent, &longer), head.sentBy);
 }
 
 int SIPParseViaValues(const std::string_view* values, int n, SIPMessageFields* fields) {

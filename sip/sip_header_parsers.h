@@ -233,6 +233,8 @@ void SIPParseViaValue(std::string_view value, SIPViaEntry* entry);
 // True when the entry names protocol SIP/2.0 with a transport and a sent-by
 // host without blanks.
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry);
+// The same read from a Via value, without filling an entry.
+bool SIPIsViaValueWellFormed(std::string_view value);
 // Every "Record-Route" or "Route" line, at most 10. For "Route", a hop that
 // names the listener's own address and port is left out. Returns 1.
 int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* fields,

@@ -208,8 +208,6 @@ struct NormalizeWork {
   std::string line;  // the logical line being read
   std::vector<HeaderLine> lines;
   bool unclosedQuote = false;
-  // A received message meant for a record in use is read here first.
-  SIPMessageFields scratch;
   // The values gathered from the lines (a table of views too wide to be
   // made afresh for every message).
   std::unique_ptr<MessageValues> values;
@@ -944,26 +942,23 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   return kSIPParseOK;
 }
 
-// The blocks of the parsed block that many messages leave out: whether this
-// message writes each, and whether its reader writes it whole (so that it
-// needs no clearing first). The Request-URI is one (responses have none);
-// the others are held out of line (SIPSpareBlock).
+// The blocks of the parsed block that many messages leave out, and whether
+// this message's readers write each whole (so that it needs no emptying
+// first). The Request-URI is one (responses have none); the others are held
+// out of line (SIPSpareBlock). Refer-To and Referred-By each fill a part of
+// theirs: it is always emptied first.
 struct OptionalBlocks {
   bool requestURI;
   bool contact;
-  bool challenge, challengeWhole;
-  bool refer;  // never written whole: Refer-To and Referred-By each fill a part
+  bool challenge;  // a WWW-Authenticate (a Proxy-Authenticate alone is read only into an empty one)
   bool replaces;
 };
 
 OptionalBlocks GetOptionalBlocks(bool request, const MessageValues& values) {
-  const bool www = values.present[kHWWWAuthenticate];
   OptionalBlocks blocks;
   blocks.requestURI = request;
   blocks.contact = values.present[kHContact];
-  blocks.challenge = www || values.present[kHProxyAuthenticate];
-  blocks.challengeWhole = www;
-  blocks.refer = values.present[kHReferTo] || values.present[kHReferredBy];
+  blocks.challenge = values.present[kHWWWAuthenticate];
   blocks.replaces = values.present[kHReplaces];
   return blocks;
 }
@@ -974,78 +969,62 @@ void EmptyValue(SIPFieldText<N>& value) {
   value.Clear();
 }
 
-// Calls fn(a's field, b's field) for every field of the parsed block that
+// Calls fn(field) for every field of the parsed block that
 // each message writes or empties, but From and To (which every received
 // message has, their readers write them whole), the Via and route lists,
 // the optional blocks and the User-Agent text (the record's own).
 template <typename Fn>
-void ForEachMessageValue(SIPMessageFields* a, const SIPMessageFields* b, Fn fn) {
-  fn(a->method, b->method);
-  fn(a->version, b->version);
-  fn(a->statusCode, b->statusCode);
-  fn(a->reasonPhrase, b->reasonPhrase);
-  fn(a->callID, b->callID);
-  fn(a->cseqNumber, b->cseqNumber);
-  fn(a->cseqMethod, b->cseqMethod);
-  fn(a->expires, b->expires);
-  fn(a->reasonProtocol, b->reasonProtocol);
-  fn(a->reasonCause, b->reasonCause);
-  fn(a->reasonText, b->reasonText);
-  fn(a->eventPackage, b->eventPackage);
-  fn(a->eventID, b->eventID);
-  fn(a->subscriptionState, b->subscriptionState);
-  fn(a->subscriptionReason, b->subscriptionReason);
-  fn(a->subscriptionRetryAfter, b->subscriptionRetryAfter);
-  fn(a->subscriptionExpires, b->subscriptionExpires);
-  fn(a->contentType, b->contentType);
-  fn(a->contentLength, b->contentLength);
+void ForEachMessageValue(SIPMessageFields* a, Fn fn) {
+  fn(a->method);
+  fn(a->version);
+  fn(a->statusCode);
+  fn(a->reasonPhrase);
+  fn(a->callID);
+  fn(a->cseqNumber);
+  fn(a->cseqMethod);
+  fn(a->expires);
+  fn(a->reasonProtocol);
+  fn(a->reasonCause);
+  fn(a->reasonText);
+  fn(a->eventPackage);
+  fn(a->eventID);
+  fn(a->subscriptionState);
+  fn(a->subscriptionReason);
+  fn(a->subscriptionRetryAfter);
+  fn(a->subscriptionExpires);
+  fn(a->contentType);
+  fn(a->contentLength);
 }
 
 // Empties what one received message fills, field by field (a value held
 // out of place keeps its block for the next long one). From and To are left
-// to their readers, as are the optional blocks this message writes whole.
-// skipUnwritten: the optional blocks this message does not write are left
-// as they are too (CommitMessageFields empties them in the record instead of
-// copying them).
-void ClearMessageFields(SIPMessageFields* fields, const OptionalBlocks& blocks,
-                        bool skipUnwritten) {
-  ForEachMessageValue(fields, fields, [](auto& value, const auto&) { EmptyValue(value); });
+// to their readers, as are the optional blocks this message writes whole; a
+// block held out of line is emptied in place, never made for nothing.
+void ClearMessageFields(SIPMessageFields* fields, const OptionalBlocks& blocks) {
+  ForEachMessageValue(fields, [](auto& value) { EmptyValue(value); });
   fields->vias.Clear();
   fields->routes.Clear();
-  if (!blocks.requestURI && !skipUnwritten) fields->requestURI = SIPURI{};
-  if (!blocks.contact && !skipUnwritten) fields->contact.Clear();
-  if (blocks.challenge ? !blocks.challengeWhole : !skipUnwritten) fields->challenge.Clear();
-  if (blocks.refer || !skipUnwritten) fields->refer.Clear();
-  if (!blocks.replaces && !skipUnwritten) fields->replaces.Clear();
+  if (!blocks.requestURI) fields->requestURI = SIPURI{};
+  if (!blocks.contact) fields->contact.Clear();
+  if (!blocks.challenge) fields->challenge.Clear();
+  fields->refer.Clear();
+  if (!blocks.replaces) fields->replaces.Clear();
 }
 
-// Copies a cleared-and-filled block over a record's block field by field;
-// an optional block the message did not write is emptied in the record
-// rather than copied (a block held out of line is made only for a message
-// that carried it).
-void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
-                         const OptionalBlocks& blocks) {
-  ForEachMessageValue(to, from, [](auto& value, const auto& source) { value = source; });
-  to->to = from->to;
-  to->from = from->from;
-  to->vias = from->vias;
-  to->routes = from->routes;
-  if (blocks.requestURI) {
-    to->requestURI = from->requestURI;
-  } else {
-    to->requestURI = SIPURI{};
+// The checks that refuse a received message, made before the record it is
+// meant for changes (so that refusing it changes nothing): its Via values,
+// the hosts of its From and To, its syntax.
+SIPParseError CheckBeforeReading(const char* text, bool request, const MessageValues& values) {
+  for (int i = 0; i < values.viaCount; ++i) {
+    if (!SIPIsViaValueWellFormed(values.vias[i])) return kSIPParseBadVia;
   }
-  auto commit = [](auto& target, const auto& source, bool written) {
-    if (written) {
-      target = source;
-    } else {
-      target.Clear();
-    }
-  };
-  commit(to->contact, from->contact, blocks.contact);
-  commit(to->challenge, from->challenge, blocks.challenge);
-  commit(to->refer, from->refer, blocks.refer);
-  commit(to->replaces, from->replaces, blocks.replaces);
+  for (int header : {kHFrom, kHTo}) {
+    std::string_view nameAddr, rest;
+    SIPSplitNameAddrView(values.first[header], &nameAddr, &rest);
+    if (!SIPNameAddrHasHost(nameAddr)) return kSIPParseNoAddress;
+  }
+  if (!IsSyntaxWellFormed(text, request, values)) return kSIPParseMalformed;
+  return kSIPParseOK;
 }
 
 // The parsers of the headers present, in the record's order.
@@ -1130,8 +1109,6 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     if (why != kSIPParseOK) return refuse(why);
   }
 
-  // A received message is read into a cleared block first: a value that
-  // would not fit refuses it before the record changes.
   const int cutsBefore = SIPFieldCutCount();
   // The record is worked on through its pointer; the caller's holder keeps
   // it alive, and the one holder made is the one returned (each copy of a
@@ -1143,16 +1120,15 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     made = SIPNewTransaction(SIPTransactionHolder());
     record = made.Get();
   }
-  SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
-  const OptionalBlocks blocks = GetOptionalBlocks(request, values);
   if (received) {
+    // A record in use is read into only once the message passed the checks
+    // that refuse it; a new one is checked after it was read.
     if (!fresh) {
-      scratch = &work.scratch;
-      memcpy(scratch->userAgent, record->fields.userAgent, sizeof(scratch->userAgent));
-      fields = scratch;
+      why = CheckBeforeReading(text, request, values);
+      if (why != kSIPParseOK) return refuse(why);
     }
-    ClearMessageFields(fields, blocks, scratch != nullptr);
+    ClearMessageFields(fields, GetOptionalBlocks(request, values));
   }
   if (request) {
     fields->statusCode = 0;
@@ -1166,27 +1142,19 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   for (int i = kSIPMaxVias; i < values.viaCount; ++i) {
     SIPViaEntry extra = {};
     SIPParseViaValue(values.vias[i], &extra);
-    if (received && !SIPIsViaEntryWellFormed(&extra)) return refuse(kSIPParseBadVia);
+    if (received && fresh && !SIPIsViaEntryWellFormed(&extra)) return refuse(kSIPParseBadVia);
     if (!moreVias.empty()) moreVias += "\r\n";
     moreVias += SIPFormatViaEntry(&extra);
   }
-  if (received) {
-    // Still in a block of its own (or a new record): refusing changes nothing.
+  if (received && fresh) {
+    // A new record: refusing changes nothing.
     for (int i = 0; i < fields->vias.Size() && fields->vias[i].filled; ++i) {
       if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
     }
     if (!fields->from.uri.host[0] || !fields->to.uri.host[0]) return refuse(kSIPParseNoAddress);
-    if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
     if (!IsSyntaxWellFormed(text, request, values)) return refuse(kSIPParseMalformed);
   }
-  if (scratch) {
-    CommitMessageFields(&record->fields, scratch, blocks);
-    // The password a challenge was read with does not stay behind.
-    if (scratch->challenge->password[0]) {
-      SIPChallenge& challenge = scratch->challenge.Mut();
-      SecureZeroMemory(challenge.password, sizeof(challenge.password));
-    }
-  }
+  if (received && SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
   if (moreVias.empty()) {
     record->moreVias.Free();

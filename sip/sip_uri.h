@@ -51,6 +51,9 @@ void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
                           std::string_view* rest);
 void SIPParseNameAddrView(SIPURI* target, std::string_view text);
 void SIPParseURIView(SIPURI* target, std::string_view text);
+// True when the name-addr (or bare URI) names a host, read as the parsers
+// above read it, without filling a record.
+bool SIPNameAddrHasHost(std::string_view text);
 // Writes the URI as text (flags above).
 std::string SIPFormatURI(const SIPURI* uri, int flags);
 // Bounded form: writes at most size-1 characters and a terminator. Returns
