@@ -1,8 +1,8 @@
 // What a page hears of its account's listener and of the calls the listener
 // handles, proven in the running program: VYNCC.exe is started as a user
 // starts it, with a page whose account registers with a provider on loopback
-// (kamailio). The page hears the listener start, refuses a number too long
-// to be called whole, follows a call that a peer (sipp) redirects to
+// (kamailio). The page hears the listener start, calls a number of 500
+// digits whole, follows a call that a peer (sipp) redirects to
 // another peer, refuses an incoming call from its event (the caller gets
 // 480), and stops the account: the listener's end reaches the page. What
 // the page saw is read from the program's log, where it writes a line for
@@ -48,7 +48,7 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
          "function later(f) { window.setTimeout(f, 0); }\r\n"
-         "var alice = new VYNSIP(), call = null, moved = null, step = '';\r\n"
+         "var alice = new VYNSIP(), call = null, moved = null, tooLong = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
          "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
          "function VYNOnSIPLocalConnect(sip, role) { say('event localconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
@@ -63,7 +63,7 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "  step = 'long';\r\n"
          "  later(function () {\r\n"
          "    var digits = ''; for (var i = 0; i < 500; ++i) digits += String(i % 10);\r\n"
-         "    var tooLong = new VYNSIP(alice);\r\n"
+         "    tooLong = new VYNSIP(alice);\r\n"
          "    say('long number ' + first(tooLong.Invite('sip:' + digits + '@127.0.0.1', 0)));\r\n"
          "    var name = alice.DisplayName, wide = ''; for (var j = 0; j < 300; ++j) wide += 'n';\r\n"
          "    alice.DisplayName = wide;\r\n"
@@ -84,6 +84,7 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "function VYNOnSIPInviteRedirected(sip, role) { say('event redirected ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPInviteRefused(sip, role) {\r\n"
+         "  if (tooLong != null && sip.Id == tooLong.Id) { say('event long refused ' + sip.LastError); return VYNACTION_CONTINUE; }\r\n"
          "  say('event refused ' + role + ' ' + (moved != null && sip.Id == moved.Id) + ' ' + sip.LastError);\r\n"
          "  if (step == 'redirect' && role == 2) {\r\n"
          "    step = 'incoming';\r\n"
@@ -102,6 +103,46 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
          "  say('event invite ' + sip.From.URI);\r\n"
          "  return VYNACTION_CANCEL;\r\n"
+         "}\r\n"
+         "say('start ' + alice.StartListener(1));\r\n"
+         "</script></body></html>\r\n";
+}
+
+// The page of a call whose identity is long: its account registers with the
+// provider and says where it listens; the call that comes in is answered
+// from its event; its end (the caller hangs up) stops the account. The page
+// checks what it reads of the call against the values the caller sent.
+std::string LongIdentityPage(int providerPort) {
+  return "<html><head><title>Long identity</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "function run(c, n) { var t = ''; while (t.length < n) t += c; return t; }\r\n"
+         "var tag = run('x', 1600) + 'y', callID = run('c', 1600) + '-', invited = '', step = '';\r\n"
+         "var alice = new VYNSIP();\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  if (step == '') { step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort); }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
+         "  invited = sip.CallID;\r\n"
+         "  say('event invite ' + invited.length + ' ' + (invited.indexOf(callID) == 0) + ' ' +\r\n"
+         "      sip.From.Tag.length + ' ' + (sip.From.Tag == tag));\r\n"
+         "  say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + role + ' ' + (sip.CallID == invited) + ' ' + (sip.From.Tag == tag));\r\n"
+         "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
+         "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "say('start ' + alice.StartListener(1));\r\n"
          "</script></body></html>\r\n";
@@ -129,6 +170,23 @@ class ProgramSipListenerTest : public ::testing::Test {
   }
   std::string Log() const { return folder_ / "run.log"; }
   std::string LogText() const { return program_run::ReadBytes(Log()); }
+  // The port the page says its account listens on, once it says it (0 when
+  // it never did).
+  int ListenerPort() const {
+    if (!program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) return 0;
+    const std::string log = LogText();
+    return atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
+  }
+  // Waits for the page's last line and the program's end (which must be
+  // with 0); the log then. False when the page did not finish.
+  bool WaitForTheEnd(std::string* log) {
+    const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
+    *log = LogText();
+    if (done) EXPECT_EQ(0u, code);
+    return done;
+  }
 
   ScratchFolder folder_{"sip-listener"};
   KamailioRegistrar provider_;
@@ -151,29 +209,27 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
       folder_ / "main.htm",
       ListenerPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(redirectingPort), goFile));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] listening ", kRunTimeoutMs)) << LogText();
-  std::string log = LogText();
-  const int listener = atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
-  ASSERT_GT(listener, 0) << log;
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
   // A caller whose scenario checks that the page's refusal reaches it as
   // 480 (and ACKs it).
   EXPECT_TRUE(RunSipp("incoming-call-refused-480.xml", FreeLoopbackUdpPort(),
                       "127.0.0.1:" + std::to_string(listener)))
       << LogText();
   program_run::WriteBytes(goFile, "go");
-  const bool done = program_run::WaitForText(Log(), "[PAGE] done", kRunTimeoutMs);
-  DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
-  log = LogText();
-  ASSERT_TRUE(done) << log;
-  EXPECT_EQ(0u, code);
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
 
   // The listener's start comes before the registration.
   EXPECT_LT(PageLine(log, "event localconnect 0"), PageLine(log, "event register")) << log;
-  // The 500-digit number is refused, not cut; so is a display name wider
-  // than the account holds (the name stays), while a short one is taken.
-  EXPECT_NE(std::string::npos, PageLine(log, "long number 1")) << log;
-  EXPECT_EQ(std::string::npos, log.find("INVITE sip:0123456789")) << "no INVITE for the long number";
+  // The 500-digit number is called whole (the provider knows no such user);
+  // a display name wider than the account holds is refused (the name
+  // stays), while a short one is taken.
+  std::string digits;
+  for (int i = 0; i < 500; ++i) digits += static_cast<char>('0' + i % 10);
+  EXPECT_NE(std::string::npos, PageLine(log, "long number 0")) << log;
+  EXPECT_NE(std::string::npos, log.find("INVITE sip:" + digits + "@127.0.0.1")) << "the INVITE carries every digit";
+  EXPECT_NE(std::string::npos, PageLine(log, "event long refused 404")) << log;
   EXPECT_NE(std::string::npos, PageLine(log, "long name 1 true")) << log;
   EXPECT_NE(std::string::npos, PageLine(log, "short name 0 Alice")) << log;
   // The redirect: the page hears of the new call and the Contact, the first
@@ -312,6 +368,32 @@ TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider)
   EXPECT_NE(std::string::npos, log.find("New( " + second + ":")) << log;
   EXPECT_TRUE(done) << log;
   EXPECT_EQ(0u, code);
+}
+
+// A caller (sipp) whose Call-ID and From tag run to 1,600 characters: the
+// page is offered the call and reads both whole, answers it, and hears it
+// end when the caller hangs up; the caller's scenario finds its tag whole
+// in every answer and its BYE answered 200 (the dialog matched).
+TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long identity\r\n\tid: 63\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", LongIdentityPage(provider_.port()));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
+  const std::string tag = std::string(1600, 'x') + "y", callID = std::string(1600, 'c');
+  EXPECT_TRUE(RunSipp("incoming-call-long-identity.xml", FreeLoopbackUdpPort(),
+                      "-key fromtag " + tag + " -cid_str '" + callID + "-%u-%p@%s' 127.0.0.1:" +
+                          std::to_string(listener)))
+      << LogText();
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  const size_t invite = log.find("[PAGE] event invite ");
+  ASSERT_NE(std::string::npos, invite) << log;
+  EXPECT_GT(atoi(log.c_str() + invite + 20), 1600) << log;
+  EXPECT_NE(std::string::npos, log.find(" true 1601 true", invite)) << log;
+  EXPECT_LT(invite, PageLine(log, "accept 0")) << log;
+  EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized 1 true true")) << log;
 }
 
 }  // namespace

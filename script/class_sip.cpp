@@ -364,10 +364,11 @@ CVYNDispatchEx* NewInfo(CVYNDispatchEx* owner) {
 CVYNDispatchEx* PartyObject(CVYNDispatchEx* owner, const SIPNameAddr& party) {
   CVYNDispatchEx* info = NewInfo(owner);
   if (!info) return nullptr;
-  char uri[261] = {};
-  if (party.uri.host[0]) SIPFormatURI(&party.uri, uri, sizeof(uri), kSIPURIHostOnly);
+  // The address as the peer gave it, whatever its length.
+  std::string uri;
+  if (party.uri.host[0]) uri = SIPFormatURI(&party.uri, kSIPURIHostOnly);
   VYNAddStringPropertyA(info, L"DisplayName", party.uri.displayName);
-  VYNAddStringPropertyA(info, L"URI", uri);
+  VYNAddStringPropertyA(info, L"URI", uri.c_str());
   VYNAddStringPropertyA(info, L"Tag", party.tag);
   return info;
 }
@@ -510,12 +511,6 @@ bool TakeRTPPortArg(const SIPTransactionHolder& holder, DISPPARAMS* params, UINT
 HRESULT Invite(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DISPPARAMS* params,
                VARIANT* result) {
   std::string text = SipArgText(params, 0);
-  if (!SIPCallTargetFits(text.c_str())) {
-    // Called whole or not at all: a cut number would call someone else.
-    LogPrintf("SIPObjectDispatch: [REFUSED] Invite to a target of %u characters that does not fit",
-              static_cast<unsigned>(text.size()));
-    return AnswerArray(result, kInvalidArgument, nullptr);
-  }
   if (!SIPIsCallTarget(text.c_str()) || !IsHeaderSafe(text)) {
     return AnswerArray(result, kGeneralFailure, nullptr);
   }

@@ -41,7 +41,9 @@ SIPTransactionHolder Finish(const char* builder, const std::string& text, const 
   SIPTransaction* record = holder.Get();
   SIPTransactionHolder result;
   if (!invalid && text.size() <= kSIPMaxMessageLength) {
-    std::vector<char> buffer(kSIPMaxMessageLength + 3, 0);
+    // Room for the text and what normalising may add (a header line per
+    // value of a list).
+    std::vector<char> buffer(text.size() * 2 + 1024, 0);
     memcpy(buffer.data(), text.data(), text.size());
     result = SIPCreateParsed(buffer.data(), buffer.size(), body.c_str(), holder);
   }
@@ -107,7 +109,7 @@ SIPTransactionHolder BuildResponse(const char* builder, SIPServerTransaction* di
   std::string sentBody = SIPBodyWithoutTabs(body);
   bool invalid = false;
   std::string text = SIPWriteHeaders(statusLine, via, routes, from, to, contact,
-                                     record->fields.callID, std::string(), contentType, body,
+                                     record->fields.callID.str(), std::string(), contentType, body,
                                      record, &invalid);
   return Finish(builder, text, sentBody, invalid, holder);
 }
@@ -186,7 +188,7 @@ SIPTransactionHolder SIPPrepareRequestBuffer(const char* method, const char* con
   std::string sentBody = SIPBodyWithoutTabs(body);
   std::string authorization;
   SIPWriteCredentials(&authorization, record, uri.c_str(), method, sentBody.c_str());
-  std::string callID = ack ? snapshot->fields.callID : f->callID;
+  std::string callID = (ack ? snapshot->fields.callID : f->callID).str();
   if (ack) f->cseqNumber = snapshot->fields.cseqNumber;
   SIPCopyField(f->cseqMethod, method);
   bool invalid = false;
@@ -226,7 +228,7 @@ SIPTransactionHolder SIPPrepareDialogRequestBuffer(const char* method, const cha
   std::string authorization;
   SIPWriteCredentials(&authorization, record, uri.c_str(), method, sentBody.c_str());
   bool invalid = false;
-  std::string text = SIPWriteHeaders(startLine, via, routes, from, to, contact, dialog->callID,
+  std::string text = SIPWriteHeaders(startLine, via, routes, from, to, contact, dialog->callID.str(),
                                      authorization, contentType, body, record, &invalid);
   return Finish("SIPPrepareDialogRequestBuffer", text, sentBody, invalid, holder);
 }

@@ -62,8 +62,8 @@ TEST_F(SIPBuildersTest, RequestsRoundTrip) {
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.method);
     SIPTransactionHolder call = NewCall(c.kind);
-    strcpy(call->fields.expires, "600");
-    strcpy(call->fields.eventPackage, "presence");
+    call->fields.expires.Assign("600");
+    call->fields.eventPackage.Assign("presence");
     ASSERT_TRUE(SIPPrepareRequestBuffer(c.method, c.type, c.body, call).IsSet());
     std::string sent = call->outgoingMessage.Text();
     EXPECT_EQ(std::string(c.method) + " " + c.requestURI + " SIP/2.0", StartLineOf(sent));
@@ -104,7 +104,7 @@ TEST_F(SIPBuildersTest, RequestsRoundTrip) {
 
 TEST_F(SIPBuildersTest, RegisterAndUnregister) {
   SIPTransactionHolder call = NewCall(kSIPKindRegisterClient);
-  strcpy(call->fields.to.uri.host, "elsewhere.example.com");
+  call->fields.to.uri.host.Assign("elsewhere.example.com");
   ASSERT_TRUE(SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
   EXPECT_EQ("REGISTER sip:biloxi.com SIP/2.0", StartLineOf(sent));
@@ -222,8 +222,8 @@ TEST_F(SIPBuildersTest, CancelAndAckOfAFailedInvite) {
   call->fields.cseqNumber = 7;
   ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", "v=0", call).IsSet());
   std::string branch = call->fields.vias[0].branch.c_str();
-  std::string callID = call->fields.callID;
-  std::string fromTag = call->fields.from.tag;
+  std::string callID = call->fields.callID.str();
+  std::string fromTag = call->fields.from.tag.str();
   const std::string invite = call->outgoingMessage.Text();
   call->lastSent = SIPSnapshotMessage(call.Get());
 
@@ -277,11 +277,11 @@ TEST_F(SIPBuildersTest, ReferNamesTheAccount) {
 
 SIPServerTransaction MakeDialog() {
   SIPServerTransaction dialog;
-  strcpy(dialog.callID, "dialog-call-id");
+  dialog.callID.Assign("dialog-call-id");
   SIPParseNameAddr(&dialog.localURI, "\"Bob\" <sip:bob@biloxi.com>");
-  strcpy(dialog.localTag, "local1");
+  dialog.localTag.Assign("local1");
   SIPParseNameAddr(&dialog.remoteURI, "\"Alice\" <sip:alice@atlanta.com>");
-  strcpy(dialog.remoteTag, "remote1");
+  dialog.remoteTag.Assign("remote1");
   SIPParseNameAddr(&dialog.remoteTarget, "<sip:alice@192.0.2.4:5062>");
   return dialog;
 }
@@ -363,9 +363,9 @@ TEST_F(SIPBuildersTest, TransactionResponsesRoundTrip) {
     ASSERT_TRUE(ParseInto(kReceivedInvite, server).IsSet());
     server->kind = kSIPKindInviteServer;
     // What the listener writes for a request whose source differs.
-    strcpy(server->fields.vias.Slot(0).received, "198.51.100.7");
+    server->fields.vias.Slot(0).received.Assign("198.51.100.7");
     server->fields.vias.Slot(0).rport = 40000;
-    strcpy(server->fields.to.tag, "answer1");
+    server->fields.to.tag.Assign("answer1");
     ASSERT_TRUE(SIPPrepareTransactionResponse(c.code, c.reason, nullptr, nullptr, server).IsSet());
     std::string sent = server->outgoingMessage.Text();
     EXPECT_EQ("SIP/2.0 " + std::to_string(c.code) + " " + c.expectedReason, StartLineOf(sent));
@@ -418,7 +418,7 @@ TEST_F(SIPBuildersTest, DialogResponses) {
   SIPParseNameAddr(&dialog.routeSet.Slot(0).uri, "<sip:d1.example.com;lr>");
   SIPParseNameAddr(&dialog.routeSet.Slot(1).uri, "<sip:d2.example.com;lr>");
   dialog.remoteCSeq = 5;
-  strcpy(dialog.remoteCSeqMethod, "INVITE");
+  dialog.remoteCSeqMethod.Assign("INVITE");
 
   SIPTransactionHolder server = SIPNewTransaction(account_);
   ASSERT_TRUE(ParseInto(kReceivedInvite, server).IsSet());
@@ -484,7 +484,7 @@ TEST_F(SIPBuildersTest, CustomHeadersAndRefusedValues) {
   }
 
   SIPTransactionHolder display = NewCall(kSIPKindOptionsClient);
-  strcpy(display->fields.to.uri.displayName, "A\r\nB");
+  display->fields.to.uri.displayName.Assign("A\r\nB");
   EXPECT_FALSE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, display).IsSet());
 }
 

@@ -606,17 +606,9 @@ int SIPCancelCall(const SIPTransactionHolder& call) {
   return SendCancel(entry);
 }
 
-bool SIPCallTargetFits(const char* text) {
-  SIPURI uri = {};
-  const int cutsBefore = SIPFieldCutCount();
-  SIPParseNameAddr(&uri, text ? text : "");
-  return SIPFieldCutCount() == cutsBefore;
-}
-
 bool SIPIsCallTarget(const char* text) {
-  // A target is called whole or not at all: a number cut to its field
-  // would call someone else.
-  if (!text || !*text || !SIPCallTargetFits(text)) return false;
+  // A target of any length is called whole (the record holds it whole).
+  if (!text || !*text) return false;
   SIPURI uri = {};
   SIPParseNameAddr(&uri, text);
   if (!uri.host[0] || strpbrk(uri.host, " \t\r\n")) return false;
@@ -1538,7 +1530,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
     // An attended transfer names the dialog the new call replaces.
-    std::string headers = target.headers;
+    std::string headers = target.headers.str();
     size_t at = headers.find("Replaces=");
     if (at != std::string::npos) {
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));

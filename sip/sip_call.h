@@ -23,11 +23,8 @@
 // when nothing could be sent.
 SIPTransactionHolder SIPPlaceCall(const SIPTransactionHolder& account, const char* target);
 // Whether the text names a call target: a SIP URI (name-addr or bare) with
-// a host that has no blanks, every part of which fits the record whole.
+// a host that has no blanks (of any length: it is called whole).
 bool SIPIsCallTarget(const char* text);
-// Whether every part of the target (display name, user, host, parameters)
-// fits the record's fields whole; a longer one is refused, never cut.
-bool SIPCallTargetFits(const char* text);
 // The same on a record the caller made (based on the account, as a page's
 // call object is): false when nothing was sent or the record already calls.
 bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target);

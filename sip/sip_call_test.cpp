@@ -307,6 +307,52 @@ TEST_F(SIPCallTest, AnswerIsACKedAndHungUpAtOnce) {
   EXPECT_FALSE(SIPIsCallEstablished(call));
 }
 
+// A peer whose Call-ID and From tag run to 1,600 characters calls: the
+// call is answered, the peer's ACK and BYE match the dialog, and the peer
+// finds its own values whole in every answer (its scenario checks the tag;
+// an answer with another Call-ID would not reach its call).
+TEST_F(SIPCallTest, CallWithLongCallIDAndTagIsAnsweredAndItsByeMatchesTheDialog) {
+  const std::string tag = std::string(1600, 'x') + "y", callID = std::string(1600, 'c');
+  bool answered = false;
+  SIPTransactionHolder call;
+  const std::string out = RunCallingPeer("incoming-call-long-identity.xml",
+                                         "-key fromtag " + tag + " -cid_str '" + callID + "-%u-%p@%s'", [&] {
+                                           SIPTransactionHolder ringing[4];
+                                           if (!answered && SIPRingingCalls(ringing, 4) == 1) {
+                                             answered = SIPAnswerCall(ringing[0]) == 1;
+                                             call = ringing[0];
+                                           }
+                                         });
+  ASSERT_TRUE(answered) << out << sink_.All();
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(tag, call->fields.from.tag.str());
+  EXPECT_EQ(0u, call->fields.callID.str().find(callID + "-"));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000)) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("error 481")) << sink_.All();
+}
+
+// A called peer answers with a To tag of 1,600 characters: the ACK and the
+// BYE of this side carry it whole (the peer's scenario checks both and
+// answers the BYE only then).
+TEST_F(SIPCallTest, PeerAnsweringWithALongTagFindsItInTheAckAndTheBye) {
+  const std::string tag = std::string(1600, 'x') + "y";
+  StartPeer("invite-answered-with-long-tag.xml", "-key totag " + tag);
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  EXPECT_EQ(tag, call->fields.to.tag.str());
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  bool byeAnswered = false;
+  for (ULONGLONG end = GetTickCount64() + 10000; !byeAnswered && GetTickCount64() < end;) {
+    WaitForEvent(&sink_, "never", 1, 50);
+    byeAnswered = !SIPHasPendingClientTransaction(account_, kSIPKindByeClient);
+  }
+  EXPECT_TRUE(byeAnswered) << "the peer did not find its tag in the ACK or the BYE\n" << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error ")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
   StartPeer("incoming-call-cancelled-by-peer.xml",
             "127.0.0.1:" + std::to_string(account_->connection.listenerPort));

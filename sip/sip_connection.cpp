@@ -666,7 +666,7 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
   if (!running->retransmitBuffer.IsEmpty()) last = running->retransmitBuffer.Text();
   if (last.empty()) {
     LogPrintf("SIPListener: SIP: %08X - %s sent again, not answered yet", Id(running.Get()),
-              request->fields.method);
+              request->fields.method.c_str());
   }
   SIPSendAnswerText(account, running, last, from);
   return true;

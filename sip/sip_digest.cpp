@@ -124,7 +124,7 @@ int SIPWriteAuthorization(std::string* out, const SIPTransaction* record) {
 }
 
 SIPCredentials::~SIPCredentials() {
-  for (SIPChallenge& c : entries) SecureZeroMemory(&c, sizeof(c));
+  for (SIPChallenge& c : entries) SIPWipeChallenge(&c);
 }
 
 std::shared_ptr<SIPCredentials> SIPCredentialsOf(SIPTransaction* record) {
@@ -165,9 +165,9 @@ int SIPTakeChallenges(SIPTransaction* record, const char* response, int status) 
         taken.push_back(c);
       } else {
         LogPrintf("SIPAnswerChallenge: SIP: %08X, %s of scheme \"%s\", algorithm \"%s\" not answered",
-                  id, kind.challenge, c.scheme, c.algorithm);
+                  id, kind.challenge, c.scheme.c_str(), c.algorithm.c_str());
       }
-      SecureZeroMemory(&c, sizeof(c));
+      SIPWipeChallenge(&c);
     }
   }
   int result = 1;
@@ -189,19 +189,19 @@ int SIPTakeChallenges(SIPTransaction* record, const char* response, int status) 
       // refused, unless only the nonce had grown old.
       if (known && record->authenticationAttempts > 0 && !SIPEqualsNoCase(c.stale, "true")) {
         LogPrintf("SIPAnswerChallenge: [REFUSED] SIP: %08X, credentials for realm \"%s\" refused",
-                  id, c.realm);
+                  id, c.realm.c_str());
         result = 0;
         break;
       }
       if (known) {
-        SecureZeroMemory(known, sizeof(*known));
+        SIPWipeChallenge(known);
         *known = c;
       } else {
         credentials->entries.push_back(c);
       }
     }
   }
-  for (SIPChallenge& c : taken) SecureZeroMemory(&c, sizeof(c));
+  for (SIPChallenge& c : taken) SIPWipeChallenge(&c);
   if (!result) return 0;
   ++record->authenticationAttempts;
   LogPrintf("SIPAnswerChallenge: SIP: %08X, %d, attempt %d", id, status,

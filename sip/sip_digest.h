@@ -91,3 +91,10 @@ bool SIPNewBranch(SIPTransaction* record);
 bool SIPNewCallID(SIPTransaction* record);
 // 16 lower-case hex digits and a terminator into out (17 bytes).
 bool SIPNewToken(char* out);
+template <size_t N>
+bool SIPNewToken(SIPFieldText<N>& out) {
+  char token[17];
+  if (!SIPNewToken(token)) return false;
+  out.Assign(token);
+  return true;
+}

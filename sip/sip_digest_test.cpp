@@ -74,7 +74,7 @@ TEST(SIPDigestTest, Identifiers) {
   std::string branch = record->fields.vias[0].branch.c_str();
   EXPECT_EQ(39u, branch.size());
   EXPECT_EQ(0u, branch.find("z9hG4bK"));
-  std::string callID = record->fields.callID;
+  std::string callID = record->fields.callID.str();
   EXPECT_EQ(32u, callID.size());
   EXPECT_EQ(std::string::npos, callID.find_first_not_of("0123456789abcdefABCDEF"));
   char a[17], b[17];
@@ -212,12 +212,12 @@ TEST(SIPDigestTest, ChallengesAreAnsweredPerAlgorithm) {
 TEST(SIPDigestTest, RequestURIWithoutSchemeGetsOne) {
   SIPTransactionHolder account = MakeAccount();
   SIPChallenge* ch = &account->fields.challenge.Mut();
-  strcpy(ch->realm, "r");
-  strcpy(ch->nonce, "n");
-  strcpy(ch->algorithm, "MD5");
+  ch->realm.Assign("r");
+  ch->nonce.Assign("n");
+  ch->algorithm.Assign("MD5");
   ASSERT_EQ(1, SIPPrepareDigest(account.Get(), "\"bob@host\"", "INVITE", nullptr));
   EXPECT_STREQ("sip:bob@host", ch->digestURI);
-  ch->realm[0] = 0;
+  ch->realm.Clear();
   EXPECT_EQ(0, SIPPrepareDigest(account.Get(), "sip:x", "INVITE", nullptr));
 }
 

@@ -9,10 +9,7 @@
 #include "sip/sip_views.h"
 
 int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target) {
-  // The URI is cleared by its own reader.
-  static_assert(offsetof(SIPNameAddr, uri) == 0, "the URI comes first");
-  memset(reinterpret_cast<char*>(target) + sizeof(target->uri), 0,
-         sizeof(*target) - sizeof(target->uri));
+  // The URI is cleared by its own reader, the rest is written below.
   std::string_view nameAddr, rest;
   SIPSplitNameAddrView(value, &nameAddr, &rest);
   SIPParseNameAddrView(&target->uri, nameAddr);
@@ -21,11 +18,7 @@ int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target) {
   SIPCopyField(target->tag, SIPTakeParamView(&params, "tag"));
   bool found = false;
   std::string_view q = SIPTakeParamView(&params, "q", &found);
-  if (found) {
-    char number[32];
-    SIPCopyField(number, q);
-    target->q = strtod(number, nullptr);
-  }
+  if (found) target->q = strtod(std::string(q).c_str(), nullptr);
   std::string_view expires = SIPTakeParamView(&params, "expires", &found);
   target->expires = found ? SIPViewToInt(expires) : 0;
   SIPWriteRemainingParams(params, ';', target->otherParams);
@@ -57,32 +50,62 @@ std::string_view CutTokenView(std::string_view* value, const char* stops) {
 
 }  // namespace
 
-void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
-  memset(entry, 0, sizeof(*entry));
-  entry->filled = 1;
+namespace {
+
+// The head of a Via value: its protocol words, sent-by and parameter text.
+struct ViaHead {
+  std::string_view protocol, version, transport, sentBy, params;
+};
+
+ViaHead SplitViaHead(std::string_view text) {
+  ViaHead head;
   std::string_view value = SkipBlankView(text);
-  std::string_view protocol = CutTokenView(&value, " \t/");
+  head.protocol = CutTokenView(&value, " \t/");
   value = SkipBlankView(value);
   if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
-  std::string_view version = CutTokenView(&value, " \t/");
+  head.version = CutTokenView(&value, " \t/");
   value = SkipBlankView(value);
   if (!value.empty() && value[0] == '/') value = SkipBlankView(value.substr(1));
-  std::string_view transport = CutTokenView(&value, " \t");
-  char sent[64];
-  size_t n = 0;
-  for (std::string_view piece : {protocol, std::string_view("/"), version, std::string_view("/"),
-                                 transport}) {
-    size_t take = piece.size() < sizeof(sent) - 1 - n ? piece.size() : sizeof(sent) - 1 - n;
-    memcpy(sent + n, piece.data(), take);
-    n += take;
-  }
-  SIPCopyField(entry->sentProtocol, std::string_view(sent, n));
+  head.transport = CutTokenView(&value, " \t");
   value = SkipBlankView(value);
   size_t semi = SIPFindOutsideQuotesView(value, ";");
-  SIPCopyField(entry->sentBy, SIPTrimView(value.substr(0, semi)));
+  head.sentBy = SIPTrimView(value.substr(0, semi));
+  head.params = semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1);
+  return head;
+}
+
+// "protocol/version/transport" into out (of 64 bytes) or, when longer, into
+// longer; the joined text.
+std::string_view JoinSentProtocol(const ViaHead& head, char (&out)[64], std::string* longer) {
+  const size_t n = head.protocol.size() + head.version.size() + head.transport.size() + 2;
+  char* at = n < sizeof(out) ? out : (longer->resize(n), longer->data());
+  size_t used = 0;
+  for (std::string_view piece : {head.protocol, std::string_view("/"), head.version,
+                                 std::string_view("/"), head.transport}) {
+    SIPCopyBytes(at + used, piece.data(), piece.size());
+    used += piece.size();
+  }
+  return std::string_view(at, n);
+}
+
+bool IsViaWellFormed(std::string_view protocol, std::string_view sentBy) {
+  if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
+  if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
+  return sentBy[0] != ':';
+}
+
+}  // namespace
+
+void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
+  *entry = SIPViaEntry{};
+  entry->filled = 1;
+  const ViaHead head = SplitViaHead(text);
+  char sent[64];
+  std::string longer;
+  SIPCopyField(entry->sentProtocol, JoinSentProtocol(head, sent, &longer));
+  SIPCopyField(entry->sentBy, head.sentBy);
   SIPParamViews params;
-  SIPSplitParamViews(semi == std::string_view::npos ? std::string_view() : value.substr(semi + 1),
-                     ';', &params);
+  SIPSplitParamViews(head.params, ';', &params);
   SIPCopyField(entry->branch, SIPTakeParamView(&params, "branch"));
   bool found = false;
   std::string_view ttl = SIPTakeParamView(&params, "ttl", &found);
@@ -96,12 +119,14 @@ void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
 }
 
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry) {
-  std::string_view protocol = entry->sentProtocol;
-  if (protocol.size() <= 8 || !SIPEqualsNoCaseView(protocol.substr(0, 8), "SIP/2.0/")) return false;
-  std::string_view sentBy = entry->sentBy.c_str();
-  if (sentBy.empty() || SIPFindAnyView(sentBy, " \t,\"<>") != std::string_view::npos) return false;
-  if (sentBy[0] == ':') return false;
-  return true;
+  return IsViaWellFormed(entry->sentProtocol.view(), entry->sentBy.view());
+}
+
+bool SIPIsViaValueWellFormed(std::string_view value) {
+  const ViaHead head = SplitViaHead(value);
+  char sent[64];
+  std::string longer;
+  return IsViaWellFormed(JoinSentProtocol(head, sent, &longer), head.sentBy);
 }
 
 int SIPParseViaValues(const std::string_view* values, int n, SIPMessageFields* fields) {
@@ -146,7 +171,7 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
     if (isRoute && listenerAddress && *listenerAddress &&
         SIPEqualsNoCase(entry->uri.host, listenerAddress) &&
         SIPToInt(entry->uri.port, 5060) == listenerPort) {
-      memset(entry, 0, sizeof(*entry));
+      *entry = SIPRouteEntry{};
       continue;
     }
     entry->filled = 1;
@@ -160,10 +185,22 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
   return 1;
 }
 
+void SIPWipeChallenge(SIPChallenge* c) {
+  for (auto* text : {&c->realm, &c->digestURI}) text->Wipe();
+  for (auto* text : {&c->scheme, &c->stale, &c->algorithm, &c->qop}) text->Wipe();
+  for (auto* text : {&c->nonce, &c->opaque}) text->Wipe();
+  SecureZeroMemory(c->userName, sizeof(c->userName));
+  SecureZeroMemory(c->password, sizeof(c->password));
+  SecureZeroMemory(c->headerName, sizeof(c->headerName));
+  SecureZeroMemory(c->cnonce, sizeof(c->cnonce));
+  SecureZeroMemory(c->nc, sizeof(c->nc));
+  SecureZeroMemory(c->response, sizeof(c->response));
+}
+
 int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* userName,
                           const char* password) {
   std::string_view value = view;
-  SecureZeroMemory(c, sizeof(*c));
+  SIPWipeChallenge(c);
   SIPCopyField(c->scheme, CutTokenView(&value, " \t"));
   SIPParamViews params;
   SIPSplitParamViews(value, ',', &params);
@@ -242,7 +279,8 @@ static std::string_view SplitFirstParams(std::string_view value, SIPParamViews* 
 }
 
 int SIPParseEventValue(std::string_view value, SIPMessageFields* fields) {
-  fields->eventPackage[0] = fields->eventID[0] = 0;
+  fields->eventPackage.Clear();
+  fields->eventID.Clear();
   SIPParamViews params;
   SIPCopyField(fields->eventPackage, SplitFirstParams(value, &params));
   SIPCopyField(fields->eventID, SIPTakeParamView(&params, "id"));
@@ -324,7 +362,7 @@ int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
 }
 
 int SIPParseReplacesValue(std::string_view value, SIPReplaces* target) {
-  memset(target, 0, sizeof(*target));
+  *target = SIPReplaces{};
   SIPParamViews params;
   SIPCopyField(target->callID, SplitFirstParams(value, &params));
   SIPCopyField(target->toTag, SIPTakeParamView(&params, "to-tag"));

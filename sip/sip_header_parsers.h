@@ -5,7 +5,7 @@
 // Each parser reads its header from the normalised text into the parsed
 // block given to it; a header that is absent leaves the fields as they were.
 // No parser reports an error: what cannot be cut as expected stays empty.
-// Every copy is bounded by the field's width. Callers serialise work on one
+// Every value is kept whole (SIPFieldText). Callers serialise work on one
 // block; the parsers take no lock.
 #pragma once
 
@@ -20,55 +20,54 @@
 
 struct SIPMessageFields;
 
-// Widths of the identities a dialog is made of. RFC 3261 sets no length on
-// a Call-ID or a tag, and a peer's own are echoed byte for byte: a received
-// value longer than these is refused whole (never kept cut).
-constexpr size_t kSIPCallIDSize = 1025;
-constexpr size_t kSIPTagSize = 1025;
+// Widths held in place of the identities a dialog is made of. RFC 3261 sets
+// no length on a Call-ID or a tag, and a peer's own are echoed byte for
+// byte: a longer value is held out of place (SIPFieldText), never cut.
+constexpr size_t kSIPCallIDSize = 132;
+constexpr size_t kSIPTagSize = 129;
 
 // From, To, Contact.
 struct SIPNameAddr {
   SIPURI uri;
-  char tag[kSIPTagSize];
+  SIPFieldText<kSIPTagSize> tag;
   double q;
   int32_t expires;
-  char otherParams[516];  // blanks and tabs outside quotes removed
+  SIPFieldText<516> otherParams;  // blanks and tabs outside quotes removed
 };
 
-// One Via value. Its host, branch and maddr are read whatever their length
-// (a peer's Via goes back to it byte for byte).
+// One Via value (a peer's Via goes back to it byte for byte).
 struct SIPViaEntry {
   int32_t filled;
-  char sentProtocol[17];       // "SIP/2.0/UDP"
-  SIPFieldText<129> sentBy;    // host[:port]
+  SIPFieldText<17> sentProtocol;  // "SIP/2.0/UDP"
+  SIPFieldText<129> sentBy;  // host[:port]
   SIPFieldText<129> branch;
-  char received[33];
+  SIPFieldText<33> received;
   SIPFieldText<129> maddr;
   int32_t rport;  // 0 when absent or given without a number
   int32_t ttl;
-  char otherParams[516];
+  SIPFieldText<516> otherParams;
 };
 
 // One Route or Record-Route value.
 struct SIPRouteEntry {
   int32_t filled;
   SIPURI uri;
-  char params[516];  // header parameters after ">"
+  SIPFieldText<516> params;  // header parameters after ">"
 };
 
 // A digest challenge and the answer prepared from it (sip_digest.h).
 struct SIPChallenge {
-  char realm[129];
-  char scheme[65];
-  char digestURI[129];
+  SIPFieldText<129> realm;
+  SIPFieldText<65> scheme;
+  SIPFieldText<129> digestURI;
   char userName[129];
   char password[129];
   char headerName[65];  // "Authorization" or "Proxy-Authorization"
-  char nonce[1025];  // servers send long nonces; up to 1,024 characters are kept
-  char opaque[1025];
-  char stale[65];
-  char algorithm[65];
-  char qop[65];
+  SIPFieldText<1025> nonce;  // servers send long nonces
+  SIPFieldText<1025> opaque;
+  SIPFieldText<65> stale;
+  SIPFieldText<65> algorithm;
+  SIPFieldText<65> qop;
   char cnonce[65];
   char nc[10];
   char response[33];
@@ -76,20 +75,20 @@ struct SIPChallenge {
 
 // The Replaces header.
 struct SIPReplaces {
-  char callID[kSIPCallIDSize];
-  char toTag[kSIPTagSize];
-  char fromTag[kSIPTagSize];
+  SIPFieldText<kSIPCallIDSize> callID;
+  SIPFieldText<kSIPTagSize> toTag;
+  SIPFieldText<kSIPTagSize> fromTag;
   int32_t earlyOnly;
-  char otherParams[516];
+  SIPFieldText<516> otherParams;
 };
 
 // Refer-To and Referred-By (REFER requests and the calls a transfer makes).
 struct SIPReferHeaders {
   SIPURI referTo;
-  char referToParams[516];
+  SIPFieldText<516> referToParams;
   SIPURI referredBy;
-  char referredByCid[129];
-  char referredByParams[515];
+  SIPFieldText<129> referredByCid;
+  SIPFieldText<515> referredByParams;
 };
 
 // Via values read into the slots of a parsed block; a message may carry
@@ -234,6 +233,8 @@ void SIPParseViaValue(std::string_view value, SIPViaEntry* entry);
 // True when the entry names protocol SIP/2.0 with a transport and a sent-by
 // host without blanks.
 bool SIPIsViaEntryWellFormed(const SIPViaEntry* entry);
+// The same read from a Via value, without filling an entry.
+bool SIPIsViaValueWellFormed(std::string_view value);
 // Every "Record-Route" or "Route" line, at most 10. For "Route", a hop that
 // names the listener's own address and port is left out. Returns 1.
 int SIPParseRouteHeaders(const char* text, const char* name, SIPMessageFields* fields,
@@ -262,6 +263,9 @@ int SIPParseNameAddrValue(std::string_view value, SIPNameAddr* target);
 int SIPParseViaValues(const std::string_view* values, int count, SIPMessageFields* fields);
 int SIPParseRouteValues(const std::string_view* values, int count, bool isRoute,
                         SIPMessageFields* fields, const char* listenerAddress, int listenerPort);
+// Empties the challenge, its texts overwritten in memory (the answer was
+// made from the password).
+void SIPWipeChallenge(SIPChallenge* c);
 // One challenge value (scheme and parameters) into c, which is cleared
 // first; the user name and password are copied in for the answer. 1.
 int SIPParseChallengeInto(std::string_view value, SIPChallenge* c, const char* userName,

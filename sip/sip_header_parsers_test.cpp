@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "sip/sip_header_writers.h"
 #include "sip/sip_test_util.h"
 
@@ -165,7 +168,7 @@ TEST(SIPHeaderParsersTest, SlotListsCopyDeepAndKeepWhatTheyHold) {
   EXPECT_EQ(0, a[0].filled);
   EXPECT_EQ(1, SIPCountRoutes(a));
   SIPRouteList b = a;
-  strcpy(b.Slot(2).uri.host, "changed.example.com");
+  b.Slot(2).uri.host.Assign("changed.example.com");
   EXPECT_STREQ("third.example.com", a[2].uri.host);
   a.Resize(4);
   EXPECT_STREQ("third.example.com", a[2].uri.host);
@@ -265,38 +268,87 @@ TEST(SIPHeaderParsersTest, OtherHeaders) {
   EXPECT_STREQ("text/plain", f.contentType);
 }
 
-TEST(SIPHeaderParsersTest, OverLongValuesRefuseAReceivedMessage) {
-  // Values that fit their fields exactly are kept whole; a Via's values
-  // are read whatever their length.
+TEST(SIPHeaderParsersTest, ValuesOfAnyLengthAreKeptWhole) {
+  // A Via's values, as every other, are read whatever their length and
+  // written back whole (the answer's Via).
   const std::string branch = "z9hG4bK" + std::string(2000, 'b'), host = std::string(300, 'h') + ".example.com";
-  SIPTransactionHolder r = Parse("To: <sip:a@b>;tag=" + std::string(kSIPTagSize - 1, 't') +
-                                 "\r\nCall-ID: " + std::string(kSIPCallIDSize - 1, 'c') + "\r\nCSeq: 1 " +
-                                 std::string(63, 'M') + "\r\nVia: SIP/2.0/UDP " + host + ";branch=" + branch +
-                                 ";maddr=" + host + "\r\n");
+  SIPTransactionHolder r = Parse("Via: SIP/2.0/UDP " + host + ";branch=" + branch + ";maddr=" + host +
+                                 ";received=" + host + ";" + std::string(700, 'v') + "\r\n");
   ASSERT_TRUE(r.IsSet());
-  EXPECT_EQ(kSIPTagSize - 1, strlen(r->fields.to.tag));
-  EXPECT_EQ(kSIPCallIDSize - 1, strlen(r->fields.callID));
-  EXPECT_EQ(63u, strlen(r->fields.cseqMethod));
   int last = 0;
   while (r->fields.vias[last + 1].filled) ++last;
-  EXPECT_EQ(branch, std::string(r->fields.vias[last].branch.c_str()));
-  EXPECT_EQ(host, std::string(r->fields.vias[last].sentBy.c_str()));
-  EXPECT_EQ(host, std::string(r->fields.vias[last].maddr.c_str()));
-  // Written back whole (the answer's Via).
+  EXPECT_EQ(branch, r->fields.vias[last].branch.str());
+  EXPECT_EQ(host, r->fields.vias[last].sentBy.str());
+  EXPECT_EQ(host, r->fields.vias[last].maddr.str());
+  EXPECT_EQ(host, r->fields.vias[last].received.str());
+  EXPECT_EQ(std::string(700, 'v'), r->fields.vias[last].otherParams.str());
   EXPECT_NE(std::string::npos, SIPFormatViaEntry(&r->fields.vias[last]).find(";branch=" + branch));
-  // One character more in any of them: refused, nothing kept cut.
-  const std::string cases[] = {
-      "To: <sip:a@b>;tag=" + std::string(kSIPTagSize, 't') + "\r\n",
-      "Call-ID: " + std::string(kSIPCallIDSize, 'c') + "\r\n",
-      "CSeq: 1 " + std::string(64, 'M') + "\r\n",
+
+  const std::string l1(1500, 'a'), l2(2000, 'b'), l3(3000, 'c');
+  struct Case {
+    const char* name;
+    std::string headers;  // of a request; "R " starts with its Request-URI
+    std::function<std::string(const SIPMessageFields&)> read;
+    std::string want;
+    std::string method = "OPTIONS";
   };
-  for (const std::string& headers : cases) {
-    SCOPED_TRACE(headers.substr(0, 20));
+  const Case cases[] = {
+      {"Call-ID", "Call-ID: " + l3, [](const SIPMessageFields& f) { return f.callID.str(); }, l3},
+      {"From tag", "From: <sip:a@b>;tag=" + l2, [](const SIPMessageFields& f) { return f.from.tag.str(); }, l2},
+      {"To tag", "To: <sip:a@b>;tag=" + l2, [](const SIPMessageFields& f) { return f.to.tag.str(); }, l2},
+      {"From display name", "From: \"" + l1 + "\" <sip:a@b>;tag=1",
+       [](const SIPMessageFields& f) { return f.from.uri.displayName.str(); }, l1},
+      {"To parameters", "To: <sip:a@b>;x=" + l1,
+       [](const SIPMessageFields& f) { return f.to.otherParams.str(); }, "x=" + l1},
+      {"Request-URI", "R sip:" + l2 + "@example.com",
+       [](const SIPMessageFields& f) { return f.requestURI.user.str(); }, l2},
+      {"Contact URI", "Contact: <sip:u@" + l2 + ";" + l1 + ">",
+       [](const SIPMessageFields& f) { return SIPFormatURI(&f.contact->uri, 0); }, "sip:u@" + l2 + ";" + l1},
+      {"method", "CSeq: 1 " + l1,
+       [](const SIPMessageFields& f) { return f.method.str() + "|" + f.cseqMethod.str(); }, l1 + "|" + l1, l1},
+      {"Route", "Record-Route: <sip:" + l2 + ";lr>;" + l1,
+       [](const SIPMessageFields& f) { return f.routes[0].uri.host.str() + "|" + f.routes[0].params.str(); },
+       l2 + "|" + l1},
+      {"Event", "Event: " + l1 + ";id=" + l2,
+       [](const SIPMessageFields& f) { return f.eventPackage.str() + "|" + f.eventID.str(); }, l1 + "|" + l2},
+      {"Subscription-State", "Subscription-State: active;reason=" + l1,
+       [](const SIPMessageFields& f) { return f.subscriptionReason.str(); }, l1},
+      {"Reason", "Reason: SIP;cause=200;text=\"" + l1 + "\"",
+       [](const SIPMessageFields& f) { return f.reasonText.str(); }, l1},
+      {"Replaces", "Replaces: " + l3 + ";to-tag=" + l2 + ";from-tag=" + l1,
+       [](const SIPMessageFields& f) {
+         return f.replaces->callID.str() + "|" + f.replaces->toTag.str() + "|" + f.replaces->fromTag.str();
+       },
+       l3 + "|" + l2 + "|" + l1},
+      {"Refer-To", "Refer-To: <sip:" + l2 + "@example.com?Replaces=" + l1 + ">",
+       [](const SIPMessageFields& f) { return f.refer->referTo.user.str() + "|" + f.refer->referTo.headers.str(); },
+       l2 + "|Replaces=" + l1},
+      {"Referred-By", "Referred-By: <sip:a@b>;cid=" + l1,
+       [](const SIPMessageFields& f) { return f.refer->referredByCid.str(); }, l1},
+      {"challenge", "WWW-Authenticate: Digest realm=\"" + l1 + "\", nonce=\"" + l3 + "\"",
+       [](const SIPMessageFields& f) { return f.challenge->realm.str() + "|" + f.challenge->nonce.str(); },
+       l1 + "|" + l3},
+      {"Content-Type", "Content-Type: application/x-" + l1,
+       [](const SIPMessageFields& f) { return f.contentType.str(); }, "application/x-" + l1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string uri = "sip:bob@example.com", headers = c.headers;
+    if (headers.rfind("R ", 0) == 0) {
+      uri = headers.substr(2);
+      headers.clear();
+    }
+    const std::string wire = c.method + " " + uri + " SIP/2.0\r\n" + (headers.empty() ? "" : headers + "\r\n") + "\r\n";
     SIPParseError error = kSIPParseOK;
-    EXPECT_FALSE(ParseInto(WithMandatoryHeaders("SIP/2.0 200 OK\r\n" + headers + "\r\n"), SIPTransactionHolder(),
-                           &error)
-                     .IsSet());
-    EXPECT_EQ(kSIPParseValueTooLong, error);
+    SIPTransactionHolder record = ParseInto(WithMandatoryHeaders(wire), SIPTransactionHolder(), &error);
+    ASSERT_TRUE(record.IsSet()) << SIPParseErrorText(error);
+    EXPECT_EQ(c.want, c.read(record->fields));
+    // Read again into the record: the short values of another message go
+    // back in place, the long ones come whole again.
+    ASSERT_TRUE(ParseInto(WithMandatoryHeaders("OPTIONS sip:x@y SIP/2.0\r\nEvent: e\r\n\r\n"), record).IsSet());
+    EXPECT_EQ("e", record->fields.eventPackage.str());
+    ASSERT_TRUE(ParseInto(WithMandatoryHeaders(wire), record, &error).IsSet()) << SIPParseErrorText(error);
+    EXPECT_EQ(c.want, c.read(record->fields));
   }
 }
 

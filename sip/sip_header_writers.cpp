@@ -162,7 +162,7 @@ int SIPWriteEvent(std::string* buffer, const SIPTransaction* record) {
       (method != kSIPMethodSUBSCRIBE && method != kSIPMethodNOTIFY)) {
     return 0;
   }
-  std::string value = f.eventPackage;
+  std::string value = f.eventPackage.str();
   if (f.eventID[0]) value += std::string(";id=") + f.eventID;
   return SIPAppendHeader(buffer, record, "Event", value);
 }
@@ -173,7 +173,7 @@ int SIPWriteSubscriptionState(std::string* buffer, const SIPTransaction* record)
       SIPGetTransactionMethod(record) != kSIPMethodNOTIFY) {
     return 0;
   }
-  std::string value = f.subscriptionState;
+  std::string value = f.subscriptionState.str();
   if (f.subscriptionExpires[0]) value += std::string(";expires=") + f.subscriptionExpires;
   if (f.subscriptionReason[0]) value += std::string(";reason=") + f.subscriptionReason;
   if (f.subscriptionRetryAfter[0]) value += std::string(";retry-after=") + f.subscriptionRetryAfter;
@@ -187,7 +187,7 @@ int SIPWriteExpires(std::string* buffer, const SIPTransaction* record) {
                            std::to_string(ProfileOf(record)->registerExpiration)) == 1;
   }
   if (!record->fields.expires[0]) return 0;
-  return SIPAppendHeader(buffer, record, "Expires", record->fields.expires) == 1;
+  return SIPAppendHeader(buffer, record, "Expires", record->fields.expires.str()) == 1;
 }
 
 int SIPWriteReferTo(std::string* buffer, const SIPTransaction* record) {
@@ -223,7 +223,7 @@ int SIPWriteReplaces(std::string* buffer, const SIPTransaction* record) {
       SIPGetTransactionMethod(record) != kSIPMethodINVITE) {
     return 0;
   }
-  std::string value = r.callID;
+  std::string value = r.callID.str();
   if (r.toTag[0]) value += std::string(";to-tag=") + r.toTag;
   if (r.fromTag[0]) value += std::string(";from-tag=") + r.fromTag;
   if (r.earlyOnly) value += ";early-only";

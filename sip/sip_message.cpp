@@ -100,10 +100,6 @@ void ParseRequestLine(const char* text, SIPMessageFields* fields) {
   size_t b = SIPFindCharView(line, ' ', a + 1);
   std::string_view uri =
       line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
-  if (uri.size() > 260) {
-    uri = uri.substr(0, 260);
-    SIPNoteFieldCut();
-  }
   SIPParseNameAddrView(&fields->requestURI, uri);
   if (b != std::string_view::npos) SIPCopyField(fields->version, line.substr(b + 1));
 }
@@ -212,8 +208,6 @@ struct NormalizeWork {
   std::string line;  // the logical line being read
   std::vector<HeaderLine> lines;
   bool unclosedQuote = false;
-  // A received message meant for a record in use is read here first.
-  SIPMessageFields scratch;
   // The values gathered from the lines (a table of views too wide to be
   // made afresh for every message).
   std::unique_ptr<MessageValues> values;
@@ -744,12 +738,12 @@ const char* SIPMethodName(SIPMethodCode method) {
 }
 
 bool SIPHasSDPBody(const SIPTransaction* record) {
-  return SIPViewToInt(record->fields.contentLength) > 0 &&
-         SIPEqualsNoCaseView(record->fields.contentType, "application/sdp");
+  return SIPViewToInt(record->fields.contentLength.view()) > 0 &&
+         SIPEqualsNoCaseView(record->fields.contentType.view(), "application/sdp");
 }
 
 bool SIPHasSipfragBody(const SIPTransaction* record) {
-  std::string type = record->fields.contentType;
+  std::string type = record->fields.contentType.str();
   return SIPToInt(record->fields.contentLength) > 0 &&
          (SIPStartsWithNoCase(type, "application/sipfrag") ||
           SIPStartsWithNoCase(type, "message/sipfrag"));
@@ -948,147 +942,89 @@ SIPParseError CheckReceived(const char* text, bool request, const MessageValues&
   return kSIPParseOK;
 }
 
-// The wide blocks of the parsed block that most messages leave out. For each,
-// whether this message writes it, and whether its reader writes it whole
-// (so that it needs no clearing first). A block held out of line (spare)
-// stands in the parsed block as its holder, emptied and copied through it.
-struct OptionalBlock {
-  size_t from, to;
-  bool written;
-  bool writtenWhole;
-  void (*emptySpare)(SIPMessageFields* fields);
-  void (*copySpare)(SIPMessageFields* to, const SIPMessageFields* from);
-};
-template <auto Member>
-constexpr OptionalBlock SpareBlock(size_t from, size_t to, bool written, bool writtenWhole) {
-  return {from, to, written, writtenWhole, [](SIPMessageFields* fields) { (fields->*Member).Clear(); },
-          [](SIPMessageFields* to, const SIPMessageFields* from) { to->*Member = from->*Member; }};
-}
-constexpr size_t kFieldsURI = offsetof(SIPMessageFields, requestURI);
-constexpr size_t kFieldsVersion = offsetof(SIPMessageFields, version);
-constexpr size_t kFieldsTo = offsetof(SIPMessageFields, to);
-constexpr size_t kFieldsContact = offsetof(SIPMessageFields, contact);
-constexpr size_t kFieldsCallID = offsetof(SIPMessageFields, callID);
-constexpr size_t kFieldsVias = offsetof(SIPMessageFields, vias);
-constexpr size_t kFieldsChallenge = offsetof(SIPMessageFields, challenge);
-constexpr size_t kFieldsAfterChallenge = kFieldsChallenge + sizeof(SIPMessageFields::challenge);
-constexpr size_t kFieldsRefer = offsetof(SIPMessageFields, refer);
-constexpr size_t kFieldsReplaces = offsetof(SIPMessageFields, replaces);
-constexpr size_t kFieldsContentType = offsetof(SIPMessageFields, contentType);
-static_assert(offsetof(SIPMessageFields, from) == kFieldsTo + sizeof(SIPNameAddr) &&
-                  kFieldsContact == kFieldsTo + 2 * sizeof(SIPNameAddr) &&
-                  kFieldsCallID == kFieldsContact + sizeof(SIPMessageFields::contact),
-              "To, From and Contact stand together");
-static_assert(offsetof(SIPMessageFields, routes) == kFieldsVias + sizeof(SIPMessageFields::vias) &&
-                  kFieldsChallenge ==
-                      offsetof(SIPMessageFields, routes) + sizeof(SIPMessageFields::routes),
-              "the route slots follow the Via slots, the challenge follows them");
-static_assert(kFieldsAfterChallenge < offsetof(SIPMessageFields, userAgent) &&
-                  offsetof(SIPMessageFields, userAgent) < kFieldsRefer &&
-                  kFieldsRefer + sizeof(SIPMessageFields::refer) == kFieldsReplaces &&
-                  kFieldsReplaces + sizeof(SIPMessageFields::replaces) == kFieldsContentType,
-              "the optional blocks stand in this order");
-constexpr int kOptionalBlocks = 5;
-
-// In offset order: the Request-URI (requests), Contact, the challenge,
-// Refer-To with Referred-By, and Replaces, each with the fields that follow
-// it up to the next header's.
-void GetOptionalBlocks(bool request, const MessageValues& values,
-                       OptionalBlock (&blocks)[kOptionalBlocks]) {
-  const bool www = values.present[kHWWWAuthenticate];
-  blocks[0] = {kFieldsURI, kFieldsVersion, request, true, nullptr, nullptr};
-  blocks[1] = SpareBlock<&SIPMessageFields::contact>(kFieldsContact, kFieldsCallID,
-                                                     values.present[kHContact], true);
-  blocks[2] = SpareBlock<&SIPMessageFields::challenge>(
-      kFieldsChallenge, kFieldsAfterChallenge, www || values.present[kHProxyAuthenticate], www);
-  blocks[3] = SpareBlock<&SIPMessageFields::refer>(
-      kFieldsRefer, kFieldsReplaces, values.present[kHReferTo] || values.present[kHReferredBy], false);
-  blocks[4] = SpareBlock<&SIPMessageFields::replaces>(kFieldsReplaces, kFieldsContentType,
-                                                      values.present[kHReplaces], true);
-}
-
-struct FieldRange {
-  size_t from, to;
+// The blocks of the parsed block that many messages leave out, and whether
+// this message's readers write each whole (so that it needs no emptying
+// first). The Request-URI is one (responses have none); the others are held
+// out of line (SIPSpareBlock). Refer-To and Referred-By each fill a part of
+// theirs: it is always emptied first.
+struct OptionalBlocks {
+  bool requestURI;
+  bool contact;
+  bool challenge;  // a WWW-Authenticate (a Proxy-Authenticate alone is read only into an empty one)
+  bool replaces;
 };
 
-// Calls fn(from, to) for each range of the parsed block outside the
-// optional blocks and outside the left ranges (both in offset order).
-template <size_t N, typename Fn>
-void ForEachFixedRange(const OptionalBlock (&blocks)[kOptionalBlocks], const FieldRange (&left)[N],
-                       Fn fn) {
-  size_t at = 0;
-  size_t b = 0, l = 0;
-  while (at < sizeof(SIPMessageFields)) {
-    // The next range to step over: an optional block or a left range.
-    size_t skipFrom = sizeof(SIPMessageFields), skipTo = sizeof(SIPMessageFields);
-    if (b < kOptionalBlocks && (l >= N || blocks[b].from < left[l].from)) {
-      skipFrom = blocks[b].from;
-      skipTo = blocks[b++].to;
-    } else if (l < N) {
-      skipFrom = left[l].from;
-      skipTo = left[l++].to;
-    }
-    if (skipFrom > at) fn(at, skipFrom);
-    at = skipTo > at ? skipTo : at;
-  }
+OptionalBlocks GetOptionalBlocks(bool request, const MessageValues& values) {
+  OptionalBlocks blocks;
+  blocks.requestURI = request;
+  blocks.contact = values.present[kHContact];
+  blocks.challenge = values.present[kHWWWAuthenticate];
+  blocks.replaces = values.present[kHReplaces];
+  return blocks;
 }
 
-// Empties what one received message fills (the User-Agent text is the
-// record's own). The Via and route lists are emptied. Blocks that this message's readers write whole
-// are left to them: From and To (every received message has them), the
-// Request-URI of a request, a Contact, a WWW-Authenticate and a Replaces
-// that are present. skipUnwritten: the optional blocks this message does
-// not write are left as they are too (CommitMessageFields clears them in
-// the record instead of copying them).
-void ClearMessageFields(SIPMessageFields* fields, const OptionalBlock (&blocks)[kOptionalBlocks],
-                        bool skipUnwritten) {
-  char* base = reinterpret_cast<char*>(fields);
-  char userAgent[sizeof(fields->userAgent)];
-  memcpy(userAgent, fields->userAgent, sizeof(userAgent));
-  constexpr FieldRange kLeft[] = {{kFieldsTo, kFieldsContact}, {kFieldsVias, kFieldsChallenge}};
-  ForEachFixedRange(blocks, kLeft, [&](size_t from, size_t to) {
-    memset(base + from, 0, to - from);
-  });
-  for (const OptionalBlock& block : blocks) {
-    if (block.written ? !block.writtenWhole : !skipUnwritten) {
-      if (block.emptySpare) {
-        block.emptySpare(fields);
-      } else {
-        memset(base + block.from, 0, block.to - block.from);
-      }
-    }
-  }
+void EmptyValue(int32_t& value) { value = 0; }
+template <size_t N>
+void EmptyValue(SIPFieldText<N>& value) {
+  value.Clear();
+}
+
+// Calls fn(field) for every field of the parsed block that
+// each message writes or empties, but From and To (which every received
+// message has, their readers write them whole), the Via and route lists,
+// the optional blocks and the User-Agent text (the record's own).
+template <typename Fn>
+void ForEachMessageValue(SIPMessageFields* a, Fn fn) {
+  fn(a->method);
+  fn(a->version);
+  fn(a->statusCode);
+  fn(a->reasonPhrase);
+  fn(a->callID);
+  fn(a->cseqNumber);
+  fn(a->cseqMethod);
+  fn(a->expires);
+  fn(a->reasonProtocol);
+  fn(a->reasonCause);
+  fn(a->reasonText);
+  fn(a->eventPackage);
+  fn(a->eventID);
+  fn(a->subscriptionState);
+  fn(a->subscriptionReason);
+  fn(a->subscriptionRetryAfter);
+  fn(a->subscriptionExpires);
+  fn(a->contentType);
+  fn(a->contentLength);
+}
+
+// Empties what one received message fills, field by field (a value held
+// out of place keeps its block for the next long one). From and To are left
+// to their readers, as are the optional blocks this message writes whole; a
+// block held out of line is emptied in place, never made for nothing.
+void ClearMessageFields(SIPMessageFields* fields, const OptionalBlocks& blocks) {
+  ForEachMessageValue(fields, [](auto& value) { EmptyValue(value); });
   fields->vias.Clear();
   fields->routes.Clear();
-  memcpy(fields->userAgent, userAgent, sizeof(userAgent));
+  if (!blocks.requestURI) fields->requestURI = SIPURI{};
+  if (!blocks.contact) fields->contact.Clear();
+  if (!blocks.challenge) fields->challenge.Clear();
+  fields->refer.Clear();
+  if (!blocks.replaces) fields->replaces.Clear();
 }
 
-// Copies a cleared-and-filled block over a record's block: the Via and
-// route lists entry by entry; an optional block the message did not write
-// is cleared in the record rather than copied.
-void CommitMessageFields(SIPMessageFields* to, const SIPMessageFields* from,
-                         const OptionalBlock (&blocks)[kOptionalBlocks]) {
-  char* out = reinterpret_cast<char*>(to);
-  const char* in = reinterpret_cast<const char*>(from);
-  constexpr FieldRange kLeft[] = {{kFieldsVias, kFieldsChallenge}};
-  ForEachFixedRange(blocks, kLeft, [&](size_t begin, size_t end) {
-    memcpy(out + begin, in + begin, end - begin);
-  });
-  for (const OptionalBlock& block : blocks) {
-    if (block.copySpare) {
-      if (block.written) {
-        block.copySpare(to, from);
-      } else {
-        block.emptySpare(to);
-      }
-    } else if (block.written) {
-      memcpy(out + block.from, in + block.from, block.to - block.from);
-    } else {
-      memset(out + block.from, 0, block.to - block.from);
-    }
+// The checks that refuse a received message, made before the record it is
+// meant for changes (so that refusing it changes nothing): its Via values,
+// the hosts of its From and To, its syntax.
+SIPParseError CheckBeforeReading(const char* text, bool request, const MessageValues& values) {
+  for (int i = 0; i < values.viaCount; ++i) {
+    if (!SIPIsViaValueWellFormed(values.vias[i])) return kSIPParseBadVia;
   }
-  to->vias = from->vias;
-  to->routes = from->routes;
+  for (int header : {kHFrom, kHTo}) {
+    std::string_view nameAddr, rest;
+    SIPSplitNameAddrView(values.first[header], &nameAddr, &rest);
+    if (!SIPNameAddrHasHost(nameAddr)) return kSIPParseNoAddress;
+  }
+  if (!IsSyntaxWellFormed(text, request, values)) return kSIPParseMalformed;
+  return kSIPParseOK;
 }
 
 // The parsers of the headers present, in the record's order.
@@ -1173,8 +1109,6 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     if (why != kSIPParseOK) return refuse(why);
   }
 
-  // A received message is read into a cleared block first: a value that
-  // would not fit refuses it before the record changes.
   const int cutsBefore = SIPFieldCutCount();
   // The record is worked on through its pointer; the caller's holder keeps
   // it alive, and the one holder made is the one returned (each copy of a
@@ -1186,17 +1120,15 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
     made = SIPNewTransaction(SIPTransactionHolder());
     record = made.Get();
   }
-  SIPMessageFields* scratch = nullptr;
   SIPMessageFields* fields = &record->fields;
-  OptionalBlock blocks[kOptionalBlocks];
-  GetOptionalBlocks(request, values, blocks);
   if (received) {
+    // A record in use is read into only once the message passed the checks
+    // that refuse it; a new one is checked after it was read.
     if (!fresh) {
-      scratch = &work.scratch;
-      memcpy(scratch->userAgent, record->fields.userAgent, sizeof(scratch->userAgent));
-      fields = scratch;
+      why = CheckBeforeReading(text, request, values);
+      if (why != kSIPParseOK) return refuse(why);
     }
-    ClearMessageFields(fields, blocks, scratch != nullptr);
+    ClearMessageFields(fields, GetOptionalBlocks(request, values));
   }
   if (request) {
     fields->statusCode = 0;
@@ -1210,27 +1142,19 @@ SIPTransactionHolder ParseMessage(char* text, size_t length, size_t textSize,
   for (int i = kSIPMaxVias; i < values.viaCount; ++i) {
     SIPViaEntry extra = {};
     SIPParseViaValue(values.vias[i], &extra);
-    if (received && !SIPIsViaEntryWellFormed(&extra)) return refuse(kSIPParseBadVia);
+    if (received && fresh && !SIPIsViaEntryWellFormed(&extra)) return refuse(kSIPParseBadVia);
     if (!moreVias.empty()) moreVias += "\r\n";
     moreVias += SIPFormatViaEntry(&extra);
   }
-  if (received) {
-    // Still in a block of its own (or a new record): refusing changes nothing.
+  if (received && fresh) {
+    // A new record: refusing changes nothing.
     for (int i = 0; i < fields->vias.Size() && fields->vias[i].filled; ++i) {
       if (!SIPIsViaEntryWellFormed(&fields->vias[i])) return refuse(kSIPParseBadVia);
     }
     if (!fields->from.uri.host[0] || !fields->to.uri.host[0]) return refuse(kSIPParseNoAddress);
-    if (SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
     if (!IsSyntaxWellFormed(text, request, values)) return refuse(kSIPParseMalformed);
   }
-  if (scratch) {
-    CommitMessageFields(&record->fields, scratch, blocks);
-    // The password a challenge was read with does not stay behind.
-    if (scratch->challenge->password[0]) {
-      SIPChallenge& challenge = scratch->challenge.Mut();
-      SecureZeroMemory(challenge.password, sizeof(challenge.password));
-    }
-  }
+  if (received && SIPFieldCutCount() != cutsBefore) return refuse(kSIPParseValueTooLong);
   record->role = request ? kSIPRoleRequest : kSIPRoleResponse;
   if (moreVias.empty()) {
     record->moreVias.Free();

@@ -58,35 +58,35 @@ struct SIPHeaderSet {
 
 // The parsed-message block of a session record.
 struct SIPMessageFields {
-  char method[64];  // a method token; the RFC sets no length, 63 characters are kept
+  SIPFieldText<64> method;  // a method token (the RFC sets no length)
   SIPURI requestURI;
-  char version[12];
+  SIPFieldText<12> version;
   int32_t statusCode;
-  char reasonPhrase[260];  // first word of the status line's phrase
+  SIPFieldText<260> reasonPhrase;  // first word of the status line's phrase
   SIPNameAddr to;
   SIPNameAddr from;
   SIPSpareBlock<SIPNameAddr> contact;  // the first Contact value, held once a message carried one
-  char callID[kSIPCallIDSize];
+  SIPFieldText<kSIPCallIDSize> callID;
   int32_t cseqNumber;
-  char cseqMethod[64];
+  SIPFieldText<64> cseqMethod;
   SIPViaList vias;      // top Via first
   SIPRouteList routes;  // first hop first
   SIPSpareBlock<SIPChallenge> challenge;  // held once a message carried one
-  char expires[9];
+  SIPFieldText<9> expires;
   char userAgent[132];  // written into requests; not read from messages
-  char reasonProtocol[36];
+  SIPFieldText<36> reasonProtocol;
   int32_t reasonCause;
-  char reasonText[132];
-  char eventPackage[129];
-  char eventID[129];
-  char subscriptionState[129];
-  char subscriptionReason[129];
-  char subscriptionRetryAfter[9];
-  char subscriptionExpires[9];
+  SIPFieldText<132> reasonText;
+  SIPFieldText<129> eventPackage;
+  SIPFieldText<129> eventID;
+  SIPFieldText<129> subscriptionState;
+  SIPFieldText<129> subscriptionReason;
+  SIPFieldText<9> subscriptionRetryAfter;
+  SIPFieldText<9> subscriptionExpires;
   SIPSpareBlock<SIPReferHeaders> refer;  // held once a message carried Refer-To or Referred-By
   SIPSpareBlock<SIPReplaces> replaces;
-  char contentType[129];
-  char contentLength[19];
+  SIPFieldText<129> contentType;
+  SIPFieldText<19> contentLength;
 };
 
 // Why SIPCreateParsed refused a message (also left as the thread's last
@@ -113,8 +113,9 @@ bool SIPParseErrorIsBadRequest(SIPParseError error);
 const char* SIPParseErrorText(SIPParseError error);
 
 // Largest message text the user agent writes (characters, without the
-// terminator); the builders' buffer holds this plus spare bytes.
-constexpr size_t kSIPMaxMessageLength = 8192;
+// terminator): what one UDP datagram over IPv4 carries, so that an answer
+// echoes a peer's values of any length its request could hold.
+constexpr size_t kSIPMaxMessageLength = 65507;
 
 // Reads a message into a record.
 //

@@ -94,7 +94,7 @@ TEST_F(SIPPeerTest, OptionsIsAnswered) {
   SIPParseNameAddr(&request->fields.to.uri, to.c_str());
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, request).IsSet());
   std::string branch = request->fields.vias[0].branch.c_str();
-  std::string callID = request->fields.callID;
+  std::string callID = request->fields.callID.str();
   ASSERT_EQ(200, Exchange(request));
   EXPECT_EQ(kSIPRoleResponse, request->role);
   EXPECT_STREQ("OK", request->fields.reasonPhrase);

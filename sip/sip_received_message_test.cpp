@@ -100,8 +100,7 @@ TEST(SIPReceivedMessageTest, LongValuesAreKeptOrRefused) {
   SIPTransactionHolder many = Received(Request("OPTIONS", vias), {}, &error);
   ASSERT_TRUE(many.IsSet()) << SIPParseErrorText(error);
   EXPECT_EQ(70, SIPCountAllVias(many.Get()));
-  // A Call-ID of several hundred characters is kept whole; one wider than
-  // the record holds is refused with its reason.
+  // A Call-ID of any length is kept whole.
   auto withCallID = [](size_t length) {
     return "OPTIONS sip:bob@example.com SIP/2.0\r\n"
            "Via: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bKa1\r\n"
@@ -110,10 +109,10 @@ TEST(SIPReceivedMessageTest, LongValuesAreKeptOrRefused) {
   };
   SIPTransactionHolder kept = Received(withCallID(400), {}, &error);
   ASSERT_TRUE(kept.IsSet()) << SIPParseErrorText(error);
-  EXPECT_EQ(std::string(400, 'i'), kept->fields.callID);
-  EXPECT_FALSE(Received(withCallID(kSIPCallIDSize), {}, &error).IsSet());
-  EXPECT_EQ(kSIPParseValueTooLong, error);
-  EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
+  EXPECT_EQ(std::string(400, 'i'), kept->fields.callID.str());
+  kept = Received(withCallID(3000), {}, &error);
+  ASSERT_TRUE(kept.IsSet()) << SIPParseErrorText(error);
+  EXPECT_EQ(std::string(3000, 'i'), kept->fields.callID.str());
 }
 
 TEST(SIPReceivedMessageTest, BadRequestsAreRefusedAndLeaveTheRecordAlone) {
@@ -234,14 +233,31 @@ TEST(SIPReceivedMessageTest, ReusedRecordShowsOnlyTheNewMessage) {
   EXPECT_EQ(userAgent, record->fields.userAgent) << "the record's own text stays";
 }
 
-// True when every byte of the field is zero.
-template <typename T>
-bool IsEmptyBlock(const T& block) {
-  const char* bytes = reinterpret_cast<const char*>(&block);
-  for (size_t i = 0; i < sizeof(block); ++i) {
-    if (bytes[i]) return false;
+// True when every value of the block is empty (texts "", numbers 0).
+bool AllEmpty(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) {
+    if (text[0]) return false;
   }
   return true;
+}
+bool IsEmptyBlock(const SIPURI& u) {
+  return AllEmpty({u.displayName, u.scheme, u.user, u.host, u.port, u.maddr, u.transport,
+                   u.userParam, u.method, u.otherParams, u.headers}) &&
+         u.ttl == 0 && u.lr == 0;
+}
+bool IsEmptyBlock(const SIPNameAddr& a) {
+  return IsEmptyBlock(a.uri) && AllEmpty({a.tag, a.otherParams}) && a.q == 0 && a.expires == 0;
+}
+bool IsEmptyBlock(const SIPChallenge& c) {
+  return AllEmpty({c.realm, c.scheme, c.digestURI, c.userName, c.password, c.headerName, c.nonce,
+                   c.opaque, c.stale, c.algorithm, c.qop, c.cnonce, c.nc, c.response});
+}
+bool IsEmptyBlock(const SIPReferHeaders& r) {
+  return IsEmptyBlock(r.referTo) && IsEmptyBlock(r.referredBy) &&
+         AllEmpty({r.referToParams, r.referredByCid, r.referredByParams});
+}
+bool IsEmptyBlock(const SIPReplaces& r) {
+  return AllEmpty({r.callID, r.toTag, r.fromTag, r.otherParams}) && r.earlyOnly == 0;
 }
 
 TEST(SIPReceivedMessageTest, WideBlocksAMessageLacksAreEmptiedWhole) {

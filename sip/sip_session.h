@@ -192,16 +192,16 @@ struct SIPConnectionBlock {
 
 // A dialog entry: what in-dialog requests and dialog answers are built from.
 struct SIPServerTransaction {
-  char callID[kSIPCallIDSize] = {};
+  SIPFieldText<kSIPCallIDSize> callID;
   SIPURI localURI = {};  // with the local display name
-  char localTag[kSIPTagSize] = {};
+  SIPFieldText<kSIPTagSize> localTag;
   int32_t localCSeq = 0;
   SIPURI remoteURI = {};  // with the remote display name
-  char remoteTag[kSIPTagSize] = {};
+  SIPFieldText<kSIPTagSize> remoteTag;
   SIPURI remoteTarget = {};
   SIPRouteList routeSet;
   int32_t remoteCSeq = 0;
-  char remoteCSeqMethod[36] = {};
+  SIPFieldText<36> remoteCSeqMethod;
 };
 using SIPServerTransactionHolder = LockedSharedPointer<SIPServerTransaction>;
 

@@ -24,8 +24,8 @@ constexpr int kDefaultExpires = 600;
 struct Subscription {
   SIPTransactionHolder account;
   SIPServerTransaction dialog;
-  char eventPackage[129] = {};
-  char eventID[129] = {};
+  SIPFieldText<129> eventPackage;
+  SIPFieldText<129> eventID;
 };
 
 struct SubscriptionTable {
@@ -152,7 +152,7 @@ bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHol
     Table().entries.push_back(s);
   }
   LogPrintf("SIPOnSubscribe: SIP: %08X, %s for %d s", static_cast<unsigned>(request->instanceNumber),
-            s->eventPackage, expires);
+            s->eventPackage.c_str(), expires);
   SendNotify(s, expires);
   if (expires == 0) Remove(s.get());
   return true;

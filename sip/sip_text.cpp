@@ -250,16 +250,12 @@ std::string_view SIPTakeParamView(SIPParamViews* params, const char* name, bool*
   return std::string_view();
 }
 
-void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* field,
-                             size_t size) {
+size_t SIPFormatRemainingParams(const SIPParamViews& params, char separator, char* field,
+                                size_t size) {
   size_t at = 0;
-  bool cut = false;
   auto put = [&](char c) {
-    if (at + 1 < size) {
-      field[at++] = c;
-    } else {
-      cut = true;
-    }
+    if (at + 1 < size) field[at] = c;
+    ++at;
   };
   bool first = true;
   for (int i = 0; i < params.count; ++i) {
@@ -276,8 +272,13 @@ void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* 
       put(c);
     }
   }
-  field[at] = 0;
-  if (cut) SIPNoteFieldCut();
+  if (size) field[at < size ? at : size - 1] = 0;
+  return at;
+}
+
+void SIPWriteRemainingParams(const SIPParamViews& params, char separator, char* field,
+                             size_t size) {
+  if (SIPFormatRemainingParams(params, separator, field, size) >= size) SIPNoteFieldCut();
 }
 
 int SIPViewToInt(std::string_view text, int fallback) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Values cut at a field's width on the calling thread, counted so that a
@@ -63,49 +64,105 @@ inline void SIPCopyField(char (&field)[N], const char* text) {
   field[n] = 0;
 }
 
-// A text field read from received messages whatever its length: up to N-1
-// characters are held in place (the usual values), a longer one in a block
-// of its own. Copies are deep. Reads as a C string.
+// A text field read from messages whatever its length: up to N-1 characters
+// are held in place (the usual values), a longer one in a block of its own
+// that the field keeps while it lives (a shorter value written later goes
+// back in place), so that a field of an ordinary message costs one pointer
+// more than a fixed array and no heap memory. A block is never freed while
+// the field lives, only outgrown (kept until the field goes): a thread
+// reading a record while a message is read into it meets old or new text,
+// never freed memory. Copies are deep. Reads as a C string.
 template <size_t N>
 class SIPFieldText {
  public:
+  static constexpr size_t kInPlace = N - 1;
+
   SIPFieldText() { inline_[0] = 0; }
   SIPFieldText(const SIPFieldText& other) : SIPFieldText() { Assign(other.c_str(), other.size()); }
   SIPFieldText& operator=(const SIPFieldText& other) {
     if (this != &other) Assign(other.c_str(), other.size());
     return *this;
   }
-  ~SIPFieldText() { delete[] long_; }
+  ~SIPFieldText() {
+    Long* block = long_;
+    while (block) {
+      Long* next = block->outgrown;
+      delete[] reinterpret_cast<char*>(block);
+      block = next;
+    }
+  }
 
   void Assign(const char* text, size_t n) {
     if (n < N) {
       SIPCopyBytes(inline_, text, n);
       inline_[n] = 0;
-      if (long_) long_[0] = 0;
-      longSize_ = 0;
+      if (long_) long_->size = 0;
       return;
     }
-    if (!long_ || n > longCapacity_) {
-      delete[] long_;
-      long_ = new char[n + 1];
-      longCapacity_ = n;
+    Long* block = long_;
+    if (!block || n > block->capacity) {
+      size_t capacity = block && block->capacity * 2 > n ? block->capacity * 2 : n;
+      Long* grown = reinterpret_cast<Long*>(new char[sizeof(Long) + capacity + 1]);
+      grown->size = 0;
+      grown->capacity = capacity;
+      grown->outgrown = block;
+      block = grown;
     }
-    memcpy(long_, text, n);
-    long_[n] = 0;
-    longSize_ = n;
+    memcpy(block->text, text, n);
+    block->text[n] = 0;
+    block->size = n;
+    long_ = block;
   }
-  const char* c_str() const { return longSize_ ? long_ : inline_; }
-  size_t size() const { return longSize_ ? longSize_ : strlen(inline_); }
+  void Assign(const char* text) { Assign(text ? text : "", text ? strlen(text) : 0); }
+  void Assign(const std::string& text) { Assign(text.data(), text.size()); }
+  void Clear() {
+    inline_[0] = 0;
+    if (long_) long_->size = 0;
+  }
+  // Empties the field, its text overwritten in memory.
+  void Wipe() {
+    volatile char* in = inline_;
+    for (size_t i = 0; i < N; ++i) in[i] = 0;
+    if (long_) {
+      for (Long* block = long_; block; block = block->outgrown) {
+        volatile char* text = block->text;
+        for (size_t i = 0; i <= block->capacity; ++i) text[i] = 0;
+      }
+      long_->size = 0;
+    }
+  }
+  const char* c_str() const {
+    const Long* block = long_;
+    return block && block->size ? block->text : inline_;
+  }
+  size_t size() const {
+    const Long* block = long_;
+    return block && block->size ? block->size : strlen(inline_);
+  }
+  bool empty() const { return c_str()[0] == 0; }
+  // True when the value is held out of place.
+  bool HeldLong() const { return long_ && long_->size; }
+  std::string str() const { return std::string(c_str(), size()); }
   operator const char*() const { return c_str(); }
+  std::string_view view() const { return std::string_view(c_str(), size()); }
   friend bool operator==(const SIPFieldText& a, const std::string& b) { return b == a.c_str(); }
   friend std::string operator+(const std::string& a, const SIPFieldText& b) { return a + b.c_str(); }
 
  private:
-  char* long_ = nullptr;
-  size_t longCapacity_ = 0;
-  size_t longSize_ = 0;
+  struct Long {
+    size_t size;
+    size_t capacity;
+    Long* outgrown;
+    char text[1];
+  };
+
+  Long* long_ = nullptr;
   char inline_[N];
 };
+
+// A field of any length is never copied into a fixed one (it would be cut).
+template <size_t N, size_t M>
+void SIPCopyField(char (&field)[N], const SIPFieldText<M>& text) = delete;
 
 template <size_t N>
 inline void SIPCopyField(SIPFieldText<N>& field, const char* text, size_t length) {
@@ -143,6 +200,20 @@ bool SIPStartsWithNoCase(const std::string& text, const char* prefix);
 // Decimal value of the leading digits (after blanks); fallback when there
 // are none or when the number does not fit a 32-bit int.
 int SIPToInt(const std::string& text, int fallback = 0);
+
+// The same read from a field of any length.
+template <size_t N>
+bool SIPEqualsNoCase(const SIPFieldText<N>& a, const char* b) {
+  return SIPEqualsNoCase(a.str(), b);
+}
+template <size_t N>
+bool SIPStartsWithNoCase(const SIPFieldText<N>& text, const char* prefix) {
+  return SIPStartsWithNoCase(text.str(), prefix);
+}
+template <size_t N>
+int SIPToInt(const SIPFieldText<N>& text, int fallback = 0) {
+  return SIPToInt(text.str(), fallback);
+}
 
 // Parameters of a header or URI value ("name=value;flag;..."): each piece is
 // cut into a trimmed name and value. Pieces that a parser takes are marked

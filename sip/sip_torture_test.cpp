@@ -142,10 +142,18 @@ SIPTransactionHolder Parse(const std::string& wire, SIPParseError* error) {
                                  error);
 }
 
+std::string TextOf(const std::string& text) { return text; }
+std::string TextOf(const char* text) { return text; }
+template <size_t N>
+std::string TextOf(const SIPFieldText<N>& text) {
+  return text.str();
+}
+
 // The differences between the record and the case ("" when it is read right).
 std::string Differences(const ValidCase& c, const SIPTransaction& record, const std::string& wire) {
   std::string out;
-  auto check = [&](const char* what, const std::string& got, const std::string& want) {
+  auto check = [&](const char* what, const auto& gotValue, const auto& wantValue) {
+    std::string got = TextOf(gotValue), want = TextOf(wantValue);
     if (got != want) out += std::string(what) + ": got [" + got + "] want [" + want + "]\n";
   };
   const SIPMessageFields& f = record.fields;
@@ -241,15 +249,24 @@ TEST(SIPTortureTest, AnswerToLongRequestCarriesEveryViaAndTheWholeIdentity) {
   EXPECT_EQ(34, SIPCountAllVias(request.Get()));
 }
 
-// A value wider than anything the record holds is refused whole, with the
-// reason, never kept cut: here a Call-ID of 2,000 characters.
-TEST(SIPTortureTest, ValueWiderThanTheRecordIsRefusedWhole) {
+// A value of any length is read, kept and echoed whole: here longreq with a
+// Call-ID of 3,000 characters and a From tag of 2,000.
+TEST(SIPTortureTest, ValueOfAnyLengthIsKeptAndEchoedWhole) {
   SIPParseError error = kSIPParseOK;
   std::string wire = ReadFixture("longreq");
-  wire.replace(wire.find(kLongreqCallID), kLongreqCallID.size(), std::string(2000, 'c'));
-  EXPECT_FALSE(Parse(wire, &error).IsSet());
-  EXPECT_EQ(kSIPParseValueTooLong, error);
-  EXPECT_TRUE(SIPParseErrorIsBadRequest(error));
+  const std::string callID(3000, 'c'), tag(2000, 't');
+  wire.replace(wire.find(kLongreqCallID), kLongreqCallID.size(), callID);
+  wire.replace(wire.find(kLongreqTag), kLongreqTag.size(), tag);
+  SIPTransactionHolder request = Parse(wire, &error);
+  ASSERT_TRUE(request.IsSet()) << SIPParseErrorText(error);
+  EXPECT_EQ(callID, request->fields.callID.str());
+  EXPECT_EQ(tag, request->fields.from.tag.str());
+  EXPECT_EQ(kLongreqCaller, request->fields.from.uri.user.str());
+  ASSERT_TRUE(SIPPrepareTransactionResponse(200, nullptr, nullptr, nullptr, request).IsSet());
+  std::string answer = request->outgoingMessage.Text();
+  EXPECT_NE(std::string::npos, answer.find("\r\nCall-ID: " + callID + "\r\n"));
+  EXPECT_NE(std::string::npos, answer.find(";tag=" + tag));
+  EXPECT_EQ(callID, request->fields.callID.str());  // the answer read back keeps it too
 }
 
 // intmeth: the To display name holds escaped quoted pairs (a backslash before

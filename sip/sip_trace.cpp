@@ -29,8 +29,8 @@ unsigned Id(const SIPTransaction* record) {
 std::string Category(const SIPTransaction* r) {
   SIPRequestKeyHolder request(r->requestKey);
   if (request.IsSet() && !request->method.empty()) return request->method;
-  if (r->fields.method[0]) return r->fields.method;
-  return r->fields.cseqMethod;
+  if (r->fields.method[0]) return r->fields.method.str();
+  return r->fields.cseqMethod.str();
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ std::string SIPTraceText(const char* type, const std::string& data, const std::s
   std::string peer = std::string(peerAddress ? peerAddress : "") + ":" + std::to_string(peerPort);
   std::string text = std::string("<<\\Type=\"") + type + "\"";
   std::string category = message ? Category(r) : std::string();
-  std::string group = r->fields.callID;
+  std::string group = r->fields.callID.str();
   if (message) {
     if (category.empty()) group.clear();
     text += ", Category=\"" + category + "\"";

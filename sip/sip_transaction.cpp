@@ -292,7 +292,7 @@ void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind)
   SIPResetTransaction(request, kind);
   SIPKeepRequest(request, request);
   List().records.push_back(request);
-  LogPrintf("SIPOpenServerTransaction: SIP: %08X, %s", Id(request.Get()), request->fields.method);
+  LogPrintf("SIPOpenServerTransaction: SIP: %08X, %s", Id(request.Get()), request->fields.method.c_str());
   SIPSetTransactionState(request, kSIPStateTrying);
 }
 
@@ -386,9 +386,9 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   SIPTransactionListLock lock;
   const SIPMessageFields& s = source->fields;
   SIPMessageFields& t = target->fields;
-  memcpy(t.version, s.version, sizeof(t.version));
+  t.version = s.version;
   if (SIPIsRequestRole(source.Get())) {
-    memcpy(t.method, s.method, sizeof(t.method));
+    t.method = s.method;
     t.requestURI = s.requestURI;
   } else if (SIPIsResponseRole(source.Get())) {
     t.statusCode = s.statusCode;
@@ -397,7 +397,7 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
   }
   target->role = source->role;
   t.cseqNumber = s.cseqNumber;
-  memcpy(t.cseqMethod, s.cseqMethod, sizeof(t.cseqMethod));
+  t.cseqMethod = s.cseqMethod;
   t.vias = s.vias;
   if (source->moreVias.IsEmpty()) {
     target->moreVias.Free();
@@ -405,42 +405,42 @@ SIPTransactionHolder SIPCopyMessageFields(const SIPTransactionHolder& target,
     target->moreVias.Assign(source->moreVias.Text());
   }
   t.routes = s.routes;
-  memcpy(t.callID, s.callID, sizeof(t.callID));
+  t.callID = s.callID;
   if (s.to.uri.host[0] || s.to.uri.user[0]) t.to = s.to;
   if (s.from.uri.host[0] || s.from.uri.user[0]) t.from = s.from;
   if (s.contact->uri.host[0] || s.contact->uri.user[0]) t.contact = s.contact;
   if (s.eventPackage[0]) {
-    memcpy(t.eventPackage, s.eventPackage, sizeof(t.eventPackage));
-    memcpy(t.eventID, s.eventID, sizeof(t.eventID));
+    t.eventPackage = s.eventPackage;
+    t.eventID = s.eventID;
   }
   if (s.subscriptionState[0]) {
-    memcpy(t.subscriptionState, s.subscriptionState, sizeof(t.subscriptionState));
-    memcpy(t.subscriptionReason, s.subscriptionReason, sizeof(t.subscriptionReason));
-    memcpy(t.subscriptionRetryAfter, s.subscriptionRetryAfter, sizeof(t.subscriptionRetryAfter));
-    memcpy(t.subscriptionExpires, s.subscriptionExpires, sizeof(t.subscriptionExpires));
+    t.subscriptionState = s.subscriptionState;
+    t.subscriptionReason = s.subscriptionReason;
+    t.subscriptionRetryAfter = s.subscriptionRetryAfter;
+    t.subscriptionExpires = s.subscriptionExpires;
   }
   if (s.reasonProtocol[0]) {
-    memcpy(t.reasonProtocol, s.reasonProtocol, sizeof(t.reasonProtocol));
+    t.reasonProtocol = s.reasonProtocol;
     t.reasonCause = s.reasonCause;
-    memcpy(t.reasonText, s.reasonText, sizeof(t.reasonText));
+    t.reasonText = s.reasonText;
   }
-  if (s.expires[0]) memcpy(t.expires, s.expires, sizeof(t.expires));
+  if (s.expires[0]) t.expires = s.expires;
   if (s.challenge->realm[0]) t.challenge = s.challenge;
   if (s.userAgent[0]) memcpy(t.userAgent, s.userAgent, sizeof(t.userAgent));
   if (s.refer->referTo.host[0]) {
     SIPReferHeaders& refer = t.refer.Mut();
     refer.referTo = s.refer->referTo;
-    memcpy(refer.referToParams, s.refer->referToParams, sizeof(refer.referToParams));
+    refer.referToParams = s.refer->referToParams;
   }
   if (s.refer->referredBy.host[0]) {
     SIPReferHeaders& refer = t.refer.Mut();
     refer.referredBy = s.refer->referredBy;
-    memcpy(refer.referredByCid, s.refer->referredByCid, sizeof(refer.referredByCid));
-    memcpy(refer.referredByParams, s.refer->referredByParams, sizeof(refer.referredByParams));
+    refer.referredByCid = s.refer->referredByCid;
+    refer.referredByParams = s.refer->referredByParams;
   }
   if (s.replaces->callID[0]) t.replaces = s.replaces;
-  if (s.contentType[0]) memcpy(t.contentType, s.contentType, sizeof(t.contentType));
-  if (s.contentLength[0]) memcpy(t.contentLength, s.contentLength, sizeof(t.contentLength));
+  if (s.contentType[0]) t.contentType = s.contentType;
+  if (s.contentLength[0]) t.contentLength = s.contentLength;
   if (SDPHoldsText(source->sdpOffer)) target->sdpOffer = source->sdpOffer;
   if (SDPHoldsText(source->sdpAnswer)) {
     target->sdpAnswer = source->sdpAnswer;

@@ -518,7 +518,7 @@ TEST_F(TransactionTest, InviteServerResendsItsAnswerUntilTheACK) {
 TEST_F(TransactionTest, MatchingReceivedMessages) {
   SIPTransactionHolder server = Server(kInvite, kSIPKindInviteServer);
   // The response this side sent (its To tag) stays in the record.
-  strcpy(server->fields.to.tag, "a6c85cf");
+  server->fields.to.tag.Assign("a6c85cf");
   std::string options = Replace(Replace(kInvite, "INVITE sip", "OPTIONS sip"), "314159 INVITE",
                                 "314159 OPTIONS");
   options = Replace(options, "z9hG4bK776asdhds", "z9hG4bKopt");

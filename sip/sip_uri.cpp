@@ -65,36 +65,19 @@ void SIPSplitNameAddr(std::string* out, std::string* value) {
   *value = std::string(rest);
 }
 
-void SIPParseNameAddrView(SIPURI* target, std::string_view text) {
-  memset(target, 0, sizeof(*target));
+namespace {
+
+// The parts of a URI without angle brackets, as views into its text.
+struct URIViews {
+  std::string_view scheme, user, headers, host, port, params;
+};
+
+URIViews SplitURIViews(std::string_view text) {
+  URIViews v;
   std::string_view t = SIPTrimView(text);
-  size_t lt = SIPFindOutsideQuotesView(t, "<");
-  if (lt != std::string_view::npos) {
-    SIPCopyField(target->displayName, SIPUnquoteView(t.substr(0, lt)));
-    size_t gt = SIPFindCharView(t, '>', lt);
-    SIPParseURIView(target, t.substr(lt + 1, gt == std::string_view::npos
-                                                  ? std::string_view::npos
-                                                  : gt - lt - 1));
-  } else {
-    SIPParseURIView(target, t);
-  }
-}
-
-void SIPParseNameAddr(SIPURI* target, const char* text) {
-  SIPParseNameAddrView(target, text ? std::string_view(text) : std::string_view());
-}
-
-void SIPParseURIView(SIPURI* target, std::string_view text) {
-  std::string_view t = SIPTrimView(text);
-  target->scheme[0] = target->user[0] = target->host[0] = target->port[0] = 0;
-  target->maddr[0] = target->transport[0] = target->userParam[0] = target->method[0] = 0;
-  target->otherParams[0] = target->headers[0] = 0;
-  target->ttl = 0;
-  target->lr = 0;
-
   size_t colon = SIPFindCharView(t, ':');
   if (colon != std::string_view::npos && LooksLikeScheme(t, colon)) {
-    SIPCopyField(target->scheme, t.substr(0, colon));
+    v.scheme = t.substr(0, colon);
     t.remove_prefix(colon + 1);
   }
   // The last at sign outside quotes ends the user part.
@@ -104,26 +87,53 @@ void SIPParseURIView(SIPURI* target, std::string_view text) {
     at = next;
   }
   if (at != std::string_view::npos) {
-    SIPCopyField(target->user, t.substr(0, at));
+    v.user = t.substr(0, at);
     t.remove_prefix(at + 1);
   }
   size_t question = SIPFindCharView(t, '?');
   if (question != std::string_view::npos) {
-    SIPCopyField(target->headers, t.substr(question + 1));
+    v.headers = t.substr(question + 1);
     t = t.substr(0, question);
   }
   size_t semi = SIPFindCharView(t, ';');
   std::string_view hostPort = t.substr(0, semi);
-  std::string_view params = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
+  v.params = semi == std::string_view::npos ? std::string_view() : t.substr(semi + 1);
   size_t portColon = SIPFindOutsideQuotesView(hostPort, ":");
   if (portColon != std::string_view::npos) {
-    SIPCopyField(target->host, SIPTrimView(hostPort.substr(0, portColon)));
-    SIPCopyField(target->port, SIPTrimView(hostPort.substr(portColon + 1)));
+    v.host = SIPTrimView(hostPort.substr(0, portColon));
+    v.port = SIPTrimView(hostPort.substr(portColon + 1));
   } else {
-    SIPCopyField(target->host, SIPTrimView(hostPort));
+    v.host = SIPTrimView(hostPort);
   }
+  return v;
+}
+
+// The URI of a name-addr (the text inside the angle brackets) or of a bare
+// URI; the display name before the brackets into name when asked for.
+std::string_view NameAddrURIView(std::string_view text, std::string_view* name) {
+  std::string_view t = SIPTrimView(text);
+  size_t lt = SIPFindOutsideQuotesView(t, "<");
+  if (lt == std::string_view::npos) return t;
+  if (name) *name = t.substr(0, lt);
+  size_t gt = SIPFindCharView(t, '>', lt);
+  return t.substr(lt + 1, gt == std::string_view::npos ? std::string_view::npos : gt - lt - 1);
+}
+
+}  // namespace
+
+bool SIPNameAddrHasHost(std::string_view text) {
+  return !SplitURIViews(NameAddrURIView(text, nullptr)).host.empty();
+}
+
+void SIPParseURIView(SIPURI* target, std::string_view text) {
+  const URIViews v = SplitURIViews(text);
+  SIPCopyField(target->scheme, v.scheme);
+  SIPCopyField(target->user, v.user);
+  SIPCopyField(target->host, v.host);
+  SIPCopyField(target->port, v.port);
+  SIPCopyField(target->headers, v.headers);
   SIPParamViews list;
-  SIPSplitParamViews(params, ';', &list);
+  SIPSplitParamViews(v.params, ';', &list);
   SIPCopyField(target->transport, SIPTakeParamView(&list, "transport"));
   SIPCopyField(target->userParam, SIPTakeParamView(&list, "user"));
   SIPCopyField(target->method, SIPTakeParamView(&list, "method"));
@@ -134,6 +144,17 @@ void SIPParseURIView(SIPURI* target, std::string_view text) {
   SIPTakeParamView(&list, "lr", &found);
   target->lr = found ? 1 : 0;
   SIPWriteRemainingParams(list, ';', target->otherParams);
+}
+
+void SIPParseNameAddrView(SIPURI* target, std::string_view text) {
+  std::string_view name;
+  std::string_view uri = NameAddrURIView(text, &name);
+  SIPCopyField(target->displayName, SIPUnquoteView(name));
+  SIPParseURIView(target, uri);
+}
+
+void SIPParseNameAddr(SIPURI* target, const char* text) {
+  SIPParseNameAddrView(target, text ? std::string_view(text) : std::string_view());
 }
 
 void SIPParseURI(SIPURI* target, const char* text) {
@@ -230,9 +251,11 @@ bool SIPURIHasScheme(const SIPURI* uri) { return uri->scheme[0] != 0; }
 bool SIPURIHostEmpty(const SIPURI* uri) { return uri->host[0] == 0; }
 
 void SIPBlankHostSeparators(SIPURI* uri) {
-  for (char* p = uri->host; *p; ++p) {
-    if (strchr(";/?:&=+$,@\"", *p)) *p = ' ';
+  std::string host = uri->host.str();
+  for (char& c : host) {
+    if (strchr(";/?:&=+$,@\"", c)) c = ' ';
   }
+  uri->host.Assign(host);
 }
 
 void SIPBlankURIHostSeparators(SIPURI* uri) {

@@ -11,21 +11,23 @@
 #include <string>
 #include <string_view>
 
+#include "sip/sip_text.h"
+
 // A SIP URI with the display name of the name-addr that carried it.
 struct SIPURI {
-  char displayName[129];  // enclosing quotes removed
-  char scheme[17];        // "sip", "sips"; empty when the text had none
-  char user[129];         // everything before the last at sign
-  char host[129];
-  char port[17];
-  char maddr[129];
-  char transport[17];
-  char userParam[129];
-  char method[516];
+  SIPFieldText<129> displayName;  // enclosing quotes removed
+  SIPFieldText<17> scheme;        // "sip", "sips"; empty when the text had none
+  SIPFieldText<129> user;         // everything before the last at sign
+  SIPFieldText<129> host;
+  SIPFieldText<17> port;
+  SIPFieldText<129> maddr;
+  SIPFieldText<17> transport;
+  SIPFieldText<129> userParam;
+  SIPFieldText<516> method;
   int32_t ttl;            // 0 when absent
   int32_t lr;             // 1 when the lr parameter is present
-  char otherParams[513];  // other URI parameters joined by ";", blanks removed
-  char headers[515];      // text after "?"
+  SIPFieldText<513> otherParams;  // other URI parameters joined by ";", blanks removed
+  SIPFieldText<515> headers;      // text after "?"
 };
 
 // SIPFormatURI flags.
@@ -49,6 +51,9 @@ void SIPSplitNameAddrView(std::string_view text, std::string_view* nameAddr,
                           std::string_view* rest);
 void SIPParseNameAddrView(SIPURI* target, std::string_view text);
 void SIPParseURIView(SIPURI* target, std::string_view text);
+// True when the name-addr (or bare URI) names a host, read as the parsers
+// above read it, without filling a record.
+bool SIPNameAddrHasHost(std::string_view text);
 // Writes the URI as text (flags above).
 std::string SIPFormatURI(const SIPURI* uri, int flags);
 // Bounded form: writes at most size-1 characters and a terminator. Returns

@@ -95,20 +95,37 @@ TEST(SIPURITest, HostHelpers) {
   std::string hp;
   EXPECT_TRUE(SIPURIHostPort(&uri, &hp));
   EXPECT_EQ("h", hp);
-  strcpy(uri.host, "a;b@c\"d");
+  uri.host.Assign("a;b@c\"d");
   SIPBlankURIHostSeparators(&uri);
   EXPECT_STREQ("a b c d", uri.host);
 }
 
-TEST(SIPURITest, OverLongPartsAreCutAtTheFieldWidth) {
-  std::string user(1000, 'u');
-  std::string host(1000, 'h');
-  std::string text = "sip:" + user + "@" + host + ";" + std::string(2000, 'p');
+TEST(SIPURITest, PartsOfAnyLengthAreKeptWholeAndWrittenBack) {
+  const std::string name(600, 'n'), user(1000, 'u'), host(1000, 'h'), port(40, '7'),
+      params(2000, 'p'), headers(900, 'x');
+  const std::string uriText = "sip:" + user + "@" + host + ":" + port + ";transport=" + name +
+                              ";" + params + "?" + headers;
   SIPURI uri;
-  SIPParseNameAddr(&uri, text.c_str());
-  EXPECT_EQ(128u, strlen(uri.user));
-  EXPECT_EQ(128u, strlen(uri.host));
-  EXPECT_EQ(512u, strlen(uri.otherParams));
+  SIPParseNameAddr(&uri, ("\"" + name + "\" <" + uriText + ">").c_str());
+  EXPECT_EQ(name, uri.displayName.str());
+  EXPECT_EQ(user, uri.user.str());
+  EXPECT_EQ(host, uri.host.str());
+  EXPECT_EQ(port, uri.port.str());
+  EXPECT_EQ(name, uri.transport.str());
+  EXPECT_EQ(params, uri.otherParams.str());
+  EXPECT_EQ(headers, uri.headers.str());
+  EXPECT_EQ(uriText, SIPFormatURI(&uri, 0));
+  // The same record read again with short parts holds them in place, then
+  // long ones again; copies are whole and stand alone.
+  SIPParseNameAddr(&uri, "<sip:bob@example.com>");
+  EXPECT_STREQ("bob", uri.user);
+  EXPECT_STREQ("", uri.displayName);
+  EXPECT_FALSE(uri.user.HeldLong());
+  SIPParseNameAddr(&uri, uriText.c_str());
+  SIPURI copy = uri;
+  SIPParseNameAddr(&uri, "sip:x@y");
+  EXPECT_EQ(user, copy.user.str());
+  EXPECT_EQ(uriText, SIPFormatURI(&copy, 0));
 }
 
 }  // namespace

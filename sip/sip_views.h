@@ -195,5 +195,22 @@ inline void SIPWriteRemainingParams(const SIPParamViews& params, char separator,
                                     char (&field)[N]) {
   SIPWriteRemainingParams(params, separator, field, N);
 }
+// The same joined text written whole (size - 1 characters at most and a
+// terminator); returns the length of the whole text.
+size_t SIPFormatRemainingParams(const SIPParamViews& params, char separator, char* field,
+                                size_t size);
+template <size_t N>
+inline void SIPWriteRemainingParams(const SIPParamViews& params, char separator,
+                                    SIPFieldText<N>& field) {
+  char text[N];
+  size_t n = SIPFormatRemainingParams(params, separator, text, N);
+  if (n < N) {
+    field.Assign(text, n);
+    return;
+  }
+  std::string whole(n + 1, '\0');
+  SIPFormatRemainingParams(params, separator, whole.data(), n + 1);
+  field.Assign(whole.data(), n);
+}
 // Decimal value of the leading digits (after blanks), else the fallback.
 int SIPViewToInt(std::string_view text, int fallback = 0);
