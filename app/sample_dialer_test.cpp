@@ -423,9 +423,10 @@ TEST_F(SampleDialer, ANumberTypedAndCalledReachesThePeerAndHangUpEndsTheCall) {
   EXPECT_EQ(LogText().find(kPassword), std::string::npos) << "the password in the log";
 }
 
-// A number of 500 digits is more than a call can carry whole: the dialer
-// says so at once and no INVITE goes out (none with the number cut).
-TEST_F(SampleDialer, ANumberTooLongToCallIsRefusedWithItsReason) {
+// A number of 500 digits is called whole: the INVITE carries every digit
+// (none cut) and the call ends with the provider's reason, as any number
+// nobody registered does.
+TEST_F(SampleDialer, ALongNumberIsCalledWholeAndEndsWithTheProvidersReason) {
   ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer());
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
@@ -433,10 +434,10 @@ TEST_F(SampleDialer, ANumberTooLongToCallIsRefusedWithItsReason) {
   for (int i = 0; i < 500; ++i) digits += static_cast<char>('0' + i % 10);
   ASSERT_TRUE(Click("number") && Xdo("type --delay 20 '" + digits + "'"));
   ASSERT_TRUE(Click("call"));
-  // "Encerrada: número longo demais (1)" (the log is in the system's code
-  // page: the accented word is left out of what is looked for).
-  EXPECT_TRUE(WaitFor("longo demais (1)")) << LogText();
-  EXPECT_EQ(LogText().find("> INVITE sip:"), std::string::npos) << LogText();
+  // "Chamada encerrada: número não encontrado (404)." (the log is in the
+  // system's code page: the accented words are left out of what is looked for).
+  EXPECT_TRUE(WaitFor("encontrado (404)")) << LogText();
+  EXPECT_NE(LogText().find("> INVITE sip:" + digits + "@"), std::string::npos) << LogText();
 }
 
 // The dialer runs once: a second start hands its command line to the
