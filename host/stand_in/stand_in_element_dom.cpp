@@ -190,13 +190,7 @@ std::string OptionValue(DomNode* option) {
   return value ? *value : option->TextContent();
 }
 
-Element* ArgumentElement(Page* page, const VARIANT* value) {
-  if (!page || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return nullptr;
-  for (Element* element : page->Elements()) {
-    if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) return element;
-  }
-  return nullptr;
-}
+Element* ArgumentElement(Page* page, const VARIANT* value) { return page ? page->ElementOf(value) : nullptr; }
 
 }  // namespace
 

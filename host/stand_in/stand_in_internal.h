@@ -762,6 +762,11 @@ class Page {
   // A change off the view invalidated the paint trigger (DomChanged) to
   // bring a paint that lays the page out.
   bool paintTriggered_ = false;
+  // The parts DomChanged invalidated since the last paint (view
+  // coordinates, at the scroll position they were asked at; a few at most):
+  // a change within one of them asks nothing of the window system again.
+  std::vector<RECT> invalidSincePaint_;
+  POINT invalidScroll_ = {};
   unsigned overSerial_ = 0;
   unsigned pressedSerial_ = 0;
   bool hand_ = false;

@@ -787,12 +787,7 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       const VARIANT* value = Argument(params, id == kIdInsertAdjacent ? 1 : 0);
       if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
       // Only elements of this engine can be inserted; a script runs at once.
-      Element* inserted = nullptr;
-      if (page_) {
-        for (Element* element : page_->Elements()) {
-          if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) inserted = element;
-        }
-      }
+      Element* inserted = page_ ? page_->ElementOf(value) : nullptr;
       if (!inserted) return E_INVALIDARG;
       if (node_ && inserted->Node() && page_) {
         DomNode* from = inserted->Node()->parent;

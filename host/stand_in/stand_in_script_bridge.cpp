@@ -31,6 +31,10 @@ JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumerat
 
 constexpr HRESULT kScriptErrorReported = static_cast<HRESULT>(0x80020101L);
 
+// Asked of a dispatch: answers the engine value's own dispatch object (JsDispatch), so that a value going
+// back to the engine is found without a search.
+constexpr IID kIidJsDispatch = {0x8E2C4F19, 0x5A63, 0x4B7D, {0x91, 0x0C, 0x3E, 0xA5, 0x72, 0xD8, 0x16, 0x4B}};
+
 struct Foreign {
   IDispatch* dispatch = nullptr;
   IDispatchEx* ex = nullptr;  // when the object has it
@@ -570,6 +574,12 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (iid == kIidJsDispatch) {
+      // Known as ours: the object itself, held.
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kIidIDispatchExShared) return E_NOINTERFACE;
     *out = static_cast<IDispatchEx*>(this);
     AddRef();
@@ -912,12 +922,13 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           identity->Release();
           break;
         }
-        for (auto& entry : state_->dispatches) {
-          if (static_cast<IUnknown*>(static_cast<IDispatchEx*>(entry.second)) == identity) {
-            answer = JS_DupValue(context, entry.second->Value());
+        JsDispatch* own = nullptr;
+        if (SUCCEEDED(identity->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) && own) {
+          if (own->Owner() == this) {
+            answer = JS_DupValue(context, own->Value());
             ours = true;
-            break;
           }
+          own->Release();
         }
         if (ours) {
           identity->Release();
