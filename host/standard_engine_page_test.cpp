@@ -207,3 +207,43 @@ TEST_F(StandardEnginePageTest, TheDomsObjectsAreTheEnginesOwn) {
   for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
   ClosePage(window);
 }
+
+// A VBScript block on a page of the standard engine runs on the system's VBScript over the same window:
+// it reaches the DOM and the page's script functions, and its functions and variables are the window's
+// names for the page's script; execScript runs VBScript when asked, and an error in it reaches the site.
+TEST_F(StandardEnginePageTest, VBScriptBlocksRunOverTheSameWindow) {
+  HWND window = Open(
+      "<html><head><title>Mixed</title>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "function twice(n) { return n * 2; }\r\n"
+      "var errorLine = 0, errorCount = 0, errorMessage = '';\r\n"
+      "function VYNOnScriptError(container, values) {\r\n"
+      "  var v = new VBArray(values).toArray(); errorLine = v[0]; errorMessage = v[2]; errorCount++; return true;\r\n"
+      "}\r\n"
+      "</script>\r\n"
+      "</head><body><div id=\"box\">page</div>\r\n"
+      "<script language=\"VBScript\">\r\n"
+      "Function VbAdd(a, b)\r\n"
+      "  VbAdd = a + b\r\n"
+      "End Function\r\n"
+      "document.getElementById(\"box\").innerText = \"from VBScript \" & twice(21)\r\n"
+      "</script>\r\n"
+      "<script type=\"text/vbscript\">\r\n"
+      "Dim vbGreeting\r\n"
+      "vbGreeting = \"hello \" & document.title\r\n"
+      "</script>\r\n"
+      "</body></html>\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('box').innerText"), L"from VBScript 42");
+  EXPECT_EQ(EvaluateText(window, "return String(VbAdd(2, 3))"), L"5");
+  EXPECT_EQ(EvaluateText(window, "return vbGreeting"), L"hello Mixed");
+  EXPECT_EQ(EvaluateText(window, "return typeof VbNothingOfThatName"), L"undefined");
+  // execScript with the language runs VBScript; an error in it reaches the site with its line.
+  Evaluate(window, "window.setTimeout(function () { execScript('Dim broken\\nbroken = NoSuchFunction(1)', 'VBScript'); }, 1)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errorCount") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return errorLine"), 2);
+  EXPECT_NE(EvaluateText(window, "return errorMessage"), L"");
+  Evaluate(window, "execScript('vbGreeting = \"bye\"', 'VBScript')");
+  EXPECT_EQ(EvaluateText(window, "return vbGreeting"), L"bye");
+  ClosePage(window);
+}

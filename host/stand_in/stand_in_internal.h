@@ -415,6 +415,8 @@ class PageObject final : public ScriptObject {
   Kind kind_;
   DWORD thread_;
   IUnknown* marshaler_ = nullptr;
+  // The names of the page's VBScript globals the window was asked for (their member numbers follow).
+  NameList vbscriptNames_;
 };
 
 // The script engine's site.
@@ -457,6 +459,7 @@ struct ScriptBlock {
   std::wstring source;  // src attribute, empty for inline text
   std::wstring text;
   ULONG line = 0;       // zero-based line of the text in the document
+  bool vbscript = false;  // language="VBScript" or type="text/vbscript"
 };
 
 // Splits a document into its script blocks and title (document order).
@@ -479,6 +482,9 @@ class PageScriptEngine {
   virtual void Close() = 0;
 };
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page);
+// The system's VBScript over the same window, for a page's VBScript blocks (whichever engine runs the
+// page's other scripts).
+std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
 void EnterPageScript(Page* page);
@@ -493,6 +499,10 @@ class Page {
   void Run(const std::string& bytes);
   // Runs script text; S_OK when it ran without error.
   HRESULT Execute(const wchar_t* code, ULONG startLine);
+  // Runs VBScript text (started with the page's first VBScript block); S_OK when it ran without error.
+  HRESULT ExecuteVBScript(const wchar_t* code, ULONG startLine);
+  // The VBScript engine's global object when the page has one (its functions are the window's names too).
+  IDispatch* VBScriptGlobal() const { return vbscript_ ? vbscript_->Global() : nullptr; }
   void Close();
   // A script error goes to the host site (window.event carries it); when the site answers "stop" the
   // page's scripts stop.
@@ -714,6 +724,8 @@ class Page {
 
  private:
   std::unique_ptr<PageScriptEngine> engine_;
+  std::unique_ptr<PageScriptEngine> vbscript_;  // made for the first VBScript block
+  bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
   std::vector<Element*> scripts_;   // held through elements_
@@ -791,7 +803,7 @@ class Page {
   // cancelled its default action.
   bool RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button);
   // Runs a script given by its text or its address (relative to the page).
-  void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);
+  void RunScript(const std::wstring& text, const std::wstring& source, ULONG line, bool vbscript = false);
 };
 
 // Browser services the page objects use.

@@ -64,7 +64,13 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     SysFreeString(exception->bstrDescription);
     SysFreeString(exception->bstrHelpFile);
   }
-  if (hr == kScriptErrorReported) return JS_Throw(context, JS_NewError(context));
+  if (hr == kScriptErrorReported) {
+    // The error was told to the site where it happened: the script stops, and it is not told again.
+    JSValue error = JS_NewError(context);
+    JS_DefinePropertyValueStr(context, error, "number", JS_NewInt32(context, static_cast<int32_t>(hr)),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(context, error);
+  }
   if (message.empty()) {
     wchar_t text[64];
     swprintf(text, 64, L"Object call failed (0x%08lX)", static_cast<unsigned long>(hr));
