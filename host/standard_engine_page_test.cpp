@@ -247,3 +247,53 @@ TEST_F(StandardEnginePageTest, VBScriptBlocksRunOverTheSameWindow) {
   EXPECT_EQ(EvaluateText(window, "return vbGreeting"), L"bye");
   ClosePage(window);
 }
+
+// The members of the tree's nodes are accessors and functions on the interfaces' prototypes: one
+// function for every element, called on the element it is given, and the most specific interface's
+// member of a name wins.
+TEST_F(StandardEnginePageTest, NodeMembersLiveOnTheInterfacesPrototypes) {
+  HWND window = Open(
+      "<html><body><div id=\"box\"><p>one</p><p>two</p></div><form id=\"form\"><input name=\"a\"></form>"
+      "<select id=\"choice\"><option>x</option><option>y</option></select></body></html>");
+  ASSERT_TRUE(window);
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"var d = Object.getOwnPropertyDescriptor(Node.prototype, 'firstChild'); var e = document.getElementById('box');"
+       " return [typeof d.get, typeof d.set, d.enumerable, e.hasOwnProperty('firstChild'), 'firstChild' in e,"
+       " d.get.call(e).nodeName].join()",
+       L"function,function,true,false,true,P"},
+      {"var e = document.getElementById('box'); return [typeof e.appendChild, e.appendChild === document.body.appendChild,"
+       " e.appendChild === Element.prototype.appendChild, Element.prototype.hasOwnProperty('querySelector'),"
+       " HTMLElement.prototype.hasOwnProperty('querySelector')].join()",
+       L"function,true,true,true,false"},
+      // A property put through the prototype's member reaches the tree.
+      {"var e = document.getElementById('box'); e.id = 'moved'; e.className = 'c';"
+       " return [document.getElementById('moved') === e, document.getElementById('box'), e.getAttribute('class')].join()",
+       L"true,,c"},
+      // The most specific interface's member: a form's length, a select's length, a text's length.
+      {"var f = document.getElementById('form'), s = document.getElementById('choice');"
+       " return [f.length, s.length, f.firstChild.length === undefined, document.createTextNode('abc').length,"
+       " HTMLFormElement.prototype.hasOwnProperty('length'), typeof f.submit].join()",
+       L"1,2,true,3,true,function"},
+      // A method called on another node acts on that one; on a value that is no node it throws.
+      {"var box = document.getElementById('moved'); return [Node.prototype.contains.call(document.body, box),"
+       " Node.prototype.contains.call(box, document.body),"
+       " (function () { try { Element.prototype.matches.call({}, 'p'); return 'called'; }"
+       " catch (e) { return e instanceof TypeError; } })()].join()",
+       L"true,false,true"},
+      // A method set on one element is its own; the others keep the prototype's.
+      {"var box = document.getElementById('moved'); box.focus = function () { return 'mine'; };"
+       " return [box.focus(), box.hasOwnProperty('focus'), typeof document.body.focus,"
+       " document.body.focus === HTMLElement.prototype.focus].join()",
+       L"mine,true,function,true"},
+      // Members of the document stay the document's; the element's expandos stay its own.
+      {"var box = document.getElementById('moved'); box.note = 5;"
+       " return [typeof document.getElementById, document.nodeType,"
+       " box.note, document.body.note].join()",
+       L"function,9,5,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
+  ClosePage(window);
+}

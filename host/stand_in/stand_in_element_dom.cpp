@@ -39,6 +39,7 @@ enum : DISPID {
 struct NodeName {
   const wchar_t* name;
   DISPID id;
+  bool method = false;
 };
 
 const NodeName kNodeNames[] = {
@@ -52,18 +53,18 @@ const NodeName kNodeNames[] = {
     {L"checked", kIdChecked},
     {L"disabled", kIdDisabled},
     {L"selectedIndex", kIdSelectedIndex},
-    {L"removeChild", kIdRemoveChild},
-    {L"insertBefore", kIdInsertBefore},
+    {L"removeChild", kIdRemoveChild, true},
+    {L"insertBefore", kIdInsertBefore, true},
     {L"parentNode", kIdParentNode},
     {L"parentElement", kIdParentNode},
-    {L"removeAttribute", kIdRemoveAttribute},
-    {L"hasChildNodes", kIdHasChildNodes},
+    {L"removeAttribute", kIdRemoveAttribute, true},
+    {L"hasChildNodes", kIdHasChildNodes, true},
     {L"outerHTML", kIdOuterHtml},
-    {L"scrollIntoView", kIdScrollIntoView},
+    {L"scrollIntoView", kIdScrollIntoView, true},
     {L"scrollTop", kIdScrollTop},
     {L"scrollLeft", kIdScrollLeft},
-    {L"getBoundingClientRect", kIdGetBoundingClientRect},
-    {L"getClientRects", kIdGetClientRects},
+    {L"getBoundingClientRect", kIdGetBoundingClientRect, true},
+    {L"getClientRects", kIdGetClientRects, true},
 };
 
 // A rectangle as script reads one (left, top, right, bottom, width, height).
@@ -206,6 +207,12 @@ std::string CssName(const std::wstring& scriptName) {
     }
   }
   return out;
+}
+
+std::vector<InterfaceMember> ElementNodeMembers() {
+  std::vector<InterfaceMember> members;
+  for (const NodeName& entry : kNodeNames) members.push_back({entry.name, entry.id, entry.method});
+  return members;
 }
 
 DISPID Element::NodeMember(const wchar_t* name) const {

@@ -340,6 +340,24 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result);
 // that calls the target's member when called; one reference.
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 
+// A member of the tree's nodes as the standard engine puts it on an interface's prototype: its name, its
+// number (what Element::GetDispID answers for the name on such a node) and whether it is a method.
+struct InterfaceMember {
+  const wchar_t* name;
+  DISPID id;
+  bool method;
+};
+// The members an interface adds to the one it extends ("Node", "CharacterData", "Element",
+// "HTMLFormElement", ...), or that it answers otherwise; empty for an interface without members of its
+// own (stand_in_members.cpp).
+std::vector<InterfaceMember> InterfaceMembers(const std::string& interfaceName);
+// The members of every element of the tree that no interface's table has: those of the element objects
+// (tagName, appendChild; submit of forms; contentWindow of frames), for the interface
+// (stand_in_page.cpp), and those of the tree's elements (id, className, innerHTML...,
+// stand_in_element_dom.cpp).
+std::vector<InterfaceMember> ElementObjectMembers(const std::string& interfaceName);
+std::vector<InterfaceMember> ElementNodeMembers();
+
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);

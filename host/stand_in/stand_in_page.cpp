@@ -720,6 +720,44 @@ Bag* AsBag(IUnknown* object) {
 // ---------------------------------------------------------------------------
 // Element
 
+namespace {
+
+// The element objects' own members (after the tables of the tree's interfaces).
+struct ElementOwnMember {
+  enum Kind { kAny, kForm, kFrame };
+  const wchar_t* name;
+  DISPID id;
+  bool method;
+  Kind kind;
+};
+constexpr ElementOwnMember kElementOwnMembers[] = {
+    {L"tagName", kIdTagName, false, ElementOwnMember::kAny},
+    {L"document", kIdElementDocument, false, ElementOwnMember::kAny},
+    {L"insertAdjacentElement", kIdInsertAdjacent, true, ElementOwnMember::kAny},
+    {L"appendChild", kIdAppendChild, true, ElementOwnMember::kAny},
+    {L"fireEvent", kIdFireEvent, true, ElementOwnMember::kAny},
+    {L"focus", kIdFocus, true, ElementOwnMember::kAny},
+    {L"blur", kIdBlur, true, ElementOwnMember::kAny},
+    {L"contentWindow", kIdContentWindow, false, ElementOwnMember::kFrame},
+    {L"contentDocument", kIdContentDocument, false, ElementOwnMember::kFrame},
+    {L"submit", kIdSubmit, true, ElementOwnMember::kForm},
+};
+
+}  // namespace
+
+std::vector<InterfaceMember> ElementObjectMembers(const std::string& interfaceName) {
+  const ElementOwnMember::Kind kind = interfaceName == "Element"            ? ElementOwnMember::kAny
+                                     : interfaceName == "HTMLFormElement"   ? ElementOwnMember::kForm
+                                     : interfaceName == "HTMLFrameElement" || interfaceName == "HTMLIFrameElement"
+                                         ? ElementOwnMember::kFrame
+                                         : static_cast<ElementOwnMember::Kind>(-1);
+  std::vector<InterfaceMember> members;
+  for (const ElementOwnMember& member : kElementOwnMembers) {
+    if (member.kind == kind) members.push_back({member.name, member.id, member.method});
+  }
+  return members;
+}
+
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
   for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
 }
@@ -729,21 +767,15 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   // The members of the tree's interfaces come first.
   *id = TableMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
-  const NamedId names[] = {{L"tagName", kIdTagName},
-                           {L"document", kIdElementDocument},
-                           {L"insertAdjacentElement", kIdInsertAdjacent},
-                           {L"appendChild", kIdAppendChild},
-                           {L"fireEvent", kIdFireEvent},
-                           {L"focus", kIdFocus},
-                           {L"blur", kIdBlur}};
-  *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
-  if (*id == DISPID_UNKNOWN && IsFrame()) {
-    const NamedId frameNames[] = {{L"contentWindow", kIdContentWindow}, {L"contentDocument", kIdContentDocument}};
-    *id = FindName(frameNames, sizeof(frameNames) / sizeof(frameNames[0]), name, fdexNameCaseInsensitive);
-  }
-  if (*id == DISPID_UNKNOWN && _wcsicmp(tagName_.c_str(), L"FORM") == 0) {
-    const NamedId formNames[] = {{L"submit", kIdSubmit}};
-    *id = FindName(formNames, 1, name, fdexNameCaseInsensitive);
+  const bool frame = IsFrame(), form = _wcsicmp(tagName_.c_str(), L"FORM") == 0;
+  for (const ElementOwnMember& member : kElementOwnMembers) {
+    if (member.kind == ElementOwnMember::kFrame ? !frame : member.kind == ElementOwnMember::kForm ? !form : false) {
+      continue;
+    }
+    if (_wcsicmp(member.name, name) == 0) {
+      *id = member.id;
+      break;
+    }
   }
   if (*id == DISPID_UNKNOWN && node_) *id = NodeMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;

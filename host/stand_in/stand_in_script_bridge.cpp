@@ -43,7 +43,18 @@ struct Foreign {
   // An object of the page's DOM (it has its interface's prototype): names its dispatch does not
   // answer are the object's own properties, as expandos are in a browser.
   bool dom = false;
+  // A node object of the page's tree, and the members its prototypes carry (the context's): those
+  // names are not its own properties while it has its node.
+  Element* element = nullptr;
+  const DomAccessors* accessors = nullptr;
 };
+
+// The member of the tree's nodes that the object's prototypes carry for the name, or null.
+const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
+  if (!foreign->accessors || !foreign->element || !foreign->element->Node()) return nullptr;
+  const auto found = foreign->accessors->find(atom);
+  return found == foreign->accessors->end() ? nullptr : &found->second;
+}
 
 struct Member {
   IDispatch* dispatch = nullptr;
@@ -238,7 +249,7 @@ JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueCo
 
 int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
-  if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  if (!foreign || AccessorOf(foreign, atom) || IsSymbolAtom(context, atom)) return FALSE;
   HRESULT failure = S_OK;
   const DISPID id = FindMember(foreign, AtomText(context, atom), false, &failure);
   if (FAILED(failure)) {
@@ -260,6 +271,18 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
                int flags) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  if (const DomAccessor* accessor = AccessorOf(foreign, atom)) {
+    // A member of the tree's nodes: a property is put; a method set is the object's own (it hides the
+    // prototype's).
+    if (accessor->method) {
+      return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    }
+    JSValue ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value,
+                                   JS_UNDEFINED);
+    if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
+    JS_FreeValue(context, ignored);
+    return TRUE;
+  }
   const std::wstring name = AtomText(context, atom);
   const bool window = JS_GetClassID(object) == g_windowMembersClass;
   // Under the global object: names the window does not own become the global's own properties, and
@@ -315,6 +338,44 @@ int ForeignNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, J
 }
 
 JSClassExoticMethods g_foreignExotic = {};
+
+}  // namespace
+
+JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
+                      JSValueConst* arguments) {
+  Foreign* foreign = ForeignOf(self);
+  const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+  if (foreign && foreign->element && foreign->element->Node()) {
+    return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+  }
+  if (!foreign) {
+    // An object of the engine's own over the prototype (document.implementation's documents, Attr): a
+    // value put is its own property.
+    if (put && count > 0 && JS_IsObject(self)) {
+      if (JS_DefinePropertyValue(context, self, name, JS_DupValue(context, arguments[0]), JS_PROP_C_W_E) < 0) {
+        return JS_EXCEPTION;
+      }
+      return JS_UNDEFINED;
+    }
+    if (flags & DISPATCH_METHOD) return JS_ThrowTypeError(context, "Illegal invocation");
+    return JS_UNDEFINED;
+  }
+  // Another page object (the document, an element outside the tree): the member of that name.
+  if (put) {
+    const int done = count > 0 ? ForeignSet(context, self, name, arguments[0], self, JS_PROP_THROW) : TRUE;
+    return done < 0 ? JS_EXCEPTION : JS_UNDEFINED;
+  }
+  const DISPID other = FindMember(foreign, AtomText(context, name), false);
+  if (other == DISPID_UNKNOWN) {
+    if (flags & DISPATCH_METHOD) return JS_ThrowTypeError(context, "Object doesn't support this property or method");
+    return JS_UNDEFINED;
+  }
+  if (flags & DISPATCH_METHOD) return InvokeMember(context, foreign->dispatch, other, flags, count, arguments, JS_UNDEFINED);
+  return ReadMember(context, foreign, other, self);
+}
+
+namespace {
+
 JSClassExoticMethods g_windowMembersExotic = {};
 
 void FreeMember(JSRuntime*, JSValue object) {
@@ -965,6 +1026,15 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         if (JS_IsObject(prototype)) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
+          const auto members = state_->accessors.find(kind);
+          if (members != state_->accessors.end() && !members->second.empty()) {
+            Bag* bag = AsBag(identity);
+            if (auto* element = dynamic_cast<Element*>(bag)) {
+              foreign->element = element;  // held through the dispatch
+              foreign->accessors = &members->second;
+            }
+            if (bag) bag->Release();
+          }
         }
         // `new` reaches the object's constructor member (the script classes).
         JS_SetConstructorBit(context, answer, TRUE);

@@ -378,6 +378,9 @@ ScriptContext::~ScriptContext() {
     state_->prototypes.clear();
     for (auto& entry : state_->nodes) JS_FreeValue(context_, entry.second);
     state_->nodes.clear();
+    state_->accessors.clear();
+    for (JSAtom atom : state_->atoms) JS_FreeAtom(context_, atom);
+    state_->atoms.clear();
     // The window's members go before the window: what they hold of the page is let go.
     JS_SetPrototype(context_, window_, JS_NULL);
     JS_FreeValue(context_, window_);
