@@ -50,6 +50,15 @@ HWND OpenAndPaint(const std::string& url, double* toReady, double* toPaint) {
   return window;
 }
 
+// Opens a large page, waits until it is ready and paints it; null when it
+// did not open.
+HWND OpenLargeAndPaint(const std::string& url) {
+  HWND window = OpenPage(url, WB_ALLOWSVYN | WB_VISIBLE);
+  if (!window || !WaitPageReady(window, 60000)) return nullptr;
+  UpdateWindow(FindIEServerWindow(window));
+  return window;
+}
+
 void Replace(std::string* text, const std::string& from, const std::string& to) {
   for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
     text->replace(at, from.size(), to);
@@ -280,10 +289,8 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   // bytes Wine reports.
   const SIZE_T before = PrivateBytes();
   const size_t committedBefore = CommittedNow();
-  window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window, 60000));
-  UpdateWindow(FindIEServerWindow(window));
   const size_t committedAfter = CommittedNow();
   const SIZE_T after = PrivateBytes();
   const double held = committedAfter > committedBefore ? static_cast<double>(committedAfter - committedBefore) : 0.0;
@@ -518,15 +525,12 @@ void MeasureScriptWork(const PageFolder& folder, const char* engine, EngineFigur
 void MeasurePageMemory(const PageFolder& folder, const char* engine, EngineFigures* figures) {
   ChooseEngine(engine);
   // A first opening warms what every page shares (fonts, the engine's code).
-  HWND window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  HWND window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window, 60000));
   ClosePage(window);
   const size_t before = CommittedNow();
-  window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window, 60000));
-  UpdateWindow(FindIEServerWindow(window));
   const size_t loaded = CommittedNow();
   // Down the tree by first child and next sibling (a live collection's
   // index would list the tree again at every question).
