@@ -1,5 +1,6 @@
 // The started program (VYNCC.exe) runs its pages' scripts on the standard engine unless told otherwise:
-// the loader page calls window.external and receives a VYNOn... event from the object model.
+// the loader page calls window.external and receives a VYNOn... event from the object model; its VBScript
+// block runs over the same window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,6 +35,18 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "setTimeout(function () {\r\n"
                           "  noSuchFunction();\r\n"
                           "}, 10);\r\n"
+                          "</script>\r\n"
+                          // A VBScript block runs over the same window; its function is the page script's.
+                          "<script language=\"VBScript\">\r\n"
+                          "Function VbTwice(n)\r\n"
+                          "  VbTwice = n * 2\r\n"
+                          "End Function\r\n"
+                          "window.external.VYNLog \"[STANDARD] vbscript \" & document.title\r\n"
+                          "</script>\r\n"
+                          // The tree's members are the prototypes' functions.
+                          "<script type=\"text/javascript\">\r\n"
+                          "window.external.VYNLog('[STANDARD] from vbscript ' + VbTwice(21) + ' ' +\r\n"
+                          "  (document.body.appendChild === Element.prototype.appendChild));\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   // No switch in the environment: the program's own choice.
@@ -45,6 +58,8 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   const std::string text = program_run::ReadBytes(log);
   EXPECT_NE(text.find("[STANDARD] get 0.3.1.707.2.1.0"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] error at line 12"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] vbscript Standard"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] from vbscript 42 true"), std::string::npos) << text;
   program_run::CloseAndExpectZero(&program);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "testing/test_files.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -45,6 +47,15 @@ HWND OpenAndPaint(const std::string& url, double* toReady, double* toPaint) {
   QueryPerformanceCounter(&painted);
   *toReady = Milliseconds(start, ready);
   *toPaint = Milliseconds(ready, painted);
+  return window;
+}
+
+// Opens a large page, waits until it is ready and paints it; null when it
+// did not open.
+HWND OpenLargeAndPaint(const std::string& url) {
+  HWND window = OpenPage(url, WB_ALLOWSVYN | WB_VISIBLE);
+  if (!window || !WaitPageReady(window, 60000)) return nullptr;
+  UpdateWindow(FindIEServerWindow(window));
   return window;
 }
 
@@ -278,10 +289,8 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   // bytes Wine reports.
   const SIZE_T before = PrivateBytes();
   const size_t committedBefore = CommittedNow();
-  window = OpenPage(folder.Url("big.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window, 60000));
-  UpdateWindow(FindIEServerWindow(window));
   const size_t committedAfter = CommittedNow();
   const SIZE_T after = PrivateBytes();
   const double held = committedAfter > committedBefore ? static_cast<double>(committedAfter - committedBefore) : 0.0;
@@ -294,38 +303,298 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
 }
 
 // The sample dialer's own page (resources/sample/Loader.html) with the values
-// the program gives its macros. This host has no VYNCC object, so the page's
-// start-up script stops at its first call to it and the page is drawn as it
-// was written.
-TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
+// the program gives its macros, written into the folder. This host has no
+// VYNCC object, so the page's start-up script stops at its first call to it
+// and the page is drawn as it was written.
+void WriteSampleDialer(const PageFolder& folder) {
   std::string page;
-  FILE* file = fopen((vyncc_testing::TestSourceDir() + "/resources/sample/Loader.html").c_str(), "rb");
-  ASSERT_TRUE(file);
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) page.append(buffer, n);
-  fclose(file);
+  ASSERT_TRUE(ReadTestFile(vyncc_testing::TestSourceDir() + "/resources/sample/Loader.html", &page));
   Replace(&page, "%vynsystemfontname%", "Tahoma");
   Replace(&page, "%dialer title%", "VYNCC Discador");
-
-  PageHostTestSetUp();
-  PageFolder folder;
   folder.Write("Loader.html", page);
-  double best = 0, sum = 0;
-  const int rounds = 5;
+}
+
+struct PaintFigures {
+  double best = 0;
+  double mean = 0;
+  double bestReady = 0;
+};
+
+// Opens the sample dialer some rounds and paints it; the label leads each
+// printed line.
+PaintFigures SampleDialerRounds(const PageFolder& folder, const char* label, int rounds) {
+  PaintFigures figures;
+  double sum = 0;
   for (int round = 0; round < rounds; ++round) {
     double toReady = 0, paint = 0;
     HWND window = OpenAndPaint(folder.Url("Loader.html"), &toReady, &paint);
-    ASSERT_TRUE(window);
-    const StandInPaintFigures figures = StandInLastPaintFigures();
-    printf("page-engine: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (the view's "
+    EXPECT_TRUE(window);
+    if (!window) break;
+    const StandInPaintFigures view = StandInLastPaintFigures();
+    printf("%s: sample dialer: navigation to DocumentComplete %.1f ms, then first paint %.1f ms (the view's "
            "paint %.1f: layout %.1f, scroll bars %.1f, controls %.1f, drawing %.1f, behaviours %.1f)\n",
-           toReady, paint, figures.total, figures.layout, figures.scrollBars, figures.controls, figures.draw, figures.behaviors);
-    best = round == 0 || paint < best ? paint : best;
+           label, toReady, paint, view.total, view.layout, view.scrollBars, view.controls, view.draw, view.behaviors);
+    figures.best = round == 0 || paint < figures.best ? paint : figures.best;
+    figures.bestReady = round == 0 || toReady < figures.bestReady ? toReady : figures.bestReady;
     sum += paint;
     ClosePage(window);
   }
+  figures.mean = rounds ? sum / rounds : 0;
+  return figures;
+}
+
+TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  WriteSampleDialer(folder);
+  const PaintFigures figures = SampleDialerRounds(folder, "page-engine", 5);
   printf("page-engine: sample dialer: first paint after DocumentComplete: best %.1f ms, mean %.1f ms (goal < 100)\n",
-         best, sum / rounds);
+         figures.best, figures.mean);
+  OleUninitialize();
+}
+
+// ---------------------------------------------------------------------------
+// The two script engines side by side (Wine's JScript, and QuickJS with
+// VYNCC_PAGE_SCRIPT=quickjs) on one script-heavy page, the sample dialer's
+// first paint and the 1 MB page's memory. Goals on QuickJS: the script work
+// at least three times as fast, the first paint no slower, the memory no
+// larger.
+
+// The script-heavy page: a list to select in, a table and a box to fill,
+// a knockout list and a target of events. Each function of `bench` does one
+// piece of work and answers a figure that shows it was done.
+std::string ScriptHeavyPage() {
+  std::string page =
+      "<html><head><title>Bench</title><script src=\"knockout.js\"></script></head><body><div id=\"list\">";
+  for (int i = 0; i < 200; ++i) {
+    page += "<div class=\"item" + std::string(i % 2 ? " odd" : "") + "\" id=\"i" + std::to_string(i) +
+            "\"><span class=\"name\">item " + std::to_string(i) + "</span> <b>" + std::to_string(i * 3) +
+            "</b></div>";
+  }
+  page += R"(</div>
+<table id="built"><tbody id="builtBody"></tbody></table>
+<div id="html"></div>
+<ul id="ko" data-bind="foreach: items"><li data-bind="text: name, attr: { title: id }"></li></ul>
+<div id="target"><span id="inner">target</span></div>
+<script>
+var bench = {
+  selectors: function () {
+    var n = 0;
+    for (var i = 0; i < 300; i++) {
+      n += document.querySelectorAll('#list .item.odd').length;
+      n += document.querySelector('#i' + (i % 200) + ' .name').firstChild.nodeValue.length;
+      n += document.getElementById('list').getElementsByTagName('span').length;
+      var item = document.getElementById('i' + (i % 200));
+      n += item.className.length + item.childNodes.length + item.parentNode.id.length;
+    }
+    return n;
+  },
+  clearRows: function () {
+    var body = document.getElementById('builtBody');
+    while (body.firstChild) body.removeChild(body.firstChild);
+    document.getElementById('html').innerHTML = '';
+    return body.childNodes.length;
+  },
+  rowsByCreateElement: function () {
+    var body = document.getElementById('builtBody');
+    for (var i = 0; i < 2000; i++) {
+      var row = document.createElement('tr');
+      row.className = i % 2 ? 'odd' : 'even';
+      var cell = document.createElement('td');
+      cell.appendChild(document.createTextNode('row ' + i));
+      row.appendChild(cell);
+      var other = document.createElement('td');
+      other.setAttribute('title', 'value ' + i);
+      other.appendChild(document.createTextNode(String(i * 7)));
+      row.appendChild(other);
+      body.appendChild(row);
+    }
+    return body.childNodes.length;
+  },
+  rowsByInnerHtml: function () {
+    var parts = [];
+    for (var i = 0; i < 2000; i++) {
+      parts.push('<div class="row ' + (i % 2 ? 'odd' : 'even') + '"><span>row ' + i + '</span><b>' + (i * 7) +
+                 '</b></div>');
+    }
+    var box = document.getElementById('html');
+    box.innerHTML = parts.join('');
+    return box.getElementsByTagName('div').length;
+  },
+  items: function (round) {
+    var list = [];
+    for (var i = 0; i < 1000; i++) list.push({ id: 'k' + round + '-' + i, name: 'item ' + i + ' of ' + round });
+    return list;
+  },
+  model: null,
+  knockout: function (round) {
+    if (!bench.model) {
+      bench.model = { items: ko.observableArray(bench.items(round)) };
+      ko.applyBindings(bench.model, document.getElementById('ko'));
+    } else {
+      bench.model.items(bench.items(round));
+    }
+    return document.getElementById('ko').getElementsByTagName('li').length;
+  },
+  events: function () {
+    var target = document.getElementById('inner'), count = 0;
+    var listener = function (event) { count += event.type.length; };
+    var outer = function () { count++; };
+    target.addEventListener('ping', listener, false);
+    document.getElementById('target').addEventListener('ping', outer, false);
+    for (var i = 0; i < 10000; i++) {
+      var event = document.createEvent('Event');
+      event.initEvent('ping', true, true);
+      target.dispatchEvent(event);
+    }
+    target.removeEventListener('ping', listener, false);
+    document.getElementById('target').removeEventListener('ping', outer, false);
+    return count;
+  }
+};
+</script></body></html>)";
+  return page;
+}
+
+// One piece of the script-heavy page's work.
+struct ScriptWork {
+  const char* what;
+  const char* call;       // the call, `round` being the round's number
+  const char* prepare;    // run before each round, not timed (or null)
+};
+
+constexpr ScriptWork kScriptWork[] = {
+    {"selector loop (300 rounds of querySelectorAll, querySelector, getElementById, members)", "bench.selectors()",
+     nullptr},
+    {"2,000 rows by createElement", "bench.rowsByCreateElement()", "bench.clearRows()"},
+    {"2,000 rows by innerHTML", "bench.rowsByInnerHtml()", "bench.clearRows()"},
+    {"knockout foreach of 1,000 items", "bench.knockout(round)", nullptr},
+    {"an event dispatched 10,000 times", "bench.events()", nullptr},
+};
+constexpr size_t kScriptWorkCount = sizeof(kScriptWork) / sizeof(kScriptWork[0]);
+
+struct EngineFigures {
+  double work[kScriptWorkCount] = {};  // the best round, ms; negative when it failed
+  double total = 0;                    // of those that ran on both engines
+  PaintFigures dialer;
+  double loadedMb = 0;
+  double touchedMb = 0;
+};
+
+void ChooseEngine(const char* engine) { _putenv_s("VYNCC_PAGE_SCRIPT", std::strcmp(engine, "quickjs") == 0 ? "quickjs" : ""); }
+
+// Runs the script-heavy page's work on the engine: each piece three rounds,
+// the best kept.
+void MeasureScriptWork(const PageFolder& folder, const char* engine, EngineFigures* figures) {
+  ChooseEngine(engine);
+  HWND window = OpenPage(folder.Url("bench.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window, 60000));
+  for (size_t i = 0; i < kScriptWorkCount; ++i) {
+    const ScriptWork& work = kScriptWork[i];
+    double best = -1;
+    std::wstring answer;
+    for (int round = 1; round <= 3; ++round) {
+      if (work.prepare) EvaluateText(window, std::string("return String(") + work.prepare + ")");
+      const std::string code = "var round = " + std::to_string(round) + "; try { return String(" + work.call +
+                               "); } catch (e) { return 'failed: ' + (e.message || e.description || e); }";
+      LARGE_INTEGER before, after;
+      QueryPerformanceCounter(&before);
+      answer = EvaluateText(window, code);
+      QueryPerformanceCounter(&after);
+      if (answer.empty() || answer.compare(0, 7, L"failed:") == 0) {
+        best = -1;
+        break;
+      }
+      const double took = Milliseconds(before, after);
+      best = best < 0 || took < best ? took : best;
+    }
+    figures->work[i] = best;
+    if (best < 0) {
+      printf("script-engines: %s: %s: did not run (%ls)\n", engine, work.what,
+             answer.empty() ? L"no answer" : answer.c_str());
+    } else {
+      printf("script-engines: %s: %s: %.1f ms (answer %ls)\n", engine, work.what, best, answer.c_str());
+    }
+  }
+  ClosePage(window);
+}
+
+// The memory the 1 MB page holds on the engine: after it loaded, and after
+// its script touched every element (each then has its object in the engine).
+void MeasurePageMemory(const PageFolder& folder, const char* engine, EngineFigures* figures) {
+  ChooseEngine(engine);
+  // A first opening warms what every page shares (fonts, the engine's code).
+  HWND window = OpenLargeAndPaint(folder.Url("big.htm"));
+  ASSERT_TRUE(window);
+  ClosePage(window);
+  const size_t before = CommittedNow();
+  window = OpenLargeAndPaint(folder.Url("big.htm"));
+  ASSERT_TRUE(window);
+  const size_t loaded = CommittedNow();
+  // Down the tree by first child and next sibling (a live collection's
+  // index would list the tree again at every question).
+  const LONG touched = EvaluateNumber(window,
+                                      "var n = 0; function walk(node) { for (var c = node.firstChild; c; "
+                                      "c = c.nextSibling) { if (c.nodeType == 1) { n += c.tagName.length; walk(c); } } } "
+                                      "walk(document.body); return n");
+  const size_t after = CommittedNow();
+  figures->loadedMb = Megabytes(loaded > before ? loaded - before : 0);
+  figures->touchedMb = Megabytes(after > before ? after - before : 0);
+  printf("script-engines: %s: 1 MB page: %.1f MB held when loaded, %.1f MB after its script touched every element "
+         "(%ld letters read)\n",
+         engine, figures->loadedMb, figures->touchedMb, static_cast<long>(touched));
+  ClosePage(window);
+}
+
+TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  std::string knockout;
+  ASSERT_TRUE(ReadTestFile(
+      vyncc_testing::TestSourceDir() + "/host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js", &knockout));
+  folder.Write("knockout.js", knockout);
+  folder.Write("bench.htm", ScriptHeavyPage());
+  WriteSampleDialer(folder);
+  std::string big = "<html><body>";
+  while (big.size() < (1 << 20)) big += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
+  big += "</body></html>";
+  folder.Write("big.htm", big);
+
+  const char* engines[] = {"jscript", "quickjs"};
+  EngineFigures figures[2];
+  for (int e = 0; e < 2; ++e) {
+    MeasureScriptWork(folder, engines[e], &figures[e]);
+    figures[e].dialer = SampleDialerRounds(folder, (std::string("script-engines: ") + engines[e]).c_str(), 5);
+    MeasurePageMemory(folder, engines[e], &figures[e]);
+  }
+  ChooseEngine("jscript");
+
+  printf("script-engines: %-90s %10s %10s %8s\n", "work", "JScript", "QuickJS", "ratio");
+  for (size_t i = 0; i < kScriptWorkCount; ++i) {
+    const double old = figures[0].work[i], now = figures[1].work[i];
+    if (old >= 0 && now >= 0) {
+      figures[0].total += old;
+      figures[1].total += now;
+      printf("script-engines: %-90s %8.1f ms %7.1f ms %7.1fx\n", kScriptWork[i].what, old, now, old / now);
+    } else {
+      printf("script-engines: %-90s %10s %10s %8s\n", kScriptWork[i].what,
+             old >= 0 ? (std::to_string(static_cast<int>(old)) + " ms").c_str() : "fails",
+             now >= 0 ? (std::to_string(static_cast<int>(now)) + " ms").c_str() : "fails", "-");
+    }
+  }
+  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.1fx (goal >= 3)\n", "the work both engines run, together",
+         figures[0].total, figures[1].total, figures[1].total > 0 ? figures[0].total / figures[1].total : 0.0);
+  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.2fx (goal >= 1)\n", "sample dialer, first paint (best of 5)",
+         figures[0].dialer.best, figures[1].dialer.best,
+         figures[1].dialer.best > 0 ? figures[0].dialer.best / figures[1].dialer.best : 0.0);
+  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.2fx\n", "sample dialer, navigation to DocumentComplete (best of 5)",
+         figures[0].dialer.bestReady, figures[1].dialer.bestReady,
+         figures[1].dialer.bestReady > 0 ? figures[0].dialer.bestReady / figures[1].dialer.bestReady : 0.0);
+  printf("script-engines: %-90s %8.1f MB %7.1f MB (goal: QuickJS no larger)\n", "1 MB page held, loaded",
+         figures[0].loadedMb, figures[1].loadedMb);
+  printf("script-engines: %-90s %8.1f MB %7.1f MB\n", "1 MB page held, every element touched by script",
+         figures[0].touchedMb, figures[1].touchedMb);
   OleUninitialize();
 }
 

@@ -283,3 +283,93 @@ TEST_F(StandardEnginePageTest, TheDomsObjectsAreTheEnginesOwn) {
   for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
   ClosePage(window);
 }
+
+// A VBScript block on a page of the standard engine runs on the system's VBScript over the same window:
+// it reaches the DOM and the page's script functions, and its functions and variables are the window's
+// names for the page's script; execScript runs VBScript when asked, and an error in it reaches the site.
+TEST_F(StandardEnginePageTest, VBScriptBlocksRunOverTheSameWindow) {
+  HWND window = Open(
+      "<html><head><title>Mixed</title>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "function twice(n) { return n * 2; }\r\n"
+      "var errorLine = 0, errorCount = 0, errorMessage = '';\r\n"
+      "function VYNOnScriptError(container, values) {\r\n"
+      "  var v = new VBArray(values).toArray(); errorLine = v[0]; errorMessage = v[2]; errorCount++; return true;\r\n"
+      "}\r\n"
+      "</script>\r\n"
+      "</head><body><div id=\"box\">page</div>\r\n"
+      "<script language=\"VBScript\">\r\n"
+      "Function VbAdd(a, b)\r\n"
+      "  VbAdd = a + b\r\n"
+      "End Function\r\n"
+      "document.getElementById(\"box\").innerText = \"from VBScript \" & twice(21)\r\n"
+      "</script>\r\n"
+      "<script type=\"text/vbscript\">\r\n"
+      "Dim vbGreeting\r\n"
+      "vbGreeting = \"hello \" & document.title\r\n"
+      "</script>\r\n"
+      "</body></html>\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return document.getElementById('box').innerText"), L"from VBScript 42");
+  EXPECT_EQ(EvaluateText(window, "return String(VbAdd(2, 3))"), L"5");
+  EXPECT_EQ(EvaluateText(window, "return vbGreeting"), L"hello Mixed");
+  EXPECT_EQ(EvaluateText(window, "return typeof VbNothingOfThatName"), L"undefined");
+  // execScript with the language runs VBScript; an error in it reaches the site with its line.
+  Evaluate(window, "window.setTimeout(function () { execScript('Dim broken\\nbroken = NoSuchFunction(1)', 'VBScript'); }, 1)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errorCount") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return errorLine"), 2);
+  EXPECT_NE(EvaluateText(window, "return errorMessage"), L"");
+  Evaluate(window, "execScript('vbGreeting = \"bye\"', 'VBScript')");
+  EXPECT_EQ(EvaluateText(window, "return vbGreeting"), L"bye");
+  ClosePage(window);
+}
+
+// The members of the tree's nodes are accessors and functions on the interfaces' prototypes: one
+// function for every element, called on the element it is given, and the most specific interface's
+// member of a name wins.
+TEST_F(StandardEnginePageTest, NodeMembersLiveOnTheInterfacesPrototypes) {
+  HWND window = Open(
+      "<html><body><div id=\"box\"><p>one</p><p>two</p></div><form id=\"form\"><input name=\"a\"></form>"
+      "<select id=\"choice\"><option>x</option><option>y</option></select></body></html>");
+  ASSERT_TRUE(window);
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"var d = Object.getOwnPropertyDescriptor(Node.prototype, 'firstChild'); var e = document.getElementById('box');"
+       " return [typeof d.get, typeof d.set, d.enumerable, e.hasOwnProperty('firstChild'), 'firstChild' in e,"
+       " d.get.call(e).nodeName].join()",
+       L"function,function,true,false,true,P"},
+      {"var e = document.getElementById('box'); return [typeof e.appendChild, e.appendChild === document.body.appendChild,"
+       " e.appendChild === Element.prototype.appendChild, Element.prototype.hasOwnProperty('querySelector'),"
+       " HTMLElement.prototype.hasOwnProperty('querySelector')].join()",
+       L"function,true,true,true,false"},
+      // A property put through the prototype's member reaches the tree.
+      {"var e = document.getElementById('box'); e.id = 'moved'; e.className = 'c';"
+       " return [document.getElementById('moved') === e, document.getElementById('box'), e.getAttribute('class')].join()",
+       L"true,,c"},
+      // The most specific interface's member: a form's length, a select's length, a text's length.
+      {"var f = document.getElementById('form'), s = document.getElementById('choice');"
+       " return [f.length, s.length, f.firstChild.length === undefined, document.createTextNode('abc').length,"
+       " HTMLFormElement.prototype.hasOwnProperty('length'), typeof f.submit].join()",
+       L"1,2,true,3,true,function"},
+      // A method called on another node acts on that one; on a value that is no node it throws.
+      {"var box = document.getElementById('moved'); return [Node.prototype.contains.call(document.body, box),"
+       " Node.prototype.contains.call(box, document.body),"
+       " (function () { try { Element.prototype.matches.call({}, 'p'); return 'called'; }"
+       " catch (e) { return e instanceof TypeError; } })()].join()",
+       L"true,false,true"},
+      // A method set on one element is its own; the others keep the prototype's.
+      {"var box = document.getElementById('moved'); box.focus = function () { return 'mine'; };"
+       " return [box.focus(), box.hasOwnProperty('focus'), typeof document.body.focus,"
+       " document.body.focus === HTMLElement.prototype.focus].join()",
+       L"mine,true,function,true"},
+      // Members of the document stay the document's; the element's expandos stay its own.
+      {"var box = document.getElementById('moved'); box.note = 5;"
+       " return [typeof document.getElementById, document.nodeType,"
+       " box.note, document.body.note].join()",
+       L"function,9,5,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
+  ClosePage(window);
+}

@@ -1,11 +1,14 @@
 #include "sip/sip_message.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/heap.h"
 #include "sip/sip_session.h"
 #include "sip/sip_test_util.h"
 
@@ -79,6 +82,39 @@ TEST(SIPNormalizeTest, RewritesHeaderLines) {
       EXPECT_EQ(std::string(c.expected), out);
     }
   }
+}
+
+// Reads a few messages on the calling thread; 0 when all were read.
+DWORD WINAPI NormalizeOnThread(void*) {
+  bool all = true;
+  for (int i = 0; i < 3; ++i) {
+    bool ok = false;
+    Normalised("SIP/2.0 401 Unauthorized\r\nv: SIP/2.0/UDP h:5060;branch=z9hG4bK" + std::to_string(i) +
+                   "\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\nCSeq: 1 REGISTER\r\n\r\n",
+               &ok);
+    all = all && ok;
+  }
+  return all ? 0 : 1;
+}
+
+// A thread that read messages gives its working block back when it ends,
+// and ends cleanly.
+TEST(SIPNormalizeTest, AThreadsWorkingBlockGoesWhenTheThreadEnds) {
+  // This thread's own block is made before the count.
+  bool ok = false;
+  Normalised("SIP/2.0 200 OK\r\nCSeq: 1 BYE\r\n\r\n", &ok);
+  ASSERT_TRUE(ok);
+  const LONG before = LiveHeapBlocks();
+  for (int round = 0; round < 4; ++round) {
+    HANDLE thread = CreateThread(nullptr, 0, NormalizeOnThread, nullptr, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(0u, code) << "round " << round;
+    CloseHandle(thread);
+  }
+  EXPECT_EQ(before, LiveHeapBlocks());
 }
 
 TEST(SIPNormalizeTest, SetsHeaderFlags) {

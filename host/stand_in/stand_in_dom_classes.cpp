@@ -215,6 +215,62 @@ constexpr char kImplementation[] = R"((function (documentPrototype) {
   });
 }))";
 
+// The members of the tree's nodes on the prototypes: data[0] the member's number, data[1] its name's atom.
+JSValue DomMemberOf(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, JSValue* data,
+                    WORD flags) {
+  int32_t id = 0, atom = 0;
+  JS_ToInt32(context, &id, data[0]);
+  JS_ToInt32(context, &atom, data[1]);
+  return CallDomMember(context, self, id, static_cast<JSAtom>(atom), flags, count, arguments);
+}
+JSValue DomGetter(JSContext* context, JSValueConst self, int, JSValueConst*, int, JSValue* data) {
+  return DomMemberOf(context, self, 0, nullptr, data, DISPATCH_PROPERTYGET);
+}
+JSValue DomSetter(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int, JSValue* data) {
+  JSValue done = DomMemberOf(context, self, count > 0 ? 1 : 0, arguments, data, DISPATCH_PROPERTYPUT);
+  if (JS_IsException(done)) return done;
+  JS_FreeValue(context, done);
+  return JS_UNDEFINED;
+}
+JSValue DomMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int, JSValue* data) {
+  return DomMemberOf(context, self, count, arguments, data, DISPATCH_METHOD);
+}
+
+// Puts the members the interface adds on its prototype (accessors for properties, functions for
+// methods), and keeps what its prototype chain carries for its node objects.
+void DefineMembers(ScriptContext* owner, const char* name, const char* parent) {
+  JSContext* context = owner->Js();
+  ScriptContext::State& state = owner->Internal();
+  if (state.accessors.count(name)) return;
+  DomAccessors chain;
+  if (parent) {
+    const auto inherited = state.accessors.find(parent);
+    if (inherited != state.accessors.end()) chain = inherited->second;
+  }
+  JSValueConst prototype = owner->Prototype(name);
+  for (const InterfaceMember& member : InterfaceMembers(name)) {
+    const std::string text = Utf8Of(member.name);
+    const JSAtom atom = JS_NewAtom(context, text.c_str());
+    state.atoms.push_back(atom);
+    JSValue data[] = {JS_NewInt32(context, member.id), JS_NewInt32(context, static_cast<int32_t>(atom))};
+    auto named = [&](JSValue function, const std::string& functionName) {
+      JS_DefinePropertyValueStr(context, function, "name", JS_NewString(context, functionName.c_str()),
+                                JS_PROP_CONFIGURABLE);
+      return function;
+    };
+    if (member.method) {
+      JSValue function = named(JS_NewCFunctionData(context, DomMethod, 0, 0, 2, data), text);
+      JS_DefinePropertyValue(context, prototype, atom, function, JS_PROP_C_W_E);
+    } else {
+      JSValue getter = named(JS_NewCFunctionData(context, DomGetter, 0, 0, 2, data), "get " + text);
+      JSValue setter = named(JS_NewCFunctionData(context, DomSetter, 1, 0, 2, data), "set " + text);
+      JS_DefinePropertyGetSet(context, prototype, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+    }
+    chain[atom] = DomAccessor{member.id, member.method};
+  }
+  state.accessors.emplace(name, std::move(chain));
+}
+
 JSValue IllegalConstructor(JSContext* context, JSValueConst, int, JSValueConst*) {
   return JS_ThrowTypeError(context, "Illegal constructor");
 }
@@ -290,6 +346,9 @@ void InstallDomClasses(ScriptContext* owner) {
     DefineInterface(owner, entry.name, "HTMLElement", objectPrototype, toStringTag);
   }
   JS_FreeAtom(context, toStringTag);
+  // The members of the tree's nodes, parents first.
+  for (const InterfaceDefinition& definition : kInterfaces) DefineMembers(owner, definition.name, definition.parent);
+  for (const TagInterface& entry : kTagInterfaces) DefineMembers(owner, entry.name, "HTMLElement");
   for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
     JSValueConst prototype = owner->Prototype(prototypeName);
     for (const char* handler : kElementHandlers) {

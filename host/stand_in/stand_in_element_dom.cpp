@@ -44,6 +44,7 @@ enum : DISPID {
 struct NodeName {
   const wchar_t* name;
   DISPID id;
+  bool method = false;
 };
 
 const NodeName kNodeNames[] = {
@@ -57,18 +58,18 @@ const NodeName kNodeNames[] = {
     {L"checked", kIdChecked},
     {L"disabled", kIdDisabled},
     {L"selectedIndex", kIdSelectedIndex},
-    {L"removeChild", kIdRemoveChild},
-    {L"insertBefore", kIdInsertBefore},
+    {L"removeChild", kIdRemoveChild, true},
+    {L"insertBefore", kIdInsertBefore, true},
     {L"parentNode", kIdParentNode},
     {L"parentElement", kIdParentNode},
-    {L"removeAttribute", kIdRemoveAttribute},
-    {L"hasChildNodes", kIdHasChildNodes},
+    {L"removeAttribute", kIdRemoveAttribute, true},
+    {L"hasChildNodes", kIdHasChildNodes, true},
     {L"outerHTML", kIdOuterHtml},
-    {L"scrollIntoView", kIdScrollIntoView},
+    {L"scrollIntoView", kIdScrollIntoView, true},
     {L"scrollTop", kIdScrollTop},
     {L"scrollLeft", kIdScrollLeft},
-    {L"getBoundingClientRect", kIdGetBoundingClientRect},
-    {L"getClientRects", kIdGetClientRects},
+    {L"getBoundingClientRect", kIdGetBoundingClientRect, true},
+    {L"getClientRects", kIdGetClientRects, true},
 };
 
 // A rectangle as script reads one (left, top, right, bottom, width, height).
@@ -241,13 +242,7 @@ std::string OptionValue(DomNode* option) {
   return value ? *value : option->TextContent();
 }
 
-Element* ArgumentElement(Page* page, const VARIANT* value) {
-  if (!page || !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return nullptr;
-  for (Element* element : page->Elements()) {
-    if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) return element;
-  }
-  return nullptr;
-}
+Element* ArgumentElement(Page* page, const VARIANT* value) { return page ? page->ElementOf(value) : nullptr; }
 
 }  // namespace
 
@@ -263,6 +258,12 @@ std::string CssName(const std::wstring& scriptName) {
     }
   }
   return out;
+}
+
+std::vector<InterfaceMember> ElementNodeMembers() {
+  std::vector<InterfaceMember> members;
+  for (const NodeName& entry : kNodeNames) members.push_back({entry.name, entry.id, entry.method});
+  return members;
 }
 
 DISPID Element::NodeMember(const wchar_t* name) const {

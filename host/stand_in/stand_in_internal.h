@@ -342,6 +342,24 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result);
 // that calls the target's member when called; one reference.
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 
+// A member of the tree's nodes as the standard engine puts it on an interface's prototype: its name, its
+// number (what Element::GetDispID answers for the name on such a node) and whether it is a method.
+struct InterfaceMember {
+  const wchar_t* name;
+  DISPID id;
+  bool method;
+};
+// The members an interface adds to the one it extends ("Node", "CharacterData", "Element",
+// "HTMLFormElement", ...), or that it answers otherwise; empty for an interface without members of its
+// own (stand_in_members.cpp).
+std::vector<InterfaceMember> InterfaceMembers(const std::string& interfaceName);
+// The members of every element of the tree that no interface's table has: those of the element objects
+// (tagName, appendChild; submit of forms; contentWindow of frames), for the interface
+// (stand_in_page.cpp), and those of the tree's elements (id, className, innerHTML...,
+// stand_in_element_dom.cpp).
+std::vector<InterfaceMember> ElementObjectMembers(const std::string& interfaceName);
+std::vector<InterfaceMember> ElementNodeMembers();
+
 // The computed style of a node as script reads it (currentStyle when
 // current, else getComputedStyle); one reference.
 IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool current);
@@ -431,6 +449,8 @@ class PageObject final : public ScriptObject {
   Kind kind_;
   DWORD thread_;
   IUnknown* marshaler_ = nullptr;
+  // The names of the page's VBScript globals the window was asked for (their member numbers follow).
+  NameList vbscriptNames_;
 };
 
 // The script engine's site.
@@ -473,6 +493,7 @@ struct ScriptBlock {
   std::wstring source;  // src attribute, empty for inline text
   std::wstring text;
   ULONG line = 0;       // zero-based line of the text in the document
+  bool vbscript = false;  // language="VBScript" or type="text/vbscript"
 };
 
 // Splits a document into its script blocks and title (document order).
@@ -500,6 +521,9 @@ class PageScriptEngine {
 // and the element (null for none), gives the handler made within them.
 extern const wchar_t* const kScopedHandler[2];
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page);
+// The system's VBScript over the same window, for a page's VBScript blocks (whichever engine runs the
+// page's other scripts).
+std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
 void EnterPageScript(Page* page);
@@ -514,6 +538,10 @@ class Page {
   void Run(const std::string& bytes);
   // Runs script text; S_OK when it ran without error.
   HRESULT Execute(const wchar_t* code, ULONG startLine);
+  // Runs VBScript text (started with the page's first VBScript block); S_OK when it ran without error.
+  HRESULT ExecuteVBScript(const wchar_t* code, ULONG startLine);
+  // The VBScript engine's global object when the page has one (its functions are the window's names too).
+  IDispatch* VBScriptGlobal() const { return vbscript_ ? vbscript_->Global() : nullptr; }
   void Close();
   // A script error goes to the host site (window.event carries it); when the site answers "stop" the
   // page's scripts stop.
@@ -735,6 +763,8 @@ class Page {
 
  private:
   std::unique_ptr<PageScriptEngine> engine_;
+  std::unique_ptr<PageScriptEngine> vbscript_;  // made for the first VBScript block
+  bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
   std::vector<Element*> scripts_;   // held through elements_
@@ -783,6 +813,11 @@ class Page {
   // A change off the view invalidated the paint trigger (DomChanged) to
   // bring a paint that lays the page out.
   bool paintTriggered_ = false;
+  // The parts DomChanged invalidated since the last paint (view
+  // coordinates, at the scroll position they were asked at; a few at most):
+  // a change within one of them asks nothing of the window system again.
+  std::vector<RECT> invalidSincePaint_;
+  POINT invalidScroll_ = {};
   unsigned overSerial_ = 0;
   unsigned pressedSerial_ = 0;
   bool hand_ = false;
@@ -809,7 +844,7 @@ class Page {
   // cancelled its default action.
   bool RaiseMouse(BehaviorBinding* binding, DISPID id, const wchar_t* type, POINT point, LONG button);
   // Runs a script given by its text or its address (relative to the page).
-  void RunScript(const std::wstring& text, const std::wstring& source, ULONG line);
+  void RunScript(const std::wstring& text, const std::wstring& source, ULONG line, bool vbscript = false);
 };
 
 // Browser services the page objects use.

@@ -1067,6 +1067,81 @@ DISPID Element::TableMember(const wchar_t* name) const {
   return found;
 }
 
+namespace {
+
+// The standard engine's interfaces whose prototypes carry the tables' rows: the interfaces each adds
+// to those of the interface it extends (Node > CharacterData, Node > Element > HTMLElement > its kinds).
+struct InterfaceLevel {
+  const char* name;
+  unsigned adds;
+};
+constexpr InterfaceLevel kInterfaceLevels[] = {
+    {"Node", kNode},
+    {"CharacterData", kCharacterData},
+    {"Element", kElement},
+    {"HTMLFormElement", kForm},
+    {"HTMLTableElement", kTable},
+    {"HTMLTableSectionElement", kSection},
+    {"HTMLTableRowElement", kRow},
+    {"HTMLTableCellElement", kCell},
+    {"HTMLSelectElement", kSelect | kField},
+    {"HTMLOptionElement", kOption},
+    {"HTMLInputElement", kField},
+    {"HTMLTextAreaElement", kField},
+    {"HTMLButtonElement", kField},
+    {"HTMLAnchorElement", kLink},
+    {"HTMLAreaElement", kLink},
+    {"HTMLScriptElement", kScript},
+};
+
+// The row a node of those interfaces answers for the name (as TableMember), or kMemberCount.
+size_t BestRow(const wchar_t* name, unsigned interfaces) {
+  size_t best = kMemberCount;
+  for (size_t i = 0; i < kMemberCount; ++i) {
+    const Member& member = kMembers[i];
+    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
+    if (best == kMemberCount || member.owner > kMembers[best].owner) best = i;
+  }
+  return best;
+}
+
+bool Listed(const std::vector<InterfaceMember>& members, const wchar_t* name) {
+  for (const InterfaceMember& member : members) {
+    if (wcscmp(member.name, name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<InterfaceMember> InterfaceMembers(const std::string& interfaceName) {
+  std::vector<InterfaceMember> members;
+  const InterfaceLevel* level = nullptr;
+  for (const InterfaceLevel& candidate : kInterfaceLevels) {
+    if (interfaceName == candidate.name) level = &candidate;
+  }
+  // What an element of the tree has beyond the tables; a table's row of the name wins.
+  const unsigned elementSet = kNode | kElement;
+  auto addElementMembers = [&](const std::vector<InterfaceMember>& extra, unsigned interfaces) {
+    for (const InterfaceMember& member : extra) {
+      if (BestRow(member.name, interfaces) == kMemberCount && !Listed(members, member.name)) members.push_back(member);
+    }
+  };
+  if (level) {
+    const unsigned interfaces = level->adds == kNode            ? kNode
+                                : level->adds == kCharacterData ? kNode | kCharacterData
+                                                                : elementSet | level->adds;
+    for (size_t i = 0; i < kMemberCount; ++i) {
+      if (!(kMembers[i].owner & level->adds) || Listed(members, kMembers[i].name)) continue;
+      const size_t best = BestRow(kMembers[i].name, interfaces);
+      members.push_back({kMembers[best].name, kIdTableBase + static_cast<DISPID>(best), kMembers[best].method});
+    }
+    if (level->adds == kElement) addElementMembers(ElementNodeMembers(), elementSet);
+  }
+  addElementMembers(ElementObjectMembers(interfaceName), elementSet);
+  return members;
+}
+
 HRESULT Element::TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return DISP_E_MEMBERNOTFOUND;
   if (!page_ || !node_) return E_UNEXPECTED;

@@ -75,6 +75,9 @@ enum : DISPID {
   kIdFocus,
   kIdBlur,
   kIdBagBase = 0x7A200000,
+  // The page's VBScript globals as the window's names.
+  kIdVBScriptBase = 0x7A600000,
+  kIdVBScriptEnd = 0x7A610000,
 };
 
 const NamedId kWindowNames[] = {
@@ -511,12 +514,15 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
     bool runs = true;
     if (TagAttribute(tag, lowerTag, L"type", &kind) || TagAttribute(tag, lowerTag, L"language", &kind)) {
       std::wstring lowerKind = Lower(kind);
-      runs = lowerKind.find(L"javascript") != std::wstring::npos ||
+      const bool vbscript = lowerKind.find(L"vbscript") != std::wstring::npos || lowerKind == L"vbs";
+      runs = vbscript || lowerKind.find(L"javascript") != std::wstring::npos ||
              lowerKind.find(L"jscript") != std::wstring::npos ||
              lowerKind.find(L"ecmascript") != std::wstring::npos;
+      if (vbscript) kind = L"vbscript";
     }
     if (runs) {
       ScriptBlock block;
+      block.vbscript = kind == L"vbscript";
       TagAttribute(tag, lowerTag, L"src", &block.source);
       if (block.source.empty()) {
         block.text = text.substr(close + 1, end - close - 1);
@@ -724,6 +730,44 @@ Bag* AsBag(IUnknown* object) {
 // ---------------------------------------------------------------------------
 // Element
 
+namespace {
+
+// The element objects' own members (after the tables of the tree's interfaces).
+struct ElementOwnMember {
+  enum Kind { kAny, kForm, kFrame };
+  const wchar_t* name;
+  DISPID id;
+  bool method;
+  Kind kind;
+};
+constexpr ElementOwnMember kElementOwnMembers[] = {
+    {L"tagName", kIdTagName, false, ElementOwnMember::kAny},
+    {L"document", kIdElementDocument, false, ElementOwnMember::kAny},
+    {L"insertAdjacentElement", kIdInsertAdjacent, true, ElementOwnMember::kAny},
+    {L"appendChild", kIdAppendChild, true, ElementOwnMember::kAny},
+    {L"fireEvent", kIdFireEvent, true, ElementOwnMember::kAny},
+    {L"focus", kIdFocus, true, ElementOwnMember::kAny},
+    {L"blur", kIdBlur, true, ElementOwnMember::kAny},
+    {L"contentWindow", kIdContentWindow, false, ElementOwnMember::kFrame},
+    {L"contentDocument", kIdContentDocument, false, ElementOwnMember::kFrame},
+    {L"submit", kIdSubmit, true, ElementOwnMember::kForm},
+};
+
+}  // namespace
+
+std::vector<InterfaceMember> ElementObjectMembers(const std::string& interfaceName) {
+  const ElementOwnMember::Kind kind = interfaceName == "Element"            ? ElementOwnMember::kAny
+                                     : interfaceName == "HTMLFormElement"   ? ElementOwnMember::kForm
+                                     : interfaceName == "HTMLFrameElement" || interfaceName == "HTMLIFrameElement"
+                                         ? ElementOwnMember::kFrame
+                                         : static_cast<ElementOwnMember::Kind>(-1);
+  std::vector<InterfaceMember> members;
+  for (const ElementOwnMember& member : kElementOwnMembers) {
+    if (member.kind == kind) members.push_back({member.name, member.id, member.method});
+  }
+  return members;
+}
+
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
   for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
 }
@@ -733,21 +777,15 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   // The members of the tree's interfaces come first.
   *id = TableMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
-  const NamedId names[] = {{L"tagName", kIdTagName},
-                           {L"document", kIdElementDocument},
-                           {L"insertAdjacentElement", kIdInsertAdjacent},
-                           {L"appendChild", kIdAppendChild},
-                           {L"fireEvent", kIdFireEvent},
-                           {L"focus", kIdFocus},
-                           {L"blur", kIdBlur}};
-  *id = FindName(names, sizeof(names) / sizeof(names[0]), name, fdexNameCaseInsensitive);
-  if (*id == DISPID_UNKNOWN && IsFrame()) {
-    const NamedId frameNames[] = {{L"contentWindow", kIdContentWindow}, {L"contentDocument", kIdContentDocument}};
-    *id = FindName(frameNames, sizeof(frameNames) / sizeof(frameNames[0]), name, fdexNameCaseInsensitive);
-  }
-  if (*id == DISPID_UNKNOWN && _wcsicmp(tagName_.c_str(), L"FORM") == 0) {
-    const NamedId formNames[] = {{L"submit", kIdSubmit}};
-    *id = FindName(formNames, 1, name, fdexNameCaseInsensitive);
+  const bool frame = IsFrame(), form = _wcsicmp(tagName_.c_str(), L"FORM") == 0;
+  for (const ElementOwnMember& member : kElementOwnMembers) {
+    if (member.kind == ElementOwnMember::kFrame ? !frame : member.kind == ElementOwnMember::kForm ? !form : false) {
+      continue;
+    }
+    if (_wcsicmp(member.name, name) == 0) {
+      *id = member.id;
+      break;
+    }
   }
   if (*id == DISPID_UNKNOWN && node_) *id = NodeMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
@@ -807,12 +845,7 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       const VARIANT* value = Argument(params, id == kIdInsertAdjacent ? 1 : 0);
       if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
       // Only elements of this engine can be inserted; a script runs at once.
-      Element* inserted = nullptr;
-      if (page_) {
-        for (Element* element : page_->Elements()) {
-          if (static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) == V_DISPATCH(value)) inserted = element;
-        }
-      }
+      Element* inserted = page_ ? page_->ElementOf(value) : nullptr;
       if (!inserted) return E_INVALIDARG;
       if (node_ && inserted->Node() && page_) {
         DomNode* from = inserted->Node()->parent;
@@ -995,6 +1028,18 @@ STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   } else {
     hr = global->GetIDsOfNames(IID_NULL, &name, 1, 0, id);
   }
+  if (SUCCEEDED(hr) && *id != DISPID_UNKNOWN) return hr;
+  // A function or variable of the page's VBScript.
+  if (IDispatch* vbscript = page_->VBScriptGlobal()) {
+    DISPID inner = DISPID_UNKNOWN;
+    if (SUCCEEDED(vbscript->GetIDsOfNames(IID_NULL, &name, 1, 0, &inner)) && inner != DISPID_UNKNOWN) {
+      const DISPID number = vbscriptNames_.Find(name);
+      if (number > 0 && kIdVBScriptBase + number < kIdVBScriptEnd) {
+        *id = kIdVBScriptBase + number;
+        return S_OK;
+      }
+    }
+  }
   return hr;
 }
 
@@ -1033,6 +1078,19 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
   }
   if ((id >= kIdExternal && id <= kIdDomain) || id == kIdOpen || id == kIdAttachEvent || id == kIdDetachEvent) {
     return WindowCall(id, flags, params, result);
+  }
+  if (id > kIdVBScriptBase && id < kIdVBScriptEnd) {
+    IDispatch* vbscript = page_->VBScriptGlobal();
+    const std::wstring* name = vbscriptNames_.Name(id - kIdVBScriptBase);
+    if (!vbscript || !name) return DISP_E_MEMBERNOTFOUND;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name->c_str())};
+    DISPID inner = DISPID_UNKNOWN;
+    if (FAILED(vbscript->GetIDsOfNames(IID_NULL, names, 1, 0, &inner))) return DISP_E_MEMBERNOTFOUND;
+    // The VBScript engine takes positional arguments only.
+    DISPPARAMS positional = {nullptr, nullptr, 0, 0};
+    if (params) positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
+    if (params && (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) positional = *params;
+    return vbscript->Invoke(inner, IID_NULL, locale, flags, &positional, result, exception, nullptr);
   }
   IDispatch* global = page_->Global();
   if (!global) return DISP_E_MEMBERNOTFOUND;
@@ -1076,6 +1134,10 @@ HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       const VARIANT* code = Argument(params, 0);
       if (!code) return DISP_E_BADPARAMCOUNT;
       std::wstring text = ArgumentText(code);
+      // execScript(code, "VBScript") runs on the page's VBScript.
+      std::wstring language = ArgumentText(Argument(params, 1));
+      for (wchar_t& c : language) c = static_cast<wchar_t>(towlower(c));
+      if (language == L"vbscript" || language == L"vbs") return page->ExecuteVBScript(text.c_str(), 0);
       return page->Execute(text.c_str(), 0);
     }
     case kIdSetTimeout:
@@ -1362,13 +1424,14 @@ Page::~Page() {
 
 namespace {
 
-// The system's JScript behind the page's window (a named item whose members are global).
-class JScriptEngine final : public PageScriptEngine {
+// A script engine of the system (JScript, VBScript) behind the page's window (a named item whose
+// members are global).
+class ActiveScriptEngine final : public PageScriptEngine {
  public:
-  explicit JScriptEngine(Page* page) : page_(page) {}
-  ~JScriptEngine() override { Close(); }
+  ActiveScriptEngine(Page* page, const CLSID& engine) : page_(page), clsid_(engine) {}
+  ~ActiveScriptEngine() override { Close(); }
   bool Start() {
-    if (FAILED(CoCreateInstance(kClsidJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+    if (FAILED(CoCreateInstance(clsid_, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
                                 reinterpret_cast<void**>(&engine_)))) {
       return false;
     }
@@ -1379,7 +1442,8 @@ class JScriptEngine final : public PageScriptEngine {
     // The engine's newest language version, as the control's standards mode
     // asks of it (JSON, Array's ES5 methods, Object.keys).
     IActiveScriptProperty* property = nullptr;
-    if (SUCCEEDED(engine_->QueryInterface(kIidIActiveScriptProperty, reinterpret_cast<void**>(&property)))) {
+    if (clsid_ == kClsidJScript &&
+        SUCCEEDED(engine_->QueryInterface(kIidIActiveScriptProperty, reinterpret_cast<void**>(&property)))) {
       // The ES5 level an HTML host asks for (hosts mark it with 0x400), else
       // the newest numbered one.
       for (LONG level : {LONG{0x400 | 0x102}, LONG{SCRIPTLANGUAGEVERSION_5_8}}) {
@@ -1454,6 +1518,7 @@ class JScriptEngine final : public PageScriptEngine {
 
  private:
   Page* page_;
+  CLSID clsid_;
   ScriptSite* site_ = nullptr;
   IActiveScript* engine_ = nullptr;
   IActiveScriptParse* parse_ = nullptr;
@@ -1468,7 +1533,13 @@ const wchar_t* const kScopedHandler[2] = {
     L"\n}; })"};
 
 std::unique_ptr<PageScriptEngine> StartJScriptEngine(Page* page) {
-  auto engine = std::make_unique<JScriptEngine>(page);
+  auto engine = std::make_unique<ActiveScriptEngine>(page, kClsidJScript);
+  if (!engine->Start()) return nullptr;
+  return engine;
+}
+
+std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page) {
+  auto engine = std::make_unique<ActiveScriptEngine>(page, kClsidVBScript);
   if (!engine->Start()) return nullptr;
   return engine;
 }
@@ -1495,7 +1566,7 @@ void Page::Run(const std::string& bytes) {
     }
     scripts_.push_back(script);
     script->Release();  // elements_ keeps it
-    RunScript(block.text, block.source, block.line);
+    RunScript(block.text, block.source, block.line, block.vbscript);
   }
   if (!stopped) AttachBehaviors();
   readyState = L"interactive";
@@ -1695,10 +1766,14 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   event = previous;
 }
 
-void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line) {
+void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line, bool vbscript) {
   if (stopped || !engine_) return;
   if (source.empty()) {
-    Execute(text.c_str(), line);
+    if (vbscript) {
+      ExecuteVBScript(text.c_str(), line);
+    } else {
+      Execute(text.c_str(), line);
+    }
     return;
   }
   wchar_t combined[2084] = {};
@@ -1711,8 +1786,35 @@ void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG
   HRESULT status = S_OK;
   if (browser->Fetch(address, &bytes, &status) && !stopped) {
     std::wstring decoded = DecodeUtf8(bytes);
-    Execute(decoded.c_str(), 0);
+    if (vbscript) {
+      ExecuteVBScript(decoded.c_str(), 0);
+    } else {
+      Execute(decoded.c_str(), 0);
+    }
   }
+}
+
+HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
+  if (!engine_ || stopped) return E_UNEXPECTED;
+  if (!code || !*code) return S_OK;
+  if (!vbscript_ && !vbscriptFailed_) {
+    vbscript_ = StartVBScriptEngine(this);
+    vbscriptFailed_ = !vbscript_;
+  }
+  if (!vbscript_) {
+    ScriptErrorInfo error;
+    error.source = url;
+    error.line = static_cast<LONG>(startLine + 1);
+    error.code = static_cast<LONG>(REGDB_E_CLASSNOTREG);
+    error.message = L"VBScript is not available";
+    ReportError(error);
+    return REGDB_E_CLASSNOTREG;
+  }
+  Page* previous = t_runningPage;
+  t_runningPage = this;
+  HRESULT hr = vbscript_->Execute(code, startLine);
+  t_runningPage = previous;
+  return hr;
 }
 
 HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
@@ -1855,6 +1957,8 @@ void Page::Close() {
   bound_.clear();
   ReleaseAndClear(navigator_);
   ReleaseAndClear(screen_);
+  if (vbscript_) vbscript_->Close();
+  vbscript_.reset();
   if (engine_) engine_->Close();
   engine_.reset();
   DetachAndRelease(location);

@@ -31,6 +31,10 @@ JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumerat
 
 constexpr HRESULT kScriptErrorReported = static_cast<HRESULT>(0x80020101L);
 
+// Asked of a dispatch: answers the engine value's own dispatch object (JsDispatch), so that a value going
+// back to the engine is found without a search.
+constexpr IID kIidJsDispatch = {0x8E2C4F19, 0x5A63, 0x4B7D, {0x91, 0x0C, 0x3E, 0xA5, 0x72, 0xD8, 0x16, 0x4B}};
+
 struct Foreign {
   IDispatch* dispatch = nullptr;
   IDispatchEx* ex = nullptr;  // when the object has it
@@ -39,7 +43,18 @@ struct Foreign {
   // An object of the page's DOM (it has its interface's prototype): names its dispatch does not
   // answer are the object's own properties, as expandos are in a browser.
   bool dom = false;
+  // A node object of the page's tree, and the members its prototypes carry (the context's): those
+  // names are not its own properties while it has its node.
+  Element* element = nullptr;
+  const DomAccessors* accessors = nullptr;
 };
+
+// The member of the tree's nodes that the object's prototypes carry for the name, or null.
+const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
+  if (!foreign->accessors || !foreign->element || !foreign->element->Node()) return nullptr;
+  const auto found = foreign->accessors->find(atom);
+  return found == foreign->accessors->end() ? nullptr : &found->second;
+}
 
 struct Member {
   IDispatch* dispatch = nullptr;
@@ -60,7 +75,13 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     SysFreeString(exception->bstrDescription);
     SysFreeString(exception->bstrHelpFile);
   }
-  if (hr == kScriptErrorReported) return JS_Throw(context, JS_NewError(context));
+  if (hr == kScriptErrorReported) {
+    // The error was told to the site where it happened: the script stops, and it is not told again.
+    JSValue error = JS_NewError(context);
+    JS_DefinePropertyValueStr(context, error, "number", JS_NewInt32(context, static_cast<int32_t>(hr)),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(context, error);
+  }
   if (hr == kSelectorSyntaxError) {
     // As the DOM's SyntaxError: its name, and code 12 (SYNTAX_ERR).
     JS_ThrowSyntaxError(context, "The selector is not valid");
@@ -237,7 +258,7 @@ JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueCo
 
 int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
-  if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  if (!foreign || AccessorOf(foreign, atom) || IsSymbolAtom(context, atom)) return FALSE;
   HRESULT failure = S_OK;
   const DISPID id = FindMember(foreign, AtomText(context, atom), false, &failure);
   if (FAILED(failure)) {
@@ -259,6 +280,18 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
                int flags) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign || IsSymbolAtom(context, atom)) return FALSE;
+  if (const DomAccessor* accessor = AccessorOf(foreign, atom)) {
+    // A member of the tree's nodes: a property is put; a method set is the object's own (it hides the
+    // prototype's).
+    if (accessor->method) {
+      return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
+    }
+    JSValue ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value,
+                                   JS_UNDEFINED);
+    if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
+    JS_FreeValue(context, ignored);
+    return TRUE;
+  }
   const std::wstring name = AtomText(context, atom);
   const bool window = JS_GetClassID(object) == g_windowMembersClass;
   // Under the global object: names the window does not own become the global's own properties, and
@@ -321,6 +354,44 @@ int ForeignNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, J
 }
 
 JSClassExoticMethods g_foreignExotic = {};
+
+}  // namespace
+
+JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
+                      JSValueConst* arguments) {
+  Foreign* foreign = ForeignOf(self);
+  const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+  if (foreign && foreign->element && foreign->element->Node()) {
+    return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+  }
+  if (!foreign) {
+    // An object of the engine's own over the prototype (document.implementation's documents, Attr): a
+    // value put is its own property.
+    if (put && count > 0 && JS_IsObject(self)) {
+      if (JS_DefinePropertyValue(context, self, name, JS_DupValue(context, arguments[0]), JS_PROP_C_W_E) < 0) {
+        return JS_EXCEPTION;
+      }
+      return JS_UNDEFINED;
+    }
+    if (flags & DISPATCH_METHOD) return JS_ThrowTypeError(context, "Illegal invocation");
+    return JS_UNDEFINED;
+  }
+  // Another page object (the document, an element outside the tree): the member of that name.
+  if (put) {
+    const int done = count > 0 ? ForeignSet(context, self, name, arguments[0], self, JS_PROP_THROW) : TRUE;
+    return done < 0 ? JS_EXCEPTION : JS_UNDEFINED;
+  }
+  const DISPID other = FindMember(foreign, AtomText(context, name), false);
+  if (other == DISPID_UNKNOWN) {
+    if (flags & DISPATCH_METHOD) return JS_ThrowTypeError(context, "Object doesn't support this property or method");
+    return JS_UNDEFINED;
+  }
+  if (flags & DISPATCH_METHOD) return InvokeMember(context, foreign->dispatch, other, flags, count, arguments, JS_UNDEFINED);
+  return ReadMember(context, foreign, other, self);
+}
+
+namespace {
+
 JSClassExoticMethods g_windowMembersExotic = {};
 
 void FreeMember(JSRuntime*, JSValue object) {
@@ -590,6 +661,12 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
+    if (iid == kIidJsDispatch) {
+      // Known as ours: the object itself, held.
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
     if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kIidIDispatchExShared) return E_NOINTERFACE;
     *out = static_cast<IDispatchEx*>(this);
     AddRef();
@@ -935,12 +1012,13 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           identity->Release();
           break;
         }
-        for (auto& entry : state_->dispatches) {
-          if (static_cast<IUnknown*>(static_cast<IDispatchEx*>(entry.second)) == identity) {
-            answer = JS_DupValue(context, entry.second->Value());
+        JsDispatch* own = nullptr;
+        if (SUCCEEDED(identity->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) && own) {
+          if (own->Owner() == this) {
+            answer = JS_DupValue(context, own->Value());
             ours = true;
-            break;
           }
+          own->Release();
         }
         if (ours) {
           identity->Release();
@@ -971,6 +1049,15 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         if (JS_IsObject(prototype)) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
+          const auto members = state_->accessors.find(kind);
+          if (members != state_->accessors.end() && !members->second.empty()) {
+            Bag* bag = AsBag(identity);
+            if (auto* element = dynamic_cast<Element*>(bag)) {
+              foreign->element = element;  // held through the dispatch
+              foreign->accessors = &members->second;
+            }
+            if (bag) bag->Release();
+          }
         }
         // `new` reaches the object's constructor member (the script classes).
         JS_SetConstructorBit(context, answer, TRUE);

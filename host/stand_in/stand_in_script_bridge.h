@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "host/stand_in/stand_in_script_context.h"
 
@@ -13,8 +14,19 @@ namespace stand_in {
 
 class JsDispatch;
 
+// A member of the tree's nodes on an interface's prototype: its number, and whether it is a method.
+struct DomAccessor {
+  DISPID id;
+  bool method;
+};
+using DomAccessors = std::unordered_map<JSAtom, DomAccessor>;
+
 struct ScriptContext::State {
   std::map<std::string, JSValue> prototypes;
+  // By interface name: the members of the tree's nodes its prototype chain carries (the context holds
+  // the atoms). A node object of the interface leaves those names to its prototypes.
+  std::map<std::string, DomAccessors> accessors;
+  std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.
   std::unordered_map<IUnknown*, void*> foreign;
@@ -53,5 +65,11 @@ IDispatchEx* MakeJsDispatch(ScriptContext* context, JSValueConst value, bool own
 // Before a context is freed: its dispatch objects that native code still holds let their values go and
 // answer E_UNEXPECTED from then on.
 void DetachJsDispatches(ScriptContext* context);
+// A member of the tree's nodes called on an engine value (a prototype's accessor or method): a node
+// object of the tree answers the member's number directly; another page object answers by the name; any
+// other value gets nothing for a read and a TypeError for a call. flags: DISPATCH_PROPERTYGET,
+// DISPATCH_PROPERTYPUT (one argument) or DISPATCH_METHOD.
+JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
+                      JSValueConst* arguments);
 
 }  // namespace stand_in

@@ -24,6 +24,7 @@ constexpr LONG kCodeUndefined = static_cast<LONG>(0x800A1391);
 constexpr LONG kCodeType = static_cast<LONG>(0x800A01B6);
 constexpr LONG kCodeRange = static_cast<LONG>(0x800A01BD);
 constexpr LONG kCodeThrown = static_cast<LONG>(0x800A139E);
+constexpr LONG kCodeReported = static_cast<LONG>(0x80020101);
 
 // The deepest the engine's stack may grow below the point native code entered it.
 constexpr size_t kStackLimit = 512 * 1024;
@@ -380,6 +381,9 @@ ScriptContext::~ScriptContext() {
     state_->kept.clear();
     for (auto& entry : state_->nodes) JS_FreeValue(context_, entry.second);
     state_->nodes.clear();
+    state_->accessors.clear();
+    for (JSAtom atom : state_->atoms) JS_FreeAtom(context_, atom);
+    state_->atoms.clear();
     // The window's members go before the window: what they hold of the page is let go.
     JS_SetPrototype(context_, window_, JS_NULL);
     JS_FreeValue(context_, window_);
@@ -462,6 +466,8 @@ ScriptErrorInfo ScriptContext::TakeError() {
 
 void ScriptContext::ReportError(const ScriptErrorInfo& error) {
   if (!page_ || page_->stopped) return;
+  // An error native code reported already (a script it ran on another engine).
+  if (error.code == kCodeReported) return;
   page_->ReportError(error);
 }
 

@@ -133,10 +133,26 @@ void Page::DomChanged(DomNode* changed) {
     old = kPaintTrigger;
     paintTriggered_ = true;
   }
-  InvalidateRect(view, CoveredByControls(view, old) ? nullptr : &old, FALSE);
+  // Many changes before one paint (a script building a list): what is
+  // already waiting for the paint is not asked for again.
+  if (invalidScroll_.x != scroll.x || invalidScroll_.y != scroll.y) invalidSincePaint_.clear();
+  invalidScroll_ = scroll;
+  for (const RECT& waiting : invalidSincePaint_) {
+    RECT both = {};
+    UnionRect(&both, &old, &waiting);
+    if (EqualRect(&both, &waiting)) return;
+  }
+  const bool whole = CoveredByControls(view, old);
+  InvalidateRect(view, whole ? nullptr : &old, FALSE);
+  if (whole) {
+    invalidSincePaint_.assign(1, client);
+  } else if (invalidSincePaint_.size() < 8) {
+    invalidSincePaint_.push_back(old);
+  }
 }
 
 void Page::OnPaint(HWND view) {
+  invalidSincePaint_.clear();
   paintFigures = StandInPaintFigures();
   const unsigned layoutsBefore = layout_ ? layout_->LayoutsDone() : 0;
   LONGLONG start = Now();
