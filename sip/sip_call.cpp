@@ -222,6 +222,19 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   return 0;
 }
 
+// The remote RTP address of an SDP into a channel setup. The engine sends to
+// a numeric address, which always fits; a longer one (a host name) is no
+// address the media could be sent to, and is never cut into another one.
+bool TakeRemoteAddress(VoiceChannelSetup* setup, const SDPRecord& remote) {
+  if (remote.address.size() >= sizeof(setup->remoteAddress)) {
+    LogPrintf("SIPCall: [REFUSED] remote media address of %u characters",
+              static_cast<unsigned>(remote.address.size()));
+    return false;
+  }
+  memcpy(setup->remoteAddress, remote.address.c_str(), remote.address.size() + 1);
+  return true;
+}
+
 // The call's media on the engine, from the chosen codec and the remote SDP,
 // and the media thread that reports them.
 void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
@@ -231,7 +244,10 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   setup.codec = call->channelCodec;
   setup.dtmfPayload = call->dtmfPayload;
   setup.localPort = call->rtpPort;
-  SIPCopyField(setup.remoteAddress, remote.address);
+  if (!TakeRemoteAddress(&setup, remote)) {
+    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
+    return;
+  }
   setup.remotePort = remote.port;
   // The channel receives on the reservation's sockets: the port is never
   // let go between the SDP and the media.
@@ -318,7 +334,10 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
   setup.dtmfPayload = call->dtmfPayload;
   // On hold by 0.0.0.0 the destination stays (nothing is sent there).
   if (strcmp(remote.address, "0.0.0.0") != 0) {
-    SIPCopyField(setup.remoteAddress, remote.address);
+    if (!TakeRemoteAddress(&setup, remote)) {
+      SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
+      return;
+    }
     setup.remotePort = remote.port;
   }
   const VoiceChannelSetup& was = entry->applied;

@@ -24,13 +24,6 @@ bool IsSpaceChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-template <size_t N>
-void CopyCut(char (&field)[N], const char* text, size_t length) {
-  size_t n = length < N - 1 ? length : N - 1;
-  memcpy(field, text, n);
-  field[n] = '\0';
-}
-
 // Appends to a bounded text; what does not fit is dropped.
 class SDPWriter {
  public:
@@ -126,13 +119,13 @@ bool ReadConnection(const char* p, const char* end, SDPRecord* record) {
   const char* word;
   size_t length;
   if (!NextWord(p, end, &word, &length)) return false;
-  CopyCut(record->netType, word, length);
+  SIPCopyField(record->netType, word, length);
   if (!NextWord(p, end, &word, &length)) return true;
-  CopyCut(record->addrType, word, length);
+  SIPCopyField(record->addrType, word, length);
   while (p < end && IsSpaceChar(*p)) ++p;
   if (p >= end) return true;
   const char* slash = static_cast<const char*>(memchr(p, '/', static_cast<size_t>(end - p)));
-  CopyCut(record->address, p, static_cast<size_t>((slash ? slash : end) - p));
+  SIPCopyField(record->address, p, static_cast<size_t>((slash ? slash : end) - p));
   return true;
 }
 
@@ -277,9 +270,9 @@ int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
       const char* word;
       size_t length;
       if (NextWord(p, end, &word, &length)) {
-        CopyCut(parsed->proto, word, length);
+        SIPCopyField(parsed->proto, word, length);
         while (p < end && IsSpaceChar(*p)) ++p;
-        CopyCut(parsed->payloads, p, static_cast<size_t>(end - p));
+        SIPCopyField(parsed->payloads, p, static_cast<size_t>(end - p));
       }
       parsed->audio = 1;
     }
@@ -311,11 +304,7 @@ int ParseInto(SDPRecord* parsed, const char* text, bool keepText) {
     return true;
   });
 
-  if (keepText) {
-    size_t n = static_cast<size_t>(textEnd - text);
-    if (n > kSDPTextSize - 1) n = kSDPTextSize - 1;
-    parsed->text.assign(text, n);
-  }
+  if (keepText) parsed->text.assign(text, static_cast<size_t>(textEnd - text));
   return 1;
 }
 
@@ -549,8 +538,8 @@ bool SDPPayloadEncoding(const SDPRecord& record, int payload, std::string* name,
 int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session) {
   if (!SDPHoldsText(*record)) return (flags & 1) ? 1 : 0;
   SIPSDPNegotiateDTMF(record, session);
-  const char* p = record->payloads;
-  const char* end = p + strnlen(p, sizeof(record->payloads));
+  const char* p = record->payloads.c_str();
+  const char* end = p + record->payloads.size();
   const char* word;
   size_t length;
   while (NextWord(p, end, &word, &length)) {

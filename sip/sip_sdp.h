@@ -1,5 +1,5 @@
 // SDP of a call: the offer, the answer and the hold update this side writes,
-// the parser that reads an SDP text into a fixed SDPRecord, the choice of the
+// the parser that reads an SDP text into an SDPRecord, the choice of the
 // call's codec from the remote payload list and the DTMF negotiation.
 //
 // Every call carries one audio stream. The session's codec list (the codecs
@@ -20,10 +20,12 @@
 
 #include "media/voice_engine.h"
 #include "runtime/locks.h"
+#include "sip/sip_text.h"
 
 struct SIPTransaction;
 
-// Size of an SDP text buffer (the text plus its terminator).
+// Size of the buffer an SDP of this side is written into (the text plus its
+// terminator). A received SDP is read at its own length.
 constexpr size_t kSDPTextSize = 4100;
 
 // Direction values of an SDPRecord.
@@ -43,21 +45,23 @@ enum : int32_t {
 };
 
 // The parsed form of one SDP text. A record holds an SDP when text is not
-// empty. Every text field is cut to its width; the whole text is held in
-// storage of its own size (at most kSDPTextSize - 1 characters).
+// empty. Every value is held whole, whatever its length: the usual values in
+// place, a longer one (a host name, a long payload list) in a block of its
+// own, and the text at its own size, so that what a peer sent is what the
+// call follows.
 struct SDPRecord {
-  int32_t audio;           // 1 when an m=audio line was read
-  char netType[65];        // c= line
-  char addrType[65];
-  char address[130];       // cut at its first "/"
-  int32_t port;            // m=audio port
-  char proto[65];          // "RTP/AVP"
-  char payloads[131];      // the payload types, blank separated
-  int32_t ptime;           // a=ptime in ms, -1 absent
-  int32_t sessionId;       // o= line
+  int32_t audio;                 // 1 when an m=audio line was read
+  SIPFieldText<8> netType;       // c= line
+  SIPFieldText<8> addrType;
+  SIPFieldText<48> address;      // cut at its first "/"
+  int32_t port;                  // m=audio port
+  SIPFieldText<16> proto;        // "RTP/AVP"
+  SIPFieldText<40> payloads;     // the payload types, blank separated
+  int32_t ptime;                 // a=ptime in ms, -1 absent
+  int32_t sessionId;             // o= line
   int32_t sessionVersion;
-  int32_t direction;       // kSDPSendRecv ... kSDPInactive
-  std::string text;        // the whole text parsed
+  int32_t direction;             // kSDPSendRecv ... kSDPInactive
+  std::string text;              // the whole text parsed
 };
 
 bool SDPHoldsText(const SDPRecord& record);

@@ -272,20 +272,30 @@ TEST(SDPParse, TheTextIsHeldAtItsSize) {
   EXPECT_FALSE(SDPHoldsText(record));
 }
 
-TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
-  std::string longAddress(500, '1');
-  std::string longPayloads(600, '9');
-  std::string text = "v=0\r\no=- 1 2 IN IP4 x\r\nc=IN IP4 " + longAddress +
-                     "\r\nm=audio 9 " + std::string(300, 'P') + " " + longPayloads + "\r\n" +
+TEST(SDPParse, LongValuesAreHeldWholeAndTheTextEndIsRespected) {
+  std::string longAddress = std::string(500, 'h') + ".example";
+  std::string longProto(300, 'P');
+  std::string longPayloads = std::string(600, '9') + " 0";
+  std::string text = "v=0\r\no=" + std::string(300, 'u') + " 1 2 IN IP4 x\r\nc=IN IP4 " + longAddress +
+                     "/127\r\nm=audio 9 " + longProto + " " + longPayloads + "\r\n" +
                      std::string(6000, 'a');
   SDPRecord* record = new SDPRecord();
   ASSERT_EQ(1, SDPParse(record, text.c_str()));
-  EXPECT_EQ(129u, strlen(record->address));
-  EXPECT_EQ(64u, strlen(record->proto));
-  EXPECT_EQ(130u, strlen(record->payloads));
-  EXPECT_EQ(kSDPTextSize - 1, record->text.size());
+  EXPECT_EQ(longAddress, record->address.str());
+  EXPECT_EQ(longProto, record->proto.str());
+  EXPECT_EQ(longPayloads, record->payloads.str());
+  EXPECT_EQ(text, record->text);
   EXPECT_EQ(1, record->sessionId);
   EXPECT_EQ(2, record->sessionVersion);
+  // Read again with short values: they are in place again, and a copy is
+  // deep.
+  SDPRecord copy = *record;
+  ASSERT_EQ(1, SDPParse(record, "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 9 RTP/AVP 8\r\n"));
+  EXPECT_STREQ("10.0.0.1", record->address);
+  EXPECT_FALSE(record->address.HeldLong());
+  EXPECT_STREQ("8", record->payloads);
+  EXPECT_EQ(longAddress, copy.address.str());
+  EXPECT_EQ(longPayloads, copy.payloads.str());
   delete record;
 
   // A text that ends right after the m= word, in a buffer of its own size.
@@ -297,6 +307,57 @@ TEST(SDPParse, LongFieldsAreCutAndTheTextEndIsRespected) {
   EXPECT_EQ(0, record->audio);
   delete[] exact;
   delete record;
+}
+
+// Offers a peer may well send, with values far longer than usual: each is
+// taken whole and the call's codec is the one the whole list gives.
+TEST_F(SDPTest, LongReceivedOffersChooseTheCodecFromTheWholeText) {
+  std::string manyPayloads;
+  for (int p = 60; p < 119; ++p) manyPayloads += std::to_string(p) + " ";
+  manyPayloads += "8";  // the 60th, the only one configured here
+  std::string manyMaps;
+  for (int p = 60; p < 119; ++p) manyMaps += "a=rtpmap:" + std::to_string(p) + " X" + std::to_string(p) + "/8000\r\n";
+  const std::string longAttribute = "a=x-note:" + std::string(3000, 'n') + "\r\n";
+  const std::string host = std::string(200, 'm') + ".example.org";
+  struct Case {
+    const char* name;
+    std::string text;
+    int chosen;
+    int dtmf;
+    std::string address;
+  } cases[] = {
+      {"60 payload types, the last one configured", RemoteOffer(manyPayloads, manyMaps), 8, 101,
+       "198.51.100.1"},
+      {"a long o= user and session id",
+       "v=0\r\no=" + std::string(300, 'u') + " 12345678901234567890 2 IN IP4 198.51.100.1\r\ns=-\r\n"
+       "c=IN IP4 198.51.100.1\r\nt=0 0\r\nm=audio 40000 RTP/AVP 0\r\n",
+       0, 101, "198.51.100.1"},
+      {"the telephone-event line after 4,000 characters of attributes",
+       RemoteOffer("96 0", longAttribute + longAttribute + "a=rtpmap:96 telephone-event/8000\r\n"), 0, 96,
+       "198.51.100.1"},
+      {"a dynamic payload mapped after long attributes",
+       RemoteOffer("97", longAttribute + longAttribute + "a=rtpmap:97 PCMA/8000\r\n"), 97, 101,
+       "198.51.100.1"},
+      {"a long host name in c=", "v=0\r\nc=IN IP4 " + host + "\r\nm=audio 40000 RTP/AVP 8\r\n", 8, 101,
+       host},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    AddCodecs({kPCMU, kPCMA, kEvent});
+    ASSERT_EQ(1, SDPParseReceived(&call_->sdpOffer, c.text.c_str()));
+    EXPECT_EQ(c.text, call_->sdpOffer.text);
+    EXPECT_EQ(c.address, call_->sdpOffer.address.str());
+    ASSERT_EQ(1, SIPSDPSelectCodec(&call_->sdpOffer, -1, 0, call_.Get()));
+    EXPECT_EQ(c.chosen, call_->channelCodec.pltype);
+    EXPECT_EQ(c.dtmf, call_->dtmfPayload);
+    // The answer names the chosen codec.
+    const std::string answer = Answer();
+    const std::string media = "m=audio 8192 RTP/AVP " + std::to_string(c.chosen);
+    const size_t at = answer.find(media);
+    ASSERT_NE(std::string::npos, at) << answer;
+    EXPECT_TRUE(answer[at + media.size()] == ' ' || answer[at + media.size()] == '\r') << answer;
+  }
 }
 
 TEST(SDPParse, ReceivedTextsNeedAnAudioSectionToSendTo) {
