@@ -331,6 +331,31 @@ TEST_F(SIPCallTest, CallWithLongCallIDAndTagIsAnsweredAndItsByeMatchesTheDialog)
   EXPECT_EQ(0, sink_.Count("error 481")) << sink_.All();
 }
 
+// A peer offers far more than usual (61 payload types, a 300-character o=
+// user, 3,000 characters of attributes before its rtpmap lines, past 4,100
+// characters in all): the call is answered with PCMA and events under the
+// peer's number, which its scenario checks in the answer, then set up and
+// ended by the peer.
+TEST_F(SIPCallTest, CallWithALongOfferIsAnsweredWithTheCodecItsWholeListGives) {
+  bool answered = false;
+  SIPTransactionHolder call;
+  const std::string out = RunCallingPeer("incoming-call-long-sdp.xml", "", [&] {
+    SIPTransactionHolder ringing[4];
+    if (!answered && SIPRingingCalls(ringing, 4) == 1) {
+      answered = SIPAnswerCall(ringing[0]) == 1;
+      call = ringing[0];
+    }
+  });
+  ASSERT_TRUE(answered) << out << sink_.All();
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_EQ(110, call->dtmfPayload);
+  EXPECT_GT(call->sdpOffer.text.size(), 4100u);
+  EXPECT_EQ(0u, call->sdpOffer.payloads.str().find("35 36 37"));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000)) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 // A called peer answers with a To tag of 1,600 characters: the ACK and the
 // BYE of this side carry it whole (the peer's scenario checks both and
 // answers the BYE only then).
@@ -600,9 +625,11 @@ struct RtpSeen {
 
 // A provider that wants credentials for calls: the INVITE is ACKed and
 // sent again with them (401: the server's; 407 with a proxy's and a
-// server's challenge: both answered), and the call goes on.
+// server's challenge: both answered; a 401 whose nonce runs to 500
+// characters and opaque to 300, echoed whole), and the call goes on.
 TEST_F(SIPCallTest, ChallengedInviteIsSentAgainWithCredentials) {
-  for (const char* scenario : {"invite-challenged-401.xml", "invite-challenged-407.xml"}) {
+  for (const char* scenario :
+       {"invite-challenged-401.xml", "invite-challenged-407.xml", "invite-challenged-long-nonce.xml"}) {
     SCOPED_TRACE(scenario);
     sink_.Clear();
     peerPort_ = FreeLoopbackUdpPort();
