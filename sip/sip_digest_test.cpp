@@ -375,6 +375,37 @@ TEST(SIPDigestTest, ChallengesOfAResponseAnsweredByTheRequest) {
   }
 }
 
+// Challenge values far longer than usual (a nonce of 500 characters, an
+// opaque of 1,500, a realm of 300) are answered whole: the answer line
+// carries each as it came and the response is the one the whole values give.
+TEST(SIPDigestTest, LongChallengeValuesAreAnsweredWhole) {
+  std::string nonce;
+  while (nonce.size() < 500) nonce += "0123456789abcdef";
+  nonce.resize(500);
+  const std::string opaque(1500, 'o'), realm = std::string(300, 'r') + ".example";
+  for (const char* qop : {"", ", qop=\"auth\""}) {
+    SCOPED_TRACE(qop);
+    SIPTransactionHolder account = MakeAccount();
+    SIPTransactionHolder request = SIPNewTransaction(account);
+    const std::string lines = "WWW-Authenticate: Digest realm=\"" + realm + "\", nonce=\"" + nonce +
+                              "\", opaque=\"" + opaque + "\", algorithm=MD5" + qop + "\r\n";
+    ASSERT_EQ(1, SIPTakeChallenges(request.Get(), ChallengeResponse(401, lines).c_str(), 401));
+    std::string out;
+    ASSERT_EQ(1, SIPWriteCredentials(&out, request.Get(), "sip:alice@atlanta.com", "INVITE", ""));
+    std::vector<std::string> written = LinesOf(out);
+    ASSERT_EQ(1u, written.size()) << out;
+    const std::string& line = written[0];
+    EXPECT_EQ(nonce, ParamOf(line, "nonce"));
+    EXPECT_EQ(opaque, ParamOf(line, "opaque"));
+    EXPECT_EQ(realm, ParamOf(line, "realm"));
+    char ha1[33], response[33];
+    SIPDigestHA1("bob", nonce.c_str(), "MD5", realm.c_str(), "zanzibar", ParamOf(line, "cnonce").c_str(), ha1);
+    SIPDigestResponse(nonce.c_str(), ParamOf(line, "nc").c_str(), ha1, ParamOf(line, "cnonce").c_str(),
+                      ParamOf(line, "qop").c_str(), "INVITE", "sip:alice@atlanta.com", "", response);
+    EXPECT_EQ(response, ParamOf(line, "response")) << line;
+  }
+}
+
 // One request challenged again and again: a fresh nonce marked stale is
 // answered, the same realm refused otherwise, and the answers in a row are
 // bounded; later requests carry the answer with nc counting.

@@ -97,7 +97,7 @@ bool IsViaWellFormed(std::string_view protocol, std::string_view sentBy) {
 }  // namespace
 
 void SIPParseViaValue(std::string_view text, SIPViaEntry* entry) {
-  *entry = SIPViaEntry{};
+  SIPEmptyValue(*entry);
   entry->filled = 1;
   const ViaHead head = SplitViaHead(text);
   char sent[64];
@@ -171,7 +171,7 @@ int SIPParseRouteValues(const std::string_view* values, int n, bool isRoute, SIP
     if (isRoute && listenerAddress && *listenerAddress &&
         SIPEqualsNoCase(entry->uri.host, listenerAddress) &&
         SIPToInt(entry->uri.port, 5060) == listenerPort) {
-      *entry = SIPRouteEntry{};
+      SIPEmptyValue(*entry);
       continue;
     }
     entry->filled = 1;
@@ -189,12 +189,12 @@ void SIPWipeChallenge(SIPChallenge* c) {
   for (auto* text : {&c->realm, &c->digestURI}) text->Wipe();
   for (auto* text : {&c->scheme, &c->stale, &c->algorithm, &c->qop}) text->Wipe();
   for (auto* text : {&c->nonce, &c->opaque}) text->Wipe();
-  SecureZeroMemory(c->userName, sizeof(c->userName));
-  SecureZeroMemory(c->password, sizeof(c->password));
-  SecureZeroMemory(c->headerName, sizeof(c->headerName));
-  SecureZeroMemory(c->cnonce, sizeof(c->cnonce));
-  SecureZeroMemory(c->nc, sizeof(c->nc));
-  SecureZeroMemory(c->response, sizeof(c->response));
+  SIPWipeBytes(c->userName, sizeof(c->userName));
+  SIPWipeBytes(c->password, sizeof(c->password));
+  SIPWipeBytes(c->headerName, sizeof(c->headerName));
+  SIPWipeBytes(c->cnonce, sizeof(c->cnonce));
+  SIPWipeBytes(c->nc, sizeof(c->nc));
+  SIPWipeBytes(c->response, sizeof(c->response));
 }
 
 int SIPParseChallengeInto(std::string_view view, SIPChallenge* c, const char* userName,
@@ -362,7 +362,7 @@ int SIPParseReferredBy(const char* text, SIPMessageFields* fields) {
 }
 
 int SIPParseReplacesValue(std::string_view value, SIPReplaces* target) {
-  *target = SIPReplaces{};
+  SIPEmptyValue(*target);
   SIPParamViews params;
   SIPCopyField(target->callID, SplitFirstParams(value, &params));
   SIPCopyField(target->toTag, SIPTakeParamView(&params, "to-tag"));

@@ -34,6 +34,7 @@ struct SIPNameAddr {
   int32_t expires;
   SIPFieldText<516> otherParams;  // blanks and tabs outside quotes removed
 };
+inline void SIPEmptyValue(SIPNameAddr& n) { SIPEmptyValues(n.uri, n.tag, n.q, n.expires, n.otherParams); }
 
 // One Via value (a peer's Via goes back to it byte for byte).
 struct SIPViaEntry {
@@ -47,6 +48,9 @@ struct SIPViaEntry {
   int32_t ttl;
   SIPFieldText<516> otherParams;
 };
+inline void SIPEmptyValue(SIPViaEntry& v) {
+  SIPEmptyValues(v.filled, v.sentProtocol, v.sentBy, v.branch, v.received, v.maddr, v.rport, v.ttl, v.otherParams);
+}
 
 // One Route or Record-Route value.
 struct SIPRouteEntry {
@@ -54,6 +58,7 @@ struct SIPRouteEntry {
   SIPURI uri;
   SIPFieldText<516> params;  // header parameters after ">"
 };
+inline void SIPEmptyValue(SIPRouteEntry& r) { SIPEmptyValues(r.filled, r.uri, r.params); }
 
 // A digest challenge and the answer prepared from it (sip_digest.h).
 struct SIPChallenge {
@@ -72,6 +77,13 @@ struct SIPChallenge {
   char nc[10];
   char response[33];
 };
+// The credentials' copies are overwritten, not only emptied.
+inline void SIPEmptyValue(SIPChallenge& c) {
+  SIPEmptyValues(c.realm, c.scheme, c.digestURI, c.headerName, c.nonce, c.opaque, c.stale, c.algorithm, c.qop,
+                 c.cnonce, c.nc, c.response);
+  SIPWipeBytes(c.userName, sizeof(c.userName));
+  SIPWipeBytes(c.password, sizeof(c.password));
+}
 
 // The Replaces header.
 struct SIPReplaces {
@@ -81,6 +93,7 @@ struct SIPReplaces {
   int32_t earlyOnly;
   SIPFieldText<516> otherParams;
 };
+inline void SIPEmptyValue(SIPReplaces& r) { SIPEmptyValues(r.callID, r.toTag, r.fromTag, r.earlyOnly, r.otherParams); }
 
 // Refer-To and Referred-By (REFER requests and the calls a transfer makes).
 struct SIPReferHeaders {
@@ -90,6 +103,9 @@ struct SIPReferHeaders {
   SIPFieldText<129> referredByCid;
   SIPFieldText<515> referredByParams;
 };
+inline void SIPEmptyValue(SIPReferHeaders& r) {
+  SIPEmptyValues(r.referTo, r.referToParams, r.referredBy, r.referredByCid, r.referredByParams);
+}
 
 // Via values read into the slots of a parsed block; a message may carry
 // more (every one is kept: SIPTransaction::moreVias).
@@ -151,7 +167,7 @@ class SIPSlotList {
   }
   // Empties every slot.
   void Clear() {
-    for (int i = 0; i < size_; ++i) items_[i] = T{};
+    for (int i = 0; i < size_; ++i) SIPEmptyValue(items_[i]);
     size_ = 0;
   }
 
@@ -212,7 +228,7 @@ class SIPSpareBlock {
   // Empties the block, keeping its storage.
   void Clear() {
     T* block = block_.load(std::memory_order_acquire);
-    if (block) *block = T{};
+    if (block) SIPEmptyValue(*block);
   }
 
  private:

@@ -1016,7 +1016,7 @@ void ClearMessageFields(SIPMessageFields* fields, const OptionalBlocks& blocks) 
   ForEachMessageValue(fields, [](auto& value) { EmptyValue(value); });
   fields->vias.Clear();
   fields->routes.Clear();
-  if (!blocks.requestURI) fields->requestURI = SIPURI{};
+  if (!blocks.requestURI) SIPEmptyValue(fields->requestURI);
   if (!blocks.contact) fields->contact.Clear();
   if (!blocks.challenge) fields->challenge.Clear();
   fields->refer.Clear();

@@ -64,6 +64,14 @@ inline void SIPCopyField(char (&field)[N], const char* text) {
   field[n] = 0;
 }
 
+// Overwrites n bytes with zeros, a write the compiler keeps although
+// nothing reads the bytes again (a secret's copy is gone), at the speed of
+// a plain fill.
+inline void SIPWipeBytes(void* bytes, size_t n) {
+  memset(bytes, 0, n);
+  __asm__ __volatile__("" : : "r"(bytes) : "memory");
+}
+
 // A text field read from messages whatever its length: up to N-1 characters
 // are held in place (the usual values), a longer one in a block of its own
 // that the field keeps while it lives (a shorter value written later goes
@@ -121,13 +129,9 @@ class SIPFieldText {
   }
   // Empties the field, its text overwritten in memory.
   void Wipe() {
-    volatile char* in = inline_;
-    for (size_t i = 0; i < N; ++i) in[i] = 0;
+    SIPWipeBytes(inline_, N);
     if (long_) {
-      for (Long* block = long_; block; block = block->outgrown) {
-        volatile char* text = block->text;
-        for (size_t i = 0; i <= block->capacity; ++i) text[i] = 0;
-      }
+      for (Long* block = long_; block; block = block->outgrown) SIPWipeBytes(block->text, block->capacity + 1);
       long_->size = 0;
     }
   }
@@ -159,6 +163,25 @@ class SIPFieldText {
   Long* long_ = nullptr;
   char inline_[N];
 };
+
+// A value of a parsed record emptied in place: what a value-initialised one
+// holds (zeros, empty texts), without making one to copy from; a text keeps
+// its block for the next long value. The records built of such values have
+// an overload each next to their declaration.
+template <size_t N>
+inline void SIPEmptyValue(SIPFieldText<N>& value) {
+  value.Clear();
+}
+inline void SIPEmptyValue(int32_t& value) { value = 0; }
+inline void SIPEmptyValue(double& value) { value = 0; }
+template <size_t N>
+inline void SIPEmptyValue(char (&value)[N]) {
+  memset(value, 0, N);
+}
+template <typename... Values>
+inline void SIPEmptyValues(Values&... values) {
+  (SIPEmptyValue(values), ...);
+}
 
 // A field of any length is never copied into a fixed one (it would be cut).
 template <size_t N, size_t M>

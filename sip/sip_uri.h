@@ -30,6 +30,11 @@ struct SIPURI {
   SIPFieldText<515> headers;      // text after "?"
 };
 
+inline void SIPEmptyValue(SIPURI& u) {
+  SIPEmptyValues(u.displayName, u.scheme, u.user, u.host, u.port, u.maddr, u.transport, u.userParam, u.method,
+                 u.ttl, u.lr, u.otherParams, u.headers);
+}
+
 // SIPFormatURI flags.
 constexpr int kSIPURINoScheme = 0x01;
 constexpr int kSIPURINoMethod = 0x02;
