@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -353,3 +354,42 @@ TEST(SIPHeaderParsersTest, ValuesOfAnyLengthAreKeptWhole) {
 }
 
 }  // namespace
+
+// A value emptied in place (as a record in use is before the next message is
+// read into it) holds what a new one holds, every field included, also after
+// a value too long to be held in place; a challenge's credentials are
+// overwritten.
+TEST(SIPHeaderParsersTest, ValuesEmptiedInPlaceEqualNewOnes) {
+  const std::string longHost = std::string(300, 'h') + ".example";
+  SIPURI uri = {};
+  SIPParseNameAddr(&uri, ("\"Name\" <sips:user@" + longHost +
+                          ":5061;transport=tcp;user=phone;method=INVITE;ttl=5;maddr=192.0.2.1;lr;x=y?h=v>")
+                             .c_str());
+  ASSERT_TRUE(uri.host.HeldLong());
+  ASSERT_EQ(5, uri.ttl);
+  SIPEmptyValue(uri);
+  const SIPURI fresh = {};
+  EXPECT_EQ(SIPFormatURI(&fresh, 0), SIPFormatURI(&uri, 0));
+  EXPECT_EQ("", uri.displayName.str() + uri.host.str() + uri.maddr.str() + uri.transport.str());
+  EXPECT_EQ(0, uri.ttl);
+  EXPECT_EQ(0, uri.lr);
+  EXPECT_FALSE(uri.host.HeldLong());
+
+  SIPViaEntry via = {};
+  SIPParseViaValue("SIP/2.0/UDP 192.0.2.1:5060;branch=z9hG4bK1;received=192.0.2.2;rport=5;ttl=3;maddr=m;x=y",
+                   &via);
+  ASSERT_EQ(5, via.rport);
+  SIPEmptyValue(via);
+  const SIPViaEntry freshVia = {};
+  EXPECT_EQ(SIPFormatViaEntry(&freshVia), SIPFormatViaEntry(&via));
+  EXPECT_EQ(0, via.filled + via.rport + via.ttl);
+
+  SIPChallenge challenge = {};
+  ASSERT_EQ(1, SIPParseChallengeInto("Digest realm=\"r\", nonce=\"" + std::string(1500, 'n') + "\", qop=auth",
+                                     &challenge, "bob", "zanzibar"));
+  SIPEmptyValue(challenge);
+  const char zeros[sizeof(challenge.password)] = {};
+  EXPECT_EQ(0, memcmp(zeros, challenge.password, sizeof(zeros)));
+  EXPECT_EQ(0, memcmp(zeros, challenge.userName, sizeof(challenge.userName)));
+  EXPECT_EQ("", challenge.realm.str() + challenge.nonce.str() + challenge.qop.str() + challenge.scheme.str());
+}
