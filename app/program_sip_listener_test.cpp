@@ -108,11 +108,12 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "</script></body></html>\r\n";
 }
 
-// The page of a call whose identity is long: its account registers with the
-// provider and says where it listens; the call that comes in is answered
-// from its event; its end (the caller hangs up) stops the account. The page
-// checks what it reads of the call against the values the caller sent.
-std::string LongIdentityPage(int providerPort) {
+// The page of a call whose identity or offer is long: its account registers
+// with the provider and says where it listens; the call that comes in is
+// answered from its event, and the page says the codec it was answered with;
+// its end (the caller hangs up) stops the account. The page checks what it
+// reads of the call against the long identity the caller may have sent.
+std::string AnsweringPage(int providerPort) {
   return "<html><head><title>Long identity</title></head><body>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
@@ -133,6 +134,8 @@ std::string LongIdentityPage(int providerPort) {
          "  say('event invite ' + invited.length + ' ' + (invited.indexOf(callID) == 0) + ' ' +\r\n"
          "      sip.From.Tag.length + ' ' + (sip.From.Tag == tag));\r\n"
          "  say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  var codec = sip.EncoderInfo;\r\n"
+         "  say('codec ' + codec.Description + ' ' + codec.Payload + ' ' + codec.Port);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
@@ -377,7 +380,7 @@ TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider)
 TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long identity\r\n\tid: 63\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", LongIdentityPage(provider_.port()));
+  program_run::WriteBytes(folder_ / "main.htm", AnsweringPage(provider_.port()));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   const int listener = ListenerPort();
   ASSERT_GT(listener, 0) << LogText();
@@ -394,6 +397,28 @@ TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) 
   EXPECT_NE(std::string::npos, log.find(" true 1601 true", invite)) << log;
   EXPECT_LT(invite, PageLine(log, "accept 0")) << log;
   EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized 1 true true")) << log;
+}
+
+// A caller (sipp) whose offer runs past 4,100 characters: 61 payload types,
+// a 300-character o= user, 3,000 characters of attributes before the rtpmap
+// lines of the only codecs the page knows (PCMA, telephone-event as 110).
+// The page answers with PCMA to the caller's port and the caller's scenario
+// finds PCMA and events as 110 in the answer; the call ends when the caller
+// hangs up.
+TEST_F(ProgramSipListenerTest, CallWithALongOfferIsAnsweredWithTheCodecOfItsWholeList) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long offer\r\n\tid: 64\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", AnsweringPage(provider_.port()));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
+  EXPECT_TRUE(RunSipp("incoming-call-long-sdp.xml", FreeLoopbackUdpPort(), "127.0.0.1:" + std::to_string(listener)))
+      << LogText();
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  ASSERT_NE(std::string::npos, PageLine(log, "codec PCMA 8 6002")) << log;
+  EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "codec PCMA 8 6002")) << log;
+  EXPECT_NE(std::string::npos, log.find("[PAGE] event finalized 1 true")) << log;
 }
 
 }  // namespace
