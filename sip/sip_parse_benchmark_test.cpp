@@ -184,6 +184,10 @@ TEST(SIPParseBenchmark, DISABLED_MessagesPerSecond) {
                     .IsSet())
         << SIPParseErrorText(error) << "\n" << text;
   }
+  // The record's size with the rates of the same run: a faster parse must
+  // not come from a record grown again (the call soak's memory).
+  printf("SIP parse: a record is %u bytes (its parsed-message block %u)\n",
+         static_cast<unsigned>(sizeof(SIPTransaction)), static_cast<unsigned>(sizeof(SIPMessageFields)));
   LARGE_INTEGER frequency, start, stop;
   QueryPerformanceFrequency(&frequency);
   constexpr int kRounds = 10000;
