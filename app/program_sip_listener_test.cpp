@@ -180,6 +180,22 @@ class ProgramSipListenerTest : public ::testing::Test {
     const std::string log = LogText();
     return atoi(log.c_str() + log.find("[PAGE] listening ") + 17);
   }
+  // The provider and the program with the answering page (AnsweringPage)
+  // started: the port its account listens on, 0 when either failed.
+  int StartAnsweringProgram(const char* name, int id) {
+    if (!provider_.Start("app/testdata/kamailio-provider.cfg", "")) {
+      ADD_FAILURE() << "kamailio did not start";
+      return 0;
+    }
+    program_run::WriteBytes(folder_ / "main.def",
+                            "application\r\n\tname: " + std::string(name) + "\r\n\tid: " + std::to_string(id) + "\r\n");
+    program_run::WriteBytes(folder_ / "main.htm", AnsweringPage(provider_.port()));
+    if (!program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm"))) {
+      ADD_FAILURE() << "the program did not start";
+      return 0;
+    }
+    return ListenerPort();
+  }
   // Waits for the page's last line and the program's end (which must be
   // with 0); the log then. False when the page did not finish.
   bool WaitForTheEnd(std::string* log) {
@@ -378,11 +394,7 @@ TEST_F(ProgramSipListenerTest, MovedMachinesRenewalMovesItsContactAtTheProvider)
 // end when the caller hangs up; the caller's scenario finds its tag whole
 // in every answer and its BYE answered 200 (the dialog matched).
 TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) {
-  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long identity\r\n\tid: 63\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", AnsweringPage(provider_.port()));
-  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  const int listener = ListenerPort();
+  const int listener = StartAnsweringProgram("Long identity", 63);
   ASSERT_GT(listener, 0) << LogText();
   const std::string tag = std::string(1600, 'x') + "y", callID = std::string(1600, 'c');
   EXPECT_TRUE(RunSipp("incoming-call-long-identity.xml", FreeLoopbackUdpPort(),
@@ -406,11 +418,7 @@ TEST_F(ProgramSipListenerTest, CallWithLongCallIDAndTagIsAnsweredAndEndedWhole) 
 // finds PCMA and events as 110 in the answer; the call ends when the caller
 // hangs up.
 TEST_F(ProgramSipListenerTest, CallWithALongOfferIsAnsweredWithTheCodecOfItsWholeList) {
-  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Long offer\r\n\tid: 64\r\n");
-  program_run::WriteBytes(folder_ / "main.htm", AnsweringPage(provider_.port()));
-  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
-  const int listener = ListenerPort();
+  const int listener = StartAnsweringProgram("Long offer", 64);
   ASSERT_GT(listener, 0) << LogText();
   EXPECT_TRUE(RunSipp("incoming-call-long-sdp.xml", FreeLoopbackUdpPort(), "127.0.0.1:" + std::to_string(listener)))
       << LogText();

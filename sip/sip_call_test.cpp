@@ -99,6 +99,14 @@ class SIPCallTest : public ::testing::Test {
     }
     return out;
   }
+  // sipp calling this side, its one call answered as soon as it rings: the
+  // answered call in *call (unset when none was answered).
+  std::string RunCallingPeerAnswered(const char* scenario, const std::string& extra, SIPTransactionHolder* call) {
+    return RunCallingPeer(scenario, extra, [call] {
+      SIPTransactionHolder ringing[4];
+      if (!call->IsSet() && SIPRingingCalls(ringing, 4) == 1 && SIPAnswerCall(ringing[0]) == 1) *call = ringing[0];
+    });
+  }
   std::string RunCallingPeerOnce(const std::string& path, const std::string& extra,
                                  const std::function<void()>& tick) {
     std::string out;
@@ -313,17 +321,10 @@ TEST_F(SIPCallTest, AnswerIsACKedAndHungUpAtOnce) {
 // an answer with another Call-ID would not reach its call).
 TEST_F(SIPCallTest, CallWithLongCallIDAndTagIsAnsweredAndItsByeMatchesTheDialog) {
   const std::string tag = std::string(1600, 'x') + "y", callID = std::string(1600, 'c');
-  bool answered = false;
   SIPTransactionHolder call;
-  const std::string out = RunCallingPeer("incoming-call-long-identity.xml",
-                                         "-key fromtag " + tag + " -cid_str '" + callID + "-%u-%p@%s'", [&] {
-                                           SIPTransactionHolder ringing[4];
-                                           if (!answered && SIPRingingCalls(ringing, 4) == 1) {
-                                             answered = SIPAnswerCall(ringing[0]) == 1;
-                                             call = ringing[0];
-                                           }
-                                         });
-  ASSERT_TRUE(answered) << out << sink_.All();
+  const std::string out = RunCallingPeerAnswered(
+      "incoming-call-long-identity.xml", "-key fromtag " + tag + " -cid_str '" + callID + "-%u-%p@%s'", &call);
+  ASSERT_TRUE(call.IsSet()) << out << sink_.All();
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
   EXPECT_EQ(tag, call->fields.from.tag.str());
   EXPECT_EQ(0u, call->fields.callID.str().find(callID + "-"));
@@ -337,16 +338,9 @@ TEST_F(SIPCallTest, CallWithLongCallIDAndTagIsAnsweredAndItsByeMatchesTheDialog)
 // peer's number, which its scenario checks in the answer, then set up and
 // ended by the peer.
 TEST_F(SIPCallTest, CallWithALongOfferIsAnsweredWithTheCodecItsWholeListGives) {
-  bool answered = false;
   SIPTransactionHolder call;
-  const std::string out = RunCallingPeer("incoming-call-long-sdp.xml", "", [&] {
-    SIPTransactionHolder ringing[4];
-    if (!answered && SIPRingingCalls(ringing, 4) == 1) {
-      answered = SIPAnswerCall(ringing[0]) == 1;
-      call = ringing[0];
-    }
-  });
-  ASSERT_TRUE(answered) << out << sink_.All();
+  const std::string out = RunCallingPeerAnswered("incoming-call-long-sdp.xml", "", &call);
+  ASSERT_TRUE(call.IsSet()) << out << sink_.All();
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
   EXPECT_STREQ("PCMA", call->channelCodec.plname);
   EXPECT_EQ(110, call->dtmfPayload);
