@@ -23,7 +23,7 @@ enum : DISPID {
 
 std::wstring LowerType(const std::wstring& type) {
   std::wstring lower = type;
-  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  for (auto& c : lower) c = FoldName(c);
   if (lower.compare(0, 2, L"on") == 0) lower.erase(0, 2);
   return lower;
 }

@@ -87,6 +87,16 @@ AddressParts SplitAddress(const std::wstring& url);
 // "+", "-" or "."; a single letter is a drive, not a scheme.
 bool IsScheme(const std::wstring& text);
 
+// Member and attribute names compared as the C locale compares them, letters A-Z folded to a-z (what
+// _wcsicmp does there, without asking the runtime for its locale at every call).
+inline wchar_t FoldName(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+inline bool SameNameIgnoringCase(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (FoldName(*a) != FoldName(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
 // A member's name and number in a table of names.
 struct NamedId {
   const wchar_t* name;
@@ -209,9 +219,9 @@ class Element final : public Bag {
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
   const char* InterfaceName() const override;
-  bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
+  bool IsScript() const { return SameNameIgnoringCase(tagName_.c_str(), L"SCRIPT"); }
   bool IsFrame() const {
-    return _wcsicmp(tagName_.c_str(), L"FRAME") == 0 || _wcsicmp(tagName_.c_str(), L"IFRAME") == 0;
+    return SameNameIgnoringCase(tagName_.c_str(), L"FRAME") || SameNameIgnoringCase(tagName_.c_str(), L"IFRAME");
   }
   // The document shown by a FRAME or IFRAME element (a blank page without
   // scripts of its own, made on first use); null for other elements.
