@@ -97,6 +97,39 @@ inline bool SameNameIgnoringCase(const wchar_t* a, const wchar_t* b) {
   }
 }
 
+// A name handed to GetDispID as a BSTR without allocating one: short names are laid out as a BSTR on
+// the stack (its length before its text), longer ones allocated. Only for a call that reads the name
+// while it runs, as GetDispID does.
+class NameArgument {
+ public:
+  explicit NameArgument(const wchar_t* name, size_t length) {
+    if (length < kInline) {
+      inline_.length = static_cast<DWORD>(length * sizeof(wchar_t));
+      for (size_t i = 0; i < length; ++i) inline_.text[i] = name[i];
+      inline_.text[length] = 0;
+      bstr_ = inline_.text;
+    } else {
+      allocated_ = SysAllocStringLen(name, static_cast<UINT>(length));
+      bstr_ = allocated_;
+    }
+  }
+  explicit NameArgument(const std::wstring& name) : NameArgument(name.c_str(), name.size()) {}
+  ~NameArgument() { SysFreeString(allocated_); }
+  NameArgument(const NameArgument&) = delete;
+  NameArgument& operator=(const NameArgument&) = delete;
+  BSTR Get() const { return bstr_; }
+
+ private:
+  static constexpr size_t kInline = 96;
+  struct alignas(8) Inline {
+    DWORD padding;
+    DWORD length;  // in bytes, before the text as in a BSTR
+    wchar_t text[kInline];
+  } inline_;
+  BSTR allocated_ = nullptr;
+  BSTR bstr_ = nullptr;
+};
+
 // A member's name and number in a table of names.
 struct NamedId {
   const wchar_t* name;

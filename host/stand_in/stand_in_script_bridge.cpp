@@ -123,15 +123,14 @@ bool IsSymbolAtom(JSContext* context, JSAtom atom) {
 // objects refuse every question).
 DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure, HRESULT* failure = nullptr) {
   DISPID id = DISPID_UNKNOWN;
-  BSTR key = SysAllocString(name.c_str());
+  const NameArgument key(name);
   HRESULT hr;
   if (foreign->ex) {
-    hr = foreign->ex->GetDispID(key, fdexNameCaseSensitive | (ensure ? fdexNameEnsure : 0), &id);
+    hr = foreign->ex->GetDispID(key.Get(), fdexNameCaseSensitive | (ensure ? fdexNameEnsure : 0), &id);
   } else {
-    LPOLESTR names[] = {key};
+    LPOLESTR names[] = {key.Get()};
     hr = foreign->dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   }
-  SysFreeString(key);
   if (failure) {
     *failure = FAILED(hr) && hr != DISP_E_UNKNOWNNAME && hr != DISP_E_MEMBERNOTFOUND && hr != E_NOTIMPL ? hr : S_OK;
   }
@@ -143,12 +142,20 @@ DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure,
 JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD flags, int count, JSValueConst* arguments,
                      JSValueConst self) {
   ScriptContext* owner = ScriptContext::Of(context);
-  std::vector<VARIANT> values(static_cast<size_t>(count) + 1);
-  for (VARIANT& value : values) VariantInit(&value);
+  // The arguments: on the stack for the usual few.
+  VARIANT few[8];
+  std::vector<VARIANT> many;
+  VARIANT* values = few;
+  const size_t slots = static_cast<size_t>(count) + 1;
+  if (slots > sizeof(few) / sizeof(few[0])) {
+    many.resize(slots);
+    values = many.data();
+  }
+  for (size_t i = 0; i < slots; ++i) VariantInit(&values[i]);
   // Positional arguments go in reverse order after the named one.
   for (int i = 0; i < count; ++i) owner->ToVariant(arguments[i], &values[static_cast<size_t>(count - i)]);
   DISPID named = DISPID_THIS;
-  DISPPARAMS params = {values.data() + 1, nullptr, static_cast<UINT>(count), 0};
+  DISPPARAMS params = {values + 1, nullptr, static_cast<UINT>(count), 0};
   IDispatchEx* ex = nullptr;
   dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&ex));
   const bool withThis = ex && JS_IsObject(self) && (flags & DISPATCH_METHOD) && id == DISPID_VALUE;
@@ -159,7 +166,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
     params.cNamedArgs = 1;
   } else if (withThis) {
     owner->ToVariant(self, &values[0]);
-    params.rgvarg = values.data();
+    params.rgvarg = values;
     params.cArgs = static_cast<UINT>(count + 1);
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
@@ -176,7 +183,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
             : dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, either, &params, &result, &exception, nullptr);
   }
   if (ex) ex->Release();
-  for (VARIANT& value : values) VariantClear(&value);
+  for (size_t i = 0; i < slots; ++i) VariantClear(&values[i]);
   if (FAILED(hr)) {
     VariantClear(&result);
     return ThrowFailure(context, hr, &exception);
