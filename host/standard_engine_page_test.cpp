@@ -186,6 +186,27 @@ TEST_F(StandardEnginePageTest, ValuesScriptSetsOnEventsAndScriptElementsReachThe
   ClosePage(window);
 }
 
+// Names of every length reach the page's objects: an expando and an attribute whose names are longer
+// than the short names the bridge passes from the stack, and the event's own values.
+TEST_F(StandardEnginePageTest, LongAndShortNamesReachThePagesObjects) {
+  HWND window = Open("<html><body><div id=\"box\">x</div></body></html>");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "var box = document.getElementById('box'), long = new Array(300).join('n');"
+                         " box.setAttribute('data-' + long, 'set'); box[long] = 5; box[long + 'x'] = 6;"
+                         " return [box.getAttribute('data-' + long), box[long], box[long + 'x'],"
+                         " typeof box[long + 'y']].join()"),
+            L"set,5,6,undefined");
+  EXPECT_EQ(EvaluateText(window,
+                         "var seen = [], box = document.getElementById('box');"
+                         " box.addEventListener('a' + new Array(200).join('b'), function (e) {"
+                         "   seen.push(e.type.length, e.target === box, e.currentTarget === box); }, false);"
+                         " var e = document.createEvent('Event'); e.initEvent('a' + new Array(200).join('b'), true, true);"
+                         " box.dispatchEvent(e); return seen.join()"),
+            L"200,true,true");
+  ClosePage(window);
+}
+
 TEST_F(StandardEnginePageTest, ConditionalCompilationSeesJScriptNine) {
   HWND window = Open(
       "<script>\r\n"
