@@ -371,6 +371,9 @@ bool ImmediateStopped(Bag* event);
 // and node members. DISPID_UNKNOWN when the name is not one of them.
 DISPID ExtraWindowMember(const wchar_t* name, DWORD flags);
 DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags);
+// Every name the document answers from its tables, with its number, in the order GetDispID looks.
+std::vector<NamedId> DocumentMemberNames();
+std::vector<NamedId> ExtraDocumentMemberNames();
 bool IsExtraMember(DISPID id);
 bool IsExtraMethod(DISPID id);
 // The document's members that are collections (called with an index or a

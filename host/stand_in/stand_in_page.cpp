@@ -1001,6 +1001,12 @@ STDMETHODIMP PageObject::QueryInterface(REFIID iid, void** out) {
   if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
   return E_NOINTERFACE;
 }
+std::vector<NamedId> DocumentMemberNames() {
+  std::vector<NamedId> names(std::begin(kDocumentNames), std::end(kDocumentNames));
+  for (const NamedId& extra : ExtraDocumentMemberNames()) names.push_back(extra);
+  return names;
+}
+
 STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
   *id = DISPID_UNKNOWN;

@@ -44,14 +44,16 @@ struct Foreign {
   // answer are the object's own properties, as expandos are in a browser.
   bool dom = false;
   // A node object of the page's tree, and the members its prototypes carry (the context's): those
-  // names are not its own properties while it has its node.
+  // names are not its own properties while it has its node. For the document (no element), its own
+  // members on its prototype.
   Element* element = nullptr;
   const DomAccessors* accessors = nullptr;
 };
 
-// The member of the tree's nodes that the object's prototypes carry for the name, or null.
+// The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
+// or null.
 const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
-  if (!foreign->accessors || !foreign->element || !foreign->element->Node()) return nullptr;
+  if (!foreign->accessors || (foreign->element && !foreign->element->Node())) return nullptr;
   const auto found = foreign->accessors->find(atom);
   return found == foreign->accessors->end() ? nullptr : &found->second;
 }
@@ -370,6 +372,20 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
   if (foreign && foreign->element && foreign->element->Node()) {
     return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+  }
+  if (foreign && !foreign->element) {
+    // The document's own member, by its number.
+    const DomAccessor* accessor = AccessorOf(foreign, name);
+    if (accessor && accessor->id == id) {
+      if (put) {
+        JSValue done = InvokeMember(context, foreign->dispatch, id, DISPATCH_PROPERTYPUT, count > 0 ? 1 : 0, arguments,
+                                    JS_UNDEFINED);
+        if (JS_IsException(done)) return done;
+        JS_FreeValue(context, done);
+        return JS_UNDEFINED;
+      }
+      return ReadMember(context, foreign, id, self);
+    }
   }
   if (!foreign) {
     // An object of the engine's own over the prototype (document.implementation's documents, Attr): a
@@ -1057,7 +1073,11 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
           const auto members = state_->accessors.find(kind);
-          if (members != state_->accessors.end() && !members->second.empty()) {
+          const auto document = kind == "HTMLDocument" ? state_->accessors.find(kDocumentMembers)
+                                                         : state_->accessors.end();
+          if (document != state_->accessors.end()) {
+            foreign->accessors = &document->second;
+          } else if (members != state_->accessors.end() && !members->second.empty()) {
             Bag* bag = AsBag(identity);
             if (auto* element = dynamic_cast<Element*>(bag)) {
               foreign->element = element;  // held through the dispatch
