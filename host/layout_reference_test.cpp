@@ -259,10 +259,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
       {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
                                      "keeps it empty, as ours does): there it holds what follows"},
-      // Columns of automatic width share the table's room in proportion to
-      // their widest texts, which litehtml keeps in whole pixels: a
-      // fraction of a pixel in a short word grows with the room shared.
-      {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
   };
   return known;
 }
