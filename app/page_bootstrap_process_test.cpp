@@ -6,7 +6,10 @@
 // On the same page an empty block's margins collapse through it, an inline
 // element split around a block has its start edge at its first part and
 // its end edge at its last, and a font-family list takes its first family
-// the system has.
+// the system has. A table's columns share its width by their texts' exact
+// widths, a negative margin collapses with a positive one, an empty block
+// that clears a float keeps the margins after it apart, and an empty list
+// item keeps a line for its marker.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,6 +64,11 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
       "<div><span id=\"ff\" style=\"font-family: 'No Such Face', 'DejaVu Sans Mono'\">iiiiiiiiii</span></div>\r\n"
       "<div><span id=\"fm\" style=\"font-family: 'DejaVu Sans Mono'\">iiiiiiiiii</span></div>\r\n"
       "<div><span id=\"fs\" style=\"font-family: 'DejaVu Sans'\">iiiiiiiiii</span></div>\r\n"
+      "<table class=\"table table-bordered\" style=\"width: 600px\"><tr><th id=\"ta\">A</th><th id=\"tb\">B</th></tr></table>\r\n"
+      "<p id=\"na\" style=\"margin: 0 0 20px\">a</p><p id=\"nb\" style=\"margin: -5px 0 0\">b</p>\r\n"
+      "<div><div style=\"float: left; width: 10px; height: 25px\"></div><p id=\"ca\" style=\"margin: 10px 0\">c</p>"
+      "<div style=\"clear: both\"></div><p id=\"cb\" style=\"margin: 10px 0\">d</p></div>\r\n"
+      "<ul><li id=\"l1\">one</li><li id=\"l2\"></li><li id=\"l3\">three</li></ul>\r\n"
       "</div></font>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external;\r\n"
@@ -82,7 +90,12 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
       "  x.VYNLog('[BOXES] emptyGap=' + (b.top - a.bottom) + ' parts=' + parts.length +\r\n"
       "    ' firstStart=' + (sx.left - parts[0].left) + ' firstEnd=' + (parts[0].right - sx.right) +\r\n"
       "    ' lastStart=' + (sz.left - parts[2].left) + ' lastEnd=' + (parts[2].right - sz.right) +\r\n"
-      "    ' fallbackWidth=' + $('ff').offsetWidth + ' monoWidth=' + $('fm').offsetWidth + ' sansWidth=' + $('fs').offsetWidth);\r\n"
+      "    ' fallbackWidth=' + $('ff').offsetWidth + ' monoWidth=' + $('fm').offsetWidth + ' sansWidth=' + $('fs').offsetWidth +\r\n"
+      "    ' columnA=' + $('ta').offsetWidth + ' columnB=' + $('tb').offsetWidth +\r\n"
+      "    ' negativeGap=' + ($('nb').getBoundingClientRect().top - $('na').getBoundingClientRect().bottom) +\r\n"
+      "    ' clearedGap=' + ($('cb').getBoundingClientRect().top - $('ca').getBoundingClientRect().bottom) +\r\n"
+      "    ' emptyItem=' + $('l2').offsetHeight + ' fullItem=' + $('l1').offsetHeight +\r\n"
+      "    ' itemsGap=' + ($('l3').getBoundingClientRect().top - $('l1').getBoundingClientRect().bottom));\r\n"
       "}\r\n"
       "var resized = false;\r\n"
       "window.onresize = function () {\r\n"
@@ -126,6 +139,19 @@ TEST(PageBootstrapProcess, ABootstrapPageFollowsTheViewsWidthAndItsButtonsTheirS
   // A family the system lacks gives way to the installed one after it.
   EXPECT_EQ(boxes["fallbackWidth"], boxes["monoWidth"]);
   EXPECT_GT(boxes["monoWidth"], boxes["sansWidth"] + 20);
+  // A bold A is a fifth of a pixel wider than a bold B (both 11 px
+  // rounded): over 600 px its column takes about 2 px more.
+  EXPECT_GT(boxes["columnA"], boxes["columnB"]);
+  EXPECT_LE(boxes["columnA"], boxes["columnB"] + 3);
+  // A 20 px margin and a -5 px one collapse into 15 px.
+  EXPECT_EQ(boxes["negativeGap"], 15);
+  // The float reaches 5 px below the paragraph beside it, less than the
+  // paragraph's margin: the empty block that clears it sits that margin
+  // below the paragraph, and the next paragraph its own margin below that.
+  EXPECT_EQ(boxes["clearedGap"], 20);
+  // The empty list item is one line tall, as the one with a word.
+  EXPECT_EQ(boxes["emptyItem"], boxes["fullItem"]);
+  EXPECT_EQ(boxes["itemsGap"], boxes["fullItem"]);
   for (auto* figures : {&wide, &narrow}) {
     // An extra-small button: 1 px borders, 1 px padding and a 12 px font's 18 px line; three on one line.
     EXPECT_EQ((*figures)["xsHeight"], 22);

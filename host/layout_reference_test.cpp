@@ -37,7 +37,7 @@ const char* const kFixtures[] = {
     "positioned",     "floats",    "overflow",       "lists",           "tables",         "inline_blocks",
     "css3_boxes",     "selectors", "media",          "forms",           "text",           "cases",
     "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines",
-    "empty_blocks",   "font_fallback",  "split_inlines"};
+    "empty_blocks",   "font_fallback",  "split_inlines",  "negative_margins", "cleared_and_items"};
 
 // Pages of Bootstrap 3's components (its own style sheet, in
 // host/testdata/reference/bootstrap), each laid out in two views whose
@@ -259,10 +259,6 @@ const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
       {"blocks_in_inlines", 0, {26}, "chromium's parser opens a prefixed element written self-closed (the control's "
                                      "keeps it empty, as ours does): there it holds what follows"},
-      // Columns of automatic width share the table's room in proportion to
-      // their widest texts, which litehtml keeps in whole pixels: a
-      // fraction of a pixel in a short word grows with the room shared.
-      {"bootstrap_layout", 1000, {62, 63, 65, 66}, "columns shared by their texts' widths"},
   };
   return known;
 }

@@ -1821,6 +1821,25 @@ bool NoSpans(litehtml::table_grid& grid) {
   return true;
 }
 
+// A column's largest width as the table's first pass takes it: its widest
+// cell's, with the fraction of a pixel that cell's texts have beyond it; the
+// changed cell counts with its new measure.
+struct ColumnLargest {
+  int width = 0;
+  float fraction = 0;
+};
+ColumnLargest LargestInColumn(litehtml::table_grid& grid, const CellPlace& place, int largest, float fraction) {
+  ColumnLargest widest;
+  for (int row = 0; row < grid.rows_count(); ++row) {
+    const litehtml::table_cell* cell = grid.cell(place.col, row);
+    if (!cell || !cell->el || cell->colspan > 1) continue;
+    const int width = cell == place.cell ? largest : cell->max_width;
+    const float part = cell == place.cell ? fraction : cell->max_fraction;
+    if (static_cast<float>(width) + part > static_cast<float>(widest.width) + widest.fraction) widest = {width, part};
+  }
+  return widest;
+}
+
 // Measures a changed cell as the table's first pass does (the smallest
 // width its content takes and the width it takes in the table's width)
 // and tells whether its column keeps its smallest and largest widths, so
@@ -1829,7 +1848,7 @@ bool NoSpans(litehtml::table_grid& grid) {
 // (or, when it has room, lays itself out again in what its columns take);
 // that the columns come out of it as they are is checked.
 bool ColumnsStay(const std::shared_ptr<litehtml::render_item>& render, const CellPlace& place, int* smallest,
-                 int* largest) {
+                 int* largest, float* fraction) {
   litehtml::table_grid& grid = *place.grid;
   const bool autoWidth = place.table->src_el()->css().get_width().is_predefined();
   if (grid.cols_count() == 1 && !autoWidth) return false;  // measured in the table's width
@@ -1850,15 +1869,16 @@ bool ColumnsStay(const std::shared_ptr<litehtml::render_item>& render, const Cel
     grid.column(col).width = widths[static_cast<size_t>(col)];
   }
   if (!same) return false;
-  litehtml::render_item_table::measure_cell(render, measuredIn, nullptr, *smallest, *largest);
-  int columnMin = 0, columnMax = 0;
+  litehtml::render_item_table::measure_cell(render, measuredIn, nullptr, *smallest, *largest, *fraction);
+  int columnMin = 0;
   for (int row = 0; row < grid.rows_count(); ++row) {
     const litehtml::table_cell* cell = grid.cell(place.col, row);
     if (!cell) continue;
     columnMin = std::max(columnMin, cell == place.cell ? *smallest : cell->min_width);
-    columnMax = std::max(columnMax, cell == place.cell ? *largest : cell->max_width);
   }
-  return columnMin == grid.column(place.col).min_width && columnMax == grid.column(place.col).max_width;
+  const ColumnLargest columnMax = LargestInColumn(grid, place, *largest, *fraction);
+  return columnMin == grid.column(place.col).min_width && columnMax.width == grid.column(place.col).max_width &&
+         columnMax.fraction == grid.column(place.col).max_fraction;
 }
 
 // Lays a cell out as the table's last pass does: in its column's width.
@@ -2097,7 +2117,8 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   // The changed cell's measure.
   const litehtml::css_length& fixed = grid.column(place.col).css_width;
   int smallest = 0, largest = 0;
-  litehtml::render_item_table::measure_cell(render, room, nullptr, smallest, largest);
+  float fraction = 0;
+  litehtml::render_item_table::measure_cell(render, room, nullptr, smallest, largest, fraction);
   if (fixed.is_predefined() && !LinesOfWords(*render, largest)) return false;
   // The other cells of columns of automatic width keep their measures.
   // Any cell may be laid out again alone (its column wider or narrower, its
@@ -2116,15 +2137,17 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   }
   place.cell->min_width = smallest;
   place.cell->max_width = largest;
+  place.cell->max_fraction = fraction;
   litehtml::table_column& changedColumn = grid.column(place.col);
   changedColumn.min_width = 0;
-  changedColumn.max_width = 0;
   for (int row = 0; row < grid.rows_count(); ++row) {
     const litehtml::table_cell* cell = grid.cell(place.col, row);
     if (!cell) continue;
     changedColumn.min_width = std::max(changedColumn.min_width, cell->min_width);
-    changedColumn.max_width = std::max(changedColumn.max_width, cell->max_width);
   }
+  const ColumnLargest widest = LargestInColumn(grid, place, largest, fraction);
+  changedColumn.max_width = widest.width;
+  changedColumn.max_fraction = widest.fraction;
   // The columns by the table's reckoning, in its first pass: each at its
   // largest, leaving room, so that it lays itself out again in their sum,
   // where the columns must come out the same.
@@ -2134,7 +2157,9 @@ bool LayOutColumnsAgain(const std::shared_ptr<litehtml::render_item>& render, co
   std::vector<int> widths(static_cast<size_t>(cols));
   for (int col = 0; col < cols; ++col) {
     const litehtml::table_column& column = grid.column(col);
-    if (column.css_width.is_predefined() && column.width != column.max_width) return false;
+    // (Its texts' fractions of a pixel may put a column's end a pixel
+    // from its largest width.)
+    if (column.css_width.is_predefined() && std::abs(column.width - column.max_width) > 1) return false;
     widths[static_cast<size_t>(col)] = column.width;
   }
   // It is laid out again in what it returned: its width, or its columns'
@@ -2275,12 +2300,14 @@ bool LayOutCellInPlace(const litehtml::element::ptr& old, const litehtml::elemen
       tableStyle.get_table_layout() == litehtml::table_layout_fixed && !tableStyle.get_width().is_predefined();
   if (!fixedLayout) {
     int smallest = 0, largest = 0;
-    if (!ColumnsStay(render, place, &smallest, &largest)) {
+    float fraction = 0;
+    if (!ColumnsStay(render, place, &smallest, &largest, &fraction)) {
       *columns = mayMove && mayChangeColumns && LayOutColumnsAgain(render, place, moved);
       return *columns;
     }
     place.cell->min_width = smallest;
     place.cell->max_width = largest;
+    place.cell->max_fraction = fraction;
   }
   // The row's height: its tallest cell's, or what the row asks for.
   int height = 0;
