@@ -568,8 +568,10 @@ std::vector<IElementBehavior*> Page::BehaviorsOf(Element* element) const {
 
 Element* Page::ElementById(const std::wstring& id) const {
   if (id.empty()) return nullptr;
+  // Elements outside the tree (scripts, frames) keep their id themselves;
+  // a node's id is its attribute.
   for (Element* element : elements_) {
-    if (element->Text(L"id") == id) return element;
+    if (!element->Node() && element->Text(L"id") == id) return element;
   }
   // Elements of the document's tree, by the id attribute.
   if (!dom_) return nullptr;

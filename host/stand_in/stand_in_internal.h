@@ -374,6 +374,11 @@ bool SelectorListReadable(const std::string& selectors);
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// The matches below root (a readable list) found on the element tree, with
+// no layout; false when the tree alone cannot answer the list (it names a
+// state) or root is outside the document (*out left as it was).
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
+                  std::vector<std::shared_ptr<DomNode>>* out);
 // How far an element's content can be scrolled across and down (its
 // content past its padding box); zeros for an element that does not
 // scroll (overflow visible) or has no box. Lays the page out first.

@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
@@ -125,11 +126,13 @@ DomNode* Sibling(const DomNode* node, int step, bool elementsOnly) {
   const DomNode* parent = node->parent;
   if (!parent) return nullptr;
   const auto& children = parent->children;
-  size_t at = 0;
-  while (at < children.size() && children[at].get() != node) ++at;
+  const size_t at = node->IndexInParent();
   for (long i = static_cast<long>(at) + step; i >= 0 && static_cast<size_t>(i) < children.size(); i += step) {
     DomNode* candidate = children[static_cast<size_t>(i)].get();
-    if (!elementsOnly || candidate->kind == DomNode::kElement) return candidate;
+    if (!elementsOnly || candidate->kind == DomNode::kElement) {
+      candidate->indexHint = static_cast<size_t>(i);
+      return candidate;
+    }
   }
   return nullptr;
 }
@@ -208,6 +211,11 @@ HRESULT CompareDocumentPosition(const MemberCall& c) {
 HRESULT Matches(const MemberCall& c) {
   if (!SelectorListReadable(c.ArgText(0))) return kSelectorSyntaxError;
   DomNode* root = c.page->DomRoot();
+  if (root && c.page->Layout()) {
+    if (auto list = CssReadTreeSelectors(c.ArgText(0))) {
+      return c.Bool((root == c.node || root->IsAncestorOf(c.node)) && CssMatches(*list, *c.node));
+    }
+  }
   std::vector<unsigned> serials;
   if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {
     return E_INVALIDARG;
@@ -1176,6 +1184,18 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
   DISPPARAMS positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
   return V_DISPATCH(value)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &positional,
                                    result, nullptr, nullptr);
+}
+
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
+                  std::vector<std::shared_ptr<DomNode>>* out) {
+  DomNode* document = page->DomRoot();
+  if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
+  std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
+  if (!list) return false;
+  std::vector<DomNode*> found;
+  CssSelect(*list, root, !all, &found);
+  for (DomNode* node : found) out->push_back(node->shared_from_this());
+  return true;
 }
 
 }  // namespace stand_in

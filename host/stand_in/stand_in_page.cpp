@@ -605,9 +605,30 @@ Bag::~Bag() {
   InterlockedDecrement(&g_liveObjects);
 }
 
+namespace {
+
+// Names compared in any case: ASCII letters folded here (names are nearly
+// always ASCII), other letters by the runtime.
+bool SameNameInAnyCase(const std::wstring& known, const wchar_t* name) {
+  const wchar_t* a = known.c_str();
+  for (const wchar_t* b = name;; ++a, ++b) {
+    wchar_t x = *a, y = *b;
+    if (x == y) {
+      if (x == L'\0') return true;
+      continue;
+    }
+    if (x >= 0x80 || y >= 0x80) return _wcsicmp(known.c_str(), name) == 0;
+    if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
+    if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
+    if (x != y) return false;
+  }
+}
+
+}  // namespace
+
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (_wcsicmp(names_[i].c_str(), name) == 0) return static_cast<LONG>(i);
+    if (SameNameInAnyCase(names_[i], name)) return static_cast<LONG>(i);
   }
   if (!ensure) return -1;
   names_.push_back(name);
