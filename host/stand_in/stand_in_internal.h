@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/stand_in/stand_in_dom.h"
@@ -781,7 +782,11 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
-  std::map<unsigned, Element*> wrappers_;  // held through elements_
+  std::unordered_map<unsigned, Element*> wrappers_;  // held through elements_
+  // The elements without a node (scripts, frames) among elements_[0,
+  // looseSeen_): getElementById asks them by their own id.
+  mutable std::vector<Element*> loose_;
+  mutable size_t looseSeen_ = 0;
   std::vector<PageBound*> bound_;  // not held
   Bag* navigator_ = nullptr;
   Bag* screen_ = nullptr;

@@ -1995,6 +1995,8 @@ void Page::Close() {
     element->Release();
   }
   elements_.clear();
+  loose_.clear();
+  looseSeen_ = 0;
   if (body) {
     body->Release();
     body = nullptr;
