@@ -1192,9 +1192,33 @@ bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool 
   if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
   std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
   if (!list) return false;
+  // The last few answers, kept while no tree changes: a script asks the
+  // same question in a loop.
+  struct Answer {
+    std::shared_ptr<const CssTreeSelectors> list;
+    const DomNode* root;
+    bool all;
+    unsigned long long generation;
+    std::vector<DomNode*> found;
+  };
+  constexpr size_t kAnswersKept = 8;
+  thread_local std::vector<Answer> answers;
+  thread_local size_t nextAnswer = 0;
+  const unsigned long long generation = DomTreeGeneration();
+  for (const Answer& answer : answers) {
+    if (answer.list != list || answer.root != root || answer.all != all || answer.generation != generation) continue;
+    for (DomNode* node : answer.found) out->push_back(node->shared_from_this());
+    return true;
+  }
   std::vector<DomNode*> found;
   CssSelect(*list, root, !all, &found);
   for (DomNode* node : found) out->push_back(node->shared_from_this());
+  Answer answer{list, root, all, generation, std::move(found)};
+  if (answers.size() < kAnswersKept) {
+    answers.push_back(std::move(answer));
+  } else {
+    answers[nextAnswer++ % kAnswersKept] = std::move(answer);
+  }
   return true;
 }
 
