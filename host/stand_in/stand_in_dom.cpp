@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace stand_in {
@@ -574,9 +575,15 @@ DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
     const DomNode* root = nullptr;
     unsigned long long generation = 0;
     std::unordered_map<std::string, std::pair<DomNode*, bool>> first;
+    std::mutex lock;
   };
-  thread_local IdIndex index;
+  // One for the process, never destroyed: an object with a destructor
+  // kept per thread would be freed at the thread's end after the runtime
+  // gave its storage back.
+  static IdIndex* kept = new IdIndex();
   if (!root) return nullptr;
+  IdIndex& index = *kept;
+  std::lock_guard<std::mutex> hold(index.lock);
   if (index.root != root || index.generation != DomTreeGeneration()) {
     index.first.clear();
     for (DomNode* node = root; node; node = DomNextInTree(node, root)) {

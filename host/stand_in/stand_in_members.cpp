@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_css.h"
@@ -1201,11 +1202,17 @@ bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool 
     unsigned long long generation;
     std::vector<DomNode*> found;
   };
+  struct Answers {
+    std::mutex lock;
+    std::vector<Answer> kept;
+    size_t next = 0;
+  };
   constexpr size_t kAnswersKept = 8;
-  thread_local std::vector<Answer> answers;
-  thread_local size_t nextAnswer = 0;
+  // One for the process, never destroyed (see DomFindById).
+  static Answers* answers = new Answers();
+  std::lock_guard<std::mutex> hold(answers->lock);
   const unsigned long long generation = DomTreeGeneration();
-  for (const Answer& answer : answers) {
+  for (const Answer& answer : answers->kept) {
     if (answer.list != list || answer.root != root || answer.all != all || answer.generation != generation) continue;
     for (DomNode* node : answer.found) out->push_back(node->shared_from_this());
     return true;
@@ -1214,10 +1221,10 @@ bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool 
   CssSelect(*list, root, !all, &found);
   for (DomNode* node : found) out->push_back(node->shared_from_this());
   Answer answer{list, root, all, generation, std::move(found)};
-  if (answers.size() < kAnswersKept) {
-    answers.push_back(std::move(answer));
+  if (answers->kept.size() < kAnswersKept) {
+    answers->kept.push_back(std::move(answer));
   } else {
-    answers[nextAnswer++ % kAnswersKept] = std::move(answer);
+    answers->kept[answers->next++ % kAnswersKept] = std::move(answer);
   }
   return true;
 }
