@@ -28,6 +28,49 @@ TEST(ScriptContextTest, RunsStandardScriptWithTheGlobalObjectAsWindow) {
   JS_FreeValue(context->Js(), answer);
 }
 
+// The engine's memory keeps what it holds through blocks of every size: small and large objects and
+// strings, arrays and strings that grow past their blocks and shrink again, cycles the collector frees.
+TEST(ScriptContextTest, ValuesOfEverySizeKeepWhatTheyHoldAsTheyGrowAndGo) {
+  auto context = stand_in::ScriptContext::Create(nullptr);
+  ASSERT_TRUE(context);
+  const char text[] =
+      "var kept = [], sum = 0;"
+      "for (var size = 1; size <= 5000; size = size * 2 + 1) {"
+      "  var list = [];"
+      "  for (var i = 0; i < size; i++) list.push(i);"
+      "  var text = new Array(size + 1).join('x');"
+      "  var object = { size: size, list: list, text: text };"
+      "  object.self = object;"  // a cycle, left for the collector
+      "  kept.push(object);"
+      "}"
+      "for (var round = 0; round < 200; round++) { var a = {}; a.b = { a: a, n: round }; }"
+      "for (var k = 0; k < kept.length; k++) {"
+      "  var o = kept[k];"
+      "  o.list.length = o.size >> 1;"
+      "  var total = 0; for (var j = 0; j < o.list.length; j++) total += o.list[j];"
+      "  sum += total + o.text.length;"
+      "}"
+      "kept.length = 3; sum";
+  JSValue result = JS_Eval(context->Js(), text, std::strlen(text), "<test>", JS_EVAL_TYPE_GLOBAL);
+  ASSERT_FALSE(JS_IsException(result));
+  double expected = 0;
+  for (long size = 1; size <= 5000; size = size * 2 + 1) {
+    const long half = size >> 1;
+    expected += static_cast<double>(half) * (half - 1) / 2 + static_cast<double>(size);
+  }
+  double sum = 0;
+  EXPECT_EQ(JS_ToFloat64(context->Js(), &sum, result), 0);
+  EXPECT_EQ(sum, expected);
+  JS_FreeValue(context->Js(), result);
+  JS_RunGC(JS_GetRuntime(context->Js()));
+  const char check[] = "kept.length + kept[2].text.length";
+  result = JS_Eval(context->Js(), check, std::strlen(check), "<test>", JS_EVAL_TYPE_GLOBAL);
+  int32_t number = 0;
+  EXPECT_EQ(JS_ToInt32(context->Js(), &number, result), 0);
+  EXPECT_EQ(number, 3 + 7);  // the third kept object was made for 7
+  JS_FreeValue(context->Js(), result);
+}
+
 }  // namespace
 
 namespace {

@@ -186,6 +186,57 @@ TEST_F(StandardEnginePageTest, ValuesScriptSetsOnEventsAndScriptElementsReachThe
   ClosePage(window);
 }
 
+// Names of every length reach the page's objects: an expando and an attribute whose names are longer
+// than the short names the bridge passes from the stack, and the event's own values.
+TEST_F(StandardEnginePageTest, LongAndShortNamesReachThePagesObjects) {
+  HWND window = Open("<html><body><div id=\"box\">x</div></body></html>");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "var box = document.getElementById('box'), long = new Array(300).join('n');"
+                         " box.setAttribute('data-' + long, 'set'); box[long] = 5; box[long + 'x'] = 6;"
+                         " return [box.getAttribute('data-' + long), box[long], box[long + 'x'],"
+                         " typeof box[long + 'y']].join()"),
+            L"set,5,6,undefined");
+  EXPECT_EQ(EvaluateText(window,
+                         "var seen = [], box = document.getElementById('box');"
+                         " box.addEventListener('a' + new Array(200).join('b'), function (e) {"
+                         "   seen.push(e.type.length, e.target === box, e.currentTarget === box); }, false);"
+                         " var e = document.createEvent('Event'); e.initEvent('a' + new Array(200).join('b'), true, true);"
+                         " box.dispatchEvent(e); return seen.join()"),
+            L"200,true,true");
+  ClosePage(window);
+}
+
+TEST_F(StandardEnginePageTest, DocumentMembersLiveOnItsInterfacesPrototype) {
+  HWND window = Open("<html><head><title>First</title></head><body><div id=\"box\">x</div></body></html>");
+  ASSERT_TRUE(window);
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      // Accessors on the prototype, not the document's own properties; read through the accessor.
+      {"var d = Object.getOwnPropertyDescriptor(HTMLDocument.prototype, 'title');"
+       " return [typeof d.get, typeof d.set, document.hasOwnProperty('title'), 'title' in document,"
+       " d.get.call(document), 'getElementById' in document].join()",
+       L"function,function,false,true,First,true"},
+      // Methods read to be called are called; read as values they are functions.
+      {"var read = document.getElementById; return [document.getElementById('box').id, typeof read,"
+       " document.createEvent('Event') instanceof Event, document.body.nodeName].join()",
+       L"box,function,true,BODY"},
+      // A put through the document's member reaches the page; a value script puts stays the document's.
+      {"document.title = 'Second'; document.note = 7;"
+       " return [document.title, document.note, document.hasOwnProperty('note')].join()",
+       L"Second,7,true"},
+      // An object over the prototype that is no page document has its own values and nothing of the page's.
+      {"var made = Object.create(HTMLDocument.prototype); made.title = 'mine';"
+       " return [made.title, made.hasOwnProperty('title'), typeof made.getElementById,"
+       " document.implementation.createHTMLDocument('t').title].join()",
+       L"mine,true,undefined,t"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
+  ClosePage(window);
+}
+
 TEST_F(StandardEnginePageTest, ConditionalCompilationSeesJScriptNine) {
   HWND window = Open(
       "<script>\r\n"

@@ -271,6 +271,31 @@ void DefineMembers(ScriptContext* owner, const char* name, const char* parent) {
   state.accessors.emplace(name, std::move(chain));
 }
 
+// The document's members on its interface's prototype: accessors that reach the document's member by
+// its number (a member read to be called answers a function, as a read by name does). The document's
+// objects keep the names to their prototype; other objects over the prototype answer as before.
+void DefineDocumentMembers(ScriptContext* owner) {
+  JSContext* context = owner->Js();
+  ScriptContext::State& state = owner->Internal();
+  JSValueConst prototype = owner->Prototype("HTMLDocument");
+  DomAccessors own;
+  for (const NamedId& member : DocumentMemberNames()) {
+    const std::string text = Utf8Of(member.name);
+    const JSAtom atom = JS_NewAtom(context, text.c_str());
+    if (own.count(atom)) {
+      JS_FreeAtom(context, atom);
+      continue;  // the first of a name is the one the document answers
+    }
+    state.atoms.push_back(atom);
+    JSValue data[] = {JS_NewInt32(context, member.id), JS_NewInt32(context, static_cast<int32_t>(atom))};
+    JSValue getter = JS_NewCFunctionData(context, DomGetter, 0, 0, 2, data);
+    JSValue setter = JS_NewCFunctionData(context, DomSetter, 1, 0, 2, data);
+    JS_DefinePropertyGetSet(context, prototype, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+    own[atom] = DomAccessor{member.id, false};
+  }
+  state.accessors.emplace(kDocumentMembers, std::move(own));
+}
+
 JSValue IllegalConstructor(JSContext* context, JSValueConst, int, JSValueConst*) {
   return JS_ThrowTypeError(context, "Illegal constructor");
 }
@@ -349,6 +374,7 @@ void InstallDomClasses(ScriptContext* owner) {
   // The members of the tree's nodes, parents first.
   for (const InterfaceDefinition& definition : kInterfaces) DefineMembers(owner, definition.name, definition.parent);
   for (const TagInterface& entry : kTagInterfaces) DefineMembers(owner, entry.name, "HTMLElement");
+  DefineDocumentMembers(owner);
   for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
     JSValueConst prototype = owner->Prototype(prototypeName);
     for (const char* handler : kElementHandlers) {

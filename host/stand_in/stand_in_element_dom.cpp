@@ -268,7 +268,7 @@ std::vector<InterfaceMember> ElementNodeMembers() {
 
 DISPID Element::NodeMember(const wchar_t* name) const {
   for (const NodeName& entry : kNodeNames) {
-    if (_wcsicmp(entry.name, name) == 0) return entry.id;
+    if (SameNameIgnoringCase(entry.name, name)) return entry.id;
   }
   return DISPID_UNKNOWN;
 }

@@ -23,7 +23,7 @@ enum : DISPID {
 
 std::wstring LowerType(const std::wstring& type) {
   std::wstring lower = type;
-  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+  for (auto& c : lower) c = FoldName(c);
   if (lower.compare(0, 2, L"on") == 0) lower.erase(0, 2);
   return lower;
 }
@@ -163,6 +163,7 @@ void Element::RemoveListener(const std::wstring& type, IDispatch* function, List
 std::vector<std::pair<IDispatch*, Element::ListenerKind>> Element::ListenersFor(const std::wstring& type,
                                                                                Phase phase) const {
   std::vector<std::pair<IDispatch*, ListenerKind>> found;
+  if (listeners_.empty()) return found;
   const std::wstring key = LowerType(type);
   for (const Listener& listener : listeners_) {
     if (listener.type != key) continue;
@@ -230,9 +231,9 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     IDispatch* function = nullptr;
     bool set = false;
     if (element) {
-      BSTR key = SysAllocString(name.c_str());
+      const NameArgument key(name);
       DISPID id = DISPID_UNKNOWN;
-      if (SUCCEEDED(element->Bag::GetDispID(key, 0, &id)) && id != DISPID_UNKNOWN) {
+      if (SUCCEEDED(element->Bag::GetDispID(key.Get(), 0, &id)) && id != DISPID_UNKNOWN) {
         set = true;
         VARIANT value;
         VariantInit(&value);
@@ -246,7 +247,6 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
         }
         VariantClear(&value);
       }
-      SysFreeString(key);
     }
     Element* self = element;
     if (!set && node->Attribute(attribute)) {

@@ -88,6 +88,49 @@ AddressParts SplitAddress(const std::wstring& url);
 // "+", "-" or "."; a single letter is a drive, not a scheme.
 bool IsScheme(const std::wstring& text);
 
+// Member and attribute names compared as the C locale compares them, letters A-Z folded to a-z (what
+// _wcsicmp does there, without asking the runtime for its locale at every call).
+inline wchar_t FoldName(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+inline bool SameNameIgnoringCase(const wchar_t* a, const wchar_t* b) {
+  for (;; ++a, ++b) {
+    if (FoldName(*a) != FoldName(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
+// A name handed to GetDispID as a BSTR without allocating one: short names are laid out as a BSTR on
+// the stack (its length before its text), longer ones allocated. Only for a call that reads the name
+// while it runs, as GetDispID does.
+class NameArgument {
+ public:
+  explicit NameArgument(const wchar_t* name, size_t length) {
+    if (length < kInline) {
+      inline_.length = static_cast<DWORD>(length * sizeof(wchar_t));
+      for (size_t i = 0; i < length; ++i) inline_.text[i] = name[i];
+      inline_.text[length] = 0;
+      bstr_ = inline_.text;
+    } else {
+      allocated_ = SysAllocStringLen(name, static_cast<UINT>(length));
+      bstr_ = allocated_;
+    }
+  }
+  explicit NameArgument(const std::wstring& name) : NameArgument(name.c_str(), name.size()) {}
+  ~NameArgument() { SysFreeString(allocated_); }
+  NameArgument(const NameArgument&) = delete;
+  NameArgument& operator=(const NameArgument&) = delete;
+  BSTR Get() const { return bstr_; }
+
+ private:
+  static constexpr size_t kInline = 96;
+  struct alignas(8) Inline {
+    DWORD padding;
+    DWORD length;  // in bytes, before the text as in a BSTR
+    wchar_t text[kInline];
+  } inline_;
+  BSTR allocated_ = nullptr;
+  BSTR bstr_ = nullptr;
+};
+
 // A member's name and number in a table of names.
 struct NamedId {
   const wchar_t* name;
@@ -210,9 +253,9 @@ class Element final : public Bag {
   STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                         EXCEPINFO* exception, IServiceProvider* caller) override;
   const char* InterfaceName() const override;
-  bool IsScript() const { return _wcsicmp(tagName_.c_str(), L"SCRIPT") == 0; }
+  bool IsScript() const { return SameNameIgnoringCase(tagName_.c_str(), L"SCRIPT"); }
   bool IsFrame() const {
-    return _wcsicmp(tagName_.c_str(), L"FRAME") == 0 || _wcsicmp(tagName_.c_str(), L"IFRAME") == 0;
+    return SameNameIgnoringCase(tagName_.c_str(), L"FRAME") || SameNameIgnoringCase(tagName_.c_str(), L"IFRAME");
   }
   // The document shown by a FRAME or IFRAME element (a blank page without
   // scripts of its own, made on first use); null for other elements.
@@ -329,6 +372,9 @@ bool ImmediateStopped(Bag* event);
 // and node members. DISPID_UNKNOWN when the name is not one of them.
 DISPID ExtraWindowMember(const wchar_t* name, DWORD flags);
 DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags);
+// Every name the document answers from its tables, with its number, in the order GetDispID looks.
+std::vector<NamedId> DocumentMemberNames();
+std::vector<NamedId> ExtraDocumentMemberNames();
 bool IsExtraMember(DISPID id);
 bool IsExtraMethod(DISPID id);
 // The document's members that are collections (called with an index or a

@@ -13,7 +13,7 @@ volatile LONG g_liveObjects = 0;
 
 DISPID FindName(const NamedId* table, size_t count, const wchar_t* name, DWORD flags) {
   for (size_t i = 0; i < count; ++i) {
-    bool same = (flags & fdexNameCaseInsensitive) ? _wcsicmp(table[i].name, name) == 0
+    bool same = (flags & fdexNameCaseInsensitive) ? SameNameIgnoringCase(table[i].name, name)
                                                    : wcscmp(table[i].name, name) == 0;
     if (same) return table[i].id;
   }
@@ -605,30 +605,9 @@ Bag::~Bag() {
   InterlockedDecrement(&g_liveObjects);
 }
 
-namespace {
-
-// Names compared in any case: ASCII letters folded here (names are nearly
-// always ASCII), other letters by the runtime.
-bool SameNameInAnyCase(const std::wstring& known, const wchar_t* name) {
-  const wchar_t* a = known.c_str();
-  for (const wchar_t* b = name;; ++a, ++b) {
-    wchar_t x = *a, y = *b;
-    if (x == y) {
-      if (x == L'\0') return true;
-      continue;
-    }
-    if (x >= 0x80 || y >= 0x80) return _wcsicmp(known.c_str(), name) == 0;
-    if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
-    if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
-    if (x != y) return false;
-  }
-}
-
-}  // namespace
-
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (SameNameInAnyCase(names_[i], name)) return static_cast<LONG>(i);
+    if (SameNameIgnoringCase(names_[i].c_str(), name)) return static_cast<LONG>(i);
   }
   if (!ensure) return -1;
   names_.push_back(name);
@@ -696,11 +675,11 @@ STDMETHODIMP Bag::QueryInterface(REFIID iid, void** out) {
 }
 STDMETHODIMP Bag::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
-  if (_wcsicmp(name, L"getAttribute") == 0) {
+  if (SameNameIgnoringCase(name, L"getAttribute")) {
     *id = kIdGetAttribute;
     return S_OK;
   }
-  if (_wcsicmp(name, L"setAttribute") == 0) {
+  if (SameNameIgnoringCase(name, L"setAttribute")) {
     *id = kIdSetAttribute;
     return S_OK;
   }
@@ -798,12 +777,12 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   // The members of the tree's interfaces come first.
   *id = TableMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
-  const bool frame = IsFrame(), form = _wcsicmp(tagName_.c_str(), L"FORM") == 0;
+  const bool frame = IsFrame(), form = SameNameIgnoringCase(tagName_.c_str(), L"FORM");
   for (const ElementOwnMember& member : kElementOwnMembers) {
     if (member.kind == ElementOwnMember::kFrame ? !frame : member.kind == ElementOwnMember::kForm ? !form : false) {
       continue;
     }
-    if (_wcsicmp(member.name, name) == 0) {
+    if (SameNameIgnoringCase(member.name, name)) {
       *id = member.id;
       break;
     }
@@ -1022,6 +1001,12 @@ STDMETHODIMP PageObject::QueryInterface(REFIID iid, void** out) {
   if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
   return E_NOINTERFACE;
 }
+std::vector<NamedId> DocumentMemberNames() {
+  std::vector<NamedId> names(std::begin(kDocumentNames), std::end(kDocumentNames));
+  for (const NamedId& extra : ExtraDocumentMemberNames()) names.push_back(extra);
+  return names;
+}
+
 STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
   *id = DISPID_UNKNOWN;

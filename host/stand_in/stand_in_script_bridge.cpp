@@ -44,14 +44,16 @@ struct Foreign {
   // answer are the object's own properties, as expandos are in a browser.
   bool dom = false;
   // A node object of the page's tree, and the members its prototypes carry (the context's): those
-  // names are not its own properties while it has its node.
+  // names are not its own properties while it has its node. For the document (no element), its own
+  // members on its prototype.
   Element* element = nullptr;
   const DomAccessors* accessors = nullptr;
 };
 
-// The member of the tree's nodes that the object's prototypes carry for the name, or null.
+// The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
+// or null.
 const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
-  if (!foreign->accessors || !foreign->element || !foreign->element->Node()) return nullptr;
+  if (!foreign->accessors || (foreign->element && !foreign->element->Node())) return nullptr;
   const auto found = foreign->accessors->find(atom);
   return found == foreign->accessors->end() ? nullptr : &found->second;
 }
@@ -123,15 +125,14 @@ bool IsSymbolAtom(JSContext* context, JSAtom atom) {
 // objects refuse every question).
 DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure, HRESULT* failure = nullptr) {
   DISPID id = DISPID_UNKNOWN;
-  BSTR key = SysAllocString(name.c_str());
+  const NameArgument key(name);
   HRESULT hr;
   if (foreign->ex) {
-    hr = foreign->ex->GetDispID(key, fdexNameCaseSensitive | (ensure ? fdexNameEnsure : 0), &id);
+    hr = foreign->ex->GetDispID(key.Get(), fdexNameCaseSensitive | (ensure ? fdexNameEnsure : 0), &id);
   } else {
-    LPOLESTR names[] = {key};
+    LPOLESTR names[] = {key.Get()};
     hr = foreign->dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   }
-  SysFreeString(key);
   if (failure) {
     *failure = FAILED(hr) && hr != DISP_E_UNKNOWNNAME && hr != DISP_E_MEMBERNOTFOUND && hr != E_NOTIMPL ? hr : S_OK;
   }
@@ -143,12 +144,20 @@ DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure,
 JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD flags, int count, JSValueConst* arguments,
                      JSValueConst self) {
   ScriptContext* owner = ScriptContext::Of(context);
-  std::vector<VARIANT> values(static_cast<size_t>(count) + 1);
-  for (VARIANT& value : values) VariantInit(&value);
+  // The arguments: on the stack for the usual few.
+  VARIANT few[8];
+  std::vector<VARIANT> many;
+  VARIANT* values = few;
+  const size_t slots = static_cast<size_t>(count) + 1;
+  if (slots > sizeof(few) / sizeof(few[0])) {
+    many.resize(slots);
+    values = many.data();
+  }
+  for (size_t i = 0; i < slots; ++i) VariantInit(&values[i]);
   // Positional arguments go in reverse order after the named one.
   for (int i = 0; i < count; ++i) owner->ToVariant(arguments[i], &values[static_cast<size_t>(count - i)]);
   DISPID named = DISPID_THIS;
-  DISPPARAMS params = {values.data() + 1, nullptr, static_cast<UINT>(count), 0};
+  DISPPARAMS params = {values + 1, nullptr, static_cast<UINT>(count), 0};
   IDispatchEx* ex = nullptr;
   dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&ex));
   const bool withThis = ex && JS_IsObject(self) && (flags & DISPATCH_METHOD) && id == DISPID_VALUE;
@@ -159,7 +168,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
     params.cNamedArgs = 1;
   } else if (withThis) {
     owner->ToVariant(self, &values[0]);
-    params.rgvarg = values.data();
+    params.rgvarg = values;
     params.cArgs = static_cast<UINT>(count + 1);
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
@@ -176,7 +185,7 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
             : dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, either, &params, &result, &exception, nullptr);
   }
   if (ex) ex->Release();
-  for (VARIANT& value : values) VariantClear(&value);
+  for (size_t i = 0; i < slots; ++i) VariantClear(&values[i]);
   if (FAILED(hr)) {
     VariantClear(&result);
     return ThrowFailure(context, hr, &exception);
@@ -363,6 +372,20 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
   if (foreign && foreign->element && foreign->element->Node()) {
     return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+  }
+  if (foreign && !foreign->element) {
+    // The document's own member, by its number.
+    const DomAccessor* accessor = AccessorOf(foreign, name);
+    if (accessor && accessor->id == id) {
+      if (put) {
+        JSValue done = InvokeMember(context, foreign->dispatch, id, DISPATCH_PROPERTYPUT, count > 0 ? 1 : 0, arguments,
+                                    JS_UNDEFINED);
+        if (JS_IsException(done)) return done;
+        JS_FreeValue(context, done);
+        return JS_UNDEFINED;
+      }
+      return ReadMember(context, foreign, id, self);
+    }
   }
   if (!foreign) {
     // An object of the engine's own over the prototype (document.implementation's documents, Attr): a
@@ -1050,7 +1073,11 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
           const auto members = state_->accessors.find(kind);
-          if (members != state_->accessors.end() && !members->second.empty()) {
+          const auto document = kind == "HTMLDocument" ? state_->accessors.find(kDocumentMembers)
+                                                         : state_->accessors.end();
+          if (document != state_->accessors.end()) {
+            foreign->accessors = &document->second;
+          } else if (members != state_->accessors.end() && !members->second.empty()) {
             Bag* bag = AsBag(identity);
             if (auto* element = dynamic_cast<Element*>(bag)) {
               foreign->element = element;  // held through the dispatch

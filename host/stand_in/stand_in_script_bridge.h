@@ -20,6 +20,9 @@ struct DomAccessor {
   bool method;
 };
 using DomAccessors = std::unordered_map<JSAtom, DomAccessor>;
+// The key of ScriptContext::State::accessors under which the document's own members are (their
+// numbers are the document's, not the tree's nodes').
+constexpr const char kDocumentMembers[] = "#document";
 
 struct ScriptContext::State {
   std::map<std::string, JSValue> prototypes;

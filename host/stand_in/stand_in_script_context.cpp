@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <map>
 #include <vector>
@@ -15,6 +16,120 @@
 #include "host/stand_in/stand_in_script_bridge.h"
 
 namespace stand_in {
+
+// The engine's memory: small blocks come from free lists of their size, carved from large pieces the
+// runtime keeps until it goes; larger blocks from the process's heap. The engine makes and frees small
+// blocks at a great rate (objects, shapes, strings), and the process's heap takes a lock and asks a
+// block's size again at each of them. A runtime is used by one thread at a time, so the lists take no
+// lock. Each block has a header before it: its size class, or its size for a large one.
+class EnginePool {
+ public:
+  EnginePool() = default;
+  EnginePool(const EnginePool&) = delete;
+  EnginePool& operator=(const EnginePool&) = delete;
+  ~EnginePool() {
+    for (void* piece : pieces_) std::free(piece);
+  }
+
+  static const JSMallocFunctions* Functions() {
+    static const JSMallocFunctions functions = {Allocate, Free, Reallocate, UsableSize};
+    return &functions;
+  }
+
+ private:
+  static constexpr size_t kHeader = 16;  // keeps blocks aligned as malloc's are
+  static constexpr size_t kGrain = 16;
+  static constexpr size_t kClasses = 32;  // up to 512 bytes
+  static constexpr size_t kPieceSize = 64 * 1024;
+  static constexpr size_t kLarge = ~static_cast<size_t>(0);
+
+  struct Header {
+    size_t sizeClass;  // 0 .. kClasses-1, or kLarge
+    size_t size;       // what the block holds
+  };
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+
+  static Header* HeaderOf(const void* block) {
+    return reinterpret_cast<Header*>(static_cast<char*>(const_cast<void*>(block)) - kHeader);
+  }
+  static size_t UsableSize(const void* block) { return block ? HeaderOf(block)->size : 0; }
+
+  void* Take(size_t size) {
+    if (size == 0) size = 1;
+    if (size > kClasses * kGrain) {
+      auto* header = static_cast<Header*>(std::malloc(kHeader + size));
+      if (!header) return nullptr;
+      header->sizeClass = kLarge;
+      header->size = size;
+      return reinterpret_cast<char*>(header) + kHeader;
+    }
+    const size_t sizeClass = (size - 1) / kGrain;
+    if (!free_[sizeClass] && !Carve(sizeClass)) return nullptr;
+    FreeBlock* block = free_[sizeClass];
+    free_[sizeClass] = block->next;
+    return block;
+  }
+  void Give(void* block) {
+    Header* header = HeaderOf(block);
+    if (header->sizeClass == kLarge) {
+      std::free(header);
+      return;
+    }
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = free_[header->sizeClass];
+    free_[header->sizeClass] = free;
+  }
+  // A new piece cut into blocks of the class, put on its list.
+  bool Carve(size_t sizeClass) {
+    char* piece = static_cast<char*>(std::malloc(kPieceSize));
+    if (!piece) return false;
+    pieces_.push_back(piece);
+    const size_t size = (sizeClass + 1) * kGrain;
+    for (size_t at = 0; at + kHeader + size <= kPieceSize; at += kHeader + size) {
+      auto* header = reinterpret_cast<Header*>(piece + at);
+      header->sizeClass = sizeClass;
+      header->size = size;
+      auto* block = reinterpret_cast<FreeBlock*>(piece + at + kHeader);
+      block->next = free_[sizeClass];
+      free_[sizeClass] = block;
+    }
+    return true;
+  }
+
+  static void* Allocate(JSMallocState* state, size_t size) {
+    if (state->malloc_size + size > state->malloc_limit) return nullptr;
+    void* block = static_cast<EnginePool*>(state->opaque)->Take(size);
+    if (!block) return nullptr;
+    state->malloc_count++;
+    state->malloc_size += UsableSize(block) + kHeader;
+    return block;
+  }
+  static void Free(JSMallocState* state, void* block) {
+    if (!block) return;
+    state->malloc_count--;
+    state->malloc_size -= UsableSize(block) + kHeader;
+    static_cast<EnginePool*>(state->opaque)->Give(block);
+  }
+  static void* Reallocate(JSMallocState* state, void* block, size_t size) {
+    if (!block) return size == 0 ? nullptr : Allocate(state, size);
+    if (size == 0) {
+      Free(state, block);
+      return nullptr;
+    }
+    const size_t old = UsableSize(block);
+    if (size <= old && (HeaderOf(block)->sizeClass != kLarge || size > old / 2)) return block;
+    void* moved = Allocate(state, size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, old < size ? old : size);
+    Free(state, block);
+    return moved;
+  }
+
+  FreeBlock* free_[kClasses] = {};
+  std::vector<void*> pieces_;
+};
 
 namespace {
 
@@ -335,7 +450,8 @@ std::unique_ptr<ScriptContext> ScriptContext::Create(Page* page) {
   std::unique_ptr<ScriptContext> made(new ScriptContext());
   made->page_ = page;
   made->state_ = std::make_unique<State>();
-  made->runtime_ = JS_NewRuntime();
+  made->pool_ = std::make_unique<EnginePool>();
+  made->runtime_ = JS_NewRuntime2(EnginePool::Functions(), made->pool_.get());
   if (made->runtime_ == nullptr) return nullptr;
   JS_SetMaxStackSize(made->runtime_, kStackLimit);
   made->context_ = JS_NewContext(made->runtime_);

@@ -21,6 +21,7 @@
 namespace stand_in {
 
 class DomNode;
+class EnginePool;
 class Page;
 
 class ScriptContext {
@@ -87,6 +88,7 @@ class ScriptContext {
   ScriptContext() = default;
   Page* page_ = nullptr;
   bool retired_ = false;
+  std::unique_ptr<EnginePool> pool_;  // the runtime's memory: goes after the runtime
   JSRuntime* runtime_ = nullptr;
   JSContext* context_ = nullptr;
   JSValue window_ = JS_UNDEFINED;

@@ -348,6 +348,10 @@ DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags) {
   return FindName(kDocumentExtras, name, flags);
 }
 
+std::vector<NamedId> ExtraDocumentMemberNames() {
+  return std::vector<NamedId>(std::begin(kDocumentExtras), std::end(kDocumentExtras));
+}
+
 bool IsExtraMember(DISPID id) { return id > kIdExtraBase && id < kIdExtraEnd; }
 
 bool IsExtraCollection(DISPID id) {
