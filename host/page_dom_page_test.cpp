@@ -141,6 +141,26 @@ TEST_F(PageDomPageTest, SelectorsFindElementsInDocumentOrder) {
                  "return r.join(' ')"));
 }
 
+// The same question asked again after each kind of change gets the answer
+// of the tree as it is now (an element added, its class changed, removed,
+// an id changed, content put as HTML); an element script put where the
+// HTML parser would not (a div in a p) is found where script put it.
+TEST_F(PageDomPageTest, SelectorsAndIdsFollowEveryChangeOfTheTree) {
+  EXPECT_EQ(L"0 1 0 1 0 | 1 true true | true 1 2 0",
+            Text("var o = document.getElementById('outer');\r\n"
+                 "function n(s) { return document.querySelectorAll(s).length; }\r\n"
+                 "var r = [n('#outer .z')];\r\n"
+                 "var a = document.createElement('div'); a.className = 'z'; o.appendChild(a); r.push(n('#outer .z'));\r\n"
+                 "a.className = 'y'; r.push(n('#outer .z')); a.setAttribute('class', 'z'); r.push(n('#outer .z'));\r\n"
+                 "o.removeChild(a); r.push(n('#outer .z'), '|');\r\n"
+                 "var p = document.createElement('p'); p.id = 'pp'; var d = document.createElement('div');\r\n"
+                 "d.className = 'z'; p.appendChild(d); o.appendChild(p);\r\n"
+                 "r.push(n('#pp > div.z'), document.getElementById('pp') == p, d.msMatchesSelector('p > .z'), '|');\r\n"
+                 "p.id = 'qq'; r.push(document.getElementById('pp') == null, n('#qq .z'));\r\n"
+                 "p.innerHTML = '<b class=\"z\"></b><b class=\"z\"></b>'; r.push(n('#qq .z'));\r\n"
+                 "o.removeChild(p); r.push(n('#qq .z')); return r.join(' ')"));
+}
+
 // Selectors are read as the control reads them: a text that is no CSS 3
 // selector list (jQuery's own ":first", ":eq()", ":contains()", a list with
 // an empty part, an unquoted number) is an error, so that a library falls

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
 #include "runtime/mutation_runner.h"
@@ -42,6 +43,12 @@ mutation::Verdict ReadPage(const uint8_t* data, size_t size) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+  // Selectors of every kind matched over the damaged tree.
+  for (const char* selectors : {"div p, *:nth-child(2n+1) > span ~ b", "body :empty + *:not(.x)",
+                                "[id] *:last-of-type, table td:nth-last-of-type(-n+3)"}) {
+    std::vector<stand_in::DomNode*> found;
+    stand_in::CssSelect(*stand_in::CssReadTreeSelectors(selectors), root.get(), false, &found);
+  }
   // What scripts read and write: the markup of the body, read again.
   if (stand_in::DomNode* body = stand_in::DomFindTag(root.get(), "body")) {
     std::string inner = stand_in::DomInnerHtml(*body);

@@ -568,8 +568,13 @@ std::vector<IElementBehavior*> Page::BehaviorsOf(Element* element) const {
 
 Element* Page::ElementById(const std::wstring& id) const {
   if (id.empty()) return nullptr;
-  for (Element* element : elements_) {
-    if (element->Text(L"id") == id) return element;
+  // Elements outside the tree (scripts, frames) keep their id themselves;
+  // a node's id is its attribute.
+  for (; looseSeen_ < elements_.size(); ++looseSeen_) {
+    if (!elements_[looseSeen_]->Node()) loose_.push_back(elements_[looseSeen_]);
+  }
+  for (Element* element : loose_) {
+    if (!element->Node() && element->Text(L"id") == id) return element;
   }
   // Elements of the document's tree, by the id attribute.
   if (!dom_) return nullptr;

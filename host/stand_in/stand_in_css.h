@@ -8,10 +8,31 @@
 // written. Everything else passes unchanged.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace stand_in {
 
+struct DomNode;
+
 std::string CssForLayout(const std::string& css);
+
+// A selector list read into what the element tree alone answers: types,
+// ids, classes, attributes, the combinators and the pseudo-classes of an
+// element's place among its siblings (:first-child, :nth-of-type(), :empty,
+// :not() of one of those). Lists that name a state (:hover, :focus,
+// :checked, :link...) or the document (:root, :lang()) are not read here.
+class CssTreeSelectors;
+// The list for the text, or null when it is no list of that kind (the
+// caller asks the laid-out page then). Lists read are kept: pages ask the
+// same few again and again. The text must already be a readable list.
+std::shared_ptr<const CssTreeSelectors> CssReadTreeSelectors(const std::string& text);
+// True when the element matches one selector of the list (its ancestors
+// and siblings as the tree has them now).
+bool CssMatches(const CssTreeSelectors& list, const DomNode& element);
+// The elements below root (root left out) that match, in document order;
+// the first only when asked.
+void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
 
 }  // namespace stand_in

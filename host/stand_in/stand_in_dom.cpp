@@ -8,11 +8,16 @@
 #include "host/stand_in/stand_in_css.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace stand_in {
 namespace {
+
+std::atomic<unsigned long long> treeGeneration{1};
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -101,6 +106,7 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           element->attributes.emplace_back(name, attribute->value ? attribute->value : "");
         }
         element->parent = step.parent;
+        element->indexHint = step.parent->children.size();
         step.parent->children.push_back(element);
         if (SelfClosedPrefixed(node)) {
           // What the parser put inside follows it.
@@ -121,6 +127,7 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
         }
         auto text = DomMakeText(node->v.text.text ? node->v.text.text : "");
         text->parent = step.parent;
+        text->indexHint = step.parent->children.size();
         step.parent->children.push_back(text);
         break;
       }
@@ -130,6 +137,7 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
         comment->kind = DomNode::kComment;
         comment->text = node->v.text.text ? node->v.text.text : "";
         comment->parent = step.parent;
+        comment->indexHint = step.parent->children.size();
         step.parent->children.push_back(comment);
         break;
       }
@@ -236,29 +244,52 @@ std::wstring Utf16Of(const std::string& text) {
   return out;
 }
 
-const std::string* DomNode::Attribute(const std::string& name) const {
+unsigned long long DomTreeGeneration() { return treeGeneration.load(std::memory_order_relaxed); }
+void DomTreeChanged() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+namespace {
+
+// Names compared in any case (ASCII letters; the names are ASCII).
+bool SameName(const std::string& stored, const char* name) {
+  const size_t length = stored.size();
+  for (size_t i = 0; i < length; ++i) {
+    char a = stored[i], b = name[i];
+    if (b == '\0') return false;
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return name[length] == '\0';
+}
+
+}  // namespace
+
+const std::string* DomNode::Attribute(const char* name) const {
   for (const auto& attribute : attributes) {
-    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) return &attribute.second;
+    if (SameName(attribute.first, name)) return &attribute.second;
   }
   return nullptr;
 }
 
 void DomNode::SetAttribute(const std::string& name, const std::string& value) {
   for (auto& attribute : attributes) {
-    if (_stricmp(attribute.first.c_str(), name.c_str()) == 0) {
+    if (SameName(attribute.first, name.c_str())) {
       attribute.second = value;
+      DomTreeChanged();
       return;
     }
   }
   attributes.emplace_back(LowerAscii(name), value);
+  DomTreeChanged();
 }
 
 void DomNode::RemoveAttribute(const std::string& name) {
   attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
                                   [&name](const std::pair<std::string, std::string>& attribute) {
-                                    return _stricmp(attribute.first.c_str(), name.c_str()) == 0;
+                                    return SameName(attribute.first, name.c_str());
                                   }),
                    attributes.end());
+  DomTreeChanged();
 }
 
 std::string DomNode::TextContent() const {
@@ -286,6 +317,25 @@ bool DomNode::IsAncestorOf(const DomNode* node) const {
   return false;
 }
 
+size_t DomNode::IndexInParent() const {
+  if (!parent) return 0;
+  const auto& siblings = parent->children;
+  if (indexHint < siblings.size() && siblings[indexHint].get() == this) return indexHint;
+  // Moved since (a sibling added or taken before it): near the old place first.
+  for (size_t step = 1; step <= 2; ++step) {
+    if (indexHint + step < siblings.size() && siblings[indexHint + step].get() == this) {
+      return indexHint += step;
+    }
+    if (indexHint >= step && indexHint - step < siblings.size() && siblings[indexHint - step].get() == this) {
+      return indexHint -= step;
+    }
+  }
+  for (size_t at = 0; at < siblings.size(); ++at) {
+    if (siblings[at].get() == this) return indexHint = at;
+  }
+  return siblings.size();
+}
+
 bool DomNode::Append(const std::shared_ptr<DomNode>& child) { return InsertBefore(child, nullptr); }
 
 bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before) {
@@ -302,28 +352,30 @@ bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode*
   std::shared_ptr<DomNode> keep = child;
   if (child->parent) child->parent->Remove(child.get());
   auto at = children.end();
-  if (before) {
-    at = std::find_if(children.begin(), children.end(),
-                      [before](const std::shared_ptr<DomNode>& node) { return node.get() == before; });
-  }
+  if (before) at = children.begin() + static_cast<std::ptrdiff_t>(before->parent == this ? before->IndexInParent()
+                                                                                         : children.size());
+  keep->indexHint = static_cast<size_t>(at - children.begin());
   children.insert(at, keep);
   keep->parent = this;
+  DomTreeChanged();
   return true;
 }
 
 bool DomNode::Remove(const DomNode* child) {
-  for (auto it = children.begin(); it != children.end(); ++it) {
-    if (it->get() != child) continue;
-    (*it)->parent = nullptr;
-    children.erase(it);
-    return true;
-  }
-  return false;
+  if (!child || child->parent != this) return false;
+  const size_t at = child->IndexInParent();
+  if (at >= children.size()) return false;
+  std::shared_ptr<DomNode> keep = children[at];
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+  keep->parent = nullptr;
+  DomTreeChanged();
+  return true;
 }
 
 void DomNode::RemoveChildren() {
   for (auto& child : children) child->parent = nullptr;
   children.clear();
+  DomTreeChanged();
 }
 
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode) {
@@ -337,6 +389,7 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
   job.target = root.get();
   job.nextSerial = nextSerial;
   RunParse(&job);
+  DomTreeChanged();
   if (mode) *mode = job.mode;
   return root;
 }
@@ -353,6 +406,7 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
   job.fragment = true;
   job.nextSerial = nextSerial;
   RunParse(&job);
+  DomTreeChanged();
   std::vector<std::shared_ptr<DomNode>> nodes;
   for (auto& child : holder.children) {
     child->parent = nullptr;
@@ -496,14 +550,55 @@ void DomElements(DomNode* root, std::vector<DomNode*>* out) {
   }
 }
 
-DomNode* DomFindById(DomNode* root, const std::string& id) {
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
-  for (DomNode* element : elements) {
-    const std::string* value = element->Attribute("id");
-    if (value && *value == id) return element;
+DomNode* DomNextInTree(const DomNode* node, const DomNode* root) {
+  if (!node->children.empty()) {
+    node->children.front()->indexHint = 0;
+    return node->children.front().get();
+  }
+  for (const DomNode* at = node; at && at != root; at = at->parent) {
+    const DomNode* parent = at->parent;
+    if (!parent) break;
+    const size_t next = at->IndexInParent() + 1;
+    if (next < parent->children.size()) {
+      parent->children[next]->indexHint = next;
+      return parent->children[next].get();
+    }
   }
   return nullptr;
+}
+
+DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
+  // The first element of each id in the last tree asked (and whether
+  // another has it too), listed in one walk and kept while no tree changes
+  // (scripts ask for ids again and again).
+  struct IdIndex {
+    const DomNode* root = nullptr;
+    unsigned long long generation = 0;
+    std::unordered_map<std::string, std::pair<DomNode*, bool>> first;
+    std::mutex lock;
+  };
+  // One for the process, never destroyed: an object with a destructor
+  // kept per thread would be freed at the thread's end after the runtime
+  // gave its storage back.
+  static IdIndex* kept = new IdIndex();
+  if (!root) return nullptr;
+  IdIndex& index = *kept;
+  std::lock_guard<std::mutex> hold(index.lock);
+  if (index.root != root || index.generation != DomTreeGeneration()) {
+    index.first.clear();
+    for (DomNode* node = root; node; node = DomNextInTree(node, root)) {
+      if (node->kind != DomNode::kElement) continue;
+      const std::string* value = node->Attribute("id");
+      if (!value) continue;
+      auto added = index.first.emplace(*value, std::make_pair(node, true));
+      if (!added.second) added.first->second.second = false;
+    }
+    index.root = root;
+    index.generation = DomTreeGeneration();
+  }
+  auto found = index.first.find(id);
+  if (only) *only = found == index.first.end() || found->second.second;
+  return found == index.first.end() ? nullptr : found->second.first;
 }
 
 DomNode* DomFindAnchor(DomNode* root, const std::string& name) {

@@ -23,8 +23,19 @@ constexpr char kDomSerialAttribute[] = "data-vyncc-node";
 // inserted.
 constexpr char kDomFragmentTag[] = "#document-fragment";
 
+// Counts the changes of the element trees of this thread (a node made,
+// dropped, moved, or an attribute set): what is read from a tree and kept
+// (the index of ids) holds while the count stays the same.
+unsigned long long DomTreeGeneration();
+void DomTreeChanged();
+
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind { kElement, kText, kComment };
+  DomNode() { DomTreeChanged(); }
+  ~DomNode() { DomTreeChanged(); }
+  DomNode(const DomNode&) = delete;
+  DomNode& operator=(const DomNode&) = delete;
+
   Kind kind = kElement;
   std::string tag;  // lower case
   std::vector<std::pair<std::string, std::string>> attributes;
@@ -35,9 +46,11 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // Where an element whose content overflows it is scrolled to (pixels).
   long scrollLeft = 0;
   long scrollTop = 0;
+  mutable size_t indexHint = 0;  // see IndexInParent
 
   // The attribute's value (names match in any case), or null.
-  const std::string* Attribute(const std::string& name) const;
+  const std::string* Attribute(const std::string& name) const { return Attribute(name.c_str()); }
+  const std::string* Attribute(const char* name) const;
   void SetAttribute(const std::string& name, const std::string& value);
   void RemoveAttribute(const std::string& name);
   // The text of the node and its descendants (comments and scripts left out).
@@ -51,6 +64,10 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   bool Remove(const DomNode* child);
   void RemoveChildren();
   bool IsAncestorOf(const DomNode* node) const;
+  // Where the node is among its parent's children (the parent's child
+  // count when it has none). Remembers the last answer, so that walking
+  // siblings one by one costs no search.
+  size_t IndexInParent() const;
   bool IsFragment() const { return kind == kElement && tag == kDomFragmentTag; }
 };
 
@@ -86,7 +103,12 @@ bool DomVoidTag(const std::string& tag);
 // The HTML of the node's children (innerHTML).
 std::string DomInnerHtml(const DomNode& node);
 // The first element below root (itself included) with that id, or null.
-DomNode* DomFindById(DomNode* root, const std::string& id);
+// The ids of the last tree asked are kept (until it changes). *only (when
+// asked) tells whether no other element below root has that id.
+DomNode* DomFindById(DomNode* root, const std::string& id, bool* only = nullptr);
+// The node after this one in document order below root (root's
+// descendants only), or null: a walk that lists nothing.
+DomNode* DomNextInTree(const DomNode* node, const DomNode* root);
 // The target of a fragment ("page#name"): the first element below root whose
 // id is the name or that is an <a> of that name; null when there is none.
 DomNode* DomFindAnchor(DomNode* root, const std::string& name);

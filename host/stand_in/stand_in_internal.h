@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/stand_in/stand_in_dom.h"
@@ -420,6 +421,11 @@ bool SelectorListReadable(const std::string& selectors);
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// The matches below root (a readable list) found on the element tree, with
+// no layout; false when the tree alone cannot answer the list (it names a
+// state) or root is outside the document (*out left as it was).
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
+                  std::vector<std::shared_ptr<DomNode>>* out);
 // How far an element's content can be scrolled across and down (its
 // content past its padding box); zeros for an element that does not
 // scroll (overflow visible) or has no box. Lays the page out first.
@@ -822,7 +828,11 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
-  std::map<unsigned, Element*> wrappers_;  // held through elements_
+  std::unordered_map<unsigned, Element*> wrappers_;  // held through elements_
+  // The elements without a node (scripts, frames) among elements_[0,
+  // looseSeen_): getElementById asks them by their own id.
+  mutable std::vector<Element*> loose_;
+  mutable size_t looseSeen_ = 0;
   std::vector<PageBound*> bound_;  // not held
   Bag* navigator_ = nullptr;
   Bag* screen_ = nullptr;

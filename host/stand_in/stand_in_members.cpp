@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
@@ -125,11 +127,13 @@ DomNode* Sibling(const DomNode* node, int step, bool elementsOnly) {
   const DomNode* parent = node->parent;
   if (!parent) return nullptr;
   const auto& children = parent->children;
-  size_t at = 0;
-  while (at < children.size() && children[at].get() != node) ++at;
+  const size_t at = node->IndexInParent();
   for (long i = static_cast<long>(at) + step; i >= 0 && static_cast<size_t>(i) < children.size(); i += step) {
     DomNode* candidate = children[static_cast<size_t>(i)].get();
-    if (!elementsOnly || candidate->kind == DomNode::kElement) return candidate;
+    if (!elementsOnly || candidate->kind == DomNode::kElement) {
+      candidate->indexHint = static_cast<size_t>(i);
+      return candidate;
+    }
   }
   return nullptr;
 }
@@ -208,6 +212,11 @@ HRESULT CompareDocumentPosition(const MemberCall& c) {
 HRESULT Matches(const MemberCall& c) {
   if (!SelectorListReadable(c.ArgText(0))) return kSelectorSyntaxError;
   DomNode* root = c.page->DomRoot();
+  if (root && c.page->Layout()) {
+    if (auto list = CssReadTreeSelectors(c.ArgText(0))) {
+      return c.Bool((root == c.node || root->IsAncestorOf(c.node)) && CssMatches(*list, *c.node));
+    }
+  }
   std::vector<unsigned> serials;
   if (!root || !c.page->LayOutForScript() || !c.page->Layout()->SelectAll(root->serial, c.ArgText(0), &serials)) {
     return E_INVALIDARG;
@@ -1176,6 +1185,48 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
   DISPPARAMS positional = {params->rgvarg + params->cNamedArgs, nullptr, params->cArgs - params->cNamedArgs, 0};
   return V_DISPATCH(value)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &positional,
                                    result, nullptr, nullptr);
+}
+
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
+                  std::vector<std::shared_ptr<DomNode>>* out) {
+  DomNode* document = page->DomRoot();
+  if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
+  std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
+  if (!list) return false;
+  // The last few answers, kept while no tree changes: a script asks the
+  // same question in a loop.
+  struct Answer {
+    std::shared_ptr<const CssTreeSelectors> list;
+    const DomNode* root;
+    bool all;
+    unsigned long long generation;
+    std::vector<DomNode*> found;
+  };
+  struct Answers {
+    std::mutex lock;
+    std::vector<Answer> kept;
+    size_t next = 0;
+  };
+  constexpr size_t kAnswersKept = 8;
+  // One for the process, never destroyed (see DomFindById).
+  static Answers* answers = new Answers();
+  std::lock_guard<std::mutex> hold(answers->lock);
+  const unsigned long long generation = DomTreeGeneration();
+  for (const Answer& answer : answers->kept) {
+    if (answer.list != list || answer.root != root || answer.all != all || answer.generation != generation) continue;
+    for (DomNode* node : answer.found) out->push_back(node->shared_from_this());
+    return true;
+  }
+  std::vector<DomNode*> found;
+  CssSelect(*list, root, !all, &found);
+  for (DomNode* node : found) out->push_back(node->shared_from_this());
+  Answer answer{list, root, all, generation, std::move(found)};
+  if (answers->kept.size() < kAnswersKept) {
+    answers->kept.push_back(std::move(answer));
+  } else {
+    answers->kept[answers->next++ % kAnswersKept] = std::move(answer);
+  }
+  return true;
 }
 
 }  // namespace stand_in

@@ -1980,6 +1980,8 @@ void Page::Close() {
     element->Release();
   }
   elements_.clear();
+  loose_.clear();
+  looseSeen_ = 0;
   if (body) {
     body->Release();
     body = nullptr;

@@ -523,17 +523,19 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
 
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
   if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
-  std::vector<unsigned> serials;
-  if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
-  // The matches in document order (serials follow the order nodes were
-  // made in, not where they are).
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
   auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
-  for (DomNode* node : elements) {
-    if (node != root && std::binary_search(serials.begin(), serials.end(), node->serial)) {
-      matches->push_back(node->shared_from_this());
-      if (!all) break;
+  if (!SelectOnTree(page, root, selectors, all, matches.get())) {
+    std::vector<unsigned> serials;
+    if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+    // The matches in document order (serials follow the order nodes were
+    // made in, not where they are).
+    std::vector<DomNode*> elements;
+    DomElements(root, &elements);
+    for (DomNode* node : elements) {
+      if (node != root && std::binary_search(serials.begin(), serials.end(), node->serial)) {
+        matches->push_back(node->shared_from_this());
+        if (!all) break;
+      }
     }
   }
   if (!all) return PutObject(result, matches->empty() ? nullptr : page->WrapAny(matches->front()));

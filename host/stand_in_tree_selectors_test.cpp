@@ -1,0 +1,195 @@
+// Selectors answered on the page engine's element tree (querySelector,
+// matches) with no layout, the index of ids kept with the tree, and the
+// walk of siblings: what they answer, and what they leave to the laid-out
+// page (states such as :hover).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_dom.h"
+
+namespace {
+
+using stand_in::DomNode;
+
+std::shared_ptr<DomNode> TreeOf(const std::string& body) {
+  unsigned serial = 1;
+  return stand_in::DomParseDocument("<html><body>" + body + "</body></html>", &serial);
+}
+
+// The ids (or tags) of the elements the selectors find below root, joined
+// by blanks.
+std::string Found(DomNode* root, const std::string& selectors, bool firstOnly = false) {
+  auto list = stand_in::CssReadTreeSelectors(selectors);
+  if (!list) return "(not the tree's)";
+  std::vector<DomNode*> found;
+  stand_in::CssSelect(*list, root, firstOnly, &found);
+  std::string out;
+  for (DomNode* node : found) {
+    const std::string* id = node->Attribute("id");
+    out += (out.empty() ? "" : " ") + (id ? *id : node->tag);
+  }
+  return out;
+}
+
+const char kTreeSelectorsPage[] =
+    "<div id=list class='box'>"
+    "<p id=a class='item odd' title='one two'>x</p>"
+    "<p id=b class='item'><span id=s1 lang='en-GB'>y</span></p>"
+    "<!-- c --><p id=c class='item odd' data-x='abc'></p>"
+    "<ul id=u><li id=l1>1</li><li id=l2>2</li><li id=l3>3</li><li id=l4>4</li><li id=l5>5</li></ul>"
+    "</div>"
+    "<div id=other><p id=d class='ITEM'><b id=e></b></p><i id=f></i></div>";
+
+TEST(StandInTreeSelectorsTest, SelectorsFindTheElementsInDocumentOrder) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  struct Case {
+    const char* selectors;
+    const char* found;
+  } cases[] = {
+      {"p", "a b c d"},
+      {"P.item", "a b c"},
+      {".item.odd", "a c"},
+      {"#list .item.odd", "a c"},
+      {"#list > p > span", "s1"},
+      {"div span", "s1"},
+      {"#other .item", ""},  // classes keep their case
+      {"#a + p", "b"},
+      {"#a ~ p", "b c"},
+      {"#b + p", "c"},  // the comment between is no element
+      {"[title]", "a"},
+      {"[title~=two]", "a"},
+      {"[title~='one two']", ""},
+      {"[lang|=en]", "s1"},
+      {"[data-x^=ab], [data-x$=bc]", "c"},
+      {"[data-x*=b]", "c"},
+      {"[data-x^='']", ""},
+      {"[DATA-X=\"abc\"]", "c"},
+      {"li:first-child, li:last-child", "l1 l5"},
+      {"li:nth-child(2n+1)", "l1 l3 l5"},
+      {"li:nth-child(odd)", "l1 l3 l5"},
+      {"li:nth-child(even)", "l2 l4"},
+      {"li:nth-child(-n+2)", "l1 l2"},
+      {"li:nth-last-child(2)", "l4"},
+      {"p:nth-of-type(2)", "b"},
+      {"#list > :first-child", "a"},
+      {"span:only-child", "s1"},
+      {"p:only-child", ""},
+      {"b:only-of-type", "e"},
+      {"p:empty", "c"},
+      {"#list p:not(.odd)", "b"},
+      {"li:not(:first-child):not(:last-child)", "l2 l3 l4"},
+      {"#\\6c 1", "l1"},  // an escape
+      {"#nothing p", ""},
+      {"#nothing", ""},
+      {"#e", "e"},
+      {"p::before", ""},  // a pseudo-element matches no element
+      {"p:hover", "(not the tree's)"},
+      {"a:link", "(not the tree's)"},
+      {"input:checked", "(not the tree's)"},
+      {":root", "(not the tree's)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.found, Found(tree.get(), c.selectors)) << c.selectors;
+  EXPECT_EQ("a", Found(tree.get(), ".item", true));
+}
+
+TEST(StandInTreeSelectorsTest, OnlyWhatIsBelowTheRootIsFoundButAncestorsCount) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  DomNode* list = stand_in::DomFindById(tree.get(), "list");
+  DomNode* other = stand_in::DomFindById(tree.get(), "other");
+  ASSERT_TRUE(list && other);
+  EXPECT_EQ("a b c", Found(list, "p"));
+  EXPECT_EQ("", Found(list, "#list"));  // the root itself is not below it
+  EXPECT_EQ("d", Found(other, "body p"));
+  EXPECT_EQ("e", Found(other, "#other b"));
+  EXPECT_EQ("", Found(other, "#list p"));
+  EXPECT_EQ("s1", Found(stand_in::DomFindById(tree.get(), "b"), "#list span"));
+}
+
+TEST(StandInTreeSelectorsTest, AnElementMatchesOrNot) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  DomNode* l3 = stand_in::DomFindById(tree.get(), "l3");
+  ASSERT_TRUE(l3);
+  EXPECT_TRUE(stand_in::CssMatches(*stand_in::CssReadTreeSelectors("ul li:nth-child(3)"), *l3));
+  EXPECT_TRUE(stand_in::CssMatches(*stand_in::CssReadTreeSelectors("p, #l3"), *l3));
+  EXPECT_FALSE(stand_in::CssMatches(*stand_in::CssReadTreeSelectors("#list > li"), *l3));
+  // The same text read twice is the same list.
+  EXPECT_EQ(stand_in::CssReadTreeSelectors("#list > li"), stand_in::CssReadTreeSelectors("#list > li"));
+}
+
+TEST(StandInTreeSelectorsTest, TheIdIndexFollowsTheTree) {
+  auto tree = TreeOf("<p id=x>1</p><p id=y>2</p><p id=x>3</p>");
+  bool only = true;
+  DomNode* first = stand_in::DomFindById(tree.get(), "x", &only);
+  ASSERT_TRUE(first);
+  EXPECT_EQ("1", first->TextContent());
+  EXPECT_FALSE(only);
+  // Two elements of that id: both match, the first is found.
+  EXPECT_EQ("x x", Found(tree.get(), "#x"));
+  EXPECT_EQ("x", Found(tree.get(), "#x", true));
+
+  std::shared_ptr<DomNode> keep = first->shared_from_this();
+  first->parent->Remove(first);
+  DomNode* second = stand_in::DomFindById(tree.get(), "x", &only);
+  ASSERT_TRUE(second);
+  EXPECT_EQ("3", second->TextContent());
+  EXPECT_TRUE(only);
+
+  second->SetAttribute("id", "z");
+  EXPECT_EQ(nullptr, stand_in::DomFindById(tree.get(), "x"));
+  EXPECT_EQ(second, stand_in::DomFindById(tree.get(), "z"));
+  DomNode* y = stand_in::DomFindById(tree.get(), "y");
+  ASSERT_TRUE(y);
+  y->RemoveAttribute("id");
+  EXPECT_EQ(nullptr, stand_in::DomFindById(tree.get(), "y"));
+
+  // Added back before the others, it is the first again.
+  DomNode* body = second->parent;
+  keep->SetAttribute("id", "z");
+  body->InsertBefore(keep, body->children.front().get());
+  EXPECT_EQ(keep.get(), stand_in::DomFindById(tree.get(), "z", &only));
+  EXPECT_FALSE(only);
+  EXPECT_EQ("z z", Found(tree.get(), "body > #z"));
+  // Another tree has its own ids.
+  auto other = TreeOf("<b id=z></b>");
+  EXPECT_EQ("b", stand_in::DomFindById(other.get(), "z")->tag);
+  EXPECT_EQ(keep.get(), stand_in::DomFindById(tree.get(), "z"));
+}
+
+TEST(StandInTreeSelectorsTest, ANodeKnowsItsPlaceAmongItsSiblingsAfterChanges) {
+  unsigned serial = 1;
+  auto parent = stand_in::DomMakeElement("div", &serial);
+  std::vector<std::shared_ptr<DomNode>> made;
+  for (int i = 0; i < 6; ++i) {
+    made.push_back(stand_in::DomMakeElement("p", &serial));
+    parent->Append(made.back());
+  }
+  auto check = [&parent]() {
+    for (size_t i = 0; i < parent->children.size(); ++i) EXPECT_EQ(i, parent->children[i]->IndexInParent());
+  };
+  check();
+  parent->Remove(made[0].get());
+  check();
+  parent->InsertBefore(made[0], made[4].get());
+  check();
+  parent->InsertBefore(made[5], made[1].get());  // moved within the same parent
+  check();
+  auto fragment = stand_in::DomMakeElement(stand_in::kDomFragmentTag, &serial);
+  for (int i = 0; i < 3; ++i) fragment->Append(stand_in::DomMakeElement("b", &serial));
+  parent->InsertBefore(fragment, made[2].get());
+  EXPECT_EQ(9u, parent->children.size());
+  check();
+  EXPECT_FALSE(parent->Remove(fragment.get()));
+  // Walking the tree in document order.
+  std::string walked;
+  for (DomNode* at = stand_in::DomNextInTree(parent.get(), parent.get()); at;
+       at = stand_in::DomNextInTree(at, parent.get())) {
+    walked += at->tag;
+  }
+  EXPECT_EQ("ppbbbpppp", walked);
+}
+
+}  // namespace
