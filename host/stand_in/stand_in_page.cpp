@@ -1839,6 +1839,13 @@ void ScriptSite::ReportTo(Page* page, IActiveScriptError* error) {
   info.character = character;
   info.code = exception.scode ? exception.scode : exception.wCode;
   info.message = exception.bstrDescription ? exception.bstrDescription : L"";
+  // Wine's VBScript reports a text it cannot read as a bare failure without a description; the page's
+  // handler gets VBScript's own number and words for it ("Syntax error", 1002).
+  if (HRESULT_FACILITY(info.code) != FACILITY_CONTROL && exception.bstrSource &&
+      wcsstr(exception.bstrSource, L"VBScript compilation")) {
+    info.code = static_cast<LONG>(0x800A03EA);
+    if (info.message.empty()) info.message = L"Syntax error";
+  }
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
