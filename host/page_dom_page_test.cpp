@@ -141,6 +141,41 @@ TEST_F(PageDomPageTest, SelectorsFindElementsInDocumentOrder) {
                  "return r.join(' ')"));
 }
 
+// An element or fragment that is not in the document answers selectors and
+// the getElementsBy* questions from its own subtree (libraries test their
+// selectors on such elements), itself left out; a selector the control
+// cannot read is still an error there.
+TEST_F(PageDomPageTest, ElementsOutsideTheDocumentAnswerFromTheirSubtree) {
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"var d = document.createElement('div');"
+       " d.innerHTML = '<p class=\"a\" id=\"p1\"><b>x</b></p><select><option selected>o</option></select>"
+       "<input type=\"checkbox\" checked><p id=\"p2\"></p>';"
+       " var r = [d.querySelectorAll('p').length, d.querySelector('.a b').tagName, d.querySelectorAll('div').length,"
+       " d.querySelectorAll(':checked').length, d.querySelector('p + select option').text,"
+       " d.querySelectorAll('#p1, #p2')[1].id, String(d.querySelector('i')), d.getElementsByTagName('p').length,"
+       " d.getElementsByClassName('a')[0].id, d.firstChild.querySelectorAll('*').length];"
+       " return r.join(' ')",
+       L"2 B 0 2 o p2 null 2 p1 1"},
+      {"var f = document.createDocumentFragment(); var s = document.createElement('span'); s.className = 'k';"
+       " f.appendChild(s); f.appendChild(document.createElement('em')); s.appendChild(document.createElement('em'));"
+       " return [f.querySelectorAll('em').length, f.querySelector('.k > em') === s.firstChild,"
+       " f.querySelectorAll('.k').length].join(' ')",
+       L"2 true 1"},
+      {"var d = document.createElement('div'); d.innerHTML = '<p></p>';"
+       " try { d.querySelectorAll('p:first'); return 'read'; } catch (e) { return e.name; }",
+       L"SyntaxError"},
+      // Taken out of the document, an element answers from its subtree still.
+      {"var o = document.getElementById('outer'); var n = o.parentNode.removeChild(o);"
+       " var r = n.querySelectorAll('div, td').length + ' ' + n.querySelector('#leaf').id;"
+       " document.body.insertBefore(n, document.body.firstChild); return r",
+       L"4 leaf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.script), c.expected) << c.script;
+}
+
 // Selectors are read as the control reads them: a text that is no CSS 3
 // selector list (jQuery's own ":first", ":eq()", ":contains()", a list with
 // an empty part, an unquoted number) is an error, so that a library falls

@@ -374,6 +374,9 @@ bool SelectorListReadable(const std::string& selectors);
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// The serials of the elements below root (an element or fragment outside the document) that the
+// selectors match, as the page's own layout answers them for its elements.
+bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vector<unsigned>* serials);
 // How far an element's content can be scrolled across and down (its
 // content past its padding box); zeros for an element that does not
 // scroll (overflow visible) or has no box. Lays the page out first.

@@ -520,7 +520,13 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
   if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
   std::vector<unsigned> serials;
-  if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+  PageLayout* layout = page->Layout();
+  DomNode* top = layout ? layout->Root() : nullptr;
+  if (top && (top == root || top->IsAncestorOf(root))) {
+    if (!page->LayOutForScript() || !layout->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+  } else if (!SelectOutsideDocument(root, selectors, &serials)) {
+    return E_INVALIDARG;
+  }
   // The matches in document order (serials follow the order nodes were
   // made in, not where they are).
   std::vector<DomNode*> elements;
