@@ -216,6 +216,60 @@ TEST_F(PageDomPageTest, FormFieldsMatchTheirStateInSelectors) {
                  "document.body.removeChild(f); return r.join(' ')"));
 }
 
+// A field's state is its own: checked, selected and an input's value
+// change without their attributes, which stay defaultChecked,
+// defaultSelected and defaultValue (innerHTML shows them); a radio button
+// checked unchecks the others of its name in its form; a clone keeps the
+// state; the form's reset and a reset button go back to the attributes.
+TEST_F(PageDomPageTest, AFieldsStateIsKeptApartFromItsAttributes) {
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"c.checked = true; return [c.checked, c.defaultChecked, c.getAttribute('checked'), c.hasAttribute('checked')]"
+       ".join(' ')",
+       L"true false  false"},
+      {"c.defaultChecked = true; c.checked = false; return [c.checked, c.defaultChecked, c.hasAttribute('checked'),"
+       " c.cloneNode(false).checked].join(' ')",
+       L"false true true false"},
+      {"c.defaultChecked = true; return String(c.checked)", L"true"},
+      {"t.value = 'typed'; return [t.value, t.defaultValue, t.getAttribute('value'), f.innerHTML.indexOf('typed'),"
+       " t.cloneNode(false).value].join(' ')",
+       L"typed start start -1 typed"},
+      {"t.defaultValue = 'other'; return [t.value, t.defaultValue].join(' ')", L"other other"},
+      {"t.value = 'x'; t.defaultValue = 'y'; return t.value", L"x"},
+      {"b.value = 'Go'; return [b.value, b.getAttribute('value')].join(' ')", L"Go Go"},
+      {"o[1].selected = true; return [s.selectedIndex, o[0].selected, o[0].defaultSelected, o[1].defaultSelected,"
+       " s.value].join(' ')",
+       L"1 false true false 2"},
+      {"r2.checked = true; return [r1.checked, r2.checked, r1.defaultChecked, f.querySelectorAll(':checked').length]"
+       ".join(' ')",
+       L"false true true 2"},
+      {"var n = new Option('z', 'z', false, true); return [n.selected, n.defaultSelected].join(' ')", L"true false"},
+      {"c.checked = true; t.value = 'typed'; o[1].selected = true; r2.checked = true; f.reset();"
+       " return [c.checked, t.value, s.selectedIndex, r1.checked, r2.checked].join(' ')",
+       L"false start 0 true false"},
+      {"c.checked = true; t.value = 'typed'; f.querySelector('[type=reset]').click();"
+       " return [c.checked, t.value].join(' ')",
+       L"false start"},
+      {"c.click(); return [c.checked, c.hasAttribute('checked')].join(' ')", L"true false"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Text("var f = document.getElementById('state'); if (f) f.parentNode.removeChild(f);"
+                   " f = document.createElement('form'); f.id = 'state'; document.body.appendChild(f);"
+                   " f.innerHTML = '<input type=\"checkbox\" id=\"ck\"><input id=\"tx\" value=\"start\">"
+                   "<input type=\"button\" id=\"bt\" value=\"b\"><input type=\"radio\" name=\"r\" id=\"r1\" checked>"
+                   "<input type=\"radio\" name=\"r\" id=\"r2\"><select id=\"sl\"><option value=\"1\" selected>1</option>"
+                   "<option value=\"2\">2</option></select><input type=\"reset\">';"
+                   " var c = document.getElementById('ck'), t = document.getElementById('tx'),"
+                   " b = document.getElementById('bt'), r1 = document.getElementById('r1'),"
+                   " r2 = document.getElementById('r2'), s = document.getElementById('sl'), o = s.options;\r\n" +
+                   std::string(c.script)),
+              c.expected)
+        << c.script;
+  }
+}
+
 // Setting an option's selected, a select's multiple or an option's
 // defaultSelected to true takes effect (the value put is the assigned one).
 TEST_F(PageDomPageTest, TruthValuesPutOnFieldsTakeEffect) {

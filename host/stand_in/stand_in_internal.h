@@ -838,6 +838,9 @@ class Page {
   std::wstring SameDocumentAddress() const;
   // onsubmit, then the submission.
   void SubmitDomForm(DomNode* form);
+  // What a pressed button does to its form: a submit button submits it, a reset button takes its
+  // fields back to their defaults.
+  void PressFormButton(DomNode* button);
   BehaviorBinding* hover_ = nullptr;
   BehaviorBinding* pressed_ = nullptr;
   bool tracking_ = false;

@@ -1394,6 +1394,7 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
                        attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second);
   }
   if (drawn) attributes["style"] = CssForLayout(DomBehaviorBoxStyle(node));
+  if ((node.tag == "input" || node.tag == "option") && DomChecked(node)) attributes[kDomCheckedStateAttribute] = "";
   attributes[kDomSerialAttribute] = std::to_string(node.serial);
   litehtml::element::ptr element = document->create_element(node.tag.c_str(), attributes);
   if (!element) return false;
@@ -2335,8 +2336,9 @@ bool LeavesFlow(const litehtml::element::ptr& top) {
 namespace {
 
 // Gives a form element the pseudo-classes of its state (:checked,
-// :enabled, :disabled) for selectors to match; its state is its
-// attributes (the DOM keeps checked and selected there).
+// :enabled, :disabled) for selectors to match; whether a field is checked
+// or an option selected now comes with the tree's copy as an attribute of
+// its own (the checked and selected attributes are their defaults).
 void MarkFormState(litehtml::element& element) {
   static const litehtml::string_id checked = litehtml::_id("checked");
   static const litehtml::string_id enabled = litehtml::_id("enabled");
@@ -2349,7 +2351,7 @@ void MarkFormState(litehtml::element& element) {
   element.set_pseudo_class(off ? disabled : enabled, true);
   bool on = false;
   if (tag == "option") {
-    on = element.get_attr("selected") != nullptr;
+    on = element.get_attr(kDomCheckedStateAttribute) != nullptr;
     // A single select without a selected option shows its first.
     litehtml::element::ptr select = element.parent();
     while (select && litehtml::_s(select->tag()) != "select") select = select->parent();
@@ -2365,10 +2367,10 @@ void MarkFormState(litehtml::element& element) {
         }
       }
       bool chosen = false;
-      for (litehtml::element* option : options) chosen = chosen || option->get_attr("selected");
+      for (litehtml::element* option : options) chosen = chosen || option->get_attr(kDomCheckedStateAttribute);
       on = !chosen && !options.empty() && options.front() == &element;
     }
-  } else if (tag == "input" && element.get_attr("checked")) {
+  } else if (tag == "input" && element.get_attr(kDomCheckedStateAttribute)) {
     const char* type = element.get_attr("type", "");
     on = _stricmp(type, "checkbox") == 0 || _stricmp(type, "radio") == 0;
   }

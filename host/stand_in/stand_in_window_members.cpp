@@ -210,11 +210,11 @@ class Constructor final : public PageBound {
         if (text) node->Append(DomMakeText(Utf8Of(ArgumentText(text))));
         const VARIANT* value = Argument(params, 1);
         if (value && V_VT(value) != VT_EMPTY) node->SetAttribute("value", Utf8Of(ArgumentText(value)));
+        // The third argument is the default (the attribute), the fourth the state.
+        const VARIANT* byDefault = Argument(params, 2);
+        if (byDefault && ArgumentTruth(byDefault)) node->SetAttribute("selected", "");
         const VARIANT* selected = Argument(params, 3);
-        if (selected && ArgumentText(selected) != L"0" && ArgumentText(selected) != L"False" &&
-            !ArgumentText(selected).empty()) {
-          node->SetAttribute("selected", "");
-        }
+        if (selected && V_VT(selected) != VT_EMPTY) DomSetChecked(node.get(), ArgumentTruth(selected));
         return PutObject(result, page->WrapAny(node));
       }
       case kIdImage: {
