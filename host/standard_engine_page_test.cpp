@@ -361,6 +361,29 @@ TEST_F(StandardEnginePageTest, VBScriptSyntaxErrorsReachTheSiteAsVBScriptErrors)
   ClosePage(window);
 }
 
+// The body's handler attributes see the body's names and the document's before the globals, as any
+// element's do: its onload too, called with the event and the window as this; what it declares stays
+// its own.
+TEST_F(StandardEnginePageTest, TheBodysHandlerAttributesSeeTheBodyAndTheDocument) {
+  HWND window = Open(
+      "<html><head><script>var seen = '', clicked = '';</script></head>\r\n"
+      "<body id=\"main\" onload=\"var local = 1; seen = [nodeName, id, typeof getElementById, event.type,"
+      " this === window].join(' ')\" onclick=\"clicked = [tagName, typeof createElement, this.id].join(' ')\">"
+      "<div>page</div></body></html>\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(PumpUntil([&] { return !EvaluateText(window, "return seen").empty(); }, 5000));
+  EXPECT_EQ(EvaluateText(window, "return seen"), L"BODY main function load true");
+  EXPECT_EQ(EvaluateText(window, "return typeof local"), L"undefined");
+  EXPECT_EQ(EvaluateText(window, "document.body.click(); return clicked"), L"BODY function main");
+  // The body's handlers of the window's events are the window's.
+  EXPECT_EQ(EvaluateText(window,
+                         "var f = function () {}, g = function () {}; document.body.onresize = f;"
+                         " window.onunload = g; return [window.onresize === f, document.body.onunload === g,"
+                         " document.body.onresize === f, String(document.body.onscroll)].join(' ')"),
+            L"true true true null");
+  ClosePage(window);
+}
+
 // The members of the tree's nodes are accessors and functions on the interfaces' prototypes: one
 // function for every element, called on the element it is given, and the most specific interface's
 // member of a name wins.
