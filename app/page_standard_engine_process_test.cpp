@@ -67,6 +67,8 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
 
 namespace {
 
+// Errors of JavaScript and VBScript blocks while the page loads reach the host; the body's onload then
+// runs with the body's names in scope.
 TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
   ScratchFolder folder("standard-engine-load-errors");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: LoadErrors\r\n\tid: 12\r\n");
@@ -78,7 +80,9 @@ TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
                           "  window.external.VYNLog('[ERRORS] at ' + list[0] + ' code ' + (list[3] >>> 0).toString(16));\r\n"
                           "  return true;\r\n"
                           "}\r\n"
-                          "</script></head><body>\r\n"
+                          // The body's onload sees the body's names and the event.
+                          "</script></head><body onload=\"window.external.VYNLog('[ERRORS] loaded ' + nodeName + ' ' +"
+                          " event.type)\">\r\n"
                           "<script type=\"text/javascript\">noSuchFunction();</script>\r\n"
                           "<script language=\"VBScript\">\r\n"
                           "Dim a\r\n"
@@ -87,14 +91,14 @@ TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
                           "<script language=\"VBScript\">\r\n"
                           "a = NoSuchVbFunction(1)\r\n"
                           "</script>\r\n"
-                          "<script type=\"text/javascript\">\r\n"
-                          "window.onload = function () { window.external.VYNLog('[ERRORS] loaded'); };\r\n"
-                          "</script></body></html>\r\n");
+                          "</body></html>\r\n");
   const std::string log = folder / "run.log";
   _putenv_s("VYNCC_PAGE_SCRIPT", "");
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
   ASSERT_TRUE(program_run::WaitForText(log, "[ERRORS] loaded", kEngineStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[ERRORS] loaded BODY load"), std::string::npos)
+      << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);
   // Each error reaches the host's script-error path once, with its line in the document, character and
   // code; the page's own handler is not called while the page loads (it is not ready for calls yet), on
