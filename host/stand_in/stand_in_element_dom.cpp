@@ -476,7 +476,11 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       } else if (page_) {
         const POINT limit = ElementScrollLimit(page_, node);
         const long wanted = std::max<long>(0, V_I4(&number));
-        (top ? node->scrollTop : node->scrollLeft) = std::min<long>(wanted, top ? limit.y : limit.x);
+        long& offset = top ? node->scrollTop : node->scrollLeft;
+        const long now = std::min<long>(wanted, top ? limit.y : limit.x);
+        // Its content is drawn where it is scrolled to.
+        if (offset != now && page_->browser->ViewWindow()) InvalidateRect(page_->browser->ViewWindow(), nullptr, FALSE);
+        offset = now;
       }
       return S_OK;
     }

@@ -2715,9 +2715,38 @@ void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutT
     auto found = bySerial_.find(withoutTextOf);
     if (found != bySerial_.end()) hidden = found->second.lock();
   }
+  // An element that script scrolled draws its content moved by its offsets (clipped at its padding
+  // box, as litehtml clips a box whose overflow is not visible): its render items' children move for
+  // the drawing and back.
+  std::vector<std::pair<std::shared_ptr<litehtml::render_item>, POINT>> moved;
+  if (root_) {
+    std::vector<const DomNode*> pending{root_.get()};
+    while (!pending.empty()) {
+      const DomNode* node = pending.back();
+      pending.pop_back();
+      for (const auto& child : node->children) pending.push_back(child.get());
+      if (!node->scrollLeft && !node->scrollTop) continue;
+      auto found = bySerial_.find(node->serial);
+      litehtml::element::ptr element = found == bySerial_.end() ? nullptr : found->second.lock();
+      if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
+      for (const auto& weak : ElementParts::Renders(*element)) {
+        if (auto render = weak.lock()) moved.emplace_back(render, POINT{node->scrollLeft, node->scrollTop});
+      }
+    }
+  }
+  auto shift = [&moved](int sign) {
+    for (const auto& entry : moved) {
+      for (const auto& child : entry.first->children()) {
+        child->pos().x -= sign * entry.second.x;
+        child->pos().y -= sign * entry.second.y;
+      }
+    }
+  };
+  shift(1);
   container_->BeginPaint(dc, POINT{-scroll.x, -scroll.y}, hidden.get());
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), -scroll.x, -scroll.y, &clip);
   container_->EndPaint();
+  shift(-1);
 }
 
 unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
