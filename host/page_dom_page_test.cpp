@@ -329,6 +329,14 @@ TEST_F(PageDomPageTest, AnOverflowingElementKeepsItsScrollOffset) {
                  "o.scrollTop = -5; r.push(o.scrollTop);\r\n"
                  "var plain = document.getElementById('inner'); plain.scrollTop = 10; r.push('|', plain.scrollTop);\r\n"
                  "document.body.removeChild(o); return r.join(' ')"));
+  // What the box shows where it is scrolled to is what a point there finds.
+  EXPECT_EQ(L"first second",
+            Text("var o = document.createElement('div');\r\n"
+                 "o.style.cssText = 'position: absolute; left: 0; top: 0; width: 100px; height: 50px; overflow: hidden';\r\n"
+                 "o.innerHTML = '<div id=\"s1\" style=\"height: 50px\"></div><div id=\"s2\" style=\"height: 50px\"></div>';\r\n"
+                 "document.body.appendChild(o); var r = [document.elementFromPoint(20, 20) === o.firstChild ? 'first' : 'other'];\r\n"
+                 "o.scrollTop = 50; r.push(document.elementFromPoint(20, 20) === o.lastChild ? 'second' : 'other');\r\n"
+                 "document.body.removeChild(o); return r.join(' ')"));
 }
 
 // A handler attribute's names are the element's, then its form's (for a

@@ -2707,6 +2707,49 @@ bool PageLayout::TakeChangedArea(RECT* area) {
   return known;
 }
 
+namespace {
+
+// The content of the boxes script scrolled (their overflow not visible), moved by their offsets while
+// this lives: their render items' children move for a drawing or a hit test and back. litehtml clips
+// such a box at its padding box.
+class ScrolledContent {
+ public:
+  ScrolledContent(const DomNode* root,
+                  const std::unordered_map<unsigned, std::weak_ptr<litehtml::element>>& bySerial) {
+    std::vector<const DomNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+      const DomNode* node = pending.back();
+      pending.pop_back();
+      for (const auto& child : node->children) pending.push_back(child.get());
+      if (!node->scrollLeft && !node->scrollTop) continue;
+      auto found = bySerial.find(node->serial);
+      litehtml::element::ptr element = found == bySerial.end() ? nullptr : found->second.lock();
+      if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
+      for (const auto& weak : ElementParts::Renders(*element)) {
+        if (auto render = weak.lock()) moved_.emplace_back(render, POINT{node->scrollLeft, node->scrollTop});
+      }
+    }
+    Shift(1);
+  }
+  ~ScrolledContent() { Shift(-1); }
+  ScrolledContent(const ScrolledContent&) = delete;
+  ScrolledContent& operator=(const ScrolledContent&) = delete;
+
+ private:
+  void Shift(int sign) {
+    for (const auto& entry : moved_) {
+      for (const auto& child : entry.first->children()) {
+        child->pos().x -= sign * entry.second.x;
+        child->pos().y -= sign * entry.second.y;
+      }
+    }
+  }
+  std::vector<std::pair<std::shared_ptr<litehtml::render_item>, POINT>> moved_;
+};
+
+}  // namespace
+
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf) {
   if (!document_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
@@ -2715,45 +2758,21 @@ void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutT
     auto found = bySerial_.find(withoutTextOf);
     if (found != bySerial_.end()) hidden = found->second.lock();
   }
-  // An element that script scrolled draws its content moved by its offsets (clipped at its padding
-  // box, as litehtml clips a box whose overflow is not visible): its render items' children move for
-  // the drawing and back.
-  std::vector<std::pair<std::shared_ptr<litehtml::render_item>, POINT>> moved;
-  if (root_) {
-    std::vector<const DomNode*> pending{root_.get()};
-    while (!pending.empty()) {
-      const DomNode* node = pending.back();
-      pending.pop_back();
-      for (const auto& child : node->children) pending.push_back(child.get());
-      if (!node->scrollLeft && !node->scrollTop) continue;
-      auto found = bySerial_.find(node->serial);
-      litehtml::element::ptr element = found == bySerial_.end() ? nullptr : found->second.lock();
-      if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
-      for (const auto& weak : ElementParts::Renders(*element)) {
-        if (auto render = weak.lock()) moved.emplace_back(render, POINT{node->scrollLeft, node->scrollTop});
-      }
-    }
-  }
-  auto shift = [&moved](int sign) {
-    for (const auto& entry : moved) {
-      for (const auto& child : entry.first->children()) {
-        child->pos().x -= sign * entry.second.x;
-        child->pos().y -= sign * entry.second.y;
-      }
-    }
-  };
-  shift(1);
+  const ScrolledContent scrolled(root_.get(), bySerial_);
   container_->BeginPaint(dc, POINT{-scroll.x, -scroll.y}, hidden.get());
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), -scroll.x, -scroll.y, &clip);
   container_->EndPaint();
-  shift(-1);
 }
 
 unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
   if (cursor) cursor->clear();
   if (!document_) return 0;
   litehtml::position::vector redraw;
-  document_->on_mouse_over(x, y, x, y, redraw);
+  {
+    // What a scrolled box shows is where it is scrolled to.
+    const ScrolledContent scrolled(root_.get(), bySerial_);
+    document_->on_mouse_over(x, y, x, y, redraw);
+  }
   if (cursor) *cursor = container_->Cursor();
   litehtml::element::const_ptr over = document_->get_over_element();
   for (auto element = std::const_pointer_cast<litehtml::element>(over); element; element = element->parent()) {
