@@ -374,6 +374,9 @@ TEST_F(StandardEnginePageTest, TheBodysHandlerAttributesSeeTheBodyAndTheDocument
   EXPECT_TRUE(PumpUntil([&] { return !EvaluateText(window, "return seen").empty(); }, 5000));
   EXPECT_EQ(EvaluateText(window, "return seen"), L"BODY main function load true");
   EXPECT_EQ(EvaluateText(window, "return typeof local"), L"undefined");
+  // The attribute is the window's handler, a function.
+  EXPECT_EQ(EvaluateText(window, "return [typeof window.onload, document.body.onload === window.onload].join(' ')"),
+            L"function true");
   EXPECT_EQ(EvaluateText(window, "document.body.click(); return clicked"), L"BODY function main");
   // The body's handlers of the window's events are the window's.
   EXPECT_EQ(EvaluateText(window,

@@ -374,6 +374,8 @@ bool SelectorListReadable(const std::string& selectors);
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
+bool IsWindowHandlerOfTheBody(const wchar_t* name);
 // The serials of the elements below root (an element or fragment outside the document) that the
 // selectors match, as the page's own layout answers them for its elements.
 bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vector<unsigned>* serials);
@@ -829,6 +831,9 @@ class Page {
   // names in it are the element's, its form's and the document's before
   // they are globals (element may be null: the document's own handler).
   IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
+  // Sets the window's handler of that name (a global of the page's script) to the function, which it
+  // takes; false when there was none or it could not be set.
+  bool SetWindowHandler(const std::wstring& name, IDispatch* function);
   // Calls a handler with `this` set to the element; false when it
   // returned false.
   bool CallFunction(IDispatch* function, Element* self, Bag* argument = nullptr);

@@ -823,6 +823,13 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   return Bag::GetDispID(name, flags, id);
 }
 
+bool IsWindowHandlerOfTheBody(const wchar_t* name) {
+  for (const wchar_t* handler : kWindowHandlersOfTheBody) {
+    if (_wcsicmp(name, handler) == 0) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // A handler of the window's events on the body: a handler set is the window's (a global of the page's
@@ -1801,18 +1808,20 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   }
   VARIANT returned;
   VariantInit(&returned);
+  // A handler is called with the event (so that "return x" gives its answer).
+  VARIANT eventArgument;
+  V_VT(&eventArgument) = VT_DISPATCH;
+  V_DISPATCH(&eventArgument) = static_cast<IDispatchEx*>(bag);
+  DISPPARAMS withTheEvent = {&eventArgument, nullptr, 1, 0};
   if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler)) {
-    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &returned, nullptr, nullptr);
+    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withTheEvent, &returned, nullptr,
+                                 nullptr);
   } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler)) {
     // The body's attribute: a handler that sees the body's and the document's names as any element's
-    // attribute does, called with the event (so that "return x" gives its answer).
+    // attribute does.
     IDispatch* function = CompileHandler(V_BSTR(&handler), body);
     if (function) {
-      VARIANT argument;
-      V_VT(&argument) = VT_DISPATCH;
-      V_DISPATCH(&argument) = static_cast<IDispatchEx*>(bag);
-      DISPPARAMS withEvent = {&argument, nullptr, 1, 0};
-      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withEvent, &returned, nullptr, nullptr);
+      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withTheEvent, &returned, nullptr, nullptr);
       function->Release();
     }
   }
