@@ -64,3 +64,71 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Errors of JavaScript and VBScript blocks while the page loads reach the host; the body's onload then
+// runs with the body's names in scope.
+TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
+  ScratchFolder folder("standard-engine-load-errors");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: LoadErrors\r\n\tid: 12\r\n");
+  program_run::WriteBytes(folder / "main.htm",
+                          "<html><head><title>Errors</title>\r\n"
+                          "<script type=\"text/javascript\">\r\n"
+                          "function VYNOnScriptError(container, values) {\r\n"
+                          "  var list = new VBArray(values).toArray();\r\n"
+                          "  window.external.VYNLog('[ERRORS] at ' + list[0] + ' code ' + (list[3] >>> 0).toString(16));\r\n"
+                          "  return true;\r\n"
+                          "}\r\n"
+                          // The body's onload sees the body's names and the event.
+                          "</script></head><body onload=\"window.external.VYNLog('[ERRORS] loaded ' + nodeName + ' ' +"
+                          " event.type)\">\r\n"
+                          "<script type=\"text/javascript\">noSuchFunction();</script>\r\n"
+                          "<script language=\"VBScript\">\r\n"
+                          "Dim a\r\n"
+                          "a = (1 +\r\n"
+                          "</script>\r\n"
+                          "<script language=\"VBScript\">\r\n"
+                          "a = NoSuchVbFunction(1)\r\n"
+                          "</script>\r\n"
+                          "</body></html>\r\n");
+  const std::string log = folder / "run.log";
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[ERRORS] loaded", kEngineStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[ERRORS] loaded BODY load"), std::string::npos)
+      << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  // Each error reaches the host's script-error path once, with its line in the document, character and
+  // code; the page's own handler is not called while the page loads (it is not ready for calls yet), on
+  // either language.
+  const struct {
+    const char* line;
+    const char* character;
+    const char* code;
+  } errors[] = {
+      {"Linha: 9", "Caracter: 0", "800a1391"},   // JavaScript: a name that is not defined
+      {"Linha: 12", "Caracter: 8", "800a03ea"},  // VBScript: a syntax error
+      {"Linha: 15", "Caracter: 0", "800a"},      // VBScript: a run-time error
+  };
+  size_t at = 0;
+  for (const auto& error : errors) {
+    at = text.find(std::string("*** ScriptError: ") + error.line, at);
+    ASSERT_NE(at, std::string::npos) << error.line << "\n" << text;
+    const size_t end = text.find("ScriptError: IBC", at);
+    const std::string entry = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    EXPECT_NE(entry.find(error.character), std::string::npos) << entry;
+    EXPECT_NE(entry.find(std::string("digo: ") + error.code), std::string::npos) << entry;
+    ++at;
+  }
+  size_t reports = 0;
+  for (size_t i = text.find("*** ScriptError: IBC"); i != std::string::npos; i = text.find("*** ScriptError: IBC", i + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 3u) << text;
+  EXPECT_EQ(text.find("[ERRORS] at"), std::string::npos) << text;
+  program_run::CloseAndExpectZero(&program);
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ constexpr int kBlurred = 20;
 
 constexpr int kInk = 24;
 
-const char* const kPages[] = {"opacity", "shadows", "borders", "fields", "split_inlines"};
+const char* const kPages[] = {"opacity", "shadows", "borders", "fields", "split_inlines", "scrolled"};
 
 std::string FixtureFolder() { return vyncc_testing::TestSourceDir() + "/host/testdata/drawing/"; }
 std::string PictureFolder() { return vyncc_testing::TestBinaryDir() + "/drawing_reference/"; }
@@ -128,6 +128,13 @@ Picture OurPicture(const std::string& page) {
   if (!host_tools::ReadWholeFile(FixtureFolder() + page + ".html", &html)) return picture;
   unsigned serial = 1;
   std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument(html, &serial);
+  // Boxes the page's script scrolls (their data-scroll-* attributes) are scrolled as script scrolls them.
+  std::vector<stand_in::DomNode*> elements;
+  stand_in::DomElements(root.get(), &elements);
+  for (stand_in::DomNode* element : elements) {
+    if (const std::string* top = element->Attribute("data-scroll-top")) element->scrollTop = std::stol(*top);
+    if (const std::string* left = element->Attribute("data-scroll-left")) element->scrollLeft = std::stol(*left);
+  }
   stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
   layout.SetRoot(root);
   layout.Layout(kViewWidth, kViewHeight);
@@ -379,6 +386,23 @@ TEST(DrawingReferenceTest, AnInlineSplitAroundBlocksDrawsEachEdgeOnce) {
       {"first part's left border after its margin", {36, 208, 44, 222}, kFlat},
       {"last part's right border before its margin", {79, 258, 87, 272}, kFlat},
       {"last part's right margin: nothing drawn", {89, 258, 107, 272}, kFlat},
+  });
+}
+
+// A box whose overflow is not visible, scrolled by script, draws its content
+// moved by its offsets and clipped at its padding box; its border stays.
+TEST(DrawingReferenceTest, AScrolledBoxDrawsItsContentWhereItIsScrolledTo) {
+  ComparePage("scrolled", {
+      {"auto: the second row's left part, scrolled left", {28, 30, 42, 60}, kFlat},
+      {"auto: the second row's right part", {60, 30, 200, 60}, kFlat},
+      {"auto: the third row's right part", {60, 70, 200, 110}, kFlat},
+      {"auto: the fourth row's top edge", {60, 117, 200, 123}, kFlat},
+      {"auto: the border below, not scrolled", {60, 126, 200, 129}, kFlat},
+      {"auto: nothing drawn below the box", {60, 135, 200, 170}, kFlat},
+      {"hidden: the end of the second row at the top", {360, 27, 480, 33}, kFlat},
+      {"hidden: the third row's right part", {360, 40, 480, 80}, kFlat},
+      {"hidden: the fourth row's right part", {360, 90, 480, 120}, kFlat},
+      {"hidden: its left border", {301, 40, 304, 100}, kFlat},
   });
 }
 

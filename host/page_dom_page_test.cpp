@@ -161,6 +161,41 @@ TEST_F(PageDomPageTest, SelectorsAndIdsFollowEveryChangeOfTheTree) {
                  "o.removeChild(p); r.push(n('#qq .z')); return r.join(' ')"));
 }
 
+// An element or fragment that is not in the document answers selectors and
+// the getElementsBy* questions from its own subtree (libraries test their
+// selectors on such elements), itself left out; a selector the control
+// cannot read is still an error there.
+TEST_F(PageDomPageTest, ElementsOutsideTheDocumentAnswerFromTheirSubtree) {
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"var d = document.createElement('div');"
+       " d.innerHTML = '<p class=\"a\" id=\"p1\"><b>x</b></p><select><option selected>o</option></select>"
+       "<input type=\"checkbox\" checked><p id=\"p2\"></p>';"
+       " var r = [d.querySelectorAll('p').length, d.querySelector('.a b').tagName, d.querySelectorAll('div').length,"
+       " d.querySelectorAll(':checked').length, d.querySelector('p + select option').text,"
+       " d.querySelectorAll('#p1, #p2')[1].id, String(d.querySelector('i')), d.getElementsByTagName('p').length,"
+       " d.getElementsByClassName('a')[0].id, d.firstChild.querySelectorAll('*').length];"
+       " return r.join(' ')",
+       L"2 B 0 2 o p2 null 2 p1 1"},
+      {"var f = document.createDocumentFragment(); var s = document.createElement('span'); s.className = 'k';"
+       " f.appendChild(s); f.appendChild(document.createElement('em')); s.appendChild(document.createElement('em'));"
+       " return [f.querySelectorAll('em').length, f.querySelector('.k > em') === s.firstChild,"
+       " f.querySelectorAll('.k').length].join(' ')",
+       L"2 true 1"},
+      {"var d = document.createElement('div'); d.innerHTML = '<p></p>';"
+       " try { d.querySelectorAll('p:first'); return 'read'; } catch (e) { return e.name; }",
+       L"SyntaxError"},
+      // Taken out of the document, an element answers from its subtree still.
+      {"var o = document.getElementById('outer'); var n = o.parentNode.removeChild(o);"
+       " var r = n.querySelectorAll('div, td').length + ' ' + n.querySelector('#leaf').id;"
+       " document.body.insertBefore(n, document.body.firstChild); return r",
+       L"4 leaf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(c.script), c.expected) << c.script;
+}
+
 // Selectors are read as the control reads them: a text that is no CSS 3
 // selector list (jQuery's own ":first", ":eq()", ":contains()", a list with
 // an empty part, an unquoted number) is an error, so that a library falls
@@ -199,6 +234,60 @@ TEST_F(PageDomPageTest, FormFieldsMatchTheirStateInSelectors) {
                  "r.push('|', n('#f input:checked'), n('#f input:enabled, #f select:enabled'), n('#f :disabled'),\r\n"
                  "  n('#f :checked'));\r\n"
                  "document.body.removeChild(f); return r.join(' ')"));
+}
+
+// A field's state is its own: checked, selected and an input's value
+// change without their attributes, which stay defaultChecked,
+// defaultSelected and defaultValue (innerHTML shows them); a radio button
+// checked unchecks the others of its name in its form; a clone keeps the
+// state; the form's reset and a reset button go back to the attributes.
+TEST_F(PageDomPageTest, AFieldsStateIsKeptApartFromItsAttributes) {
+  const struct {
+    const char* script;
+    const wchar_t* expected;
+  } cases[] = {
+      {"c.checked = true; return [c.checked, c.defaultChecked, c.getAttribute('checked'), c.hasAttribute('checked')]"
+       ".join(' ')",
+       L"true false  false"},
+      {"c.defaultChecked = true; c.checked = false; return [c.checked, c.defaultChecked, c.hasAttribute('checked'),"
+       " c.cloneNode(false).checked].join(' ')",
+       L"false true true false"},
+      {"c.defaultChecked = true; return String(c.checked)", L"true"},
+      {"t.value = 'typed'; return [t.value, t.defaultValue, t.getAttribute('value'), f.innerHTML.indexOf('typed'),"
+       " t.cloneNode(false).value].join(' ')",
+       L"typed start start -1 typed"},
+      {"t.defaultValue = 'other'; return [t.value, t.defaultValue].join(' ')", L"other other"},
+      {"t.value = 'x'; t.defaultValue = 'y'; return t.value", L"x"},
+      {"b.value = 'Go'; return [b.value, b.getAttribute('value')].join(' ')", L"Go Go"},
+      {"o[1].selected = true; return [s.selectedIndex, o[0].selected, o[0].defaultSelected, o[1].defaultSelected,"
+       " s.value].join(' ')",
+       L"1 false true false 2"},
+      {"r2.checked = true; return [r1.checked, r2.checked, r1.defaultChecked, f.querySelectorAll(':checked').length]"
+       ".join(' ')",
+       L"false true true 2"},
+      {"var n = new Option('z', 'z', false, true); return [n.selected, n.defaultSelected].join(' ')", L"true false"},
+      {"c.checked = true; t.value = 'typed'; o[1].selected = true; r2.checked = true; f.reset();"
+       " return [c.checked, t.value, s.selectedIndex, r1.checked, r2.checked].join(' ')",
+       L"false start 0 true false"},
+      {"c.checked = true; t.value = 'typed'; f.querySelector('[type=reset]').click();"
+       " return [c.checked, t.value].join(' ')",
+       L"false start"},
+      {"c.click(); return [c.checked, c.hasAttribute('checked')].join(' ')", L"true false"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Text("var f = document.getElementById('state'); if (f) f.parentNode.removeChild(f);"
+                   " f = document.createElement('form'); f.id = 'state'; document.body.appendChild(f);"
+                   " f.innerHTML = '<input type=\"checkbox\" id=\"ck\"><input id=\"tx\" value=\"start\">"
+                   "<input type=\"button\" id=\"bt\" value=\"b\"><input type=\"radio\" name=\"r\" id=\"r1\" checked>"
+                   "<input type=\"radio\" name=\"r\" id=\"r2\"><select id=\"sl\"><option value=\"1\" selected>1</option>"
+                   "<option value=\"2\">2</option></select><input type=\"reset\">';"
+                   " var c = document.getElementById('ck'), t = document.getElementById('tx'),"
+                   " b = document.getElementById('bt'), r1 = document.getElementById('r1'),"
+                   " r2 = document.getElementById('r2'), s = document.getElementById('sl'), o = s.options;\r\n" +
+                   std::string(c.script)),
+              c.expected)
+        << c.script;
+  }
 }
 
 // Setting an option's selected, a select's multiple or an option's
@@ -259,6 +348,14 @@ TEST_F(PageDomPageTest, AnOverflowingElementKeepsItsScrollOffset) {
                  "var r = []; o.scrollTop = 40; r.push(o.scrollTop); o.scrollTop = 999; r.push(o.scrollTop);\r\n"
                  "o.scrollTop = -5; r.push(o.scrollTop);\r\n"
                  "var plain = document.getElementById('inner'); plain.scrollTop = 10; r.push('|', plain.scrollTop);\r\n"
+                 "document.body.removeChild(o); return r.join(' ')"));
+  // What the box shows where it is scrolled to is what a point there finds.
+  EXPECT_EQ(L"first second",
+            Text("var o = document.createElement('div');\r\n"
+                 "o.style.cssText = 'position: absolute; left: 0; top: 0; width: 100px; height: 50px; overflow: hidden';\r\n"
+                 "o.innerHTML = '<div id=\"s1\" style=\"height: 50px\"></div><div id=\"s2\" style=\"height: 50px\"></div>';\r\n"
+                 "document.body.appendChild(o); var r = [document.elementFromPoint(20, 20) === o.firstChild ? 'first' : 'other'];\r\n"
+                 "o.scrollTop = 50; r.push(document.elementFromPoint(20, 20) === o.lastChild ? 'second' : 'other');\r\n"
                  "document.body.removeChild(o); return r.join(' ')"));
 }
 

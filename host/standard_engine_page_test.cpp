@@ -375,6 +375,69 @@ TEST_F(StandardEnginePageTest, VBScriptBlocksRunOverTheSameWindow) {
   ClosePage(window);
 }
 
+// A VBScript text that does not compile reaches the site with VBScript's number and words for a syntax
+// error (Wine's engine gives a bare failure without a description), its line and character; a failing
+// block while the page loads does not keep the blocks after it from running.
+TEST_F(StandardEnginePageTest, VBScriptSyntaxErrorsReachTheSiteAsVBScriptErrors) {
+  HWND window = Open(
+      "<html><head>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var errors = [];\r\n"
+      "function VYNOnScriptError(container, values) {\r\n"
+      "  var v = new VBArray(values).toArray(); errors.push([v[0], v[1], (v[3] >>> 0).toString(16), v[2]].join('|'));\r\n"
+      "  return true;\r\n"
+      "}\r\n"
+      "</script>\r\n"
+      "</head><body>\r\n"
+      "<script language=\"VBScript\">\r\n"
+      "Dim a\r\n"
+      "a = (1 + \r\n"
+      "</script>\r\n"
+      "<script language=\"VBScript\">\r\n"
+      "Dim b\r\n"
+      "b = NoSuchFunction(1)\r\n"
+      "</script>\r\n"
+      "<script type=\"text/vbscript\">\r\n"
+      "Dim after\r\n"
+      "after = \"ran\"\r\n"
+      "</script>\r\n"
+      "</body></html>\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window, "return after"), L"ran");
+  Evaluate(window, "window.setTimeout(function () { execScript('Dim c\\nc = (2 +', 'VBScript'); }, 1)");
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return errors.length") >= 1; }, 5000));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(EvaluateNumber(window, "return errors.length"), 1) << EvaluateText(window, "return errors.join('; ')");
+  EXPECT_EQ(EvaluateText(window, "return errors[0]"), L"2|8|800a03ea|Syntax error");
+  ClosePage(window);
+}
+
+// The body's handler attributes see the body's names and the document's before the globals, as any
+// element's do: its onload too, called with the event and the window as this; what it declares stays
+// its own.
+TEST_F(StandardEnginePageTest, TheBodysHandlerAttributesSeeTheBodyAndTheDocument) {
+  HWND window = Open(
+      "<html><head><script>var seen = '', clicked = '';</script></head>\r\n"
+      "<body id=\"main\" onload=\"var local = 1; seen = [nodeName, id, typeof getElementById, event.type,"
+      " this === window].join(' ')\" onclick=\"clicked = [tagName, typeof createElement, this.id].join(' ')\">"
+      "<div>page</div></body></html>\r\n");
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(PumpUntil([&] { return !EvaluateText(window, "return seen").empty(); }, 5000));
+  EXPECT_EQ(EvaluateText(window, "return seen"), L"BODY main function load true");
+  EXPECT_EQ(EvaluateText(window, "return typeof local"), L"undefined");
+  // The attribute is the window's handler, a function.
+  EXPECT_EQ(EvaluateText(window, "return [typeof window.onload, document.body.onload === window.onload].join(' ')"),
+            L"function true");
+  EXPECT_EQ(EvaluateText(window, "document.body.click(); return clicked"), L"BODY function main");
+  // The body's handlers of the window's events are the window's.
+  EXPECT_EQ(EvaluateText(window,
+                         "var f = function () {}, g = function () {}; document.body.onresize = f;"
+                         " window.onunload = g; return [window.onresize === f, document.body.onunload === g,"
+                         " document.body.onresize === f, String(document.body.onscroll)].join(' ')"),
+            L"true true true null");
+  ClosePage(window);
+}
+
 // The members of the tree's nodes are accessors and functions on the interfaces' prototypes: one
 // function for every element, called on the element it is given, and the most specific interface's
 // member of a name wins.

@@ -596,6 +596,8 @@ Element* Page::ElementFromPoint(LONG x, LONG y) const {
   // Else the laid-out element there (view coordinates).
   if (layout_) {
     Page* self = const_cast<Page*>(this);
+    // A change script has just made is laid out first.
+    self->LayOutForScript();
     DomNode* node = self->NodeOfSerial(layout_->SerialAt(x + scroll.x, y + scroll.y, nullptr));
     if (Element* element = node ? self->WrapNode(node->shared_from_this()) : nullptr) return element;
   }

@@ -496,4 +496,38 @@ bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::v
   return true;
 }
 
+bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vector<unsigned>* serials) {
+  if (!root || root->kind != DomNode::kElement) return false;
+  std::shared_ptr<DomNode> top = root->shared_from_this();
+  if (root->IsFragment()) {
+    // A fragment is no element of HTML: its children are laid out in an element that stands for it
+    // (copies, so that they stay the fragment's; the serials lead back to them).
+    auto stand = std::make_shared<DomNode>();
+    stand->tag = "div";
+    stand->serial = root->serial;
+    std::vector<std::pair<const DomNode*, DomNode*>> pending{{root, stand.get()}};
+    while (!pending.empty()) {
+      auto [from, to] = pending.back();
+      pending.pop_back();
+      for (const auto& child : from->children) {
+        auto copy = std::make_shared<DomNode>();
+        copy->kind = child->kind;
+        copy->tag = child->tag;
+        copy->attributes = child->attributes;
+        copy->text = child->text;
+        copy->serial = child->serial;
+        copy->parent = to;
+        to->children.push_back(copy);
+        pending.push_back({child.get(), copy.get()});
+      }
+    }
+    top = stand;
+  }
+  // A document of its own, fetching nothing (what is not in the document loads nothing for this).
+  PageLayout detached(L"about:blank", [](const std::wstring&, std::string*) { return false; });
+  detached.SetRoot(top);
+  detached.Layout(800, 600);
+  return detached.SelectAll(root->serial, selectors, serials);
+}
+
 }  // namespace stand_in

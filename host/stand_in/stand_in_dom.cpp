@@ -102,7 +102,7 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
         for (unsigned i = 0; i < attributes.length; ++i) {
           const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
           std::string name = LowerAscii(attribute->name ? attribute->name : "");
-          if (name.empty() || name == kDomSerialAttribute) continue;
+          if (name.empty() || name == kDomSerialAttribute || name == kDomCheckedStateAttribute) continue;
           element->attributes.emplace_back(name, attribute->value ? attribute->value : "");
         }
         element->parent = step.parent;
@@ -271,7 +271,17 @@ const std::string* DomNode::Attribute(const char* name) const {
   return nullptr;
 }
 
+namespace {
+// A field that script or the user has not checked or unchecked itself follows its default.
+void FollowDefault(DomNode* node, const std::string& name) {
+  if (!node->checkedChanged && (_stricmp(name.c_str(), "checked") == 0 || _stricmp(name.c_str(), "selected") == 0)) {
+    node->checkedness = -1;
+  }
+}
+}  // namespace
+
 void DomNode::SetAttribute(const std::string& name, const std::string& value) {
+  FollowDefault(this, name);
   for (auto& attribute : attributes) {
     if (SameName(attribute.first, name.c_str())) {
       attribute.second = value;
@@ -284,6 +294,7 @@ void DomNode::SetAttribute(const std::string& name, const std::string& value) {
 }
 
 void DomNode::RemoveAttribute(const std::string& name) {
+  FollowDefault(this, name);
   attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
                                   [&name](const std::pair<std::string, std::string>& attribute) {
                                     return SameName(attribute.first, name.c_str());
@@ -479,6 +490,10 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       Escape(CssForLayout(DomBehaviorBoxStyle(node)), true, out);
       *out += '"';
     }
+    if (forLayout && (node.tag == "input" || node.tag == "option") && DomChecked(node)) {
+      *out += ' ';
+      *out += kDomCheckedStateAttribute;
+    }
     if (forLayout) {
       *out += ' ';
       *out += kDomSerialAttribute;
@@ -635,10 +650,71 @@ void DomSelectOption(DomNode* select, long index) {
   std::vector<DomNode*> options = DomOptions(select);
   for (size_t i = 0; i < options.size(); ++i) {
     if (static_cast<long>(i) == index) {
-      options[i]->SetAttribute("selected", "");
+      DomSetChecked(options[i], true);
     } else {
-      options[i]->RemoveAttribute("selected");
+      options[i]->checkedness = 0;
     }
+  }
+}
+
+bool DomChecked(const DomNode& node) {
+  if (node.checkedness >= 0) return node.checkedness != 0;
+  return node.Attribute(node.tag == "option" ? "selected" : "checked") != nullptr;
+}
+
+namespace {
+// An input's type in lower case ("" without one).
+std::string TypeOf(const DomNode& node) {
+  const std::string* type = node.Attribute("type");
+  std::string kind = type ? *type : "";
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return kind;
+}
+}  // namespace
+
+void DomSetChecked(DomNode* node, bool on) {
+  if (on && node->tag == "input" && TypeOf(*node) == "radio") {
+    const std::string* name = node->Attribute("name");
+    DomNode* scope = node;
+    while (scope->parent && scope->tag != "form") scope = scope->parent;
+    std::vector<DomNode*> group;
+    DomElements(scope, &group);
+    for (DomNode* other : group) {
+      if (other == node || other->tag != "input") continue;
+      const std::string* otherName = other->Attribute("name");
+      if (name && otherName && *otherName == *name && TypeOf(*other) == "radio") other->checkedness = 0;
+    }
+  }
+  node->checkedness = on ? 1 : 0;
+  node->checkedChanged = true;
+}
+
+std::string DomFieldValue(const DomNode& node) {
+  if (node.valueChanged) return node.value;
+  const std::string* value = node.Attribute("value");
+  return value ? *value : std::string();
+}
+
+void DomSetFieldValue(DomNode* node, const std::string& value) {
+  // Buttons, check boxes, radio buttons and hidden fields keep their value in the attribute.
+  const std::string kind = TypeOf(*node);
+  if (node->tag != "input" || kind == "button" || kind == "submit" || kind == "reset" || kind == "hidden" ||
+      kind == "checkbox" || kind == "radio" || kind == "image") {
+    node->SetAttribute("value", value);
+    return;
+  }
+  node->valueChanged = true;
+  node->value = value;
+}
+
+void DomResetFields(DomNode* root) {
+  std::vector<DomNode*> elements;
+  DomElements(root, &elements);
+  for (DomNode* element : elements) {
+    element->checkedness = -1;
+    element->checkedChanged = false;
+    element->valueChanged = false;
+    element->value.clear();
   }
 }
 

@@ -47,6 +47,14 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   long scrollLeft = 0;
   long scrollTop = 0;
   mutable size_t indexHint = 0;  // see IndexInParent
+  // A form field's own state once script or the user changed it; its attribute stays the default
+  // (defaultChecked, defaultSelected, defaultValue) that a form's reset goes back to. -1: the
+  // checked (an option's selected) attribute says. Until script or the user checked or unchecked
+  // it itself (checkedChanged), a change of that attribute sets it again.
+  signed char checkedness = -1;
+  bool checkedChanged = false;
+  bool valueChanged = false;
+  std::string value;
 
   // The attribute's value (names match in any case), or null.
   const std::string* Attribute(const std::string& name) const { return Attribute(name.c_str()); }
@@ -120,6 +128,19 @@ void DomElements(DomNode* root, std::vector<DomNode*>* out);
 std::vector<DomNode*> DomOptions(DomNode* select);
 // Marks the option at that index selected and the others not (-1: none).
 void DomSelectOption(DomNode* select, long index);
+// Whether a check box or radio button is checked, an option selected, now.
+bool DomChecked(const DomNode& node);
+// Checks or unchecks it (selects an option); checking a radio button unchecks the others of its
+// name in its form (or its tree, outside a form).
+void DomSetChecked(DomNode* node, bool on);
+// An input's value now (its value attribute until script or the user gives it one).
+std::string DomFieldValue(const DomNode& node);
+void DomSetFieldValue(DomNode* node, const std::string& value);
+// The attribute to put in the layout's copy of a field that is checked or selected now (its
+// :checked state), whatever its attributes say.
+constexpr char kDomCheckedStateAttribute[] = "data-vyncc-checked";
+// Takes the fields below root (a form) back to their defaults: their attributes (a form's reset).
+void DomResetFields(DomNode* root);
 // Replaces the element's content with one text.
 void DomSetText(DomNode* node, const std::string& text);
 // The first element below root with that tag (lower case), or null.

@@ -232,7 +232,7 @@ class StyleObject final : public ScriptObject {
 LONG SelectedIndex(DomNode* select) {
   std::vector<DomNode*> options = DomOptions(select);
   for (size_t i = 0; i < options.size(); ++i) {
-    if (options[i]->Attribute("selected")) return static_cast<LONG>(i);
+    if (DomChecked(*options[i])) return static_cast<LONG>(i);
   }
   return options.empty() ? -1 : 0;
 }
@@ -377,9 +377,25 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       }
       // An option without a value attribute has its text as its value.
       if (node->tag == "option" && !put) return PutText(result, Utf16Of(OptionValue(node)));
-      return attribute("value");
+      // A text field's value is its own once set; the attribute stays its defaultValue.
+      if (node->tag != "input") return attribute("value");
+      if (put) {
+        DomSetFieldValue(node, Utf8Of(ArgumentText(PutValue(params))));
+        if (page_) page_->DomChanged(node);
+        return S_OK;
+      }
+      return PutText(result, Utf16Of(DomFieldValue(*node)));
     case kIdChecked:
-      return flag("checked");
+      if (node->tag != "input") return flag("checked");
+      if (put) {
+        DomSetChecked(node, ArgumentTruth(PutValue(params)));
+        // A radio button checked unchecks the others of its form.
+        DomNode* scope = node;
+        while (scope->parent && scope->tag != "form") scope = scope->parent;
+        if (page_) page_->DomChanged(scope);
+        return S_OK;
+      }
+      return PutBool(result, DomChecked(*node));
     case kIdDisabled:
       return flag("disabled");
     case kIdSelectedIndex: {
@@ -460,7 +476,11 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       } else if (page_) {
         const POINT limit = ElementScrollLimit(page_, node);
         const long wanted = std::max<long>(0, V_I4(&number));
-        (top ? node->scrollTop : node->scrollLeft) = std::min<long>(wanted, top ? limit.y : limit.x);
+        long& offset = top ? node->scrollTop : node->scrollLeft;
+        const long now = std::min<long>(wanted, top ? limit.y : limit.x);
+        // Its content is drawn where it is scrolled to.
+        if (offset != now && page_->browser->ViewWindow()) InvalidateRect(page_->browser->ViewWindow(), nullptr, FALSE);
+        offset = now;
       }
       return S_OK;
     }

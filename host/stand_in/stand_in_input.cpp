@@ -61,24 +61,9 @@ DomNode* FormOf(DomNode* node) {
 }
 
 // A click on a check box turns it over; on a radio button checks it and
-// no other of its name in its form (or in the document, root).
-void ToggleChecked(DomNode* node, DomNode* root) {
-  const ControlKind kind = KindOf(node);
-  if (kind == ControlKind::kCheck && node->Attribute("checked")) {
-    node->RemoveAttribute("checked");
-    return;
-  }
-  if (kind == ControlKind::kRadio) {
-    std::vector<DomNode*> group;
-    DomNode* scope = FormOf(node);
-    DomElements(scope ? scope : root, &group);
-    for (DomNode* other : group) {
-      if (other != node && KindOf(other) == ControlKind::kRadio && Attr(other, "name") == Attr(node, "name")) {
-        other->RemoveAttribute("checked");
-      }
-    }
-  }
-  node->SetAttribute("checked", "");
+// no other of its name in its form.
+void ToggleChecked(DomNode* node) {
+  DomSetChecked(node, KindOf(node) == ControlKind::kRadio || !DomChecked(*node));
 }
 
 // The state of a control as the tree gives it: what the window must show.
@@ -89,16 +74,16 @@ std::string StateOf(DomNode* node, ControlKind kind) {
       return state + node->TextContent();
     case ControlKind::kCheck:
     case ControlKind::kRadio:
-      return state + (node->Attribute("checked") ? "1" : "0");
+      return state + (DomChecked(*node) ? "1" : "0");
     case ControlKind::kPush:
       return state + (node->tag == "button" ? node->TextContent() : Attr(node, "value"));
     case ControlKind::kSelect:
       for (DomNode* option : DomOptions(node)) {
-        state += (option->Attribute("selected") ? "*" : "-") + option->TextContent() + "\n";
+        state += (DomChecked(*option) ? "*" : "-") + option->TextContent() + "\n";
       }
       return state;
     default:
-      return state + Attr(node, "value");
+      return state + DomFieldValue(*node);
   }
 }
 
@@ -306,6 +291,17 @@ bool Page::OnDocumentKey(HWND from, UINT message, WPARAM key) {
   return !go;
 }
 
+void Page::PressFormButton(DomNode* button) {
+  DomNode* form = FormOf(button);
+  if (!form) return;
+  if (IsSubmit(button)) {
+    SubmitDomForm(form);
+  } else if (LowerAscii(Attr(button, "type")) == "reset") {
+    DomResetFields(form);
+    DomChanged();
+  }
+}
+
 bool Page::ClickNode(DomNode* node) {
   if (!node || stopped) return false;
   std::shared_ptr<DomNode> keep = node->shared_from_this();
@@ -314,21 +310,21 @@ bool Page::ClickNode(DomNode* node) {
   // A check box changes before its handlers see the click, as a user's
   // click changes it.
   if (checks && !node->Attribute("disabled")) {
-    ToggleChecked(node, dom_.get());
+    ToggleChecked(node);
     DomChanged();
   }
   POINT none = {0, 0};
   const bool go = RaiseDomEvent(node, L"click", true, none, 0, 0);
   if (!go && kind == ControlKind::kCheck && !stopped && !node->Attribute("disabled")) {
     // A cancelled click leaves the check box as it was.
-    ToggleChecked(node, dom_.get());
+    ToggleChecked(node);
     DomChanged();
   }
   if (!go || stopped) return false;
   if (checks) {
     RaiseDomEvent(node, L"change", true, none, 0, 0);
-  } else if (kind == ControlKind::kPush && IsSubmit(node)) {
-    if (DomNode* form = FormOf(node)) SubmitDomForm(form);
+  } else if (kind == ControlKind::kPush) {
+    PressFormButton(node);
   } else {
     for (DomNode* at = node; at; at = at->parent) {
       if (at->tag == "a" && at->Attribute("href")) {
@@ -357,8 +353,8 @@ std::vector<FormField> Page::DomFormFields(DomNode* form) const {
     if (element->tag == "input") {
       const std::string type = LowerAscii(Attr(element, "type"));
       if (type == "submit" || type == "button" || type == "reset" || type == "file" || type == "image") continue;
-      if ((type == "checkbox" || type == "radio") && !element->Attribute("checked")) continue;
-      std::string value = Attr(element, "value");
+      if ((type == "checkbox" || type == "radio") && !DomChecked(*element)) continue;
+      std::string value = DomFieldValue(*element);
       if ((type == "checkbox" || type == "radio") && !element->Attribute("value")) value = "on";
       fields.push_back({Utf16Of(name), Utf16Of(value)});
     } else if (element->tag == "textarea") {
@@ -367,7 +363,7 @@ std::vector<FormField> Page::DomFormFields(DomNode* form) const {
       std::vector<DomNode*> options = DomOptions(element);
       DomNode* chosen = options.empty() ? nullptr : options.front();
       for (DomNode* option : options) {
-        if (option->Attribute("selected")) {
+        if (DomChecked(*option)) {
           chosen = option;
           break;
         }
@@ -531,7 +527,7 @@ void Page::SyncControls() {
     switch (kind) {
       case ControlKind::kCheck:
       case ControlKind::kRadio:
-        SendMessageW(control.window, BM_SETCHECK, node->Attribute("checked") ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(control.window, BM_SETCHECK, DomChecked(*node) ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
       case ControlKind::kSelect: {
         SendMessageW(control.window, CB_RESETCONTENT, 0, 0);
@@ -540,7 +536,7 @@ void Page::SyncControls() {
         for (size_t i = 0; i < options.size(); ++i) {
           std::wstring text = Utf16Of(options[i]->TextContent());
           SendMessageW(control.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-          if (options[i]->Attribute("selected")) selected = static_cast<int>(i);
+          if (DomChecked(*options[i])) selected = static_cast<int>(i);
         }
         SendMessageW(control.window, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
         break;
@@ -553,7 +549,7 @@ void Page::SyncControls() {
                        Utf16Of(node->tag == "button" ? node->TextContent() : Attr(node, "value")).c_str());
         break;
       default: {
-        std::wstring text = Utf16Of(Attr(node, "value"));
+        std::wstring text = Utf16Of(DomFieldValue(*node));
         wchar_t shown[4096] = {};
         GetWindowTextW(control.window, shown, 4096);
         if (text != shown) SetWindowTextW(control.window, text.c_str());
@@ -674,7 +670,7 @@ bool Page::OnControlCommand(HWND window, WORD code) {
         if (kind == ControlKind::kTextArea) {
           DomSetText(node.get(), Utf8Of(text));
         } else {
-          node->SetAttribute("value", Utf8Of(text));
+          DomSetFieldValue(node.get(), Utf8Of(text));
         }
         control->state = StateOf(node.get(), kind);
       } else if (code == EN_KILLFOCUS) {
@@ -684,16 +680,14 @@ bool Page::OnControlCommand(HWND window, WORD code) {
     case ControlKind::kCheck:
     case ControlKind::kRadio:
       if (code != BN_CLICKED) return true;
-      ToggleChecked(node.get(), dom_.get());
+      ToggleChecked(node.get());
       DomChanged();
       RaiseDomEvent(node.get(), L"click", true, none, 1, 0);
       RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
       return true;
     case ControlKind::kPush:
       if (code != BN_CLICKED) return true;
-      if (RaiseDomEvent(node.get(), L"click", true, none, 1, 0) && !stopped && IsSubmit(node.get())) {
-        if (DomNode* form = FormOf(node.get())) SubmitDomForm(form);
-      }
+      if (RaiseDomEvent(node.get(), L"click", true, none, 1, 0) && !stopped) PressFormButton(node.get());
       return true;
     case ControlKind::kSelect:
       if (code != CBN_SELCHANGE) return true;

@@ -426,6 +426,11 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
 // state) or root is outside the document (*out left as it was).
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
                   std::vector<std::shared_ptr<DomNode>>* out);
+// True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
+bool IsWindowHandlerOfTheBody(const wchar_t* name);
+// The serials of the elements below root (an element or fragment outside the document) that the
+// selectors match, as the page's own layout answers them for its elements.
+bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vector<unsigned>* serials);
 // How far an element's content can be scrolled across and down (its
 // content past its padding box); zeros for an element that does not
 // scroll (overflow visible) or has no box. Lays the page out first.
@@ -882,6 +887,9 @@ class Page {
   // names in it are the element's, its form's and the document's before
   // they are globals (element may be null: the document's own handler).
   IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
+  // Sets the window's handler of that name (a global of the page's script) to the function, which it
+  // takes; false when there was none or it could not be set.
+  bool SetWindowHandler(const std::wstring& name, IDispatch* function);
   // Calls a handler with `this` set to the element; false when it
   // returned false.
   bool CallFunction(IDispatch* function, Element* self, Bag* argument = nullptr);
@@ -891,6 +899,9 @@ class Page {
   std::wstring SameDocumentAddress() const;
   // onsubmit, then the submission.
   void SubmitDomForm(DomNode* form);
+  // What a pressed button does to its form: a submit button submits it, a reset button takes its
+  // fields back to their defaults.
+  void PressFormButton(DomNode* button);
   BehaviorBinding* hover_ = nullptr;
   BehaviorBinding* pressed_ = nullptr;
   bool tracking_ = false;

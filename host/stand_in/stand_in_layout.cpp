@@ -1394,6 +1394,7 @@ bool MakeElements(const DomNode& node, const std::shared_ptr<litehtml::document>
                        attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second);
   }
   if (drawn) attributes["style"] = CssForLayout(DomBehaviorBoxStyle(node));
+  if ((node.tag == "input" || node.tag == "option") && DomChecked(node)) attributes[kDomCheckedStateAttribute] = "";
   attributes[kDomSerialAttribute] = std::to_string(node.serial);
   litehtml::element::ptr element = document->create_element(node.tag.c_str(), attributes);
   if (!element) return false;
@@ -2362,8 +2363,9 @@ bool LeavesFlow(const litehtml::element::ptr& top) {
 namespace {
 
 // Gives a form element the pseudo-classes of its state (:checked,
-// :enabled, :disabled) for selectors to match; its state is its
-// attributes (the DOM keeps checked and selected there).
+// :enabled, :disabled) for selectors to match; whether a field is checked
+// or an option selected now comes with the tree's copy as an attribute of
+// its own (the checked and selected attributes are their defaults).
 void MarkFormState(litehtml::element& element) {
   static const litehtml::string_id checked = litehtml::_id("checked");
   static const litehtml::string_id enabled = litehtml::_id("enabled");
@@ -2376,7 +2378,7 @@ void MarkFormState(litehtml::element& element) {
   element.set_pseudo_class(off ? disabled : enabled, true);
   bool on = false;
   if (tag == "option") {
-    on = element.get_attr("selected") != nullptr;
+    on = element.get_attr(kDomCheckedStateAttribute) != nullptr;
     // A single select without a selected option shows its first.
     litehtml::element::ptr select = element.parent();
     while (select && litehtml::_s(select->tag()) != "select") select = select->parent();
@@ -2392,10 +2394,10 @@ void MarkFormState(litehtml::element& element) {
         }
       }
       bool chosen = false;
-      for (litehtml::element* option : options) chosen = chosen || option->get_attr("selected");
+      for (litehtml::element* option : options) chosen = chosen || option->get_attr(kDomCheckedStateAttribute);
       on = !chosen && !options.empty() && options.front() == &element;
     }
-  } else if (tag == "input" && element.get_attr("checked")) {
+  } else if (tag == "input" && element.get_attr(kDomCheckedStateAttribute)) {
     const char* type = element.get_attr("type", "");
     on = _stricmp(type, "checkbox") == 0 || _stricmp(type, "radio") == 0;
   }
@@ -2732,6 +2734,49 @@ bool PageLayout::TakeChangedArea(RECT* area) {
   return known;
 }
 
+namespace {
+
+// The content of the boxes script scrolled (their overflow not visible), moved by their offsets while
+// this lives: their render items' children move for a drawing or a hit test and back. litehtml clips
+// such a box at its padding box.
+class ScrolledContent {
+ public:
+  ScrolledContent(const DomNode* root,
+                  const std::unordered_map<unsigned, std::weak_ptr<litehtml::element>>& bySerial) {
+    std::vector<const DomNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+      const DomNode* node = pending.back();
+      pending.pop_back();
+      for (const auto& child : node->children) pending.push_back(child.get());
+      if (!node->scrollLeft && !node->scrollTop) continue;
+      auto found = bySerial.find(node->serial);
+      litehtml::element::ptr element = found == bySerial.end() ? nullptr : found->second.lock();
+      if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
+      for (const auto& weak : ElementParts::Renders(*element)) {
+        if (auto render = weak.lock()) moved_.emplace_back(render, POINT{node->scrollLeft, node->scrollTop});
+      }
+    }
+    Shift(1);
+  }
+  ~ScrolledContent() { Shift(-1); }
+  ScrolledContent(const ScrolledContent&) = delete;
+  ScrolledContent& operator=(const ScrolledContent&) = delete;
+
+ private:
+  void Shift(int sign) {
+    for (const auto& entry : moved_) {
+      for (const auto& child : entry.first->children()) {
+        child->pos().x -= sign * entry.second.x;
+        child->pos().y -= sign * entry.second.y;
+      }
+    }
+  }
+  std::vector<std::pair<std::shared_ptr<litehtml::render_item>, POINT>> moved_;
+};
+
+}  // namespace
+
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf) {
   if (!document_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);
@@ -2740,6 +2785,7 @@ void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutT
     auto found = bySerial_.find(withoutTextOf);
     if (found != bySerial_.end()) hidden = found->second.lock();
   }
+  const ScrolledContent scrolled(root_.get(), bySerial_);
   container_->BeginPaint(dc, POINT{-scroll.x, -scroll.y}, hidden.get());
   document_->draw(reinterpret_cast<litehtml::uint_ptr>(dc), -scroll.x, -scroll.y, &clip);
   container_->EndPaint();
@@ -2749,7 +2795,11 @@ unsigned PageLayout::SerialAt(int x, int y, std::string* cursor) {
   if (cursor) cursor->clear();
   if (!document_) return 0;
   litehtml::position::vector redraw;
-  document_->on_mouse_over(x, y, x, y, redraw);
+  {
+    // What a scrolled box shows is where it is scrolled to.
+    const ScrolledContent scrolled(root_.get(), bySerial_);
+    document_->on_mouse_over(x, y, x, y, redraw);
+  }
   if (cursor) *cursor = container_->Cursor();
   litehtml::element::const_ptr over = document_->get_over_element();
   for (auto element = std::const_pointer_cast<litehtml::element>(over); element; element = element->parent()) {

@@ -143,6 +143,11 @@ std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
   if (node.kind == DomNode::kElement) {
     copy = page->MakeNode(Utf16Of(node.tag));
     copy->attributes = node.attributes;
+    // A field's copy is as checked and holds the value it holds now.
+    copy->checkedness = node.checkedness;
+    copy->checkedChanged = node.checkedChanged;
+    copy->valueChanged = node.valueChanged;
+    copy->value = node.value;
   } else {
     copy = DomMakeText(node.text);
     copy->kind = node.kind;
@@ -570,7 +575,11 @@ HRESULT FormOf(const MemberCall& c) {
 }
 HRESULT Action(const MemberCall& c) { return ReflectAddress(c, "action"); }
 HRESULT Method(const MemberCall& c) { return Reflect(c, "method"); }
-HRESULT Reset(const MemberCall&) { return S_OK; }
+HRESULT Reset(const MemberCall& c) {
+  DomResetFields(c.node);
+  c.Changed(c.node);
+  return S_OK;
+}
 
 // The rows of a table (its sections' and its own, in order) or of a section.
 void RowsOf(DomNode* node, std::vector<DomNode*>* out) {
@@ -796,24 +805,21 @@ HRESULT OptionIndex(const MemberCall& c) {
 HRESULT OptionSelected(const MemberCall& c) {
   DomNode* select = SelectOf(c.node);
   if (c.put) {
-    if (ArgumentTruth(c.Value())) {
-      // One option of a single select is selected.
-      if (select && !select->Attribute("multiple")) {
-        for (DomNode* option : DomOptions(select)) option->RemoveAttribute("selected");
-      }
-      c.node->SetAttribute("selected", "");
-    } else {
-      c.node->RemoveAttribute("selected");
+    const bool on = ArgumentTruth(c.Value());
+    // One option of a single select is selected.
+    if (on && select && !select->Attribute("multiple")) {
+      for (DomNode* option : DomOptions(select)) option->checkedness = 0;
     }
+    DomSetChecked(c.node, on);
     c.Changed(select ? select : c.node);
     return S_OK;
   }
-  if (c.node->Attribute("selected")) return c.Bool(true);
+  if (DomChecked(*c.node)) return c.Bool(true);
   // A single select without a selected option shows its first.
   if (!select || select->Attribute("multiple")) return c.Bool(false);
   std::vector<DomNode*> options = DomOptions(select);
   for (DomNode* option : options) {
-    if (option->Attribute("selected")) return c.Bool(false);
+    if (DomChecked(*option)) return c.Bool(false);
   }
   return c.Bool(!options.empty() && options.front() == c.node);
 }

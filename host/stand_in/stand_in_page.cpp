@@ -78,7 +78,17 @@ enum : DISPID {
   // The page's VBScript globals as the window's names.
   kIdVBScriptBase = 0x7A600000,
   kIdVBScriptEnd = 0x7A610000,
+  // The body's handlers of the window's events.
+  kIdBodyWindowHandler = 0x7A620000,
 };
+
+// The body's handlers that are the window's, as the browsers have them: set on either, read on either.
+const wchar_t* const kWindowHandlersOfTheBody[] = {
+    L"onload",     L"onunload",   L"onbeforeunload", L"onresize",   L"onscroll",     L"onhashchange",
+    L"onmessage",  L"ononline",   L"onoffline",      L"onafterprint", L"onbeforeprint", L"onpagehide",
+    L"onpageshow", L"onpopstate", L"onstorage"};
+constexpr DISPID kWindowHandlersOfTheBodyCount =
+    static_cast<DISPID>(sizeof(kWindowHandlersOfTheBody) / sizeof(kWindowHandlersOfTheBody[0]));
 
 const NamedId kWindowNames[] = {
     {L"external", kIdExternal},       {L"execScript", kIdExecScript},
@@ -774,6 +784,14 @@ Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tag
 
 STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
+  if (page_ && page_->body == this) {
+    for (DISPID i = 0; i < kWindowHandlersOfTheBodyCount; ++i) {
+      if (_wcsicmp(name, kWindowHandlersOfTheBody[i]) == 0) {
+        *id = kIdBodyWindowHandler + i;
+        return S_OK;
+      }
+    }
+  }
   // The members of the tree's interfaces come first.
   *id = TableMember(name);
   if (*id != DISPID_UNKNOWN) return S_OK;
@@ -805,8 +823,68 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   return Bag::GetDispID(name, flags, id);
 }
 
+bool IsWindowHandlerOfTheBody(const wchar_t* name) {
+  for (const wchar_t* handler : kWindowHandlersOfTheBody) {
+    if (_wcsicmp(name, handler) == 0) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A handler of the window's events on the body: a handler set is the window's (a global of the page's
+// script) and the body's (which keeps its attribute's text until then, and null cancels it); read, the
+// window's function, else the body's.
+HRESULT BodyWindowHandler(Page* page, Element* body, const wchar_t* name, WORD flags, DISPPARAMS* params,
+                          VARIANT* result) {
+  IDispatchEx* global = nullptr;
+  if (IDispatch* engineGlobal = page->Global()) {
+    engineGlobal->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&global));
+  }
+  BSTR key = SysAllocString(name);
+  DISPID id = DISPID_UNKNOWN;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  HRESULT hr = S_OK;
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    if (global && SUCCEEDED(global->GetDispID(key, fdexNameEnsure | fdexNameCaseSensitive, &id))) {
+      global->InvokeEx(id, 0, flags, params, nullptr, nullptr, nullptr);
+    }
+    hr = body->Bag::GetDispID(key, fdexNameEnsure, &id);
+    if (SUCCEEDED(hr)) hr = body->Bag::InvokeEx(id, 0, flags, params, nullptr, nullptr, nullptr);
+  } else {
+    VARIANT value;
+    VariantInit(&value);
+    if (global && SUCCEEDED(global->GetDispID(key, fdexNameCaseSensitive, &id)) && id != DISPID_UNKNOWN) {
+      global->InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+    }
+    if (V_VT(&value) != VT_DISPATCH || !V_DISPATCH(&value)) {
+      VariantClear(&value);
+      if (SUCCEEDED(body->Bag::GetDispID(key, 0, &id)) && id != DISPID_UNKNOWN) {
+        body->Bag::InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+      }
+    }
+    if (V_VT(&value) == VT_EMPTY) V_VT(&value) = VT_NULL;
+    if (result) {
+      *result = value;
+    } else {
+      VariantClear(&value);
+    }
+  }
+  SysFreeString(key);
+  if (global) global->Release();
+  return hr;
+}
+
+}  // namespace
+
 STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                EXCEPINFO* exception, IServiceProvider* caller) {
+  if (page_ && page_->body == this && id >= kIdBodyWindowHandler &&
+      id < kIdBodyWindowHandler + kWindowHandlersOfTheBodyCount) {
+    if (result) VariantInit(result);
+    return BodyWindowHandler(page_, this, kWindowHandlersOfTheBody[id - kIdBodyWindowHandler], flags, params,
+                             result);
+  }
   if (node_) {
     HRESULT hr = TableCall(id, flags, params, result);
     if (hr == DISP_E_MEMBERNOTFOUND) hr = NodeCall(id, flags, params, result);
@@ -1736,17 +1814,20 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   }
   VARIANT returned;
   VariantInit(&returned);
+  // A handler is called with the event (so that "return x" gives its answer).
+  VARIANT eventArgument;
+  V_VT(&eventArgument) = VT_DISPATCH;
+  V_DISPATCH(&eventArgument) = static_cast<IDispatchEx*>(bag);
+  DISPPARAMS withTheEvent = {&eventArgument, nullptr, 1, 0};
   if (V_VT(&handler) == VT_DISPATCH && V_DISPATCH(&handler)) {
-    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &returned, nullptr, nullptr);
-  } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler) && !answer) {
-    std::wstring code = V_BSTR(&handler);
-    Execute(code.c_str(), 0);
+    V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withTheEvent, &returned, nullptr,
+                                 nullptr);
   } else if (V_VT(&handler) == VT_BSTR && V_BSTR(&handler)) {
-    // Asked for an answer: the attribute's text as the body of a function,
-    // so that "return x" gives it.
-    IDispatch* function = CompileHandler(V_BSTR(&handler));
+    // The body's attribute: a handler that sees the body's and the document's names as any element's
+    // attribute does.
+    IDispatch* function = CompileHandler(V_BSTR(&handler), body);
     if (function) {
-      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &none, &returned, nullptr, nullptr);
+      function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &withTheEvent, &returned, nullptr, nullptr);
       function->Release();
     }
   }
@@ -1845,6 +1926,13 @@ void ScriptSite::ReportTo(Page* page, IActiveScriptError* error) {
   info.character = character;
   info.code = exception.scode ? exception.scode : exception.wCode;
   info.message = exception.bstrDescription ? exception.bstrDescription : L"";
+  // Wine's VBScript reports a text it cannot read as a bare failure without a description; the page's
+  // handler gets VBScript's own number and words for it ("Syntax error", 1002).
+  if (HRESULT_FACILITY(info.code) != FACILITY_CONTROL && exception.bstrSource &&
+      wcsstr(exception.bstrSource, L"VBScript compilation")) {
+    info.code = static_cast<LONG>(0x800A03EA);
+    if (info.message.empty()) info.message = L"Syntax error";
+  }
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);

@@ -1,4 +1,5 @@
 // The page's element tree, its layout and the painting of the view window.
+#include "host/browser_ids.h"
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
@@ -20,11 +21,14 @@ void Page::ReadDocument(const std::string& bytes) {
     body->SetNode(node->shared_from_this());
     wrappers_[node->serial] = body;
     // The body's event attributes are its handlers until script replaces
-    // them.
+    // them; those of the window's events are the window's, made into
+    // functions as the body is read (window.onload reads the body's).
     for (const auto& attribute : node->attributes) {
-      if (attribute.first.compare(0, 2, "on") == 0) {
-        body->SetText(Utf16Of(attribute.first).c_str(), Utf16Of(attribute.second).c_str());
-      }
+      if (attribute.first.compare(0, 2, "on") != 0) continue;
+      const std::wstring name = Utf16Of(attribute.first);
+      const std::wstring code = Utf16Of(attribute.second);
+      if (IsWindowHandlerOfTheBody(name.c_str()) && SetWindowHandler(name, CompileHandler(code, body))) continue;
+      body->SetText(name.c_str(), code.c_str());
     }
   }
   HWND view = browser->ViewWindow();
@@ -39,6 +43,28 @@ void Page::ReadDocument(const std::string& bytes) {
     SyncControls();
     InvalidateRect(view, nullptr, FALSE);
   }
+}
+
+bool Page::SetWindowHandler(const std::wstring& name, IDispatch* function) {
+  if (!function) return false;
+  IDispatchEx* global = nullptr;
+  bool set = false;
+  if (Global() && SUCCEEDED(Global()->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&global)))) {
+    BSTR key = SysAllocString(name.c_str());
+    DISPID id = DISPID_UNKNOWN;
+    if (SUCCEEDED(global->GetDispID(key, fdexNameEnsure | fdexNameCaseSensitive, &id))) {
+      VARIANT value;
+      V_VT(&value) = VT_DISPATCH;
+      V_DISPATCH(&value) = function;
+      DISPID named = DISPID_PROPERTYPUT;
+      DISPPARAMS params = {&value, &named, 1, 1};
+      set = SUCCEEDED(global->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr));
+    }
+    SysFreeString(key);
+    global->Release();
+  }
+  function->Release();
+  return set;
 }
 
 Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {

@@ -210,11 +210,11 @@ class Constructor final : public PageBound {
         if (text) node->Append(DomMakeText(Utf8Of(ArgumentText(text))));
         const VARIANT* value = Argument(params, 1);
         if (value && V_VT(value) != VT_EMPTY) node->SetAttribute("value", Utf8Of(ArgumentText(value)));
+        // The third argument is the default (the attribute), the fourth the state.
+        const VARIANT* byDefault = Argument(params, 2);
+        if (byDefault && ArgumentTruth(byDefault)) node->SetAttribute("selected", "");
         const VARIANT* selected = Argument(params, 3);
-        if (selected && ArgumentText(selected) != L"0" && ArgumentText(selected) != L"False" &&
-            !ArgumentText(selected).empty()) {
-          node->SetAttribute("selected", "");
-        }
+        if (selected && V_VT(selected) != VT_EMPTY) DomSetChecked(node.get(), ArgumentTruth(selected));
         return PutObject(result, page->WrapAny(node));
       }
       case kIdImage: {
@@ -526,7 +526,13 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
   auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
   if (!SelectOnTree(page, root, selectors, all, matches.get())) {
     std::vector<unsigned> serials;
-    if (!page->LayOutForScript() || !page->Layout()->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+    PageLayout* layout = page->Layout();
+    DomNode* top = layout ? layout->Root() : nullptr;
+    if (top && (top == root || top->IsAncestorOf(root))) {
+      if (!page->LayOutForScript() || !layout->SelectAll(root->serial, selectors, &serials)) return E_INVALIDARG;
+    } else if (!SelectOutsideDocument(root, selectors, &serials)) {
+      return E_INVALIDARG;
+    }
     // The matches in document order (serials follow the order nodes were
     // made in, not where they are).
     std::vector<DomNode*> elements;

@@ -104,6 +104,33 @@ probe('val of fields', function () {
   r.push(select.val(), select[0].selectedIndex);
   return r;
 });
+probe('field state apart from attributes', function () {
+  var box = $('<input type="checkbox">').appendTo('#fixture');
+  var text = $('<input type="text" value="first">').appendTo('#fixture');
+  box.prop('checked', true);
+  text.val('typed');
+  var r = [box.attr('checked') === undefined, box.prop('checked'), box.is(':checked'), box[0].defaultChecked,
+    text.attr('value'), text.val(), text[0].defaultValue];
+  var form = $('<form><input name="a" value="v"><input type="checkbox" name="c" checked>' +
+    '<select name="s"><option selected>1</option><option>2</option></select></form>').appendTo('#fixture');
+  form.find('[name=a]').val('changed');
+  form.find('[name=c]').prop('checked', false);
+  form.find('option').eq(1).prop('selected', true);
+  r.push(form.serialize(), form.find(':checked').length);
+  form[0].reset();
+  r.push(form.serialize(), form.find('[name=c]').is(':checked'));
+  box.remove();
+  text.remove();
+  form.remove();
+  return r;
+});
+probe('find in markup outside the document', function () {
+  var d = $('<div><p class="x"><b>1</b></p><p><b>2</b></p></div>');
+  var fragment = document.createDocumentFragment();
+  fragment.appendChild($('<span class="y"><i>3</i></span>')[0]);
+  return [d.find('b').length, d.find('p.x b').text(), d.find('p:first').length, $('b', d).length,
+    d.children('p').eq(1).find('b').text(), fragment.querySelectorAll('.y i').length, $(fragment).find('i').text()];
+});
 probe('create with properties', function () {
   var d = $('<div/>', { id: 'fresh', 'class': 'one two', text: 'hello' });
   return [d.attr('id'), d.attr('class'), d.text(), d[0].nodeName];
