@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/heap.h"
+#include "testing/thread_end.h"
 
 namespace {
 
@@ -27,27 +28,12 @@ ThreadSlot<Counted> g_counted;
 ThreadSlot<std::vector<std::string>> g_firstChain;
 ThreadSlot<std::vector<std::string>> g_secondChain;
 
-// Runs work on a new thread and waits for the thread to end; the thread's
-// exit code (work's answer), or 0xFFFFFFFF when it did not end in time.
-template <typename Work>
-DWORD OnThreadThatEnds(Work work) {
-  struct Call {
-    static DWORD WINAPI Run(void* context) { return (*static_cast<Work*>(context))(); }
-  };
-  HANDLE thread = CreateThread(nullptr, 0, &Call::Run, &work, 0, nullptr);
-  if (!thread) return 0xFFFFFFFF;
-  DWORD code = 0xFFFFFFFF;
-  if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &code)) code = 0xFFFFFFFF;
-  CloseHandle(thread);
-  return code;
-}
-
 TEST(ThreadSlotTest, EachThreadHasItsOwnObjectMadeOnFirstUse) {
   Counted& mine = g_counted.Get();
   mine.names.push_back("test thread");
   EXPECT_EQ(&mine, &g_counted.Get());
   EXPECT_EQ(&mine, g_counted.Find());
-  const DWORD answer = OnThreadThatEnds([&]() -> DWORD {
+  const DWORD answer = RunOnThreadThatEnds([&]() -> DWORD {
     if (g_counted.Find()) return 1;  // nothing made before the first Get
     Counted& theirs = g_counted.Get();
     if (&theirs == &mine || !theirs.names.empty()) return 2;
@@ -78,7 +64,7 @@ TEST(ThreadSlotTest, AThreadsObjectIsDestroyedWhenTheThreadEnds) {
   const LONG blocksBefore = LiveHeapBlocks();
   for (int round = 0; round < 20; ++round) {
     const bool exitThread = round % 2 == 1;
-    const DWORD answer = OnThreadThatEnds([exitThread]() -> DWORD {
+    const DWORD answer = RunOnThreadThatEnds([exitThread]() -> DWORD {
       Counted& counted = g_counted.Get();
       for (int i = 0; i < 50; ++i) {
         counted.names.push_back(std::string(100, static_cast<char>('a' + i % 26)));
@@ -95,7 +81,7 @@ TEST(ThreadSlotTest, AThreadsObjectIsDestroyedWhenTheThreadEnds) {
 }
 
 TEST(ThreadSlotTest, ReachingTheObjectKeepsTheLastError) {
-  const DWORD answer = OnThreadThatEnds([]() -> DWORD {
+  const DWORD answer = RunOnThreadThatEnds([]() -> DWORD {
     SetLastError(ERROR_FILE_NOT_FOUND);
     g_counted.Get();  // made
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return 1;
