@@ -14,6 +14,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
+#include "runtime/thread_slot.h"
 #include "ui/page_text.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr char kInitializeReplacement[] =
     "#default#VYNBase )\" src=\"vyn:/VYNCCCore.js\" %s></script>\r\n";
 
 // The files being preprocessed on this thread, outermost first.
-thread_local std::vector<std::string> t_importChain;
+ThreadSlot<std::vector<std::string>> t_importChain;
 
 std::string Extension(const char* name) {
   if (!name) return {};
@@ -101,7 +102,7 @@ std::string ResolveImport(const std::string& file, const char* currentName) {
 }
 
 bool OnImportChain(const std::string& path) {
-  for (const std::string& entry : t_importChain) {
+  for (const std::string& entry : t_importChain.Get()) {
     if (_stricmp(entry.c_str(), path.c_str()) == 0) return true;
   }
   return false;
@@ -334,9 +335,10 @@ int LoaderPreprocess(const char* name, char** text, int* length, DWORD flags) {
     ReplaceEvery(&body, "@noclose", "document.body.onload = null; // @noclose");
   }
   if (NameEndsIn(name, {"js", "vyn", "htm", "html", "htc"}) || asPage) {
-    t_importChain.push_back(name ? name : "");
+    std::vector<std::string>& chain = t_importChain.Get();
+    chain.push_back(name ? name : "");
     const bool ok = ProcessImports(&body, name, flags);
-    t_importChain.pop_back();
+    chain.pop_back();
     if (!ok) return 0;
   }
   if (NameEndsIn(name, {"htm", "html", "vyn"}) || asPage) ReplaceInitializeElement(&body);

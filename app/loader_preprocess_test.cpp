@@ -7,6 +7,7 @@
 #include "app/program_run_test_util.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
+#include "testing/thread_end.h"
 
 namespace {
 
@@ -83,6 +84,23 @@ TEST(LoaderPreprocess, AFileThatImportsItselfFailsThePage) {
   ScratchFolder folder("pre");
   program_run::WriteBytes(folder / "b.js", "@import \"a.js\", inline\r\n");
   EXPECT_EQ(Preprocess(folder / "a.js", "@import \"b.js\", inline\r\n"), "FAILED");
+}
+
+// Pages preprocessed on threads that end, one after another: each thread's
+// chain of imported files is its own and goes with the thread, whose end
+// neither faults nor hangs.
+TEST(LoaderPreprocess, ImportsArePreprocessedOnThreadsThatEnd) {
+  ScratchFolder folder("pre");
+  program_run::WriteBytes(folder / "util.js", "var util = 1;");
+  program_run::WriteBytes(folder / "b.js", "@import \"a.js\", inline\r\n");
+  for (int round = 0; round < 6; ++round) {
+    const DWORD answer = RunOnThreadThatEnds([&]() -> DWORD {
+      if (Preprocess(folder / "a.js", "@import \"b.js\", inline\r\n") != "FAILED") return 1;
+      const std::string page = Preprocess(folder / "page.htm", "<head>\r\n@import \"util.js\", inline\r\n</head>");
+      return page.find("var util = 1;") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(0u, answer) << "round " << round;
+  }
 }
 
 TEST(LoaderPreprocess, AnInlineImportMustComeFromATrustedSource) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/process_log.h"
+#include "runtime/thread_slot.h"
 #include "sip/sip_header_writers.h"
 #include "sip/sip_session.h"
 #include "sip/sip_syntax.h"
@@ -213,33 +214,10 @@ struct NormalizeWork {
   std::unique_ptr<MessageValues> values;
 };
 
-// The thread's work block, found through a fiber-local slot of the system's
-// (far cheaper to reach than a C++ thread_local in this runtime). The slot's
-// callback frees the block when the thread ends. A C++ thread_local cannot
-// own it: this runtime gives back a thread's thread_local storage before it
-// runs their destructors, which then read a freed block (the destructor of
-// an owning pointer freed whatever it found there, and the fault, met while
-// the thread ended, left the runtime's thread-key lock held, so that the
-// process hung at its exit).
-void WINAPI FreeThreadWork(void* work) { delete static_cast<NormalizeWork*>(work); }
+// The thread's work block, freed when the thread ends.
+ThreadSlot<NormalizeWork> gThreadWork;
 
-NormalizeWork& ThreadWork() {
-  static const DWORD slot = FlsAlloc(FreeThreadWork);
-  if (slot == FLS_OUT_OF_INDEXES) {
-    // No slot to be had: the block stays with the thread, and is not freed.
-    thread_local NormalizeWork* kept = nullptr;
-    if (!kept) kept = new NormalizeWork;
-    return *kept;
-  }
-  DWORD error = GetLastError();
-  auto* known = static_cast<NormalizeWork*>(FlsGetValue(slot));
-  if (!known) {
-    known = new NormalizeWork;
-    FlsSetValue(slot, known);
-  }
-  SetLastError(error);
-  return *known;
-}
+NormalizeWork& ThreadWork() { return gThreadWork.Get(); }
 
 // Room for n more bytes of the rebuilt header part, at its end.
 char* OutRoom(NormalizeWork* work, size_t n) {

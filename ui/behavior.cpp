@@ -15,6 +15,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
 #include "runtime/text.h"
+#include "runtime/thread_slot.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
@@ -88,7 +89,7 @@ struct BehaviorTimer {
   UINT_PTR id;
   CVYNBehavior* behavior;
 };
-thread_local std::vector<BehaviorTimer> t_timers;
+ThreadSlot<std::vector<BehaviorTimer>> t_timers;
 UINT_PTR g_nextTimerId = 0x5100;
 
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -115,7 +116,7 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     return 0;
   }
   if (message == WM_TIMER) {
-    for (const BehaviorTimer& timer : t_timers) {
+    for (const BehaviorTimer& timer : t_timers.Get()) {
       if (timer.id == wparam) {
         timer.behavior->OnTimer();
         return 0;
@@ -621,15 +622,16 @@ void CVYNBehavior::StartTimer(UINT interval) {
   UINT_PTR id = ++g_nextTimerId;
   if (!SetTimer(eventWindow_, id, interval, nullptr)) return;
   timerId_ = id;
-  t_timers.push_back({id, this});
+  t_timers.Get().push_back({id, this});
 }
 
 void CVYNBehavior::StopTimer() {
   if (!timerId_) return;
   if (eventWindow_) KillTimer(eventWindow_, timerId_);
-  for (size_t i = 0; i < t_timers.size(); ++i) {
-    if (t_timers[i].id == timerId_) {
-      t_timers.erase(t_timers.begin() + i);
+  std::vector<BehaviorTimer>& timers = t_timers.Get();
+  for (size_t i = 0; i < timers.size(); ++i) {
+    if (timers[i].id == timerId_) {
+      timers.erase(timers.begin() + i);
       break;
     }
   }

@@ -9,6 +9,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "runtime/thread_slot.h"
 #include "runtime/variant_helpers.h"
 #include "ui/behavior.h"
 #include "ui/behavior_element.h"
@@ -58,8 +59,8 @@ struct ContainerState {
   CVYNBehavior* previousBehavior = nullptr;  // one reference, or null
 };
 std::map<const CVYNBehavior*, ContainerState>& ContainerStates() {
-  static thread_local std::map<const CVYNBehavior*, ContainerState> states;
-  return states;
+  static ThreadSlot<std::map<const CVYNBehavior*, ContainerState>> states;
+  return states.Get();
 }
 
 ContainerState* StateOf(const CVYNBehavior* behavior) {

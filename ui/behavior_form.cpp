@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/com_pointer.h"
+#include "runtime/thread_slot.h"
 #include "ui/behavior.h"
 #include "ui/behavior_element.h"
 #include "ui/page_events.h"
@@ -19,8 +20,8 @@ struct FormState {
   DWORD last = 0;
 };
 std::map<const CVYNBehavior*, FormState>& FormStates() {
-  static thread_local std::map<const CVYNBehavior*, FormState> states;
-  return states;
+  static ThreadSlot<std::map<const CVYNBehavior*, FormState>> states;
+  return states.Get();
 }
 
 bool IsFormElement(IDispatch* element) {

@@ -16,6 +16,7 @@
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/text.h"
+#include "runtime/thread_slot.h"
 #include "ui/mirel_defs_lines.h"
 #include "ui/page_text.h"
 
@@ -26,7 +27,7 @@ std::mutex g_publicStoreMutex;
 
 // Files being read on this thread, outermost first (canonical paths); an
 // import of a file already in the chain is a cycle.
-thread_local std::vector<std::string> t_loadChain;
+ThreadSlot<std::vector<std::string>> t_loadChain;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -442,12 +443,12 @@ void DefinitionsReader::Language(const std::string& written) {
 // Pops the load chain on every way out of a load.
 class LoadChainEntry {
  public:
-  explicit LoadChainEntry(const std::string& path) { t_loadChain.push_back(path); }
-  ~LoadChainEntry() { t_loadChain.pop_back(); }
+  explicit LoadChainEntry(const std::string& path) { t_loadChain.Get().push_back(path); }
+  ~LoadChainEntry() { t_loadChain.Get().pop_back(); }
 };
 
 bool IsInLoadChain(const std::string& path) {
-  for (const std::string& loading : t_loadChain) {
+  for (const std::string& loading : t_loadChain.Get()) {
     if (_stricmp(loading.c_str(), path.c_str()) == 0) return true;
   }
   return false;

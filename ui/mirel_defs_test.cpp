@@ -14,6 +14,7 @@
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_files.h"
+#include "testing/thread_end.h"
 
 namespace {
 
@@ -262,6 +263,31 @@ TEST(MirelDefs, ImportCyclesFailCleanly) {
   MirelDefs* store = LoadText(files, "twice.def", "@import leaf.def\r\n@import leaf.def\r\n");
   ASSERT_NE(store, nullptr);
   MirelDefsRelease(store);
+}
+
+// Files read on threads that end, one after another: each thread's chain of
+// files being read is its own and goes with the thread, whose end neither
+// faults nor hangs; an import cycle met on one leaves nothing behind for the
+// next read of its thread.
+TEST(MirelDefs, ImportsAreReadOnThreadsThatEnd) {
+  DefsFiles files("threads");
+  files.Write("leaf.def", "leaf: 1\r\n");
+  files.Write("a.def", "a: 1\r\n@import b.def\r\n");
+  files.Write("b.def", "b: 2\r\n@import a.def\r\n");
+  const std::string cycle = files.folder() + "\\a.def";
+  const std::string main = files.Write("main.def", "@import leaf.def\r\nk: v\r\n");
+  for (int round = 0; round < 6; ++round) {
+    const DWORD answer = RunOnThreadThatEnds([&]() -> DWORD {
+      if (MirelDefsLoad(nullptr, cycle.c_str(), 0, nullptr, FALSE)) return 1;
+      MirelDefs* store = MirelDefsLoad(nullptr, main.c_str(), 0, nullptr, FALSE);
+      if (!store) return 2;
+      const char* leaf = MirelDefsGetValue(store, nullptr, "leaf", nullptr);
+      const bool read = leaf && strcmp(leaf, "1") == 0;
+      MirelDefsRelease(store);
+      return read ? 0 : 3;
+    });
+    EXPECT_EQ(0u, answer) << "round " << round;
+  }
 }
 
 TEST(MirelDefs, LanguageLinesFillThePublicStore) {

@@ -14,6 +14,7 @@
 #include "runtime/process_log.h"
 #include "runtime/special_folders.h"
 #include "runtime/text.h"
+#include "runtime/thread_slot.h"
 #include "ui/mirel_defs.h"
 #include "ui/mirel_defs_lines.h"
 #include "ui/page_text.h"
@@ -87,7 +88,7 @@ MirelClassHooks& Hooks() {
 }
 
 // Class files being read on this thread; an import of one of them is a cycle.
-thread_local std::vector<std::string> t_readChain;
+ThreadSlot<std::vector<std::string>> t_readChain;
 
 LockedSharedPointer<VYNBASESKIN> TableFind(const std::string& key) {
   ClassTable& table = Classes();
@@ -383,12 +384,12 @@ bool ClassReader::SectionLine(int level, std::string name) {
 // Pops the read chain on every way out of a load.
 class ReadChainEntry {
  public:
-  explicit ReadChainEntry(const std::string& path) { t_readChain.push_back(path); }
-  ~ReadChainEntry() { t_readChain.pop_back(); }
+  explicit ReadChainEntry(const std::string& path) { t_readChain.Get().push_back(path); }
+  ~ReadChainEntry() { t_readChain.Get().pop_back(); }
 };
 
 bool IsBeingRead(const std::string& path) {
-  for (const std::string& reading : t_readChain) {
+  for (const std::string& reading : t_readChain.Get()) {
     if (_stricmp(reading.c_str(), path.c_str()) == 0) return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include "ui/mirel_defs.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_draw.h"
+#include "testing/thread_end.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -215,6 +216,31 @@ TEST_F(SkinClassTest, AClassFileIsReadOnceAndImportsMayNotLoop) {
   DeleteFileA(first.c_str());
   DeleteFileA(second.c_str());
   DeleteFileA(single.c_str());
+}
+
+// Class files read on threads that end, one after another: the chain of
+// files each thread reads is its own and goes with the thread, whose end
+// neither faults nor hangs.
+TEST_F(SkinClassTest, ClassFilesAreReadOnThreadsThatEnd) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string stem = std::string(temp) + "vyncc_class_threads_" + std::to_string(GetCurrentProcessId());
+  const std::string first = stem + "_a.hdc", second = stem + "_b.hdc";
+  ASSERT_TRUE(WriteTestFile(first, "@import " + second + "\r\n"));
+  ASSERT_TRUE(WriteTestFile(second, "@import " + first + "\r\n"));
+  AllowResourceGrowth("classes live in the process-wide class table");
+  for (int round = 0; round < 6; ++round) {
+    const std::string cls = Fresh("threaded");
+    const DWORD answer = RunOnThreadThatEnds([&]() -> DWORD {
+      if (MirelClassDefsLoad(nullptr, first.c_str(), 0) != 0) return 1;
+      const std::string text = Text("@define $1 as public\r\n\tk: v\r\n", {cls});
+      if (MirelClassDefsLoad(nullptr, text.c_str(), text.size()) != 1) return 2;
+      return Value(MirelResolveClassReference(nullptr, cls.c_str()), "k") == "v" ? 0 : 3;
+    });
+    EXPECT_EQ(0u, answer) << "round " << round;
+  }
+  DeleteFileA(first.c_str());
+  DeleteFileA(second.c_str());
 }
 
 }  // namespace

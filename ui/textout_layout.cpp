@@ -19,6 +19,7 @@
 #include "runtime/charset.h"
 #include "runtime/system_helpers.h"
 #include "runtime/text.h"
+#include "runtime/thread_slot.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/textout_internal.h"
@@ -239,9 +240,13 @@ class LayoutPass {
 bool TagText(const std::wstring& tag, const wchar_t* name, std::wstring* out) {
   // The reader terminates what it copies, so the room is made once per
   // thread and never cleared.
-  thread_local std::unique_ptr<wchar_t[]> buffer(new wchar_t[kAttributeChars + 1]);
-  if (!TextOutGetAttribute(name, tag.c_str(), L"=%s", buffer.get(), kAttributeChars + 1)) return false;
-  std::wstring value = buffer.get();
+  struct Room {
+    wchar_t text[kAttributeChars + 1];
+  };
+  static ThreadSlot<Room> rooms;
+  wchar_t* room = rooms.Get().text;
+  if (!TextOutGetAttribute(name, tag.c_str(), L"=%s", room, kAttributeChars + 1)) return false;
+  std::wstring value = room;
   size_t first = value.find_first_not_of(L" \t");
   size_t last = value.find_last_not_of(L" \t");
   value = first == std::wstring::npos ? L"" : value.substr(first, last - first + 1);

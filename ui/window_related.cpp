@@ -2,20 +2,24 @@
 
 #include <algorithm>
 
+#include "runtime/thread_slot.h"
 #include "runtime/window_helpers.h"
 
 namespace {
 
 // Anchors whose followers this thread is placing now.
-thread_local std::vector<HWND> t_walking;
+ThreadSlot<std::vector<HWND>> t_walking;
 
 class WalkEntry {
  public:
-  explicit WalkEntry(HWND window) { t_walking.push_back(window); }
-  ~WalkEntry() { t_walking.pop_back(); }
+  explicit WalkEntry(HWND window) { t_walking.Get().push_back(window); }
+  ~WalkEntry() { t_walking.Get().pop_back(); }
 };
 
-bool IsBeingWalked(HWND window) { return std::find(t_walking.begin(), t_walking.end(), window) != t_walking.end(); }
+bool IsBeingWalked(HWND window) {
+  const std::vector<HWND>* walking = t_walking.Find();
+  return walking && std::find(walking->begin(), walking->end(), window) != walking->end();
+}
 
 // A follower far away from every screen is one being laid out off the screen.
 bool TooFarAway(LONG x, LONG y) {

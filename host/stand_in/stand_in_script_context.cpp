@@ -14,6 +14,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 
@@ -489,6 +490,9 @@ std::unique_ptr<ScriptContext> ScriptContext::Create(Page* page) {
 }
 
 ScriptContext::~ScriptContext() {
+  // The engine measures its stack from the top it took when native code last entered it; the freeing
+  // may come from elsewhere on the thread's stack (a timer, the thread's end).
+  if (runtime_ != nullptr) JS_UpdateStackTop(runtime_);
   if (context_ != nullptr) {
     DetachJsDispatches(this);
     for (auto& entry : state_->prototypes) JS_FreeValue(context_, entry.second);
@@ -617,9 +621,23 @@ void ScriptContext::SetPrototype(const std::string& interfaceName, JSValue proto
 namespace {
 
 // Contexts whose page closed while one of its scripts ran: freed on the thread's next messages once
-// the script has returned (one the thread leaves behind when it ends is not freed: what it holds may
-// be gone by then).
-thread_local std::vector<ScriptContext*> t_retired;
+// the script has returned, or as the thread ends (a page that closes itself from its script often ends
+// its thread's message loop with it). One still busy then is left: the thread ended inside its script,
+// and the engine's frames of it are gone.
+struct RetiredContexts {
+  std::vector<ScriptContext*> waiting;
+  ~RetiredContexts() {
+    // Freeing one may retire another (what it held closes a page).
+    while (!waiting.empty()) {
+      std::vector<ScriptContext*> now;
+      now.swap(waiting);
+      for (ScriptContext* context : now) {
+        if (!context->Busy()) delete context;
+      }
+    }
+  }
+};
+ThreadSlot<RetiredContexts> t_retired;
 thread_local UINT_PTR t_retiredTimer = 0;
 constexpr UINT kRetiredCheckMs = 20;
 
@@ -627,20 +645,21 @@ void CALLBACK FreeRetired(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   t_retiredTimer = 0;
   std::vector<ScriptContext*> waiting;
-  waiting.swap(t_retired);
+  std::vector<ScriptContext*>& retired = t_retired.Get().waiting;
+  waiting.swap(retired);
   for (ScriptContext* context : waiting) {
     if (context->Busy()) {
-      t_retired.push_back(context);
+      retired.push_back(context);
     } else {
       delete context;
     }
   }
-  if (!t_retired.empty()) t_retiredTimer = SetTimer(nullptr, 0, kRetiredCheckMs, FreeRetired);
+  if (!retired.empty()) t_retiredTimer = SetTimer(nullptr, 0, kRetiredCheckMs, FreeRetired);
 }
 
 void RetireLater(std::unique_ptr<ScriptContext> context) {
   context->Retire();
-  t_retired.push_back(context.release());
+  t_retired.Get().waiting.push_back(context.release());
   if (!t_retiredTimer) t_retiredTimer = SetTimer(nullptr, 0, kRetiredCheckMs, FreeRetired);
 }
 

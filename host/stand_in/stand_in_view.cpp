@@ -4,6 +4,8 @@
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
 
+#include <type_traits>
+
 namespace stand_in {
 
 void Page::ReadDocument(const std::string& bytes) {
@@ -92,7 +94,8 @@ std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& ht
 namespace {
 
 // The figures of the paint in progress and of the last one, on the page's
-// thread.
+// thread: plain data, with nothing to destroy as the thread ends.
+static_assert(std::is_trivially_destructible_v<StandInPaintFigures>);
 thread_local StandInPaintFigures paintFigures;
 thread_local StandInPaintFigures lastPaintFigures;
 
