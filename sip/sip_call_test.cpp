@@ -40,12 +40,16 @@ class SIPCallTest : public ::testing::Test {
       VYNCC_PEER_MISSING() << "sipp is not installed on this host";
     }
     ASSERT_TRUE(environment_.Start(&sink_));
+    listedAtStart_ = SIPTransactionListCount();
     SIPInstallNetworkSender();
     ASSERT_TRUE(StartDirectAccount(&proxy_, &account_)) << "no first REGISTER";
     peerPort_ = FreeLoopbackUdpPort();
   }
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
+    // The account's transactions end with it: none may time out during a
+    // later test (fewer may be listed, when one left by another suite ended).
+    EXPECT_LE(SIPTransactionListCount(), listedAtStart_) << "a transaction outlived its account";
     // A peer whose scenario did not finish is stopped by its process id.
     std::string out;
     if (!peerPid_.empty()) host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);
@@ -140,6 +144,7 @@ class SIPCallTest : public ::testing::Test {
   SIPTransactionHolder account_;
   int peerPort_ = 0;
   std::string peerPid_;
+  int listedAtStart_ = 0;
 };
 
 TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
@@ -155,6 +160,27 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
   EXPECT_EQ(0, sink_.Count("error 481"));
+}
+
+// An account stopped without waiting while its call is still being set up
+// (the callee never answers) takes the call's transactions with it: none
+// is left to time out later and report an error to whoever listens then.
+TEST_F(SIPCallTest, StoppedAccountLeavesNoTransactionToTimeOutLater) {
+  account_->profile.baseTimeout = 2;  // an INVITE times out after 3 s, other requests after 1 s
+  LoopbackSocket silent;
+  const std::string callee = "sip:carol@127.0.0.1:" + std::to_string(silent.port());
+  SIPTransactionHolder call = SIPPlaceCall(account_, callee.c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_NE("", silent.Receive(5000)) << "the INVITE reached the callee";
+  ASSERT_TRUE(SIPHasPendingClientTransaction(account_, kSIPKindInviteClient));
+  SIPStopAccount(account_, 0);
+  EXPECT_FALSE(SIPHasPendingClientTransaction(account_, kSIPKindInviteClient));
+  EXPECT_FALSE(SIPHasPendingClientTransaction(account_, kSIPKindCancelClient));
+  sink_.Clear();
+  WaitForEvent(&sink_, "never", 1, 4500);  // past every time-out of the account's transactions
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("VYNOnSIPInviteExpired")) << sink_.All();
+  account_.Release();
 }
 
 // The account stops right after its call was hung up: the stop waits for

@@ -962,6 +962,7 @@ void CloseConnection(const SIPTransactionHolder& account) {
   if (c->stopEvent) SetEvent(c->stopEvent.get());
   SIPForgetCalls(account);
   SIPForgetSubscriptions(account);
+  SIPPopAccountTransactions(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
   c->ready = 0;

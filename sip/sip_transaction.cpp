@@ -6,6 +6,7 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
@@ -198,6 +199,28 @@ int SIPPopTransaction(const SIPTransactionHolder& record) {
     }
   }
   return 0;
+}
+
+int SIPPopAccountTransactions(const SIPTransactionHolder& account) {
+  if (!account.IsSet()) return 0;
+  std::vector<SIPTransactionHolder> gone;
+  SIPTransactionListLock lock;
+  for (const SIPTransactionHolder& h : List().records) {
+    // Along every base, ended or not: a BYE stays the account's after its
+    // call's record has ended.
+    for (const SIPTransaction* r = h->base.Get(); r; r = r->base.Get()) {
+      if (r == account.Get()) {
+        gone.push_back(h);
+        break;
+      }
+    }
+  }
+  for (const SIPTransactionHolder& h : gone) SIPPopTransaction(h);
+  if (!gone.empty()) {
+    LogPrintf("SIPPopAccountTransactions: SIP: %08X - %d transactions ended with the account",
+              Id(account.Get()), static_cast<int>(gone.size()));
+  }
+  return static_cast<int>(gone.size());
 }
 
 void SIPResetTransaction(const SIPTransactionHolder& record, int32_t kind) {

@@ -168,6 +168,11 @@ void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind)
 void SIPKeepRequest(const SIPTransactionHolder& record, const SIPTransactionHolder& request);
 // Off the list, every timer killed: 1 when it was listed.
 int SIPPopTransaction(const SIPTransactionHolder& record);
+// Every transaction of the account (the account's own record aside) off
+// the list, its timers killed: once the account's connection is closed no
+// answer or resend of theirs can come, and none may time out later. The
+// count taken off.
+int SIPPopAccountTransactions(const SIPTransactionHolder& account);
 int SIPIsTransactionListed(const SIPTransactionHolder& record);
 int SIPTransactionListCount();
 // Final: the record is marked dead ("FALSE"); a second call changes nothing.

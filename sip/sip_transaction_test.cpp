@@ -447,6 +447,36 @@ TEST_F(TransactionTest, ServerTransactionEndsByTimerJ) {
   EXPECT_TRUE(sink_.log.empty());
 }
 
+// The transactions of an account leave the list with their timers once the
+// account's connection is gone: one based on the account, and a BYE based
+// on a call whose own record ended before. Another account's stays.
+TEST_F(TransactionTest, AccountTransactionsEndWithTheAccount) {
+  StartTimers();
+  SIPTransactionHolder options = Client(kSIPKindOptionsClient);
+  ASSERT_EQ(1, SIPSetTransactionState(options, kSIPStateTrying));
+  SIPTransactionHolder call = Client(kSIPKindInviteClient, "INVITE sip:bob@biloxi.com SIP/2.0");
+  SIPTransactionHolder bye = SIPNewTransaction(call);
+  SIPPushTransaction(bye, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindByeClient);
+  made_.push_back(bye);
+  ASSERT_EQ(1, SIPSetTransactionState(bye, kSIPStateTrying));
+  SIPDestroyTransaction(call);
+  SIPTransactionHolder other = MakeAccount("carol");
+  SIPTransactionHolder elsewhere = SIPNewTransaction(other);
+  SIPPushTransaction(elsewhere, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindOptionsClient);
+  made_.push_back(elsewhere);
+  ASSERT_EQ(1, SIPSetTransactionState(elsewhere, kSIPStateTrying));
+
+  EXPECT_EQ(2, SIPPopAccountTransactions(account_));
+  for (const SIPTransactionHolder& r : {options, bye}) {
+    EXPECT_FALSE(SIPIsTransactionListed(r));
+    EXPECT_EQ(nullptr, r->timers[kSIPTimerE]);
+    EXPECT_EQ(nullptr, r->timers[kSIPTimerF]);
+  }
+  EXPECT_TRUE(SIPIsTransactionListed(elsewhere));
+  EXPECT_NE(nullptr, elsewhere->timers[kSIPTimerF]);
+  EXPECT_EQ(0, SIPPopAccountTransactions(account_));
+}
+
 // A received request opened as a server transaction keeps its method (an
 // INFO has no method name of its kind) so that its copies match it, keeps
 // its first final answer for them, and leaves the list by Timer J.
