@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -354,8 +355,8 @@ TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
 }
 
 // ---------------------------------------------------------------------------
-// The two script engines side by side (Wine's JScript, and QuickJS with
-// VYNCC_PAGE_SCRIPT=quickjs) on one script-heavy page, the sample dialer's
+// The two script engines side by side (Wine's JScript, chosen by
+// VYNCC_PAGE_SCRIPT=jscript, and QuickJS, the default) on one script-heavy page, the sample dialer's
 // first paint and the 1 MB page's memory. Goals on QuickJS: the script work
 // at least three times as fast, the first paint no slower, the memory no
 // larger.
@@ -464,8 +465,7 @@ struct ScriptWork {
 };
 
 constexpr ScriptWork kScriptWork[] = {
-    {"selector loop (300 rounds of querySelectorAll, querySelector, getElementById, members)", "bench.selectors()",
-     nullptr},
+    {"selector loop (300 rounds of five look-ups)", "bench.selectors()", nullptr},
     {"2,000 rows by createElement", "bench.rowsByCreateElement()", "bench.clearRows()"},
     {"2,000 rows by innerHTML", "bench.rowsByInnerHtml()", "bench.clearRows()"},
     {"knockout foreach of 1,000 items", "bench.knockout(round)", nullptr},
@@ -473,51 +473,127 @@ constexpr ScriptWork kScriptWork[] = {
 };
 constexpr size_t kScriptWorkCount = sizeof(kScriptWork) / sizeof(kScriptWork[0]);
 
+constexpr int kScriptRounds = 9;
+
+// This thread's processor time (kernel and user), in 100 ns units.
+ULONGLONG ThreadCpuTime() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto value = [](const FILETIME& time) { return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
+  return value(kernel) + value(user);
+}
+
+// How finely the thread's processor time moves: the smallest step seen while
+// spinning for about 100 ms of wall time, in ms, and the share of the wall
+// time the spin was counted (0 when the time never moved). Wine counts it in
+// steps of a clock tick (10 ms), too coarse for the pieces of work here; its
+// count of the thread's cycles hardly moves at all.
+struct CpuClock {
+  double stepMs = 0;
+  double share = 0;
+  bool Usable() const { return stepMs > 0 && stepMs <= 1.0 && share > 0.2; }
+};
+
+CpuClock MeasureCpuClock() {
+  CpuClock clock;
+  LARGE_INTEGER start, now;
+  QueryPerformanceCounter(&start);
+  const ULONGLONG first = ThreadCpuTime();
+  ULONGLONG last = first, step = 0;
+  do {
+    const ULONGLONG time = ThreadCpuTime();
+    if (time != last) {
+      if (time > last && (step == 0 || time - last < step)) step = time - last;
+      last = time;
+    }
+    QueryPerformanceCounter(&now);
+  } while (Milliseconds(start, now) < 100);
+  clock.stepMs = static_cast<double>(step) / 10000.0;
+  clock.share = static_cast<double>(last - first) / 10000.0 / Milliseconds(start, now);
+  return clock;
+}
+
+// The rounds of one piece of work on one engine: wall and processor times.
+struct WorkRounds {
+  std::vector<double> wall, cpu;
+  std::wstring answer;
+  bool failed = false;
+};
+
+double Best(std::vector<double> values) {
+  return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 struct EngineFigures {
-  double work[kScriptWorkCount] = {};  // the best round, ms; negative when it failed
-  double total = 0;                    // of those that ran on both engines
+  WorkRounds work[kScriptWorkCount];
+  double total = 0;        // best rounds of the work both engines run
+  double totalMedian = 0;  // their medians
+  double totalCpu = 0;     // their best processor times
   PaintFigures dialer;
   double loadedMb = 0;
   double touchedMb = 0;
 };
 
-void ChooseEngine(const char* engine) { _putenv_s("VYNCC_PAGE_SCRIPT", std::strcmp(engine, "quickjs") == 0 ? "quickjs" : ""); }
+// The engine is chosen by the environment when a page opens: JScript by name,
+// QuickJS as the default.
+void ChooseEngine(const char* engine) {
+  _putenv_s("VYNCC_PAGE_SCRIPT", std::strcmp(engine, "quickjs") == 0 ? "" : engine);
+}
 
-// Runs the script-heavy page's work on the engine: each piece three rounds,
-// the best kept.
-void MeasureScriptWork(const PageFolder& folder, const char* engine, EngineFigures* figures) {
-  ChooseEngine(engine);
-  HWND window = OpenPage(folder.Url("bench.htm"), WB_ALLOWSVYN | WB_VISIBLE);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window, 60000));
+// Runs one round of a piece of work on the page: the answer, the wall and
+// processor times.
+void RunScriptRound(HWND window, const ScriptWork& work, int round, WorkRounds* rounds) {
+  if (rounds->failed) return;
+  if (work.prepare) EvaluateText(window, std::string("return String(") + work.prepare + ")");
+  const std::string code = "var round = " + std::to_string(round) + "; try { return String(" + work.call +
+                           "); } catch (e) { return 'failed: ' + (e.message || e.description || e); }";
+  LARGE_INTEGER before, after;
+  const ULONGLONG cpuBefore = ThreadCpuTime();
+  QueryPerformanceCounter(&before);
+  rounds->answer = EvaluateText(window, code);
+  QueryPerformanceCounter(&after);
+  const ULONGLONG cpuAfter = ThreadCpuTime();
+  if (rounds->answer.empty() || rounds->answer.compare(0, 7, L"failed:") == 0) {
+    rounds->failed = true;
+    return;
+  }
+  rounds->wall.push_back(Milliseconds(before, after));
+  rounds->cpu.push_back(static_cast<double>(cpuAfter - cpuBefore) / 10000.0);
+}
+
+// Runs the script-heavy page's work on both engines at once: one page each,
+// open side by side, each piece of work round by round on one engine then the
+// other (the first of them taking turns), so that a change of the machine's
+// load falls on both alike.
+void MeasureScriptWork(const PageFolder& folder, const char* const engines[2], EngineFigures figures[2]) {
+  HWND windows[2] = {};
+  for (int e = 0; e < 2; ++e) {
+    ChooseEngine(engines[e]);
+    windows[e] = OpenPage(folder.Url("bench.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+    ASSERT_TRUE(windows[e]);
+    ASSERT_TRUE(WaitPageReady(windows[e], 60000));
+  }
   for (size_t i = 0; i < kScriptWorkCount; ++i) {
-    const ScriptWork& work = kScriptWork[i];
-    double best = -1;
-    std::wstring answer;
-    for (int round = 1; round <= 3; ++round) {
-      if (work.prepare) EvaluateText(window, std::string("return String(") + work.prepare + ")");
-      const std::string code = "var round = " + std::to_string(round) + "; try { return String(" + work.call +
-                               "); } catch (e) { return 'failed: ' + (e.message || e.description || e); }";
-      LARGE_INTEGER before, after;
-      QueryPerformanceCounter(&before);
-      answer = EvaluateText(window, code);
-      QueryPerformanceCounter(&after);
-      if (answer.empty() || answer.compare(0, 7, L"failed:") == 0) {
-        best = -1;
-        break;
+    for (int round = 1; round <= kScriptRounds; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const int e = (round + turn) % 2;
+        RunScriptRound(windows[e], kScriptWork[i], round, &figures[e].work[i]);
       }
-      const double took = Milliseconds(before, after);
-      best = best < 0 || took < best ? took : best;
     }
-    figures->work[i] = best;
-    if (best < 0) {
-      printf("script-engines: %s: %s: did not run (%ls)\n", engine, work.what,
-             answer.empty() ? L"no answer" : answer.c_str());
-    } else {
-      printf("script-engines: %s: %s: %.1f ms (answer %ls)\n", engine, work.what, best, answer.c_str());
+    for (int e = 0; e < 2; ++e) {
+      const WorkRounds& rounds = figures[e].work[i];
+      printf("script-engines: %s: %s: %s (answer %ls)\n", engines[e], kScriptWork[i].what,
+             rounds.failed ? "did not run" : "ran", rounds.answer.empty() ? L"none" : rounds.answer.c_str());
     }
   }
-  ClosePage(window);
+  for (HWND window : windows) ClosePage(window);
 }
 
 // The memory the 1 MB page holds on the engine: after it loaded, and after
@@ -561,39 +637,83 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
   big += "</body></html>";
   folder.Write("big.htm", big);
 
-  const char* engines[] = {"jscript", "quickjs"};
+  const char* const engines[2] = {"jscript", "quickjs"};
   EngineFigures figures[2];
-  for (int e = 0; e < 2; ++e) {
-    MeasureScriptWork(folder, engines[e], &figures[e]);
-    figures[e].dialer = SampleDialerRounds(folder, (std::string("script-engines: ") + engines[e]).c_str(), 5);
-    MeasurePageMemory(folder, engines[e], &figures[e]);
-  }
-  ChooseEngine("jscript");
-
-  printf("script-engines: %-90s %10s %10s %8s\n", "work", "JScript", "QuickJS", "ratio");
-  for (size_t i = 0; i < kScriptWorkCount; ++i) {
-    const double old = figures[0].work[i], now = figures[1].work[i];
-    if (old >= 0 && now >= 0) {
-      figures[0].total += old;
-      figures[1].total += now;
-      printf("script-engines: %-90s %8.1f ms %7.1f ms %7.1fx\n", kScriptWork[i].what, old, now, old / now);
-    } else {
-      printf("script-engines: %-90s %10s %10s %8s\n", kScriptWork[i].what,
-             old >= 0 ? (std::to_string(static_cast<int>(old)) + " ms").c_str() : "fails",
-             now >= 0 ? (std::to_string(static_cast<int>(now)) + " ms").c_str() : "fails", "-");
+  const CpuClock clock = MeasureCpuClock();
+  printf("script-engines: this thread's processor time moves by %.3f ms steps and counted %.0f%% of a 100 ms spin: "
+         "%s\n",
+         clock.stepMs, 100 * clock.share, clock.Usable() ? "printed beside the wall time" : "too coarse, not printed");
+  MeasureScriptWork(folder, engines, figures);
+  // The dialer's first paint, the engines taking turns.
+  for (int round = 0; round < 5; ++round) {
+    for (int e = 0; e < 2; ++e) {
+      ChooseEngine(engines[e]);
+      const PaintFigures one = SampleDialerRounds(folder, (std::string("script-engines: ") + engines[e]).c_str(), 1);
+      PaintFigures& all = figures[e].dialer;
+      all.best = round == 0 || one.best < all.best ? one.best : all.best;
+      all.bestReady = round == 0 || one.bestReady < all.bestReady ? one.bestReady : all.bestReady;
+      all.mean += one.mean / 5;
     }
   }
-  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.1fx (goal >= 3)\n", "the work both engines run, together",
-         figures[0].total, figures[1].total, figures[1].total > 0 ? figures[0].total / figures[1].total : 0.0);
-  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.2fx (goal >= 1)\n", "sample dialer, first paint (best of 5)",
+  for (int e = 0; e < 2; ++e) MeasurePageMemory(folder, engines[e], &figures[e]);
+  ChooseEngine("quickjs");
+
+  // The table: for each engine the best and the median of the rounds (and the
+  // best processor time where the clock is fine enough), then best to best.
+  const bool cpu = clock.Usable();
+  printf("script-engines: %d rounds a piece, the engines taking turns; ms, best / median%s\n", kScriptRounds,
+         cpu ? " / best processor time" : "");
+  auto cell = [&](const WorkRounds& rounds) {
+    char text[64];
+    if (rounds.failed || rounds.wall.empty()) return std::string("fails");
+    if (cpu) {
+      snprintf(text, sizeof(text), "%.1f / %.1f / %.1f", Best(rounds.wall), Median(rounds.wall), Best(rounds.cpu));
+    } else {
+      snprintf(text, sizeof(text), "%.1f / %.1f", Best(rounds.wall), Median(rounds.wall));
+    }
+    return std::string(text);
+  };
+  printf("script-engines: %-46s %24s %24s %8s %8s\n", "work", "JScript", "QuickJS", "best", "median");
+  for (size_t i = 0; i < kScriptWorkCount; ++i) {
+    const WorkRounds& old = figures[0].work[i];
+    const WorkRounds& now = figures[1].work[i];
+    const bool both = !old.failed && !now.failed && !old.wall.empty() && !now.wall.empty();
+    char best[16] = "-", median[16] = "-";
+    if (both) {
+      figures[0].total += Best(old.wall);
+      figures[1].total += Best(now.wall);
+      figures[0].totalMedian += Median(old.wall);
+      figures[1].totalMedian += Median(now.wall);
+      figures[0].totalCpu += Best(old.cpu);
+      figures[1].totalCpu += Best(now.cpu);
+      snprintf(best, sizeof(best), "%.1fx", Best(old.wall) / Best(now.wall));
+      snprintf(median, sizeof(median), "%.1fx", Median(old.wall) / Median(now.wall));
+    }
+    printf("script-engines: %-46s %24s %24s %8s %8s\n", kScriptWork[i].what, cell(old).c_str(), cell(now).c_str(),
+           best, median);
+  }
+  {
+    char old[64], now[64];
+    if (cpu) {
+      snprintf(old, sizeof(old), "%.1f / %.1f / %.1f", figures[0].total, figures[0].totalMedian, figures[0].totalCpu);
+      snprintf(now, sizeof(now), "%.1f / %.1f / %.1f", figures[1].total, figures[1].totalMedian, figures[1].totalCpu);
+    } else {
+      snprintf(old, sizeof(old), "%.1f / %.1f", figures[0].total, figures[0].totalMedian);
+      snprintf(now, sizeof(now), "%.1f / %.1f", figures[1].total, figures[1].totalMedian);
+    }
+    printf("script-engines: %-46s %24s %24s %7.1fx %7.1fx (goal >= 3)\n", "the work both engines run, together", old,
+           now, figures[1].total > 0 ? figures[0].total / figures[1].total : 0.0,
+           figures[1].totalMedian > 0 ? figures[0].totalMedian / figures[1].totalMedian : 0.0);
+  }
+  printf("script-engines: %-46s %21.1f ms %21.1f ms %7.2fx (goal >= 1)\n", "sample dialer, first paint (best of 5)",
          figures[0].dialer.best, figures[1].dialer.best,
          figures[1].dialer.best > 0 ? figures[0].dialer.best / figures[1].dialer.best : 0.0);
-  printf("script-engines: %-90s %8.1f ms %7.1f ms %7.2fx\n", "sample dialer, navigation to DocumentComplete (best of 5)",
+  printf("script-engines: %-46s %21.1f ms %21.1f ms %7.2fx\n", "sample dialer, to DocumentComplete (best of 5)",
          figures[0].dialer.bestReady, figures[1].dialer.bestReady,
          figures[1].dialer.bestReady > 0 ? figures[0].dialer.bestReady / figures[1].dialer.bestReady : 0.0);
-  printf("script-engines: %-90s %8.1f MB %7.1f MB (goal: QuickJS no larger)\n", "1 MB page held, loaded",
+  printf("script-engines: %-46s %21.1f MB %21.1f MB (goal: QuickJS no larger)\n", "1 MB page held, loaded",
          figures[0].loadedMb, figures[1].loadedMb);
-  printf("script-engines: %-90s %8.1f MB %7.1f MB\n", "1 MB page held, every element touched by script",
+  printf("script-engines: %-46s %21.1f MB %21.1f MB\n", "1 MB page held, every element touched",
          figures[0].touchedMb, figures[1].touchedMb);
   OleUninitialize();
 }

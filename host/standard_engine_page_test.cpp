@@ -487,3 +487,18 @@ TEST_F(StandardEnginePageTest, NodeMembersLiveOnTheInterfacesPrototypes) {
   for (const auto& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
   ClosePage(window);
 }
+
+// Names read through the bridge past the many the engine keeps the texts of: each still reaches its own
+// member, before and after the kept ones begin again.
+TEST_F(StandardEnginePageTest, ManyNamesReadThroughTheBridgeEachReachTheirOwnMember) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "var e = document.createEvent('Event'); e.initEvent('Ping', true, false);"
+                         "var seen = [e.type, e.bubbles, e.cancelable];"
+                         "var absent = 0; for (var i = 0; i < 10000; i++) { if (e['name' + i] === undefined) absent++; }"
+                         "seen.push(absent, e.type, e.bubbles, e.cancelable);"
+                         "return seen.join(',')"),
+            L"ping,true,false,10000,ping,true,false");
+  ClosePage(window);
+}

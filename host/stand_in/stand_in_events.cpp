@@ -37,6 +37,8 @@ void SetBool(Bag* bag, const wchar_t* name, bool value) {
 
 class EventObject final : public Bag {
  public:
+  // Room for the members every dispatch sets.
+  EventObject() { Reserve(16); }
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
@@ -116,7 +118,10 @@ class EventObject final : public Bag {
 };
 
 bool BubbleStopped(Bag* event) {
-  const std::wstring cancel = event->Text(L"cancelBubble");
+  const VARIANT* stored = event->Value(L"cancelBubble");
+  if (!stored || V_VT(stored) == VT_EMPTY) return false;
+  if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) != VARIANT_FALSE;
+  const std::wstring cancel = ArgumentText(stored);
   return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
 }
 
@@ -207,6 +212,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   std::shared_ptr<DomNode> keep = target->shared_from_this();
   // The path from the html element down to the target, each held.
   std::vector<std::shared_ptr<DomNode>> path;
+  path.reserve(16);
   for (DomNode* node = target; node; node = node->parent) path.push_back(node->shared_from_this());
   Bag* previous = this->event;
   this->event = event;

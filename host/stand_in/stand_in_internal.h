@@ -232,6 +232,11 @@ class Bag : public ScriptObject {
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
+  // Room for that many values before the lists grow.
+  void Reserve(size_t count) {
+    names_.reserve(count);
+    values_.reserve(count);
+  }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);

@@ -616,8 +616,9 @@ Bag::~Bag() {
 }
 
 LONG Bag::Find(const wchar_t* name, bool ensure) {
+  const wchar_t first = FoldName(name[0]);
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (SameNameIgnoringCase(names_[i].c_str(), name)) return static_cast<LONG>(i);
+    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) return static_cast<LONG>(i);
   }
   if (!ensure) return -1;
   names_.push_back(name);
@@ -638,7 +639,10 @@ std::wstring Bag::Text(const wchar_t* name) {
 }
 
 bool Bag::ReturnedFalse() {
-  const std::wstring value = Text(L"returnValue");
+  const VARIANT* stored = Value(L"returnValue");
+  if (!stored || V_VT(stored) == VT_EMPTY) return false;
+  if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) == VARIANT_FALSE;
+  const std::wstring value = ArgumentText(stored);
   return value == L"0" || value == L"False" || value == L"false";
 }
 

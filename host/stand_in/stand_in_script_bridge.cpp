@@ -105,15 +105,36 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
   return JS_Throw(context, error);
 }
 
+// The names a page reads through the bridge are few and read again and again: their texts are kept
+// by atom (up to a bound, then begun again).
+constexpr size_t kNamesKept = 4096;
+
 std::wstring AtomText(JSContext* context, JSAtom atom) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  std::unordered_map<JSAtom, std::wstring>* names = owner ? &owner->Internal().names : nullptr;
+  if (names) {
+    const auto found = names->find(atom);
+    if (found != names->end()) return found->second;
+  }
   JSValue value = JS_AtomToValue(context, atom);
   std::wstring text;
-  if (!JS_IsSymbol(value)) text = JsText(context, value);
+  const bool symbol = JS_IsSymbol(value);
+  if (!symbol) text = JsText(context, value);
   JS_FreeValue(context, value);
+  if (names && !symbol) {
+    if (names->size() >= kNamesKept) {
+      for (auto& entry : *names) JS_FreeAtom(context, entry.first);
+      names->clear();
+    }
+    names->emplace(JS_DupAtom(context, atom), text);
+  }
   return text;
 }
 
 bool IsSymbolAtom(JSContext* context, JSAtom atom) {
+  if (ScriptContext* owner = ScriptContext::Of(context)) {
+    if (owner->Internal().names.count(atom)) return false;
+  }
   JSValue value = JS_AtomToValue(context, atom);
   const bool symbol = JS_IsSymbol(value);
   JS_FreeValue(context, value);

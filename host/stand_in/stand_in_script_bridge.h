@@ -48,6 +48,8 @@ struct ScriptContext::State {
       kept[JS_VALUE_GET_PTR(object)] = JS_DupValue(context, object);
     }
   }
+  // The text of the names met through the bridge, by atom (each held by the context while it is here).
+  std::unordered_map<JSAtom, std::wstring> names;
   // How deep native code has entered the engine (the stack's top is taken at the outermost entry).
   int depth = 0;
 };

@@ -504,6 +504,8 @@ ScriptContext::~ScriptContext() {
     state_->accessors.clear();
     for (JSAtom atom : state_->atoms) JS_FreeAtom(context_, atom);
     state_->atoms.clear();
+    for (auto& entry : state_->names) JS_FreeAtom(context_, entry.first);
+    state_->names.clear();
     // The window's members go before the window: what they hold of the page is let go.
     JS_SetPrototype(context_, window_, JS_NULL);
     JS_FreeValue(context_, window_);
