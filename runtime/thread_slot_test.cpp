@@ -30,7 +30,7 @@ ThreadSlot<std::vector<std::string>> g_secondChain;
 
 TEST(ThreadSlotTest, EachThreadHasItsOwnObjectMadeOnFirstUse) {
   Counted& mine = g_counted.Get();
-  mine.names.push_back("test thread");
+  mine.names.assign(1, "test thread");  // a run before in this process left its own
   EXPECT_EQ(&mine, &g_counted.Get());
   EXPECT_EQ(&mine, g_counted.Find());
   const DWORD answer = RunOnThreadThatEnds([&]() -> DWORD {
