@@ -1,6 +1,8 @@
 // Live collections of the page's tree (childNodes, children, all, forms,
-// rows, cells, options, getElementsByTagName...): each question lists the
-// nodes again, so a collection follows the tree as script changes it.
+// rows, cells, options, getElementsByTagName...): a collection keeps the
+// nodes it listed and lists them again only once the tree changed since, so
+// it follows the tree as script changes it while coll[i] in a loop walks
+// nothing.
 #include <cwchar>
 #include <cwctype>
 #include <sstream>
@@ -88,8 +90,10 @@ class NodeCollection final : public PageBound {
     Page* page = page_;
     if (!page || page->stopped) return E_UNEXPECTED;
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    std::vector<DomNode*> nodes;
-    producer_(&nodes);
+    // Held for this call: a change of the tree within it lists anew into
+    // another vector, never into this one.
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    std::vector<DomNode*>& nodes = *listed;
     if (id >= kIdIndexBase && id < kIdIndexBase + 0x10000) {
       const size_t index = static_cast<size_t>(id - kIdIndexBase);
       if (put) return PutOption(page, &nodes, static_cast<LONG>(index), PutArgument(params));
@@ -202,10 +206,22 @@ class NodeCollection final : public PageBound {
     return PutObject(result, page->WrapAny(nodes[static_cast<size_t>(index)]->shared_from_this()));
   }
 
+  // The nodes as the tree holds them now: the kept list while no tree
+  // changed since it was made.
+  std::shared_ptr<std::vector<DomNode*>> Listed() {
+    const unsigned long long generation = DomTreeGeneration();
+    if (!listed_ || generation != listedAt_) {
+      auto nodes = std::make_shared<std::vector<DomNode*>>();
+      producer_(nodes.get());
+      listed_ = std::move(nodes);
+      listedAt_ = generation;
+    }
+    return listed_;
+  }
+
   DomNode* Named(const std::string& name) {
-    std::vector<DomNode*> nodes;
-    producer_(&nodes);
-    for (DomNode* node : nodes) {
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    for (DomNode* node : *listed) {
       const std::string* id = node->Attribute("id");
       const std::string* named = node->Attribute("name");
       if ((id && *id == name) || (named && *named == name)) return node;
@@ -273,6 +289,8 @@ class NodeCollection final : public PageBound {
   CollectionKind kind_;
   std::shared_ptr<DomNode> owner_;
   NameList names_;
+  std::shared_ptr<std::vector<DomNode*>> listed_;
+  unsigned long long listedAt_ = 0;
 };
 
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
