@@ -4,6 +4,7 @@
 // it follows the tree as script changes it while coll[i] in a loop walks
 // nothing.
 #include <cwchar>
+#include <mutex>
 #include <cwctype>
 #include <sstream>
 
@@ -40,6 +41,16 @@ const VARIANT* PutArgument(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
 
+
+class NodeCollection;
+
+// Only the collections asked last keep their lists (a page that makes a
+// collection at every round leaves many to its garbage collection, and each
+// would hold its list until then); behind a lock, as pages run on threads
+// of their own.
+std::mutex g_keptLock;
+NodeCollection* g_kept[16] = {};
+size_t g_keptNext = 0;
 
 class NodeCollection final : public PageBound {
  public:
@@ -199,7 +210,12 @@ class NodeCollection final : public PageBound {
   }
 
  private:
-  ~NodeCollection() override = default;
+  ~NodeCollection() override {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    for (NodeCollection*& slot : g_kept) {
+      if (slot == this) slot = nullptr;
+    }
+  }
 
   HRESULT Indexed(Page* page, const std::vector<DomNode*>& nodes, LONG index, VARIANT* result) {
     if (index < 0 || static_cast<size_t>(index) >= nodes.size()) return PutObject(result, nullptr);
@@ -210,13 +226,26 @@ class NodeCollection final : public PageBound {
   // changed since it was made.
   std::shared_ptr<std::vector<DomNode*>> Listed() {
     const unsigned long long generation = DomTreeGeneration();
-    if (!listed_ || generation != listedAt_) {
-      auto nodes = std::make_shared<std::vector<DomNode*>>();
-      producer_(nodes.get());
-      listed_ = std::move(nodes);
-      listedAt_ = generation;
+    {
+      std::lock_guard<std::mutex> hold(g_keptLock);
+      if (listed_ && generation == listedAt_) return listed_;
     }
-    return listed_;
+    auto nodes = std::make_shared<std::vector<DomNode*>>();
+    producer_(nodes.get());
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    listed_ = nodes;
+    listedAt_ = generation;
+    if (!kept_) {
+      NodeCollection*& slot = g_kept[g_keptNext];
+      g_keptNext = (g_keptNext + 1) % (sizeof(g_kept) / sizeof(g_kept[0]));
+      if (slot) {
+        slot->listed_.reset();
+        slot->kept_ = false;
+      }
+      slot = this;
+      kept_ = true;
+    }
+    return nodes;
   }
 
   DomNode* Named(const std::string& name) {
@@ -291,6 +320,7 @@ class NodeCollection final : public PageBound {
   NameList names_;
   std::shared_ptr<std::vector<DomNode*>> listed_;
   unsigned long long listedAt_ = 0;
+  bool kept_ = false;  // in g_kept
 };
 
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
