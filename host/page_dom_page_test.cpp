@@ -88,6 +88,35 @@ TEST_F(PageDomPageTest, CollectionsFollowTheTree) {
                  "return n.join(' ')"));
 }
 
+// Collections kept by script answer for the tree as it is after every kind of
+// change: an element made and put in, moved, taken out, an attribute set or
+// removed, markup parsed into an element, text put over its children, and an
+// option list cut short.
+TEST_F(PageDomPageTest, KeptCollectionsFollowEveryKindOfChange) {
+  EXPECT_EQ(L"2 2 3 8 0 0 2 0 | 3 3 4 9 0 0 3 0 | 2 2 3 8 0 0 3 0 | 3 3 4 9 0 0 3 0 | 3 3 4 9 1 1 3 0 | "
+            L"3 3 4 9 0 0 3 0 | 5 3 4 11 0 0 5 0 | 3 3 4 9 0 0 3 0 | 2 2 3 8 0 0 2 0 | 3 3 1 | 2 2 1 | true true",
+            Text("var o = document.getElementById('outer');\r\n"
+                 "var divs = o.getElementsByTagName('div'), kids = o.children, nodes = o.childNodes;\r\n"
+                 "var all = o.all, z = document.getElementsByClassName('z'), byName = document.getElementsByName('n');\r\n"
+                 "var everyDiv = document.getElementsByTagName('div'), forms = document.forms;\r\n"
+                 "var r = [];\r\n"
+                 "function note() { r.push(divs.length, kids.length, nodes.length, all.length, z.length,\r\n"
+                 "  byName.length, everyDiv.length - 2, forms.length, '|'); }\r\n"
+                 "var d = document.createElement('div'); note(); o.appendChild(d); note();\r\n"
+                 "document.body.appendChild(d); note(); o.insertBefore(d, o.firstChild); note();\r\n"
+                 "d.className = 'z'; d.setAttribute('name', 'n'); note();\r\n"
+                 "d.removeAttribute('class'); d.removeAttribute('name'); note();\r\n"
+                 "d.innerHTML = '<div></div><div></div>'; note();\r\n"
+                 "d.textContent = 'x'; note(); o.removeChild(d); note();\r\n"
+                 "var f = document.createElement('form'), s = document.createElement('select');\r\n"
+                 "f.appendChild(s); document.body.appendChild(f);\r\n"
+                 "for (var i = 0; i < 3; ++i) s.appendChild(document.createElement('option'));\r\n"
+                 "var opts = s.options, first = opts[0]; r.push(opts.length, s.getElementsByTagName('option').length);\r\n"
+                 "r.push(forms.length, '|'); opts.length = 2; r.push(opts.length, s.childNodes.length);\r\n"
+                 "r.push(forms.length, '|'); r.push(opts[0] === first, opts[2] === undefined || opts[2] === null);\r\n"
+                 "return r.join(' ').replace(/ \\| \\|/g, ' |')"));
+}
+
 // Text nodes are nodes of the tree: their data is the element's text.
 TEST_F(PageDomPageTest, TextNodesAreEditedInTheTree) {
   EXPECT_EQ(L"3 x y <span id=\"leaf\">y</span>!",

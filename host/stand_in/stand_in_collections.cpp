@@ -1,7 +1,10 @@
 // Live collections of the page's tree (childNodes, children, all, forms,
-// rows, cells, options, getElementsByTagName...): each question lists the
-// nodes again, so a collection follows the tree as script changes it.
+// rows, cells, options, getElementsByTagName...): a collection keeps the
+// nodes it listed and lists them again only once the tree changed since, so
+// it follows the tree as script changes it while coll[i] in a loop walks
+// nothing.
 #include <cwchar>
+#include <mutex>
 #include <cwctype>
 #include <sstream>
 
@@ -38,6 +41,16 @@ const VARIANT* PutArgument(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
 
+
+class NodeCollection;
+
+// Only the collections asked last keep their lists (a page that makes a
+// collection at every round leaves many to its garbage collection, and each
+// would hold its list until then); behind a lock, as pages run on threads
+// of their own.
+std::mutex g_keptLock;
+NodeCollection* g_kept[16] = {};
+size_t g_keptNext = 0;
 
 class NodeCollection final : public PageBound {
  public:
@@ -88,8 +101,10 @@ class NodeCollection final : public PageBound {
     Page* page = page_;
     if (!page || page->stopped) return E_UNEXPECTED;
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    std::vector<DomNode*> nodes;
-    producer_(&nodes);
+    // Held for this call: a change of the tree within it lists anew into
+    // another vector, never into this one.
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    std::vector<DomNode*>& nodes = *listed;
     if (id >= kIdIndexBase && id < kIdIndexBase + 0x10000) {
       const size_t index = static_cast<size_t>(id - kIdIndexBase);
       if (put) return PutOption(page, &nodes, static_cast<LONG>(index), PutArgument(params));
@@ -195,17 +210,47 @@ class NodeCollection final : public PageBound {
   }
 
  private:
-  ~NodeCollection() override = default;
+  ~NodeCollection() override {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    for (NodeCollection*& slot : g_kept) {
+      if (slot == this) slot = nullptr;
+    }
+  }
 
   HRESULT Indexed(Page* page, const std::vector<DomNode*>& nodes, LONG index, VARIANT* result) {
     if (index < 0 || static_cast<size_t>(index) >= nodes.size()) return PutObject(result, nullptr);
     return PutObject(result, page->WrapAny(nodes[static_cast<size_t>(index)]->shared_from_this()));
   }
 
+  // The nodes as the tree holds them now: the kept list while no tree
+  // changed since it was made.
+  std::shared_ptr<std::vector<DomNode*>> Listed() {
+    const unsigned long long generation = DomTreeGeneration();
+    {
+      std::lock_guard<std::mutex> hold(g_keptLock);
+      if (listed_ && generation == listedAt_) return listed_;
+    }
+    auto nodes = std::make_shared<std::vector<DomNode*>>();
+    producer_(nodes.get());
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    listed_ = nodes;
+    listedAt_ = generation;
+    if (!kept_) {
+      NodeCollection*& slot = g_kept[g_keptNext];
+      g_keptNext = (g_keptNext + 1) % (sizeof(g_kept) / sizeof(g_kept[0]));
+      if (slot) {
+        slot->listed_.reset();
+        slot->kept_ = false;
+      }
+      slot = this;
+      kept_ = true;
+    }
+    return nodes;
+  }
+
   DomNode* Named(const std::string& name) {
-    std::vector<DomNode*> nodes;
-    producer_(&nodes);
-    for (DomNode* node : nodes) {
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    for (DomNode* node : *listed) {
       const std::string* id = node->Attribute("id");
       const std::string* named = node->Attribute("name");
       if ((id && *id == name) || (named && *named == name)) return node;
@@ -273,6 +318,9 @@ class NodeCollection final : public PageBound {
   CollectionKind kind_;
   std::shared_ptr<DomNode> owner_;
   NameList names_;
+  std::shared_ptr<std::vector<DomNode*>> listed_;
+  unsigned long long listedAt_ = 0;
+  bool kept_ = false;  // in g_kept
 };
 
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {

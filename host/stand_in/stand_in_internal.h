@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/com_object.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
 #include "host/stand_in/stand_in_script_error.h"
@@ -968,5 +969,5 @@ constexpr wchar_t kPageProperty[] = L"VYNSTANDIN::PAGE";
 // handling).
 bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-}  // namespace stand_in#include "host/com_object.h"
+}  // namespace stand_in
 
