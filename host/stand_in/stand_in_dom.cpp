@@ -690,7 +690,7 @@ void DomSetChecked(DomNode* node, bool on) {
 }
 
 std::string DomFieldValue(const DomNode& node) {
-  if (node.valueChanged) return node.value;
+  if (node.changedValue) return *node.changedValue;
   const std::string* value = node.Attribute("value");
   return value ? *value : std::string();
 }
@@ -703,8 +703,11 @@ void DomSetFieldValue(DomNode* node, const std::string& value) {
     node->SetAttribute("value", value);
     return;
   }
-  node->valueChanged = true;
-  node->value = value;
+  if (node->changedValue) {
+    *node->changedValue = value;
+  } else {
+    node->changedValue.reset(new std::string(value));
+  }
 }
 
 void DomResetFields(DomNode* root) {
@@ -713,8 +716,7 @@ void DomResetFields(DomNode* root) {
   for (DomNode* element : elements) {
     element->checkedness = -1;
     element->checkedChanged = false;
-    element->valueChanged = false;
-    element->value.clear();
+    element->changedValue.reset();
   }
 }
 

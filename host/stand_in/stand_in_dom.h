@@ -50,11 +50,11 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // A form field's own state once script or the user changed it; its attribute stays the default
   // (defaultChecked, defaultSelected, defaultValue) that a form's reset goes back to. -1: the
   // checked (an option's selected) attribute says. Until script or the user checked or unchecked
-  // it itself (checkedChanged), a change of that attribute sets it again.
+  // it itself (checkedChanged), a change of that attribute sets it again. A text field's value
+  // once script or the user changed it (null until then: most nodes are no fields and pay a pointer).
   signed char checkedness = -1;
   bool checkedChanged = false;
-  bool valueChanged = false;
-  std::string value;
+  std::unique_ptr<std::string> changedValue;
 
   // The attribute's value (names match in any case), or null.
   const std::string* Attribute(const std::string& name) const { return Attribute(name.c_str()); }

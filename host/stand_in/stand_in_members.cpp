@@ -146,8 +146,7 @@ std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
     // A field's copy is as checked and holds the value it holds now.
     copy->checkedness = node.checkedness;
     copy->checkedChanged = node.checkedChanged;
-    copy->valueChanged = node.valueChanged;
-    copy->value = node.value;
+    if (node.changedValue) copy->changedValue.reset(new std::string(*node.changedValue));
   } else {
     copy = DomMakeText(node.text);
     copy->kind = node.kind;
