@@ -6,12 +6,12 @@
 #include <gumbo.h>
 
 #include "host/stand_in/stand_in_css.h"
+#include "runtime/thread_slot.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 namespace stand_in {
@@ -582,23 +582,24 @@ DomNode* DomNextInTree(const DomNode* node, const DomNode* root) {
   return nullptr;
 }
 
+namespace {
+
+// The first element of each id in the last tree a thread asked about (and
+// whether another has it too), listed in one walk and kept while no tree
+// changes (scripts ask for ids again and again). Each thread keeps its own:
+// pages run on threads of their own.
+struct IdIndex {
+  const DomNode* root = nullptr;
+  unsigned long long generation = 0;
+  std::unordered_map<std::string, std::pair<DomNode*, bool>> first;
+};
+ThreadSlot<IdIndex> g_idIndex;
+
+}  // namespace
+
 DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
-  // The first element of each id in the last tree asked (and whether
-  // another has it too), listed in one walk and kept while no tree changes
-  // (scripts ask for ids again and again).
-  struct IdIndex {
-    const DomNode* root = nullptr;
-    unsigned long long generation = 0;
-    std::unordered_map<std::string, std::pair<DomNode*, bool>> first;
-    std::mutex lock;
-  };
-  // One for the process, never destroyed: an object with a destructor
-  // kept per thread would be freed at the thread's end after the runtime
-  // gave its storage back.
-  static IdIndex* kept = new IdIndex();
   if (!root) return nullptr;
-  IdIndex& index = *kept;
-  std::lock_guard<std::mutex> hold(index.lock);
+  IdIndex& index = g_idIndex.Get();
   if (index.root != root || index.generation != DomTreeGeneration()) {
     index.first.clear();
     for (DomNode* node = root; node; node = DomNextInTree(node, root)) {
