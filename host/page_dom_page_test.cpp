@@ -386,6 +386,25 @@ TEST_F(PageDomPageTest, AnOverflowingElementKeepsItsScrollOffset) {
                  "document.body.appendChild(o); var r = [document.elementFromPoint(20, 20) === o.firstChild ? 'first' : 'other'];\r\n"
                  "o.scrollTop = 50; r.push(document.elementFromPoint(20, 20) === o.lastChild ? 'second' : 'other');\r\n"
                  "document.body.removeChild(o); return r.join(' ')"));
+  // A box inside scrolled boxes is where they show it (each scroll counts
+  // once, the page's too); the scrolled box itself and what follows it do
+  // not move.
+  EXPECT_EQ(L"100 100 100 | 100 100 | 110 110 | 150 150",
+            Text("var o = document.createElement('div');\r\n"
+                 "o.style.cssText = 'position: absolute; left: 0; top: 100px; width: 100px; height: 50px; overflow: auto';\r\n"
+                 "o.innerHTML = '<div style=\"height: 30px\"></div><div id=\"in\" style=\"height: 60px; overflow: hidden\">'\r\n"
+                 "  + '<div style=\"height: 20px\"></div><i id=\"deep\">x</i><div style=\"height: 200px\"></div></div>'\r\n"
+                 "  + '<div style=\"height: 200px\"></div>';\r\n"
+                 "var after = document.createElement('div'); after.style.cssText = 'position: absolute; left: 0; top: 150px';\r\n"
+                 "document.body.appendChild(o); document.body.appendChild(after);\r\n"
+                 "var inner = document.getElementById('in'), deep = document.getElementById('deep');\r\n"
+                 "var r = [o.getBoundingClientRect().top, o.getClientRects()[0].top];\r\n"
+                 "o.scrollTop = 30; r.push(o.getBoundingClientRect().top, '|', inner.getBoundingClientRect().top,\r\n"
+                 "  inner.getClientRects()[0].top);\r\n"
+                 "inner.scrollTop = 10; r.push('|', Math.round(deep.getBoundingClientRect().top),\r\n"
+                 "  Math.round(deep.getClientRects()[0].top));\r\n"
+                 "r.push('|', after.getBoundingClientRect().top, after.getClientRects()[0].top);\r\n"
+                 "document.body.removeChild(o); document.body.removeChild(after); return r.join(' ')"));
 }
 
 // A handler attribute's names are the element's, then its form's (for a

@@ -84,6 +84,13 @@ Bag* ViewRect(const RECT& rect) {
   return bounds;
 }
 
+// How far a box of the node is moved in the view: by the page's scroll and by
+// the boxes around it that script scrolled (the page is laid out already).
+POINT ViewScroll(Page* page, const DomNode* node) {
+  const POINT boxes = page->Layout()->ScrolledBy(node);
+  return {page->scroll.x + boxes.x, page->scroll.y + boxes.y};
+}
+
 bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
 
 const VARIANT* PutValue(const DISPPARAMS* params) {
@@ -485,11 +492,12 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       return S_OK;
     }
     case kIdGetBoundingClientRect: {
-      // The box in the view's coordinates (the page scrolled); an element
-      // with no box answers zeros.
+      // The box in the view's coordinates (the page and the boxes around
+      // it scrolled); an element with no box answers zeros.
       RECT rect = {};
       if (box(&rect, nullptr)) {
-        OffsetRect(&rect, -page_->scroll.x, -page_->scroll.y);
+        const POINT scrolled = ViewScroll(page_, node);
+        OffsetRect(&rect, -scrolled.x, -scrolled.y);
       } else {
         rect = {};
       }
@@ -505,9 +513,10 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       if (!page_ || !page_->LayOutForScript() || !page_->Layout()->PartsOf(node->serial, &parts)) parts.clear();
       Bag* list = new Bag();
       list->SetNumber(L"length", static_cast<LONG>(parts.size()));
+      const POINT scrolled = parts.empty() ? POINT{0, 0} : ViewScroll(page_, node);
       for (size_t i = 0; i < parts.size(); ++i) {
         RECT rect = parts[i];
-        OffsetRect(&rect, -page_->scroll.x, -page_->scroll.y);
+        OffsetRect(&rect, -scrolled.x, -scrolled.y);
         Bag* item = ViewRect(rect);
         VARIANT value;
         VariantInit(&value);

@@ -2777,6 +2777,19 @@ class ScrolledContent {
 
 }  // namespace
 
+POINT PageLayout::ScrolledBy(const DomNode* node) const {
+  POINT by = {0, 0};
+  for (const DomNode* at = node ? node->parent : nullptr; at; at = at->parent) {
+    if (!at->scrollLeft && !at->scrollTop) continue;
+    auto found = bySerial_.find(at->serial);
+    litehtml::element::ptr element = found == bySerial_.end() ? nullptr : found->second.lock();
+    if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
+    by.x += at->scrollLeft;
+    by.y += at->scrollTop;
+  }
+  return by;
+}
+
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf) {
   if (!document_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);

@@ -66,6 +66,10 @@ class PageLayout {
   // element's parts on its lines and the blocks inside it. False when it
   // has no box.
   bool PartsOf(unsigned serial, std::vector<RECT>* parts);
+  // How far the boxes script scrolled around the node (its ancestors whose
+  // overflow is not visible) move it on the page: what BoxOf and PartsOf
+  // answer is drawn that much up and to the left.
+  POINT ScrolledBy(const DomNode* node) const;
   // Draws the area (view coordinates) of the page scrolled by scroll into
   // dc, whose origin is the view's; the caller fills the background. The
   // texts inside the element withoutTextOf (a serial; 0: none) are left out.
