@@ -3,6 +3,9 @@
 // element tree scripts change, and the page's load and unload events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdio>
 #include <string>
 
@@ -519,6 +522,80 @@ TEST_F(PageLayoutPageTest, ATallPageScrollsByBarWheelAndKeys) {
   SendMessageA(view_, WM_KEYDOWN, VK_END, 0);
   UpdateWindow(view_);
   EXPECT_TRUE(Near(PixelAt({10, client.bottom - 5}), RGB(0, 0, 255)));
+  ClosePage(window);
+}
+
+// The wheel over a box whose content overflows it scrolls the box (the
+// fields in it follow, those scrolled out of it are clipped away), until it
+// can go no further: then the page scrolls. Away from the box, the page.
+TEST_F(PageLayoutPageTest, TheWheelScrollsTheBoxUnderThePointerThenThePage) {
+  folder_.Write("box.htm",
+                "<html><body style=\"margin: 0\"><div id=\"box\" style=\"width: 200px; height: 100px; overflow: auto\">"
+                "<input id=\"f1\" style=\"display: block; height: 20px\"><div style=\"height: 150px\"></div>"
+                "<input id=\"f2\" style=\"display: block; height: 20px\"><div style=\"height: 200px\"></div></div>"
+                "<div style=\"height: 2000px\"></div>"
+                "<script>var scrolls = 0; document.getElementById('box').onscroll = function () { scrolls++; };"
+                "</script></body></html>");
+  HWND window = Open("box.htm");
+  ASSERT_TRUE(window);
+  auto wheel = [&](int x, int y, int notches) {
+    POINT at = {x, y};
+    ClientToScreen(view_, &at);
+    SendMessageA(view_, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA * notches), MAKELPARAM(at.x, at.y));
+    UpdateWindow(view_);
+  };
+  auto number = [&](const char* expression) { return EvaluateNumber(window, std::string("return ") + expression); };
+  // The fields' windows by their place in the view, top first.
+  auto fields = [&] {
+    std::vector<std::pair<RECT, HWND>> found;
+    for (HWND child = FindWindowExA(view_, nullptr, "Edit", nullptr); child;
+         child = FindWindowExA(view_, child, "Edit", nullptr)) {
+      RECT rect = {};
+      GetWindowRect(child, &rect);
+      MapWindowPoints(nullptr, view_, reinterpret_cast<POINT*>(&rect), 2);
+      found.emplace_back(rect, child);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first.top < b.first.top; });
+    return found;
+  };
+  auto shows = [](HWND control) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(control, region);
+    DeleteObject(region);
+    return kind != NULLREGION;
+  };
+  auto before = fields();
+  ASSERT_EQ(2u, before.size());
+  const LONG limit = number("document.getElementById('box').scrollHeight - document.getElementById('box').clientHeight");
+  ASSERT_GT(limit, 240);
+  wheel(100, 50, 1);
+  EXPECT_EQ(120, number("document.getElementById('box').scrollTop"));
+  EXPECT_EQ(0, number("document.body.scrollTop"));
+  EXPECT_EQ(1, number("scrolls"));
+  auto after = fields();
+  ASSERT_EQ(2u, after.size());
+  EXPECT_EQ(before[0].second, after[0].second) << "the same controls, moved";
+  EXPECT_EQ(before[0].first.top - 120, after[0].first.top);
+  EXPECT_EQ(before[1].first.top - 120, after[1].first.top);
+  EXPECT_FALSE(shows(after[0].second)) << "scrolled out of the box";
+  EXPECT_TRUE(shows(after[1].second));
+  // To the box's end, then the page.
+  wheel(100, 50, 20);
+  EXPECT_EQ(limit, number("document.getElementById('box').scrollTop"));
+  EXPECT_EQ(0, number("document.body.scrollTop"));
+  wheel(100, 50, 1);
+  EXPECT_EQ(120, number("document.body.scrollTop"));
+  // Away from the box the page scrolls, the box stays.
+  wheel(300, 50, -1);
+  EXPECT_EQ(0, number("document.body.scrollTop"));
+  EXPECT_EQ(limit, number("document.getElementById('box').scrollTop"));
+  // Script scrolls it back: the fields follow again.
+  Evaluate(window, "document.getElementById('box').scrollTop = 0");
+  UpdateWindow(view_);
+  after = fields();
+  ASSERT_EQ(2u, after.size());
+  EXPECT_EQ(before[0].first.top, after[0].first.top);
+  EXPECT_TRUE(shows(after[0].second));
   ClosePage(window);
 }
 

@@ -935,7 +935,7 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_VSCROLL:
     case WM_HSCROLL:
     case WM_MOUSEWHEEL:
-      return page->OnScrollMessage(message, wparam);
+      return page->OnScrollMessage(message, wparam, lparam);
     case WM_SETCURSOR:
       if (LOWORD(lparam) != HTCLIENT || !page->WantsHandCursor()) return false;
       SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));

@@ -481,13 +481,7 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       if (page) {
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);
       } else if (page_) {
-        const POINT limit = ElementScrollLimit(page_, node);
-        const long wanted = std::max<long>(0, V_I4(&number));
-        long& offset = top ? node->scrollTop : node->scrollLeft;
-        const long now = std::min<long>(wanted, top ? limit.y : limit.x);
-        // Its content is drawn where it is scrolled to.
-        if (offset != now && page_->browser->ViewWindow()) InvalidateRect(page_->browser->ViewWindow(), nullptr, FALSE);
-        offset = now;
+        page_->ScrollElement(node, top ? node->scrollLeft : V_I4(&number), top ? V_I4(&number) : node->scrollTop);
       }
       return S_OK;
     }

@@ -420,7 +420,12 @@ void Page::SyncControls() {
     RECT box = {};
     if (!layout_->BoxOf(node->serial, &box) || box.right <= box.left || box.bottom <= box.top) continue;
     seen[node->serial] = true;
-    OffsetRect(&box, -scroll.x, -scroll.y);
+    // Where the page and the boxes around it that script or the wheel
+    // scrolled show it, and what those boxes let show of it.
+    const POINT moved = layout_->ScrolledBy(node);
+    OffsetRect(&box, -scroll.x - moved.x, -scroll.y - moved.y);
+    RECT clip = {};
+    const bool clipped = layout_->ClipOf(node, &clip);
     Control& control = controls_[node->serial];
     // The font and colours the element's style asks for.
     PageLayout::FieldStyle style;
@@ -496,6 +501,16 @@ void Page::SyncControls() {
     SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | framing);
     if (kind == ControlKind::kSelect) FitClosedHeight(control.window, box.bottom - box.top);
+    RECT shown = {-1, -1, -1, -1};
+    if (clipped) {
+      OffsetRect(&clip, -scroll.x - box.left, -scroll.y - box.top);
+      const RECT whole = {0, 0, box.right - box.left, height};
+      if (!IntersectRect(&shown, &clip, &whole)) shown = {0, 0, 0, 0};
+    }
+    if (!EqualRect(&shown, &control.shown)) {
+      control.shown = shown;
+      SetWindowRgn(control.window, clipped ? CreateRectRgnIndirect(&shown) : nullptr, TRUE);
+    }
     if (kind == ControlKind::kPush) {
       const LONG_PTR was = GetWindowLongPtrW(control.window, GWL_STYLE);
       if (static_cast<DWORD>(was & BS_TYPEMASK) != buttonType) {
@@ -848,14 +863,41 @@ void Page::UpdateScrollBars() {
   }
 }
 
-bool Page::OnScrollMessage(UINT message, WPARAM wparam) {
+bool Page::ScrollElement(DomNode* node, LONG x, LONG y) {
+  if (!node) return false;
+  const POINT limit = ElementScrollLimit(this, node);
+  x = std::max<LONG>(0, std::min(x, limit.x));
+  y = std::max<LONG>(0, std::min(y, limit.y));
+  if (x == node->scrollLeft && y == node->scrollTop) return false;
+  node->scrollLeft = x;
+  node->scrollTop = y;
+  // Its content is drawn where it is scrolled to; the fields in it follow.
+  if (HWND view = browser->ViewWindow()) InvalidateRect(view, nullptr, FALSE);
+  SyncControls();
+  RaiseDomEvent(node, L"scroll", false, POINT{0, 0}, 0, 0);
+  return true;
+}
+
+bool Page::OnScrollMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   HWND view = browser->ViewWindow();
   if (!layout_ || !view) return false;
   RECT client = {};
   GetClientRect(view, &client);
   if (message == WM_MOUSEWHEEL) {
-    const int delta = GET_WHEEL_DELTA_WPARAM(wparam);
-    ScrollTo(scroll.x, scroll.y - delta * kLineStep * 3 / WHEEL_DELTA);
+    const LONG step = -GET_WHEEL_DELTA_WPARAM(wparam) * kLineStep * 3 / WHEEL_DELTA;
+    // The innermost box under the pointer that can still scroll that way
+    // takes the wheel; else the page does.
+    POINT at = {static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
+    ScreenToClient(view, &at);
+    std::shared_ptr<DomNode> under;
+    if (LayOutForScript()) {
+      DomNode* hit = NodeOfSerial(layout_->SerialAt(at.x + scroll.x, at.y + scroll.y, nullptr));
+      if (hit) under = hit->shared_from_this();
+    }
+    for (DomNode* box = under.get(); box && box->tag != "body" && box->tag != "html"; box = box->parent) {
+      if (box->kind == DomNode::kElement && ScrollElement(box, box->scrollLeft, box->scrollTop + step)) return true;
+    }
+    ScrollTo(scroll.x, scroll.y + step);
     return true;
   }
   const bool vertical = message == WM_VSCROLL;

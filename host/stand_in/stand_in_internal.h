@@ -775,7 +775,11 @@ class Page {
   // page has no such anchor.
   bool ScrollToAnchor(const std::wstring& fragment);
   void UpdateScrollBars();
-  bool OnScrollMessage(UINT message, WPARAM wparam);
+  bool OnScrollMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Scrolls an element whose content overflows it (within what it overflows
+  // by): its content is drawn there, its fields follow and it gets a scroll
+  // event. False when it did not move.
+  bool ScrollElement(DomNode* node, LONG x, LONG y);
   void ScrollByKey(WPARAM key);
   // True while the pointer is over a link (the hand cursor).
   bool WantsHandCursor() const { return hand_; }
@@ -869,6 +873,7 @@ class Page {
     std::string state;  // what the window shows, as the tree gave it
     HFONT font = nullptr;  // the layout's, or controlFont_
     PageLayout::FieldStyle style;
+    RECT shown = {-1, -1, -1, -1};  // its window's region in a box that clips it (else all -1)
   };
   std::map<unsigned, Control> controls_;
   HFONT controlFont_ = nullptr;

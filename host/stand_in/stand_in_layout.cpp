@@ -2790,6 +2790,32 @@ POINT PageLayout::ScrolledBy(const DomNode* node) const {
   return by;
 }
 
+bool PageLayout::ClipOf(const DomNode* node, RECT* clip) {
+  bool clipped = false;
+  for (const DomNode* at = node ? node->parent : nullptr; at; at = at->parent) {
+    auto found = bySerial_.find(at->serial);
+    litehtml::element::ptr element = found == bySerial_.end() ? nullptr : found->second.lock();
+    if (!element || element->css().get_overflow() == litehtml::overflow_visible) continue;
+    if (at->tag == "body" || at->tag == "html") continue;  // the page's own overflow is the view's
+    RECT box = {};
+    ScriptMetrics metrics;
+    if (!BoxOf(at->serial, &box) || !ScriptMetricsOf(at->serial, &metrics)) continue;
+    box.left += metrics.borders.left;
+    box.top += metrics.borders.top;
+    box.right -= metrics.borders.right;
+    box.bottom -= metrics.borders.bottom;
+    const POINT moved = ScrolledBy(at);
+    OffsetRect(&box, -moved.x, -moved.y);
+    if (!clipped) {
+      *clip = box;
+      clipped = true;
+    } else if (!IntersectRect(clip, clip, &box)) {
+      *clip = {0, 0, 0, 0};
+    }
+  }
+  return clipped;
+}
+
 void PageLayout::Paint(HDC dc, const RECT& area, POINT scroll, unsigned withoutTextOf) {
   if (!document_) return;
   litehtml::position clip(area.left, area.top, area.right - area.left, area.bottom - area.top);

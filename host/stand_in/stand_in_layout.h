@@ -70,6 +70,10 @@ class PageLayout {
   // overflow is not visible) move it on the page: what BoxOf and PartsOf
   // answer is drawn that much up and to the left.
   POINT ScrolledBy(const DomNode* node) const;
+  // What the boxes around the node whose overflow is not visible let show
+  // of it: the intersection of their padding boxes where they are drawn
+  // (document coordinates, the page not scrolled). False when none clips it.
+  bool ClipOf(const DomNode* node, RECT* clip);
   // Draws the area (view coordinates) of the page scrolled by scroll into
   // dc, whose origin is the view's; the caller fills the background. The
   // texts inside the element withoutTextOf (a serial; 0: none) are left out.
