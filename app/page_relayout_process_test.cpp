@@ -5,6 +5,7 @@
 // layout.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -194,6 +195,73 @@ TEST(PageHostProcess, AFieldsControlAndTheScrollBarFollowTheLayoutWhenTheWindowC
   RECT outer = {};
   GetWindowRect(view, &outer);
   EXPECT_LT(client.right, outer.right - outer.left) << "the bar takes its width from the view";
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The user's wheel over a box whose content overflows it scrolls the box,
+// whose field follows it; away from the box the page scrolls.
+TEST(PageHostProcess, TheWheelOverABoxScrollsTheBoxAndItsFieldFollows) {
+  ScratchFolder folder("wheel");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Wheel\r\n\tid: 78\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Wheel</title><style>body { margin: 0; }</style></head><body>\r\n"
+      "<div id=\"box\" style=\"width: 200px; height: 120px; overflow: auto\">"
+      "<div style=\"height: 60px\"></div><input id=\"field\" style=\"display: block; height: 20px\">"
+      "<div style=\"height: 400px\"></div></div><div style=\"height: 2000px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "document.getElementById('box').onscroll = function () {\r\n"
+      "  x.VYNLog('[BOX] ' + this.scrollTop + ' ' + document.body.scrollTop + ' .');\r\n"
+      "};\r\n"
+      "window.onscroll = function () { x.VYNLog('[PAGE] ' + document.body.scrollTop + ' .'); };\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 500, 400);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "setTimeout(function () { x.VYNLog('[READY]'); }, 100);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[READY]", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  ASSERT_NE(window, nullptr);
+  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
+  ASSERT_NE(view, nullptr);
+  auto fieldTop = [&] {
+    RECT box = {};
+    HWND edit = FindDescendantWindowByClass(view, "Edit");
+    if (!edit || !GetWindowRect(edit, &box)) return LONG_MIN;
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&box), 2);
+    return box.top;
+  };
+  LONG before = LONG_MIN;
+  for (DWORD start = GetTickCount(); before == LONG_MIN && GetTickCount() - start < 5000; Sleep(20)) before = fieldTop();
+  ASSERT_NE(before, LONG_MIN) << "no control for the field";
+  RECT area = {};
+  GetWindowRect(view, &area);
+  // One notch down over the box (xdotool's button 5).
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 100) + " " + std::to_string(area.top + 30) +
+                               " sleep 0.1 click 5"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] ", 10000)) << program_run::ReadBytes(log);
+  int boxTop = -1, pageTop = -1;
+  const std::string text = program_run::ReadBytes(log);
+  ASSERT_EQ(2, sscanf(text.c_str() + text.find("[BOX] "), "[BOX] %d %d", &boxTop, &pageTop)) << text;
+  EXPECT_GT(boxTop, 0) << text;
+  EXPECT_EQ(0, pageTop) << text;
+  LONG after = LONG_MIN;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    after = fieldTop();
+    if (after == before - boxTop) break;
+  }
+  EXPECT_EQ(before - boxTop, after) << "the field's control follows the box";
+  // Away from the box the page scrolls.
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 350) + " " + std::to_string(area.top + 30) +
+                               " sleep 0.1 click 5"));
+  EXPECT_TRUE(program_run::WaitForText(log, "[PAGE] ", 10000)) << program_run::ReadBytes(log);
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));
