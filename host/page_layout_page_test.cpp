@@ -528,7 +528,8 @@ TEST_F(PageLayoutPageTest, ATallPageScrollsByBarWheelAndKeys) {
 // The wheel over a box whose content overflows it scrolls the box (the
 // fields in it follow, those scrolled out of it are clipped away), until it
 // can go no further: then the page scrolls. Away from the box, the page.
-TEST_F(PageLayoutPageTest, TheWheelScrollsTheBoxUnderThePointerThenThePage) {
+// After a click in the box, the keys scroll it the same way.
+TEST_F(PageLayoutPageTest, TheWheelAndKeysScrollTheBoxUnderThePointerThenThePage) {
   folder_.Write("box.htm",
                 "<html><body style=\"margin: 0\"><div id=\"box\" style=\"width: 200px; height: 100px; overflow: auto\">"
                 "<input id=\"f1\" style=\"display: block; height: 20px\"><div style=\"height: 150px\"></div>"
@@ -596,6 +597,21 @@ TEST_F(PageLayoutPageTest, TheWheelScrollsTheBoxUnderThePointerThenThePage) {
   ASSERT_EQ(2u, after.size());
   EXPECT_EQ(before[0].first.top, after[0].first.top);
   EXPECT_TRUE(shows(after[0].second));
+  // The keys, after a click in the box (not on its field).
+  ClickView(view_, 150, 60);
+  auto key = [&](WPARAM which) {
+    SendMessageA(view_, WM_KEYDOWN, which, 0);
+    UpdateWindow(view_);
+  };
+  key(VK_DOWN);
+  EXPECT_EQ(40, number("document.getElementById('box').scrollTop"));
+  key(VK_END);
+  EXPECT_EQ(limit, number("document.getElementById('box').scrollTop"));
+  EXPECT_EQ(0, number("document.body.scrollTop"));
+  key(VK_DOWN);
+  EXPECT_EQ(40, number("document.body.scrollTop")) << "the box at its end: the page";
+  key(VK_HOME);
+  EXPECT_EQ(0, number("document.getElementById('box').scrollTop"));
   ClosePage(window);
 }
 

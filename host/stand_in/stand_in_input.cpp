@@ -241,6 +241,7 @@ bool Page::OnDocumentMouse(UINT message, POINT point) {
       break;
     case WM_LBUTTONDOWN:
       pressedSerial_ = serial;
+      pressedLast_ = node->shared_from_this();
       if (view && GetFocus() != view) SetFocus(view);
       RaiseDomEvent(node, L"mousedown", true, point, 1, 0);
       break;
@@ -889,15 +890,10 @@ bool Page::OnScrollMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     // takes the wheel; else the page does.
     POINT at = {static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
     ScreenToClient(view, &at);
-    std::shared_ptr<DomNode> under;
-    if (LayOutForScript()) {
-      DomNode* hit = NodeOfSerial(layout_->SerialAt(at.x + scroll.x, at.y + scroll.y, nullptr));
-      if (hit) under = hit->shared_from_this();
-    }
-    for (DomNode* box = under.get(); box && box->tag != "body" && box->tag != "html"; box = box->parent) {
-      if (box->kind == DomNode::kElement && ScrollElement(box, box->scrollLeft, box->scrollTop + step)) return true;
-    }
-    ScrollTo(scroll.x, scroll.y + step);
+    DomNode* under = LayOutForScript() ? NodeOfSerial(layout_->SerialAt(at.x + scroll.x, at.y + scroll.y, nullptr))
+                                       : nullptr;
+    auto by = [](LONG offset, LONG, LONG, WPARAM step) { return offset + static_cast<LONG>(step); };
+    if (!ScrollBoxAround(under, by, static_cast<WPARAM>(step))) ScrollTo(scroll.x, scroll.y + step);
     return true;
   }
   const bool vertical = message == WM_VSCROLL;
@@ -927,9 +923,42 @@ bool Page::OnScrollMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return true;
 }
 
+bool Page::ScrollBoxAround(DomNode* node, LONG (*to)(LONG at, LONG limit, LONG page, WPARAM key), WPARAM key) {
+  if (!node || !layout_) return false;
+  std::shared_ptr<DomNode> keep = node->shared_from_this();  // its scroll handlers may take it out of the tree
+  for (DomNode* box = node; box && box->tag != "body" && box->tag != "html"; box = box->parent) {
+    if (box->kind != DomNode::kElement) continue;
+    const POINT limit = ElementScrollLimit(this, box);
+    if (!limit.y) continue;
+    RECT area = {};
+    PageLayout::ScriptMetrics metrics;
+    LONG page = 0;
+    if (layout_->BoxOf(box->serial, &area) && layout_->ScriptMetricsOf(box->serial, &metrics)) {
+      page = (area.bottom - area.top) - metrics.borders.top - metrics.borders.bottom;
+    }
+    if (ScrollElement(box, box->scrollLeft, to(box->scrollTop, limit.y, page, key))) return true;
+  }
+  return false;
+}
+
 void Page::ScrollByKey(WPARAM key) {
   HWND view = browser->ViewWindow();
   if (!view) return;
+  // The box the user last pressed the mouse in takes the keys first.
+  auto boxTo = [](LONG at, LONG limit, LONG page, WPARAM which) -> LONG {
+    switch (which) {
+      case VK_DOWN: return at + kLineStep;
+      case VK_UP: return at - kLineStep;
+      case VK_NEXT:
+      case VK_SPACE: return at + page;
+      case VK_PRIOR: return at - page;
+      case VK_HOME: return 0;
+      case VK_END: return limit;
+      default: return at;
+    }
+  };
+  std::shared_ptr<DomNode> pressed = pressedLast_.lock();
+  if (pressed && ScrollBoxAround(pressed.get(), boxTo, key)) return;
   RECT client = {};
   GetClientRect(view, &client);
   switch (key) {

@@ -780,6 +780,10 @@ class Page {
   // by): its content is drawn there, its fields follow and it gets a scroll
   // event. False when it did not move.
   bool ScrollElement(DomNode* node, LONG x, LONG y);
+  // Scrolls the innermost box around the node (not the page) that can still
+  // scroll that way, to where the function of its offset, its limit and its
+  // client height answers. False when none moved.
+  bool ScrollBoxAround(DomNode* node, LONG (*to)(LONG at, LONG limit, LONG page, WPARAM key), WPARAM key);
   void ScrollByKey(WPARAM key);
   // True while the pointer is over a link (the hand cursor).
   bool WantsHandCursor() const { return hand_; }
@@ -879,6 +883,8 @@ class Page {
   HFONT controlFont_ = nullptr;
   std::map<COLORREF, HBRUSH> brushes_;  // of the controls' backgrounds
   bool syncing_ = false;
+  // Where the user last pressed the mouse: the keys scroll the box around it.
+  std::weak_ptr<DomNode> pressedLast_;
   // The tree changed since the controls last followed it (a script that
   // reads an element's box lays the page out before the next paint does).
   bool controlsBehind_ = false;
