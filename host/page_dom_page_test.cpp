@@ -302,6 +302,15 @@ TEST_F(PageDomPageTest, AFieldsStateIsKeptApartFromItsAttributes) {
        " return [c.checked, t.value].join(' ')",
        L"false start"},
       {"c.click(); return [c.checked, c.hasAttribute('checked')].join(' ')", L"true false"},
+      // A click a handler cancels leaves the box or the group as it was, and
+      // changes nothing; a click on the radio already checked is no change.
+      {"var seen = []; f.onclick = function (e) { seen.push(e.srcElement.id + ':' + e.srcElement.checked);"
+       " return false; }; f.onchange = function () { seen.push('change'); };"
+       " c.click(); r2.click(); return [c.checked, r1.checked, r2.checked, seen.join(',')].join(' ')",
+       L"false true false ck:true,r2:true"},
+      {"var seen = []; f.onchange = function (e) { seen.push(e.srcElement.id); };"
+       " r1.click(); r2.click(); r2.click(); c.click(); return [r1.checked, r2.checked, seen.join(',')].join(' ')",
+       L"false true r2,ck"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Text("var f = document.getElementById('state'); if (f) f.parentNode.removeChild(f);"

@@ -391,6 +391,14 @@ TEST_F(PageLayoutPageTest, MouseEventsBubbleFormFieldsAreSystemControlsAndSubmit
   UpdateWindow(view_);
   EXPECT_EQ(EvaluateText(window, "return log.join(',')"), L"check:true");
   EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // A handler that cancels the click leaves the box as it was.
+  Evaluate(window, "document.getElementById('check').onclick = function () { log.push('no'); return false; }");
+  SendMessageA(check, BM_CLICK, 0, 0);
+  UpdateWindow(view_);
+  EXPECT_EQ(EvaluateText(window, "var r = log.pop() + ':' + document.getElementById('check').checked;"
+                                 " document.getElementById('check').onclick = null; return r"),
+            L"no:true");
+  EXPECT_EQ(SendMessageA(check, BM_GETCHECK, 0, 0), BST_CHECKED);
   HWND select = control("sel");
   ASSERT_NE(select, view_);
   EXPECT_EQ(SendMessageA(select, CB_GETCOUNT, 0, 0), 2);

@@ -673,17 +673,30 @@ std::string TypeOf(const DomNode& node) {
 }
 }  // namespace
 
+std::vector<DomNode*> DomRadioGroup(DomNode* node) {
+  std::vector<DomNode*> group;
+  if (node->tag != "input" || TypeOf(*node) != "radio") return group;
+  const std::string* name = node->Attribute("name");
+  DomNode* scope = node;
+  while (scope->parent && scope->tag != "form") scope = scope->parent;
+  std::vector<DomNode*> elements;
+  DomElements(scope, &elements);
+  for (DomNode* other : elements) {
+    if (other == node) {
+      group.push_back(other);
+      continue;
+    }
+    if (other->tag != "input") continue;
+    const std::string* otherName = other->Attribute("name");
+    if (name && otherName && *otherName == *name && TypeOf(*other) == "radio") group.push_back(other);
+  }
+  return group;
+}
+
 void DomSetChecked(DomNode* node, bool on) {
-  if (on && node->tag == "input" && TypeOf(*node) == "radio") {
-    const std::string* name = node->Attribute("name");
-    DomNode* scope = node;
-    while (scope->parent && scope->tag != "form") scope = scope->parent;
-    std::vector<DomNode*> group;
-    DomElements(scope, &group);
-    for (DomNode* other : group) {
-      if (other == node || other->tag != "input") continue;
-      const std::string* otherName = other->Attribute("name");
-      if (name && otherName && *otherName == *name && TypeOf(*other) == "radio") other->checkedness = 0;
+  if (on) {
+    for (DomNode* other : DomRadioGroup(node)) {
+      if (other != node) other->checkedness = 0;
     }
   }
   node->checkedness = on ? 1 : 0;

@@ -133,6 +133,9 @@ bool DomChecked(const DomNode& node);
 // Checks or unchecks it (selects an option); checking a radio button unchecks the others of its
 // name in its form (or its tree, outside a form).
 void DomSetChecked(DomNode* node, bool on);
+// The radio buttons of the radio's group (its name's, in its form or, outside
+// a form, in its tree), itself among them; none for another node.
+std::vector<DomNode*> DomRadioGroup(DomNode* node);
 // An input's value now (its value attribute until script or the user gives it one).
 std::string DomFieldValue(const DomNode& node);
 void DomSetFieldValue(DomNode* node, const std::string& value);

@@ -66,6 +66,28 @@ void ToggleChecked(DomNode* node) {
   DomSetChecked(node, KindOf(node) == ControlKind::kRadio || !DomChecked(*node));
 }
 
+// A click on a check box or radio button changes it before its handlers see
+// the click; what it was is kept here to be put back when a handler cancels
+// the click (for a radio button, the one of its group that was checked).
+class CheckedBefore {
+ public:
+  explicit CheckedBefore(DomNode* node) : node_(node), was_(DomChecked(*node)) {
+    for (DomNode* other : DomRadioGroup(node)) {
+      if (other != node && DomChecked(*other)) previous_ = other->shared_from_this();
+    }
+  }
+  bool Changed() const { return DomChecked(*node_) != was_; }
+  void Restore() const {
+    DomSetChecked(node_, was_);
+    if (previous_ && !was_) DomSetChecked(previous_.get(), true);
+  }
+
+ private:
+  DomNode* node_;
+  bool was_;
+  std::shared_ptr<DomNode> previous_;
+};
+
 // The state of a control as the tree gives it: what the window must show.
 std::string StateOf(DomNode* node, ControlKind kind) {
   std::string state = node->Attribute("disabled") ? "D|" : "E|";
@@ -310,20 +332,22 @@ bool Page::ClickNode(DomNode* node) {
   const bool checks = kind == ControlKind::kCheck || kind == ControlKind::kRadio;
   // A check box changes before its handlers see the click, as a user's
   // click changes it.
-  if (checks && !node->Attribute("disabled")) {
+  const bool toggles = checks && !node->Attribute("disabled");
+  const CheckedBefore before(node);
+  if (toggles) {
     ToggleChecked(node);
     DomChanged();
   }
   POINT none = {0, 0};
   const bool go = RaiseDomEvent(node, L"click", true, none, 0, 0);
-  if (!go && kind == ControlKind::kCheck && !stopped && !node->Attribute("disabled")) {
-    // A cancelled click leaves the check box as it was.
-    ToggleChecked(node);
+  if (!go && toggles && !stopped) {
+    // A cancelled click leaves the check box or the radio group as it was.
+    before.Restore();
     DomChanged();
   }
   if (!go || stopped) return false;
   if (checks) {
-    RaiseDomEvent(node, L"change", true, none, 0, 0);
+    if (before.Changed()) RaiseDomEvent(node, L"change", true, none, 0, 0);
   } else if (kind == ControlKind::kPush) {
     PressFormButton(node);
   } else {
@@ -696,10 +720,19 @@ bool Page::OnControlCommand(HWND window, WORD code) {
     case ControlKind::kCheck:
     case ControlKind::kRadio:
       if (code != BN_CLICKED) return true;
-      ToggleChecked(node.get());
-      DomChanged();
-      RaiseDomEvent(node.get(), L"click", true, none, 1, 0);
-      RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
+      {
+        const CheckedBefore before(node.get());
+        ToggleChecked(node.get());
+        DomChanged();
+        if (!RaiseDomEvent(node.get(), L"click", true, none, 1, 0)) {
+          if (!stopped) {
+            before.Restore();
+            DomChanged();
+          }
+        } else if (before.Changed() && !stopped) {
+          RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
+        }
+      }
       return true;
     case ControlKind::kPush:
       if (code != BN_CLICKED) return true;
