@@ -307,6 +307,7 @@ TEST_F(PageLayoutPageTest, OnloadRunsAfterTheScriptsAndACancelledOneDoesNot) {
     const char* body;
     const char* script;
     const wchar_t* expected;
+    const char* head = "";
   } cases[] = {
       {"attribute", "<body onload=\"order.push('body:' + document.readyState)\">",
        "window.attachEvent('onload', function () { order.push('attached'); });", L"script:loading,body:complete,attached"},
@@ -315,12 +316,18 @@ TEST_F(PageLayoutPageTest, OnloadRunsAfterTheScriptsAndACancelledOneDoesNot) {
       {"cancelled", "<body onload=\"order.push('body')\">", "document.body.onload = null;", L"script:loading"},
       {"property", "<body>", "document.body.onload = function () { order.push('property:' + window.event.type); };",
        L"script:loading,property:load"},
+      // The body's attribute, read after a script before it, takes the
+      // window's handler from it.
+      {"attribute after a head script", "<body onload=\"order.push('body')\">", "", L"head:null,script:loading,body",
+       "<script>var order = []; order.push('head:' + window.onload);"
+       " window.onload = function () { order.push('head script'); };</script>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string name = std::string(c.name) + ".htm";
-    folder_.Write(name, std::string("<html><head><title>Load</title></head>") + c.body +
-                            "<script>var order = []; order.push('script:' + document.readyState);" + c.script +
+    folder_.Write(name, std::string("<html><head><title>Load</title>") + c.head + "</head>" + c.body +
+                            "<script>if (!window.order) order = []; order.push('script:' + document.readyState);" +
+                            c.script +
                             "</script></body></html>");
     HWND window = Open(name);
     ASSERT_TRUE(window);

@@ -557,6 +557,7 @@ struct ScriptBlock {
   std::wstring text;
   ULONG line = 0;       // zero-based line of the text in the document
   bool vbscript = false;  // language="VBScript" or type="text/vbscript"
+  bool inBody = false;    // it comes after the body's start tag
 };
 
 // Splits a document into its script blocks and title (document order).
@@ -676,6 +677,11 @@ class Page {
   // Reads the document into the element tree and shows its layout in the
   // view.
   void ReadDocument(const std::string& bytes);
+  // The body's handler attributes of the window's events become the window's
+  // handlers when the body's start tag is read: after the scripts before it
+  // (a window.onload set there gives way to the attribute), before those in it.
+  void InstallBodyWindowHandlers();
+  std::vector<std::pair<std::wstring, std::wstring>> bodyWindowHandlers_;  // name, code: not installed yet
   // The script element of a node (made on first use, held by the page).
   Element* WrapNode(const std::shared_ptr<DomNode>& node);
   // Makes the element the script object of its node.

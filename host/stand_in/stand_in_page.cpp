@@ -487,14 +487,23 @@ ULONG LineOf(const std::wstring& text, size_t position) {
 void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, std::wstring* title) {
   std::wstring lower = Lower(text);
   size_t cursor = 0;
+  bool inBody = false;
   while (cursor < lower.size()) {
     size_t script = lower.find(L"<script", cursor);
     size_t comment = lower.find(L"<!--", cursor);
     size_t titleAt = lower.find(L"<title", cursor);
+    size_t bodyAt = inBody ? std::wstring::npos : lower.find(L"<body", cursor);
     size_t next = script;
     if (comment < next) next = comment;
     if (titleAt < next) next = titleAt;
+    if (bodyAt < next) next = bodyAt;
     if (next == std::wstring::npos) break;
+    if (next == bodyAt) {
+      const wchar_t after = next + 5 < lower.size() ? lower[next + 5] : L'>';
+      inBody = iswspace(after) || after == L'>' || after == L'/';
+      cursor = next + 5;
+      continue;
+    }
     if (next == comment) {
       size_t end = lower.find(L"-->", comment + 4);
       if (end == std::wstring::npos) break;
@@ -533,6 +542,7 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
     if (runs) {
       ScriptBlock block;
       block.vbscript = kind == L"vbscript";
+      block.inBody = inBody;
       TagAttribute(tag, lowerTag, L"src", &block.source);
       if (block.source.empty()) {
         block.text = text.substr(close + 1, end - close - 1);
@@ -1646,6 +1656,7 @@ void Page::Run(const std::string& bytes) {
   readyState = L"loading";
   for (const ScriptBlock& block : blocks) {
     if (stopped || !engine_) break;
+    if (block.inBody) InstallBodyWindowHandlers();
     Element* script = CreateElement(L"SCRIPT");
     if (block.source.empty()) {
       script->SetText(L"text", block.text.c_str());
@@ -1656,6 +1667,7 @@ void Page::Run(const std::string& bytes) {
     script->Release();  // elements_ keeps it
     RunScript(block.text, block.source, block.line, block.vbscript);
   }
+  if (!stopped && engine_) InstallBodyWindowHandlers();
   if (!stopped) AttachBehaviors();
   readyState = L"interactive";
   // The document is read and its scripts have run.

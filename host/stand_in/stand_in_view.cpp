@@ -24,12 +24,17 @@ void Page::ReadDocument(const std::string& bytes) {
     wrappers_[node->serial] = body;
     // The body's event attributes are its handlers until script replaces
     // them; those of the window's events are the window's, made into
-    // functions as the body is read (window.onload reads the body's).
+    // functions where the body's start tag stands among the scripts
+    // (window.onload reads the body's).
+    bodyWindowHandlers_.clear();
     for (const auto& attribute : node->attributes) {
       if (attribute.first.compare(0, 2, "on") != 0) continue;
       const std::wstring name = Utf16Of(attribute.first);
       const std::wstring code = Utf16Of(attribute.second);
-      if (IsWindowHandlerOfTheBody(name.c_str()) && SetWindowHandler(name, CompileHandler(code, body))) continue;
+      if (IsWindowHandlerOfTheBody(name.c_str())) {
+        bodyWindowHandlers_.emplace_back(name, code);
+        continue;
+      }
       body->SetText(name.c_str(), code.c_str());
     }
   }
@@ -44,6 +49,16 @@ void Page::ReadDocument(const std::string& bytes) {
     UpdateScrollBars();
     SyncControls();
     InvalidateRect(view, nullptr, FALSE);
+  }
+}
+
+void Page::InstallBodyWindowHandlers() {
+  std::vector<std::pair<std::wstring, std::wstring>> handlers;
+  handlers.swap(bodyWindowHandlers_);
+  for (const auto& handler : handlers) {
+    if (!SetWindowHandler(handler.first, CompileHandler(handler.second, body))) {
+      body->SetText(handler.first.c_str(), handler.second.c_str());
+    }
   }
 }
 
