@@ -198,6 +198,24 @@ TEST_F(SIPCallTest, StoppingTheAccountWaitsForTheAnswerToTheBye) {
   account_.Release();
 }
 
+// The account stops while its call's media play, and the page takes its
+// time over their last event (held here until the connection closes, at
+// most 1 s): the connection stays open until the call's BYE is made, so the
+// BYE goes out and its answer ends the call.
+TEST_F(SIPCallTest, StoppingTheAccountWhileTheMediaStopSlowlyStillSendsTheBye) {
+  SIPTransactionHolder call = CallAnsweringPeer("invite-answer-then-bye.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  sink_.RunIn("VYNOnStopRTPMedia", [account = account_] {
+    const ULONGLONG end = GetTickCount64() + 1000;
+    while (!account->connection.closed && GetTickCount64() < end) Sleep(10);
+  });
+  SIPStopAccount(account_, INFINITE);
+  EXPECT_EQ(1, sink_.Count("VYNOnStopRTPMedia")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the BYE was answered; " << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+  account_.Release();
+}
+
 // A WAV file played into a call reaches the peer: sipp answers the call
 // with the test's own socket as its media address, and what arrives there
 // is decoded and matched against the file.

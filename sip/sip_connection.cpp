@@ -464,7 +464,7 @@ DWORD WINAPI ListenerThread(void* parameter) {
   bool socketGone = false;
   while (!c->stopping) {
     if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
-    if (c->dropping && DropDone(account)) break;
+    if (c->dropRequestsMade && DropDone(account)) break;
     if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
     fd_set set;
@@ -874,6 +874,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   c->stopping = 0;
   c->dropping = 0;
+  c->dropRequestsMade = 0;
   c->closed = 0;
   c->flags = 0;
   c->ready = 0;
@@ -975,7 +976,7 @@ void CloseConnection(const SIPTransactionHolder& account) {
 // Whether an ending account may close its connection: the registration
 // has ended (answered, refused or timed out) and no BYE, CANCEL or
 // cancelled INVITE of its calls still waits for its answer; or the time a
-// client transaction may take has passed since the end began.
+// client transaction may take has passed since those requests were made.
 bool DropDone(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   if (GetTickCount64() - c->dropTick >= ClientTransactionTimeout(account)) return true;
@@ -998,7 +999,6 @@ bool ListenerRuns(SIPConnectionBlock* c) {
 bool StartEnding(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   if (InterlockedExchange(&c->dropping, 1)) return false;
-  c->dropTick = GetTickCount64();
   int calls = SIPEndCallsOf(account);
   bool registered = (c->flags & kSIPConnectionRegistered) != 0;
   if (registered) {
@@ -1007,6 +1007,10 @@ bool StartEnding(const SIPTransactionHolder& account) {
   } else {
     SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   }
+  // Only now may the listener close the connection: every BYE and CANCEL
+  // of the calls is listed for it to wait for.
+  c->dropTick = GetTickCount64();
+  InterlockedExchange(&c->dropRequestsMade, 1);
   LogPrintf("SIPDropAccount: SIP: %08X, %d calls ended%s", Id(account.Get()), calls,
             registered ? ", un-REGISTER" : "");
   return true;

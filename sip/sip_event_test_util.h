@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,13 @@ class RecordingSink : public SIPEventSink {
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
     (void)flags;
+    std::function<void()> action;
+    {
+      SectionLock lock(lock_.get());
+      auto found = actions_.find(name);
+      if (found != actions_.end()) action = found->second;
+    }
+    if (action) action();
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
@@ -59,6 +67,13 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     auto found = others_.find(name);
     return found == others_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // Runs the action on the thread that raises the named event, before the
+  // event is recorded (outside the sink's lock): a page that takes its time
+  // over the event.
+  void RunIn(const std::string& name, const std::function<void()>& action) {
+    SectionLock lock(lock_.get());
+    actions_[name] = action;
   }
   // The page's answer to the named event from now on (kSIPActionContinue
   // for the others).
@@ -123,6 +138,7 @@ class RecordingSink : public SIPEventSink {
   std::vector<std::string> events_;
   std::vector<int> roles_;
   std::map<std::string, LONG> answers_;
+  std::map<std::string, std::function<void()>> actions_;
   std::map<std::string, SIPTransactionHolder> others_;
   std::map<std::string, SIPTransactionHolder> records_;
   std::set<std::string> kept_;

@@ -167,6 +167,8 @@ struct SIPConnectionBlock {
   ScopedHandle listenerThread;
   volatile LONG listenerDone = 0;  // the listener thread told the page it ended
   ScopedHandle keepAliveThread;
+  // The connection is being closed or was closed (until it opens again):
+  // no transaction of the account is listed meanwhile (SIPPushTransaction).
   volatile LONG stopping = 0;
   volatile LONG connectCancel = 0;  // the account stops: the connect thread tries no further host
   ULONGLONG registeredTick = 0;   // when the last REGISTER answer granted the expiry
@@ -180,10 +182,16 @@ struct SIPConnectionBlock {
   volatile LONG unregisterDue = 0;
   // A connect thread works for the account (SIPConnectAccount).
   volatile LONG connecting = 0;
-  // The account is ending (SIPDropAccount): its calls were ended and its
-  // un-REGISTER sent at dropTick; the listener closes the connection once
-  // their answers came or their time is up.
+  // The account is ending (SIPDropAccount): taken by the one thread that
+  // ends its calls and asks for its un-REGISTER.
   volatile LONG dropping = 0;
+  // Set by that thread once the calls were ended (their BYEs and CANCELs
+  // are listed) and the un-REGISTER asked for, at dropTick: from then on the
+  // listener closes the connection once their answers came or their time is
+  // up. Never before: ending a call may take a while (its media stop first),
+  // and a connection closed meanwhile would leave the call's BYE unsent and
+  // its transaction behind.
+  volatile LONG dropRequestsMade = 0;
   ULONGLONG dropTick = 0;
   // Set once the connection's socket, threads and calls were let go; a
   // new connection clears it.

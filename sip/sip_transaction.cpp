@@ -201,6 +201,36 @@ int SIPPopTransaction(const SIPTransactionHolder& record) {
   return 0;
 }
 
+namespace {
+
+// Whether the record belongs to an account (itself, or one along its bases,
+// ended or not) whose connection is closed or closing: its transactions
+// ended with it (SIPPopAccountTransactions), and one listed later would
+// be left to time out. Read under the list lock; the closing thread marks
+// the connection (SIPConnectionBlock::stopping) before it takes the
+// account's transactions off under that lock, so a record is either taken
+// off with them or never listed.
+bool OfClosedAccount(const SIPTransaction* record) {
+  for (const SIPTransaction* r = record; r; r = r->base.Get()) {
+    if (r->connection.stopping) return true;
+  }
+  return false;
+}
+
+// Appends the record unless its account is closed (then logged): true
+// when listed.
+bool Append(const SIPTransactionHolder& record) {
+  if (OfClosedAccount(record.Get())) {
+    LogPrintf("SIPTransactionList: SIP: %08X - [NOT LISTED] its account's connection is closed",
+              Id(record.Get()));
+    return false;
+  }
+  List().records.push_back(record);
+  return true;
+}
+
+}  // namespace
+
 int SIPPopAccountTransactions(const SIPTransactionHolder& account) {
   if (!account.IsSet()) return 0;
   std::vector<SIPTransactionHolder> gone;
@@ -258,8 +288,7 @@ SIPTransactionHolder SIPPushTransaction(const SIPTransactionHolder& record,
   if (!record.IsSet()) return SIPTransactionHolder();
   SIPTransactionListLock lock;
   SIPCreateTransaction(record, kind, firstLink, secondLink);
-  if (!SIPIsTransactionListed(record)) {
-    List().records.push_back(record);
+  if (!SIPIsTransactionListed(record) && Append(record)) {
     LogPrintf("SIPPushTransaction: SIP: %08X", Id(record.Get()));
   }
   return record;
@@ -314,7 +343,7 @@ void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind)
   SIPTransactionListLock lock;
   SIPResetTransaction(request, kind);
   SIPKeepRequest(request, request);
-  List().records.push_back(request);
+  if (!Append(request)) return;
   LogPrintf("SIPOpenServerTransaction: SIP: %08X, %s", Id(request.Get()), request->fields.method.c_str());
   SIPSetTransactionState(request, kSIPStateTrying);
 }
@@ -502,4 +531,3 @@ bool SIPHasPendingClientTransaction(const SIPTransactionHolder& account, int32_t
   }
   return false;
 }
-

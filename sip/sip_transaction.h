@@ -145,7 +145,10 @@ class SIPTransactionListLock {
 // List and record lifecycle
 
 // Prepares the record for a new transaction of the kind (SIPCreateTransaction)
-// and appends it to the list unless it is there. Returns a copy of record.
+// and appends it to the list unless it is there. A record of an account whose
+// connection is closed or closing (SIPConnectionBlock::stopping, on the
+// record or along its bases) is not listed: that account's transactions
+// ended with it (SIPPopAccountTransactions). Returns a copy of record.
 SIPTransactionHolder SIPPushTransaction(const SIPTransactionHolder& record,
                                         const SIPTransactionHolder& firstLink,
                                         const SIPTransactionHolder& secondLink, int32_t kind);
@@ -158,8 +161,9 @@ void SIPResetTransaction(const SIPTransactionHolder& record, int32_t kind);
 // Lists a received request other than INVITE and ACK as a server transaction
 // of the kind (the regular machine), TRYING, with the request as received
 // kept for matching the peer's resends of it (SIPKeepRequest). Unlike
-// SIPPushTransaction it leaves the request's method as it came. Its final
-// answer is kept by SIPKeepServerAnswer until Timer J ends it.
+// SIPPushTransaction it leaves the request's method as it came (and, as
+// there, a request of a closed account is not listed). Its final answer is
+// kept by SIPKeepServerAnswer until Timer J ends it.
 void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind);
 // Keeps the request of the record's running transaction (request: the
 // record itself, or a record holding the request as received or sent):

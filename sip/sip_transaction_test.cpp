@@ -477,6 +477,41 @@ TEST_F(TransactionTest, AccountTransactionsEndWithTheAccount) {
   EXPECT_EQ(0, SIPPopAccountTransactions(account_));
 }
 
+// Once the account's connection closes (or is being closed), a transaction
+// made for it is not listed: not one made straight on the account, nor one
+// of its calls, nor a request it receives; none of them arms a timer that
+// would end it later. Other accounts go on, and the account's own once its
+// connection opens again.
+TEST_F(TransactionTest, StoppedAccountListsNoNewTransaction) {
+  StartTimers();
+  SIPTransactionHolder call = SIPNewTransaction(account_);
+  account_->connection.stopping = 1;
+  SIPTransactionHolder onAccount = Client(kSIPKindOptionsClient);
+  SIPTransactionHolder inCall = SIPNewTransaction(call);
+  SIPPushTransaction(inCall, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindByeClient);
+  SIPTransactionHolder received =
+      ParseInto(Replace(Replace(kInvite, "INVITE sip", "BYE sip"), "314159 INVITE", "314160 BYE"),
+                SIPTransactionHolder());
+  ASSERT_TRUE(received.IsSet());
+  received->base = account_;
+  SIPOpenServerTransaction(received, kSIPKindByeServer);
+  SIPTransactionHolder elsewhere = SIPNewTransaction(MakeAccount("carol"));
+  SIPPushTransaction(elsewhere, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindOptionsClient);
+  made_.insert(made_.end(), {inCall, received, elsewhere});
+
+  for (const SIPTransactionHolder& r : {onAccount, inCall, received}) {
+    EXPECT_FALSE(SIPIsTransactionListed(r)) << r->fields.method.c_str();
+  }
+  for (const SIPTransactionHolder& r : {onAccount, inCall}) {
+    SIPSetTransactionState(r, kSIPStateTrying);
+    EXPECT_EQ(nullptr, r->timers[kSIPTimerF]) << r->fields.method.c_str();
+  }
+  EXPECT_TRUE(SIPIsTransactionListed(elsewhere));
+  account_->connection.stopping = 0;
+  SIPPushTransaction(inCall, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindByeClient);
+  EXPECT_TRUE(SIPIsTransactionListed(inCall));
+}
+
 // A received request opened as a server transaction keeps its method (an
 // INFO has no method name of its kind) so that its copies match it, keeps
 // its first final answer for them, and leaves the list by Timer J.
