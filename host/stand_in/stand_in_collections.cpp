@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
@@ -37,6 +38,9 @@ bool IsIndex(const wchar_t* name, LONG* index) {
   return true;
 }
 
+// Asked of a page object: answers the collection behind it (CollectionView*), held as the object.
+constexpr IID kIidCollectionView = {0x5D0A7E42, 0x1C93, 0x4F6B, {0x8A, 0x25, 0x71, 0xE4, 0x0B, 0x9C, 0x36, 0xD8}};
+
 const VARIANT* PutArgument(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
@@ -52,10 +56,22 @@ std::mutex g_keptLock;
 NodeCollection* g_kept[16] = {};
 size_t g_keptNext = 0;
 
-class NodeCollection final : public PageBound {
+const NamedId kMemberNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
+                                 {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
+                                 {L"selectedIndex", kIdSelectedIndex}};
+
+class NodeCollection final : public PageBound, public CollectionView {
  public:
   NodeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner)
       : PageBound(page), producer_(std::move(producer)), kind_(kind), owner_(std::move(owner)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == kIidCollectionView && out) {
+      *out = static_cast<CollectionView*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return PageBound::QueryInterface(iid, out);
+  }
   const char* InterfaceName() const override {
     return kind_ == CollectionKind::kNodeList  ? "NodeList"
            : kind_ == CollectionKind::kOptions ? "HTMLOptionsCollection"
@@ -65,16 +81,8 @@ class NodeCollection final : public PageBound {
 
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    static const NamedId kNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
-                                     {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
-                                     {L"selectedIndex", kIdSelectedIndex}};
-    const DISPID member = FindName(kNames, name, fdexNameCaseSensitive);
-    // tags() is document.all's; add, remove and selectedIndex the options'.
-    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
-                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
-                             ? kind_ == CollectionKind::kOptions
-                             : member != DISPID_UNKNOWN;
-    if (offered) {
+    const DISPID member = Member(name);
+    if (member != DISPID_UNKNOWN) {
       *id = member;
       return S_OK;
     }
@@ -248,25 +256,55 @@ class NodeCollection final : public PageBound {
     return nodes;
   }
 
+  // The member of the collection's kind the name is, or DISPID_UNKNOWN: tags() is document.all's; add,
+  // remove and selectedIndex the options'.
+  DISPID Member(const wchar_t* name) const {
+    const DISPID member = FindName(kMemberNames, name, fdexNameCaseSensitive);
+    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
+                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
+                             ? kind_ == CollectionKind::kOptions
+                             : member != DISPID_UNKNOWN;
+    return offered ? member : DISPID_UNKNOWN;
+  }
+
+  static bool HasName(const DomNode* node, const std::string& name) {
+    const std::string* id = node->Attribute("id");
+    const std::string* named = node->Attribute("name");
+    return (id && *id == name) || (named && *named == name);
+  }
+
   DomNode* Named(const std::string& name) {
     const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
     for (DomNode* node : *listed) {
-      const std::string* id = node->Attribute("id");
-      const std::string* named = node->Attribute("name");
-      if ((id && *id == name) || (named && *named == name)) return node;
+      if (HasName(node, name)) return node;
     }
     return nullptr;
+  }
+
+ public:
+  // What the standard engine reads directly (CollectionView).
+  bool Live() const override { return page_ && !page_->stopped; }
+  std::shared_ptr<std::vector<DomNode*>> Nodes() override { return Listed(); }
+  void Named(const std::string& name, std::vector<DomNode*>* out) override {
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    NamedIn(*listed, name, out);
+  }
+  bool IsMemberName(const std::string& name) const override {
+    return Member(Utf16Of(name).c_str()) != DISPID_UNKNOWN;
+  }
+
+ private:
+  static void NamedIn(const std::vector<DomNode*>& nodes, const std::string& name, std::vector<DomNode*>* out) {
+    for (DomNode* node : nodes) {
+      if (HasName(node, name)) out->push_back(node);
+    }
   }
 
   // The element of that id or name; where several have it, a collection of
   // them (as the control answers).
   HRESULT NamedResult(Page* page, const std::vector<DomNode*>& nodes, const std::string& name, VARIANT* result) {
     std::vector<DomNode*> found;
-    for (DomNode* node : nodes) {
-      const std::string* id = node->Attribute("id");
-      const std::string* named = node->Attribute("name");
-      if ((id && *id == name) || (named && *named == name)) found.push_back(node);
-    }
+    NamedIn(nodes, name, &found);
     if (found.empty()) return PutObject(result, nullptr);
     if (found.size() == 1) return PutObject(result, page->WrapAny(found[0]->shared_from_this()));
     NodeProducer all = producer_;
@@ -275,11 +313,7 @@ class NodeCollection final : public PageBound {
         [all, name](std::vector<DomNode*>* out) {
           std::vector<DomNode*> nodes;
           all(&nodes);
-          for (DomNode* node : nodes) {
-            const std::string* id = node->Attribute("id");
-            const std::string* named = node->Attribute("name");
-            if ((id && *id == name) || (named && *named == name)) out->push_back(node);
-          }
+          NamedIn(nodes, name, out);
         },
         CollectionKind::kNodes);
     PutObject(result, several);
@@ -347,6 +381,17 @@ PageBound::PageBound(Page* page) : page_(page) {
 PageBound::~PageBound() {
   if (page_) page_->Unbind(this);
   InterlockedDecrement(&g_liveObjects);
+}
+
+CollectionView* CollectionViewOf(IUnknown* object) {
+  void* view = nullptr;
+  if (!object || FAILED(object->QueryInterface(kIidCollectionView, &view)) || !view) return nullptr;
+  object->Release();  // the object holds it
+  return static_cast<CollectionView*>(view);
+}
+
+std::vector<CollectionMember> CollectionMembers() {
+  return {{L"length", kIdLength, false}, {L"item", kIdItem, true}, {L"namedItem", kIdNamedItem, true}};
 }
 
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner) {
