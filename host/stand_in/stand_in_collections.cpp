@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 namespace {
@@ -360,15 +362,79 @@ class NodeCollection final : public PageBound, public CollectionView {
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
   const std::string* value = node->Attribute("class");
   if (!value) return false;
-  std::istringstream words(*value);
-  std::vector<std::string> classes;
-  for (std::string word; words >> word;) classes.push_back(word);
   for (const std::string& name : wanted) {
-    bool found = false;
-    for (const std::string& has : classes) found = found || has == name;
-    if (!found) return false;
+    if (!HasWord(*value, name)) return false;
   }
   return true;
+}
+
+// Tags of the tree compared in any case (ASCII letters).
+bool SameTag(const std::string& tag, const std::string& wanted) {
+  if (tag.size() != wanted.size()) return false;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    char a = tag[i], b = wanted[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The last few answers of elements by tag or class of this thread, with the trees' count of changes when
+// each was listed: pages ask the same element for the same tag again and again (a new collection each
+// time), and while no tree changed the answer is the one listed before. The root is known by a weak
+// reference: no node takes its place while the entry is asked for.
+struct ElementListing {
+  std::weak_ptr<DomNode> root;
+  const DomNode* rootAddress = nullptr;
+  std::string key;  // "tag:" or "class:" and the argument
+  unsigned long long generation = 0;
+  std::vector<DomNode*> nodes;
+};
+struct ElementListings {
+  ElementListing entries[8];
+  size_t next = 0;
+};
+ThreadSlot<ElementListings> g_listings;
+
+// The elements the producer lists below root, from the thread's last answers while no tree changed since.
+template <typename Producer>
+void ListedBelow(DomNode* root, const std::string& key, const Producer& produce, std::vector<DomNode*>* out) {
+  const unsigned long long generation = DomTreeGeneration();
+  ElementListings& listings = g_listings.Get();
+  for (const ElementListing& entry : listings.entries) {
+    if (entry.rootAddress == root && entry.generation == generation && entry.key == key && !entry.root.expired()) {
+      out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
+      return;
+    }
+  }
+  ElementListing& entry = listings.entries[listings.next];
+  listings.next = (listings.next + 1) % (sizeof(listings.entries) / sizeof(listings.entries[0]));
+  entry.nodes.clear();
+  produce(&entry.nodes);
+  entry.root = root->shared_from_this();
+  entry.rootAddress = root;
+  entry.key = key;
+  entry.generation = generation;
+  out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
+}
+
+// The elements below node (itself left out) that the test takes, in document order, in one walk (with a
+// stack of its own: a tree script builds may be deeper than the thread's stack would take).
+template <typename Test>
+void ElementsBelow(const DomNode* node, const Test& test, std::vector<DomNode*>* out) {
+  std::vector<std::pair<const DomNode*, size_t>> stack{{node, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    DomNode* child = top.first->children[top.second++].get();
+    if (child->kind != DomNode::kElement) continue;
+    if (test(*child)) out->push_back(child);
+    stack.emplace_back(child, 0);
+  }
 }
 
 }  // namespace
@@ -400,26 +466,22 @@ IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind
 }
 
 void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out) {
-  if (!root) return;
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
+  if (!root || root->kind != DomNode::kElement) return;
   const bool any = tag == "*";
-  for (size_t i = 1; i < elements.size(); ++i) {
-    if (any || _stricmp(elements[i]->tag.c_str(), tag.c_str()) == 0) out->push_back(elements[i]);
-  }
+  ListedBelow(root, "tag:" + tag, [&](std::vector<DomNode*>* nodes) {
+    ElementsBelow(root, [&](const DomNode& node) { return any || SameTag(node.tag, tag); }, nodes);
+  }, out);
 }
 
 void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out) {
-  if (!root) return;
+  if (!root || root->kind != DomNode::kElement) return;
   std::istringstream words(classes);
   std::vector<std::string> wanted;
   for (std::string word; words >> word;) wanted.push_back(word);
   if (wanted.empty()) return;
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
-  for (size_t i = 1; i < elements.size(); ++i) {
-    if (HasClasses(elements[i], wanted)) out->push_back(elements[i]);
-  }
+  ListedBelow(root, "class:" + classes, [&](std::vector<DomNode*>* nodes) {
+    ElementsBelow(root, [&](const DomNode& node) { return HasClasses(&node, wanted); }, nodes);
+  }, out);
 }
 
 }  // namespace stand_in
