@@ -1130,7 +1130,8 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         if (JS_IsObject(prototype)) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
-          if (CollectionView* collection = CollectionViewOf(identity)) {
+          const bool list = kind == "NodeList" || kind.find("Collection") != std::string::npos;
+          if (CollectionView* collection = list ? CollectionViewOf(identity) : nullptr) {
             const auto members = state_->accessors.find(kCollectionMembers);
             foreign->collection = collection;
             if (members != state_->accessors.end()) foreign->accessors = &members->second;

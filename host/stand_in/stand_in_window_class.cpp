@@ -33,6 +33,21 @@ JSValue WindowSetter(JSContext* context, JSValueConst, int count, JSValueConst* 
   return JS_UNDEFINED;
 }
 
+// window.document: the page's document object is the same while the page lives, so its engine object is
+// kept with the getter (data[1]) after the first read; once the page is gone the window answers (and
+// refuses).
+JSValue DocumentGetter(JSContext* context, JSValueConst, int, JSValueConst*, int, JSValue* data) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  const bool live = owner && owner->OwnerPage() && !owner->OwnerPage()->stopped;
+  if (live && JS_IsObject(data[1])) return JS_DupValue(context, data[1]);
+  JSValue document = WindowMember(context, 0, nullptr, data, DISPATCH_PROPERTYGET);
+  if (live && JS_IsObject(document)) {
+    JS_FreeValue(context, data[1]);
+    data[1] = JS_DupValue(context, document);
+  }
+  return document;
+}
+
 JSValue WindowMethod(JSContext* context, JSValueConst, int count, JSValueConst* arguments, int, JSValue* data) {
   return WindowMember(context, count, arguments, data, DISPATCH_METHOD);
 }
@@ -60,7 +75,10 @@ void DefineWindowMembers(ScriptContext* owner) {
       JS_DefinePropertyValueStr(context, function, "name", JS_NewString(context, text.c_str()), JS_PROP_CONFIGURABLE);
       JS_DefinePropertyValue(context, prototype, atom, function, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     } else {
-      JSValue getter = JS_NewCFunctionData(context, WindowGetter, 0, 0, 1, data);
+      const bool document = text == "document";
+      JSValue kept[] = {data[0], JS_UNDEFINED};
+      JSValue getter = document ? JS_NewCFunctionData(context, DocumentGetter, 0, 0, 2, kept)
+                                : JS_NewCFunctionData(context, WindowGetter, 0, 0, 1, data);
       JSValue setter = JS_NewCFunctionData(context, WindowSetter, 1, 0, 1, data);
       JS_DefinePropertyGetSet(context, prototype, atom, getter, setter, JS_PROP_CONFIGURABLE);
     }
