@@ -150,15 +150,7 @@ int CollectionOwnProperty(JSContext* context, JSPropertyDescriptor* descriptor, 
     // An index: the listed node, none past the end.
     const std::shared_ptr<std::vector<DomNode*>> nodes = view->Nodes();
     if (index >= nodes->size()) return FALSE;
-    if (descriptor) {
-      JSValue value = NodeValue(context, (*nodes)[index]);
-      if (JS_IsException(value)) return -1;
-      descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
-      descriptor->value = value;
-      descriptor->getter = JS_UNDEFINED;
-      descriptor->setter = JS_UNDEFINED;
-    }
-    return TRUE;
+    return descriptor ? OwnValueProperty(descriptor, NodeValue(context, (*nodes)[index])) : TRUE;
   }
   JSValue key = JS_AtomToValue(context, atom);
   std::string name;
@@ -170,15 +162,7 @@ int CollectionOwnProperty(JSContext* context, JSPropertyDescriptor* descriptor, 
   view->Named(name, &found);
   if (found.empty()) return FALSE;
   if (found.size() > 1) return kAskTheDispatch;
-  if (descriptor) {
-    JSValue value = NodeValue(context, found[0]);
-    if (JS_IsException(value)) return -1;
-    descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
-    descriptor->value = value;
-    descriptor->getter = JS_UNDEFINED;
-    descriptor->setter = JS_UNDEFINED;
-  }
-  return TRUE;
+  return descriptor ? OwnValueProperty(descriptor, NodeValue(context, found[0])) : TRUE;
 }
 
 int CollectionOwnNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, CollectionView* view) {

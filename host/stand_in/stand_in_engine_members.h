@@ -67,6 +67,17 @@ int CollectionOwnProperty(JSContext* context, JSPropertyDescriptor* descriptor, 
 // The collection's own names: its indexes.
 int CollectionOwnNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, CollectionView* view);
 
+// Answers an exotic object's own property as a plain value (writable, enumerable, configurable), given the
+// value read (JS_EXCEPTION: -1, the engine holds the error); TRUE.
+inline int OwnValueProperty(JSPropertyDescriptor* descriptor, JSValue value) {
+  if (JS_IsException(value)) return -1;
+  descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
+  descriptor->value = value;
+  descriptor->getter = JS_UNDEFINED;
+  descriptor->setter = JS_UNDEFINED;
+  return TRUE;
+}
+
 // From the bridge: the collection behind an engine value (null for others); a member of a collection's
 // dispatch, and of the window's, by its number (DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT with one
 // argument, or DISPATCH_METHOD). Called on no collection, a read answers undefined and a call throws.

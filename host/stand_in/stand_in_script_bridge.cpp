@@ -305,13 +305,7 @@ int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueC
   }
   if (id == DISPID_UNKNOWN) return FALSE;
   if (!descriptor) return TRUE;
-  JSValue value = ReadMember(context, foreign, id, object);
-  if (JS_IsException(value)) return -1;
-  descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
-  descriptor->value = value;
-  descriptor->getter = JS_UNDEFINED;
-  descriptor->setter = JS_UNDEFINED;
-  return TRUE;
+  return OwnValueProperty(descriptor, ReadMember(context, foreign, id, object));
 }
 
 int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueConst value, JSValueConst receiver,
