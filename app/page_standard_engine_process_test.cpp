@@ -47,6 +47,12 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "<script type=\"text/javascript\">\r\n"
                           "window.external.VYNLog('[STANDARD] from vbscript ' + VbTwice(21) + ' ' +\r\n"
                           "  (document.body.appendChild === Element.prototype.appendChild));\r\n"
+                          // The window's members are Window.prototype's; collections list their nodes.
+                          "var scripts = document.getElementsByTagName('script');\r\n"
+                          "window.external.VYNLog('[STANDARD] members ' +\r\n"
+                          "  (Object.getOwnPropertyDescriptor(Window.prototype, 'document').get.call(window) === document) +\r\n"
+                          "  ' ' + (setTimeout === window.setTimeout) + ' ' + scripts.length + ' ' +\r\n"
+                          "  Object.keys(scripts).join('') + ' ' + (scripts[3] === undefined));\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   // No switch in the environment: the program's own choice.
@@ -60,6 +66,7 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   EXPECT_NE(text.find("[STANDARD] error at line 12"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] vbscript Standard"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] from vbscript 42 true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] members true true 3 012 true"), std::string::npos) << text;
   program_run::CloseAndExpectZero(&program);
 }
 

@@ -113,6 +113,13 @@ size_t DomBytes(const stand_in::DomNode& node, size_t* blocks) {
   return bytes;
 }
 
+// The 1 MB page the memory is measured on.
+std::string BigPage() {
+  std::string big = "<html><body>";
+  while (big.size() < (1 << 20)) big += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
+  return big + "</body></html>";
+}
+
 std::string DialerPage() {
   std::string page =
       "<html><head><title>Dialer</title><style>body { margin: 0; font-family: Tahoma; background: #1e2a38; "
@@ -139,9 +146,7 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
   }
   table += "</table></body></html>";
   folder.Write("table.htm", table);
-  std::string big = "<html><body>";
-  while (big.size() < (1 << 20)) big += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
-  big += "</body></html>";
+  const std::string big = BigPage();
   folder.Write("big.htm", big);
 
   // First paint after DocumentComplete.
@@ -357,7 +362,8 @@ TEST(PageEngineBenchmark, DISABLED_SampleDialerFirstPaint) {
 // ---------------------------------------------------------------------------
 // The two script engines side by side (Wine's JScript, chosen by
 // VYNCC_PAGE_SCRIPT=jscript, and QuickJS, the default) on one script-heavy page, the sample dialer's
-// first paint and the 1 MB page's memory. Goals on QuickJS: the script work
+// first paint and the 1 MB page's memory (each engine's in a process of its own, the test program
+// started again for it). Goals on QuickJS: the script work
 // at least three times as fast, the first paint no slower, the memory no
 // larger.
 
@@ -615,12 +621,96 @@ void MeasurePageMemory(const PageFolder& folder, const char* engine, EngineFigur
                                       "c = c.nextSibling) { if (c.nodeType == 1) { n += c.tagName.length; walk(c); } } } "
                                       "walk(document.body); return n");
   const size_t after = CommittedNow();
+  // The engine that ran the page's script (JScript has no Symbol).
+  const std::wstring ran = EvaluateText(window, "return typeof Symbol == 'undefined' ? 'JScript' : 'QuickJS'");
   figures->loadedMb = Megabytes(loaded > before ? loaded - before : 0);
   figures->touchedMb = Megabytes(after > before ? after - before : 0);
   printf("script-engines: %s: 1 MB page: %.1f MB held when loaded, %.1f MB after its script touched every element "
-         "(%ld letters read)\n",
-         engine, figures->loadedMb, figures->touchedMb, static_cast<long>(touched));
+         "(%ld letters read, on %ls)\n",
+         engine, figures->loadedMb, figures->touchedMb, static_cast<long>(touched), ran.c_str());
   ClosePage(window);
+}
+
+// The engine whose memory the program measures when it is started for one engine alone.
+constexpr char kMemoryEngineVariable[] = "VYNCC_BENCHMARK_MEMORY_ENGINE";
+constexpr char kMemoryFigures[] = "page-memory-figures:";
+
+// The memory half: started by the side-by-side benchmark, one process for each engine, so that what one
+// engine left in the process (its heap, the libraries it loaded) is not counted to the other. Prints the
+// figures on a line of their own for the benchmark to read.
+TEST(PageEngineBenchmark, DISABLED_PageMemoryOfOneEngine) {
+  const char* variable = getenv(kMemoryEngineVariable);
+  if (!variable || !*variable) GTEST_SKIP() << "run by PageEngineBenchmark.DISABLED_ScriptEnginesSideBySide";
+  const std::string engine = variable;  // the environment changes as the engine is chosen
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("big.htm", BigPage());
+  EngineFigures figures;
+  MeasurePageMemory(folder, engine.c_str(), &figures);
+  printf("%s %.3f %.3f\n", kMemoryFigures, figures.loadedMb, figures.touchedMb);
+  OleUninitialize();
+}
+
+// Measures the engine's memory in a process of its own: the test program started again for the memory
+// half, its figures read from what it prints (its lines about the page shown here too). False when it
+// did not run to its end.
+bool MeasurePageMemoryApart(const char* engine, EngineFigures* figures) {
+  char exe[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe +
+                        "\" --gtest_also_run_disabled_tests --gtest_filter=PageEngineBenchmark.DISABLED_PageMemoryOfOneEngine";
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  SetEnvironmentVariableA(kMemoryEngineVariable, engine);
+  const BOOL started =
+      CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableA(kMemoryEngineVariable, nullptr);
+  CloseHandle(write);
+  std::string output;
+  if (started) {
+    // Read as it comes until the program ends (a bound for a hang: it is ended then).
+    const ULONGLONG bound = GetTickCount64() + 300000;
+    for (bool ended = false; !ended;) {
+      ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+      DWORD waiting = 0;
+      while (PeekNamedPipe(read, nullptr, 0, nullptr, &waiting, nullptr) && waiting) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(read, buffer, sizeof(buffer), &got, nullptr) || !got) break;
+        output.append(buffer, got);
+      }
+      if (!ended && GetTickCount64() > bound) {
+        TerminateProcess(process.hProcess, 1);
+        ended = true;
+      }
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(read);
+  bool measured = false;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, sizeof(kMemoryFigures) - 1, kMemoryFigures) == 0) {
+      measured = sscanf(line.c_str() + sizeof(kMemoryFigures) - 1, "%lf %lf", &figures->loadedMb, &figures->touchedMb) == 2;
+    } else if (line.find("1 MB page") != std::string::npos) {
+      printf("%s\n", line.c_str());
+    }
+  }
+  if (!measured) printf("script-engines: %s: the memory half did not run to its end:\n%s\n", engine, output.c_str());
+  return measured;
 }
 
 TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
@@ -632,10 +722,6 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
   folder.Write("knockout.js", knockout);
   folder.Write("bench.htm", ScriptHeavyPage());
   WriteSampleDialer(folder);
-  std::string big = "<html><body>";
-  while (big.size() < (1 << 20)) big += "<div class=\"row\"><span>texto da linha</span> <b>negrito</b></div>\n";
-  big += "</body></html>";
-  folder.Write("big.htm", big);
 
   const char* const engines[2] = {"jscript", "quickjs"};
   EngineFigures figures[2];
@@ -655,7 +741,8 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
       all.mean += one.mean / 5;
     }
   }
-  for (int e = 0; e < 2; ++e) MeasurePageMemory(folder, engines[e], &figures[e]);
+  // Each engine's memory in a process of its own.
+  for (int e = 0; e < 2; ++e) EXPECT_TRUE(MeasurePageMemoryApart(engines[e], &figures[e])) << engines[e];
   ChooseEngine("quickjs");
 
   // The table: for each engine the best and the median of the rounds (and the

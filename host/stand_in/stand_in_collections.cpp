@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 namespace {
@@ -37,6 +40,9 @@ bool IsIndex(const wchar_t* name, LONG* index) {
   return true;
 }
 
+// Asked of a page object: answers the collection behind it (CollectionView*), held as the object.
+constexpr IID kIidCollectionView = {0x5D0A7E42, 0x1C93, 0x4F6B, {0x8A, 0x25, 0x71, 0xE4, 0x0B, 0x9C, 0x36, 0xD8}};
+
 const VARIANT* PutArgument(const DISPPARAMS* params) {
   return params && params->cArgs ? &params->rgvarg[0] : nullptr;
 }
@@ -52,10 +58,22 @@ std::mutex g_keptLock;
 NodeCollection* g_kept[16] = {};
 size_t g_keptNext = 0;
 
-class NodeCollection final : public PageBound {
+const NamedId kMemberNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
+                                 {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
+                                 {L"selectedIndex", kIdSelectedIndex}};
+
+class NodeCollection final : public PageBound, public CollectionView {
  public:
   NodeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner)
       : PageBound(page), producer_(std::move(producer)), kind_(kind), owner_(std::move(owner)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == kIidCollectionView && out) {
+      *out = static_cast<CollectionView*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return PageBound::QueryInterface(iid, out);
+  }
   const char* InterfaceName() const override {
     return kind_ == CollectionKind::kNodeList  ? "NodeList"
            : kind_ == CollectionKind::kOptions ? "HTMLOptionsCollection"
@@ -65,16 +83,8 @@ class NodeCollection final : public PageBound {
 
   STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
-    static const NamedId kNames[] = {{L"length", kIdLength}, {L"item", kIdItem},   {L"namedItem", kIdNamedItem},
-                                     {L"tags", kIdTags},     {L"add", kIdAdd},     {L"remove", kIdRemove},
-                                     {L"selectedIndex", kIdSelectedIndex}};
-    const DISPID member = FindName(kNames, name, fdexNameCaseSensitive);
-    // tags() is document.all's; add, remove and selectedIndex the options'.
-    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
-                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
-                             ? kind_ == CollectionKind::kOptions
-                             : member != DISPID_UNKNOWN;
-    if (offered) {
+    const DISPID member = Member(name);
+    if (member != DISPID_UNKNOWN) {
       *id = member;
       return S_OK;
     }
@@ -248,25 +258,55 @@ class NodeCollection final : public PageBound {
     return nodes;
   }
 
+  // The member of the collection's kind the name is, or DISPID_UNKNOWN: tags() is document.all's; add,
+  // remove and selectedIndex the options'.
+  DISPID Member(const wchar_t* name) const {
+    const DISPID member = FindName(kMemberNames, name, fdexNameCaseSensitive);
+    const bool offered = member == kIdTags ? kind_ == CollectionKind::kAll
+                         : member == kIdAdd || member == kIdRemove || member == kIdSelectedIndex
+                             ? kind_ == CollectionKind::kOptions
+                             : member != DISPID_UNKNOWN;
+    return offered ? member : DISPID_UNKNOWN;
+  }
+
+  static bool HasName(const DomNode* node, const std::string& name) {
+    const std::string* id = node->Attribute("id");
+    const std::string* named = node->Attribute("name");
+    return (id && *id == name) || (named && *named == name);
+  }
+
   DomNode* Named(const std::string& name) {
     const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
     for (DomNode* node : *listed) {
-      const std::string* id = node->Attribute("id");
-      const std::string* named = node->Attribute("name");
-      if ((id && *id == name) || (named && *named == name)) return node;
+      if (HasName(node, name)) return node;
     }
     return nullptr;
+  }
+
+ public:
+  // What the standard engine reads directly (CollectionView).
+  bool Live() const override { return page_ && !page_->stopped; }
+  std::shared_ptr<std::vector<DomNode*>> Nodes() override { return Listed(); }
+  void Named(const std::string& name, std::vector<DomNode*>* out) override {
+    const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
+    NamedIn(*listed, name, out);
+  }
+  bool IsMemberName(const std::string& name) const override {
+    return Member(Utf16Of(name).c_str()) != DISPID_UNKNOWN;
+  }
+
+ private:
+  static void NamedIn(const std::vector<DomNode*>& nodes, const std::string& name, std::vector<DomNode*>* out) {
+    for (DomNode* node : nodes) {
+      if (HasName(node, name)) out->push_back(node);
+    }
   }
 
   // The element of that id or name; where several have it, a collection of
   // them (as the control answers).
   HRESULT NamedResult(Page* page, const std::vector<DomNode*>& nodes, const std::string& name, VARIANT* result) {
     std::vector<DomNode*> found;
-    for (DomNode* node : nodes) {
-      const std::string* id = node->Attribute("id");
-      const std::string* named = node->Attribute("name");
-      if ((id && *id == name) || (named && *named == name)) found.push_back(node);
-    }
+    NamedIn(nodes, name, &found);
     if (found.empty()) return PutObject(result, nullptr);
     if (found.size() == 1) return PutObject(result, page->WrapAny(found[0]->shared_from_this()));
     NodeProducer all = producer_;
@@ -275,11 +315,7 @@ class NodeCollection final : public PageBound {
         [all, name](std::vector<DomNode*>* out) {
           std::vector<DomNode*> nodes;
           all(&nodes);
-          for (DomNode* node : nodes) {
-            const std::string* id = node->Attribute("id");
-            const std::string* named = node->Attribute("name");
-            if ((id && *id == name) || (named && *named == name)) out->push_back(node);
-          }
+          NamedIn(nodes, name, out);
         },
         CollectionKind::kNodes);
     PutObject(result, several);
@@ -326,15 +362,79 @@ class NodeCollection final : public PageBound {
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
   const std::string* value = node->Attribute("class");
   if (!value) return false;
-  std::istringstream words(*value);
-  std::vector<std::string> classes;
-  for (std::string word; words >> word;) classes.push_back(word);
   for (const std::string& name : wanted) {
-    bool found = false;
-    for (const std::string& has : classes) found = found || has == name;
-    if (!found) return false;
+    if (!HasWord(*value, name)) return false;
   }
   return true;
+}
+
+// Tags of the tree compared in any case (ASCII letters).
+bool SameTag(const std::string& tag, const std::string& wanted) {
+  if (tag.size() != wanted.size()) return false;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    char a = tag[i], b = wanted[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The last few answers of elements by tag or class of this thread, with the trees' count of changes when
+// each was listed: pages ask the same element for the same tag again and again (a new collection each
+// time), and while no tree changed the answer is the one listed before. The root is known by a weak
+// reference: no node takes its place while the entry is asked for.
+struct ElementListing {
+  std::weak_ptr<DomNode> root;
+  const DomNode* rootAddress = nullptr;
+  std::string key;  // "tag:" or "class:" and the argument
+  unsigned long long generation = 0;
+  std::vector<DomNode*> nodes;
+};
+struct ElementListings {
+  ElementListing entries[8];
+  size_t next = 0;
+};
+ThreadSlot<ElementListings> g_listings;
+
+// The elements the producer lists below root, from the thread's last answers while no tree changed since.
+template <typename Producer>
+void ListedBelow(DomNode* root, const std::string& key, const Producer& produce, std::vector<DomNode*>* out) {
+  const unsigned long long generation = DomTreeGeneration();
+  ElementListings& listings = g_listings.Get();
+  for (const ElementListing& entry : listings.entries) {
+    if (entry.rootAddress == root && entry.generation == generation && entry.key == key && !entry.root.expired()) {
+      out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
+      return;
+    }
+  }
+  ElementListing& entry = listings.entries[listings.next];
+  listings.next = (listings.next + 1) % (sizeof(listings.entries) / sizeof(listings.entries[0]));
+  entry.nodes.clear();
+  produce(&entry.nodes);
+  entry.root = root->shared_from_this();
+  entry.rootAddress = root;
+  entry.key = key;
+  entry.generation = generation;
+  out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
+}
+
+// The elements below node (itself left out) that the test takes, in document order, in one walk (with a
+// stack of its own: a tree script builds may be deeper than the thread's stack would take).
+template <typename Test>
+void ElementsBelow(const DomNode* node, const Test& test, std::vector<DomNode*>* out) {
+  std::vector<std::pair<const DomNode*, size_t>> stack{{node, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    DomNode* child = top.first->children[top.second++].get();
+    if (child->kind != DomNode::kElement) continue;
+    if (test(*child)) out->push_back(child);
+    stack.emplace_back(child, 0);
+  }
 }
 
 }  // namespace
@@ -349,32 +449,39 @@ PageBound::~PageBound() {
   InterlockedDecrement(&g_liveObjects);
 }
 
+CollectionView* CollectionViewOf(IUnknown* object) {
+  void* view = nullptr;
+  if (!object || FAILED(object->QueryInterface(kIidCollectionView, &view)) || !view) return nullptr;
+  object->Release();  // the object holds it
+  return static_cast<CollectionView*>(view);
+}
+
+std::vector<CollectionMember> CollectionMembers() {
+  return {{L"length", kIdLength, false}, {L"item", kIdItem, true}, {L"namedItem", kIdNamedItem, true}};
+}
+
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner) {
   auto* collection = new NodeCollection(page, std::move(producer), kind, std::move(owner));
   return static_cast<IDispatchEx*>(collection);
 }
 
 void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out) {
-  if (!root) return;
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
+  if (!root || root->kind != DomNode::kElement) return;
   const bool any = tag == "*";
-  for (size_t i = 1; i < elements.size(); ++i) {
-    if (any || _stricmp(elements[i]->tag.c_str(), tag.c_str()) == 0) out->push_back(elements[i]);
-  }
+  ListedBelow(root, "tag:" + tag, [&](std::vector<DomNode*>* nodes) {
+    ElementsBelow(root, [&](const DomNode& node) { return any || SameTag(node.tag, tag); }, nodes);
+  }, out);
 }
 
 void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out) {
-  if (!root) return;
+  if (!root || root->kind != DomNode::kElement) return;
   std::istringstream words(classes);
   std::vector<std::string> wanted;
   for (std::string word; words >> word;) wanted.push_back(word);
   if (wanted.empty()) return;
-  std::vector<DomNode*> elements;
-  DomElements(root, &elements);
-  for (size_t i = 1; i < elements.size(); ++i) {
-    if (HasClasses(elements[i], wanted)) out->push_back(elements[i]);
-  }
+  ListedBelow(root, "class:" + classes, [&](std::vector<DomNode*>* nodes) {
+    ElementsBelow(root, [&](const DomNode& node) { return HasClasses(&node, wanted); }, nodes);
+  }, out);
 }
 
 }  // namespace stand_in

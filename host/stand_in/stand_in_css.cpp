@@ -533,7 +533,8 @@ class TreeSelectorReader {
   bool pseudoElement_ = false;
 };
 
-// True when the blank-separated words of the text hold the word.
+}  // namespace
+
 bool HasWord(const std::string& text, const std::string& word) {
   if (word.empty()) return false;
   size_t at = 0;
@@ -546,6 +547,8 @@ bool HasWord(const std::string& text, const std::string& word) {
   }
   return false;
 }
+
+namespace {
 
 bool AttributeMatches(const AttributeSelector& selector, const DomNode& element) {
   const std::string* value = element.Attribute(selector.name);

@@ -18,6 +18,9 @@ struct DomNode;
 
 std::string CssForLayout(const std::string& css);
 
+// True when the blank-separated words of the text (a class list) hold the word.
+bool HasWord(const std::string& text, const std::string& word);
+
 // A selector list read into what the element tree alone answers: types,
 // ids, classes, attributes, the combinators and the pseudo-classes of an
 // element's place among its siblings (:first-child, :nth-of-type(), :empty,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 
@@ -375,6 +376,8 @@ void InstallDomClasses(ScriptContext* owner) {
   for (const InterfaceDefinition& definition : kInterfaces) DefineMembers(owner, definition.name, definition.parent);
   for (const TagInterface& entry : kTagInterfaces) DefineMembers(owner, entry.name, "HTMLElement");
   DefineDocumentMembers(owner);
+  DefineWindowMembers(owner);
+  DefineCollectionMembers(owner);
   for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
     JSValueConst prototype = owner->Prototype(prototypeName);
     for (const char* handler : kElementHandlers) {

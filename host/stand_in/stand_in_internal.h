@@ -372,6 +372,14 @@ Bag* MakeEventObject();
 // True when a listener asked that no other listener of the event run.
 bool ImmediateStopped(Bag* event);
 
+// A member of the tree's nodes as the standard engine puts it on an interface's prototype: its name, its
+// number (what Element::GetDispID answers for the name on such a node) and whether it is a method.
+struct InterfaceMember {
+  const wchar_t* name;
+  DISPID id;
+  bool method;
+};
+
 // Members the window and document offer beyond their own tables
 // (stand_in_window_members.cpp): navigator, screen, the constructors
 // XMLHttpRequest, Option and Image, listeners; the document's collections
@@ -381,6 +389,10 @@ DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags);
 // Every name the document answers from its tables, with its number, in the order GetDispID looks.
 std::vector<NamedId> DocumentMemberNames();
 std::vector<NamedId> ExtraDocumentMemberNames();
+// Every name the window answers from its tables (window and self aside: the global object is both), with
+// its number and whether it is a method, in the order GetDispID looks.
+std::vector<InterfaceMember> WindowMemberNames();
+std::vector<NamedId> ExtraWindowMemberNames();
 bool IsExtraMember(DISPID id);
 bool IsExtraMethod(DISPID id);
 // The document's members that are collections (called with an index or a
@@ -395,13 +407,6 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result);
 // that calls the target's member when called; one reference.
 IDispatch* MakeBoundMethod(IDispatchEx* target, DISPID id);
 
-// A member of the tree's nodes as the standard engine puts it on an interface's prototype: its name, its
-// number (what Element::GetDispID answers for the name on such a node) and whether it is a method.
-struct InterfaceMember {
-  const wchar_t* name;
-  DISPID id;
-  bool method;
-};
 // The members an interface adds to the one it extends ("Node", "CharacterData", "Element",
 // "HTMLFormElement", ...), or that it answers otherwise; empty for an interface without members of its
 // own (stand_in_members.cpp).

@@ -1043,12 +1043,11 @@ PageObject::~PageObject() {
   InterlockedDecrement(&g_liveObjects);
 }
 
-bool PageObject::IsMethod(DISPID id) const {
-  if (IsExtraMethod(id)) return true;
+namespace {
+
+// The window's members that are methods (beside the extras').
+bool IsWindowMethod(DISPID id) {
   switch (id) {
-    case kIdAttachEvent:
-    case kIdDetachEvent:
-      return true;
     case kIdExecScript:
     case kIdSetTimeout:
     case kIdSetInterval:
@@ -1060,7 +1059,34 @@ bool PageObject::IsMethod(DISPID id) const {
     case kIdNavigate:
     case kIdPrint:
     case kIdOpen:
-      return kind_ == kWindow;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<InterfaceMember> WindowMemberNames() {
+  std::vector<InterfaceMember> names;
+  auto add = [&](const NamedId& member) {
+    if (member.id == kIdSelf && (wcscmp(member.name, L"window") == 0 || wcscmp(member.name, L"self") == 0)) return;
+    const bool method = IsExtraMethod(member.id) || IsWindowMethod(member.id) || member.id == kIdAttachEvent ||
+                        member.id == kIdDetachEvent;
+    names.push_back({member.name, member.id, method});
+  };
+  for (const NamedId& member : kWindowNames) add(member);
+  for (const NamedId& member : ExtraWindowMemberNames()) add(member);
+  return names;
+}
+
+bool PageObject::IsMethod(DISPID id) const {
+  if (IsExtraMethod(id)) return true;
+  if (IsWindowMethod(id)) return kind_ == kWindow;
+  switch (id) {
+    case kIdAttachEvent:
+    case kIdDetachEvent:
+      return true;
     case kIdCreateElement:
     case kIdCreateEventObject:
     case kIdGetElementById:

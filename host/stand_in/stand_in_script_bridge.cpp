@@ -14,6 +14,7 @@
 
 #include "host/browser_ids.h"
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
 
 namespace stand_in {
@@ -48,6 +49,8 @@ struct Foreign {
   // members on its prototype.
   Element* element = nullptr;
   const DomAccessors* accessors = nullptr;
+  // A live collection: its list answers indexes and names (stand_in_collection_class.cpp).
+  CollectionView* collection = nullptr;
 };
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
@@ -288,7 +291,12 @@ JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueCo
 
 int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
-  if (!foreign || AccessorOf(foreign, atom) || IsSymbolAtom(context, atom)) return FALSE;
+  if (!foreign || AccessorOf(foreign, atom)) return FALSE;
+  if (foreign->collection) {
+    const int answer = CollectionOwnProperty(context, descriptor, foreign->collection, atom);
+    if (answer != kAskTheDispatch) return answer;
+  }
+  if (IsSymbolAtom(context, atom)) return FALSE;
   HRESULT failure = S_OK;
   const DISPID id = FindMember(foreign, AtomText(context, atom), false, &failure);
   if (FAILED(failure)) {
@@ -297,13 +305,7 @@ int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueC
   }
   if (id == DISPID_UNKNOWN) return FALSE;
   if (!descriptor) return TRUE;
-  JSValue value = ReadMember(context, foreign, id, object);
-  if (JS_IsException(value)) return -1;
-  descriptor->flags = JS_PROP_WRITABLE | JS_PROP_ENUMERABLE | JS_PROP_CONFIGURABLE;
-  descriptor->value = value;
-  descriptor->getter = JS_UNDEFINED;
-  descriptor->setter = JS_UNDEFINED;
-  return TRUE;
+  return OwnValueProperty(descriptor, ReadMember(context, foreign, id, object));
 }
 
 int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueConst value, JSValueConst receiver,
@@ -360,6 +362,7 @@ int ForeignNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, J
   *table = nullptr;
   *length = 0;
   Foreign* foreign = ForeignOf(object);
+  if (foreign && foreign->collection) return CollectionOwnNames(context, table, length, foreign->collection);
   if (!foreign || !foreign->ex) return 0;
   std::vector<std::wstring> names;
   DISPID id = DISPID_STARTENUM;
@@ -432,6 +435,34 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   }
   if (flags & DISPATCH_METHOD) return InvokeMember(context, foreign->dispatch, other, flags, count, arguments, JS_UNDEFINED);
   return ReadMember(context, foreign, other, self);
+}
+
+CollectionView* CollectionOf(JSValueConst value) {
+  Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  return foreign ? foreign->collection : nullptr;
+}
+
+JSValue CallCollectionMember(JSContext* context, JSValueConst self, DISPID id, WORD flags, int count,
+                             JSValueConst* arguments) {
+  Foreign* foreign = JS_GetClassID(self) == g_foreignClass ? ForeignOf(self) : nullptr;
+  if (!foreign || !foreign->collection) {
+    if (flags & DISPATCH_METHOD) return JS_ThrowTypeError(context, "Illegal invocation");
+    return JS_UNDEFINED;
+  }
+  if (flags & DISPATCH_PROPERTYGET) return ReadMember(context, foreign, id, self);
+  return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+}
+
+JSValue CallWindowMember(JSContext* context, DISPID id, WORD flags, int count, JSValueConst* arguments) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  if (!owner) return JS_UNDEFINED;
+  // The window's dispatch, as the object below the global holds it (it refuses once the page is gone).
+  JSValue members = JS_GetPrototype(context, owner->Window());
+  Foreign* foreign = JS_GetClassID(members) == g_windowMembersClass ? ForeignOf(members) : nullptr;
+  JSValue answer = foreign ? InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED)
+                           : JS_UNDEFINED;
+  JS_FreeValue(context, members);
+  return answer;
 }
 
 namespace {
@@ -1093,6 +1124,12 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         if (JS_IsObject(prototype)) {
           JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
+          const bool list = kind == "NodeList" || kind.find("Collection") != std::string::npos;
+          if (CollectionView* collection = list ? CollectionViewOf(identity) : nullptr) {
+            const auto members = state_->accessors.find(kCollectionMembers);
+            foreign->collection = collection;
+            if (members != state_->accessors.end()) foreign->accessors = &members->second;
+          }
           const auto members = state_->accessors.find(kind);
           const auto document = kind == "HTMLDocument" ? state_->accessors.find(kDocumentMembers)
                                                          : state_->accessors.end();
@@ -1211,6 +1248,8 @@ JSValue MakeWindowMembers(ScriptContext* owner, IDispatch* window) {
   foreign->dispatch = window;
   window->AddRef();
   window->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
+  // The window's members on Window.prototype are left to it (DefineWindowMembers).
+  foreign->accessors = &owner->Internal().accessors[kWindowMembers];
   JS_SetOpaque(members, foreign);
   return members;
 }

@@ -348,6 +348,10 @@ DISPID ExtraDocumentMember(const wchar_t* name, DWORD flags) {
   return FindName(kDocumentExtras, name, flags);
 }
 
+std::vector<NamedId> ExtraWindowMemberNames() {
+  return std::vector<NamedId>(std::begin(kWindowExtras), std::end(kWindowExtras));
+}
+
 std::vector<NamedId> ExtraDocumentMemberNames() {
   return std::vector<NamedId>(std::begin(kDocumentExtras), std::end(kDocumentExtras));
 }
