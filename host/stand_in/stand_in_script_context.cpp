@@ -41,7 +41,9 @@ class EnginePool {
   static constexpr size_t kHeader = 16;  // keeps blocks aligned as malloc's are
   static constexpr size_t kGrain = 16;
   static constexpr size_t kClasses = 32;  // up to 512 bytes
-  static constexpr size_t kPieceSize = 64 * 1024;
+  // Each size class takes a piece at its first block: small pieces keep a page that uses few blocks of
+  // most classes from holding a large piece for each.
+  static constexpr size_t kPieceSize = 8 * 1024;
   static constexpr size_t kLarge = ~static_cast<size_t>(0);
 
   struct Header {
