@@ -624,9 +624,18 @@ TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner)
   SetActiveWindow(window);
   SetFocus(window);
   ASSERT_EQ(GetFocus(), FindIEServerWindow(window));
-  // The window stays active; nothing has the focus.
+  // The window stays active; nothing has the focus. The display's own
+  // focus and activation news of these changes may come later than the
+  // changes (a busy X server): they are let in before the counts start,
+  // until none has come for 300 ms.
   SetFocus(nullptr);
-  PumpUntil([] { return false; }, 50);
+  PumpUntil([&] { return EvaluateNumber(window, "return focused") >= 1; }, 3000);
+  std::wstring counts = EvaluateText(window, "return focused + ' ' + activated");
+  for (DWORD quiet = GetTickCount(); GetTickCount() - quiet < 300;) {
+    PumpUntil([] { return false; }, 50);
+    const std::wstring now = EvaluateText(window, "return focused + ' ' + activated");
+    if (now != counts) counts = now, quiet = GetTickCount();
+  }
   Evaluate(window, "focused = 0, activated = 0");
 
   SetPropA(HostOf(window), kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
