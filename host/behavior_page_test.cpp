@@ -84,6 +84,9 @@ class BehaviorPageTest : public ::testing::Test {
   }
 
   HWND Open(const char* title) {
+    // The pointer away from where the page opens: an earlier test may have
+    // left it over the buttons, whose skins then show their "over" state.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     HWND window = OpenPage(folder_.Url("buttons.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
     if (!window || !WaitPageReady(window)) return nullptr;
     PumpUntil([&] { return EvaluateText(window, "return b.VYNName") == L"VYNButton"; }, 5000);

@@ -624,11 +624,9 @@ TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner)
   SetActiveWindow(window);
   SetFocus(window);
   ASSERT_EQ(GetFocus(), FindIEServerWindow(window));
-  // The window stays active; nothing has the focus. The display's own
-  // focus and activation news of these changes may come later than the
-  // changes (a busy X server): they are let in before the counts start,
-  // until none has come for 300 ms.
-  SetFocus(nullptr);
+  // The display's own focus and activation news of these changes may come
+  // later than the changes (a busy X server) and move the focus again: it
+  // is let in until none has come for 300 ms.
   PumpUntil([&] { return EvaluateNumber(window, "return focused") >= 1; }, 3000);
   std::wstring counts = EvaluateText(window, "return focused + ' ' + activated");
   for (DWORD quiet = GetTickCount(); GetTickCount() - quiet < 300;) {
@@ -636,6 +634,10 @@ TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner)
     const std::wstring now = EvaluateText(window, "return focused + ' ' + activated");
     if (now != counts) counts = now, quiet = GetTickCount();
   }
+  // The window stays active; nothing has the focus.
+  SetFocus(nullptr);
+  PumpUntil([] { return false; }, 50);
+  ASSERT_EQ(GetFocus(), nullptr);
   Evaluate(window, "focused = 0, activated = 0");
 
   SetPropA(HostOf(window), kPropDisableUserInput, reinterpret_cast<HANDLE>(1));
