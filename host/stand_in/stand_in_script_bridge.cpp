@@ -15,6 +15,7 @@
 #include "host/browser_ids.h"
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_typed_members.h"
 
 namespace stand_in {
 
@@ -48,6 +49,8 @@ struct Foreign {
   // members on its prototype.
   Element* element = nullptr;
   const DomAccessors* accessors = nullptr;
+  // The node under which the object is in the context's nodes (not held: the element holds it).
+  const DomNode* node = nullptr;
 };
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
@@ -225,6 +228,22 @@ Foreign* ForeignOf(JSValueConst object) {
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
+// The context's nodes lose a node object the engine frees.
+void ForgetNodeObject(ScriptContext* owner, const DomNode* node, JSValueConst object) {
+  if (!node) return;
+  auto& nodes = owner->Internal().nodes;
+  const auto found = nodes.find(node);
+  if (found != nodes.end() && JS_VALUE_GET_PTR(found->second) == JS_VALUE_GET_PTR(object)) nodes.erase(found);
+}
+
+// A node object of the tree is found by its node from now on (by the node its element stands for now).
+void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst object) {
+  const DomNode* node = foreign->element->Node().get();
+  if (!node) return;
+  foreign->node = node;
+  owner->Internal().nodes[node] = object;  // not held
+}
+
 void FreeForeign(JSRuntime*, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
@@ -232,6 +251,7 @@ void FreeForeign(JSRuntime*, JSValue object) {
     auto& map = foreign->owner->Internal().foreign;
     auto found = map.find(foreign->identity);
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
+    ForgetNodeObject(foreign->owner, foreign->node, object);
   }
   if (foreign->ex) foreign->ex->Release();
   if (foreign->dispatch) foreign->dispatch->Release();
@@ -392,6 +412,8 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   Foreign* foreign = ForeignOf(self);
   const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
   if (foreign && foreign->element && foreign->element->Node()) {
+    JSValue typed = JS_UNDEFINED;
+    if (CallTypedNodeMember(context, foreign->element, id, flags, count, arguments, &typed)) return typed;
     return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
   }
   if (foreign && !foreign->element) {
@@ -433,6 +455,18 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   if (flags & DISPATCH_METHOD) return InvokeMember(context, foreign->dispatch, other, flags, count, arguments, JS_UNDEFINED);
   return ReadMember(context, foreign, other, self);
 }
+
+Element* BridgedElement(JSValueConst value) {
+  const Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  return foreign ? foreign->element : nullptr;
+}
+
+IDispatch* BridgedDispatch(JSValueConst value) {
+  const Foreign* foreign = ForeignOf(value);
+  return foreign ? foreign->dispatch : nullptr;
+}
+
+JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
 
 namespace {
 
@@ -1103,6 +1137,7 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
             if (auto* element = dynamic_cast<Element*>(bag)) {
               foreign->element = element;  // held through the dispatch
               foreign->accessors = &members->second;
+              RememberNodeObject(this, foreign, answer);
             }
             if (bag) bag->Release();
           }
