@@ -336,8 +336,11 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
     if (accessor->method) {
       return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
     }
-    JSValue ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value,
-                                   JS_UNDEFINED);
+    JSValue ignored = JS_UNDEFINED;
+    if (!foreign->element || !CallTypedNodeMember(context, foreign->element, accessor->id, DISPATCH_PROPERTYPUT, 1,
+                                                  const_cast<JSValue*>(&value), &ignored)) {
+      ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value, JS_UNDEFINED);
+    }
     if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
     JS_FreeValue(context, ignored);
     return TRUE;
@@ -1121,11 +1124,13 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
         // An object of the page's DOM takes its interface's prototype; its methods are functions.
         const std::string kind = ScriptInterfaceOf(identity);
-        answer = JS_NewObjectClass(context, static_cast<int>(kind == "Function" ? g_domFunctionClass : g_foreignClass));
-        JS_SetOpaque(answer, foreign);
+        const JSClassID classId = kind == "Function" ? g_domFunctionClass : g_foreignClass;
         JSValueConst prototype = Prototype(kind);
+        // Made over its prototype at once (no shape of the class's default to leave).
+        answer = JS_IsObject(prototype) ? JS_NewObjectProtoClass(context, prototype, classId)
+                                        : JS_NewObjectClass(context, static_cast<int>(classId));
+        JS_SetOpaque(answer, foreign);
         if (JS_IsObject(prototype)) {
-          JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
           const auto members = state_->accessors.find(kind);
           const auto document = kind == "HTMLDocument" ? state_->accessors.find(kDocumentMembers)
