@@ -24,11 +24,14 @@ class TypedValues {
   TypedValues(ScriptContext* owner, int count, JSValueConst* arguments, bool put)
       : owner_(owner), context_(owner->Js()), count_(count > 0 ? count : 0), arguments_(arguments), put_(put) {
     VariantInit(&result_);
-    if (static_cast<size_t>(count_) > kInline) more_.resize(static_cast<size_t>(count_));
+    if (static_cast<size_t>(count_) > kInline) {
+      more_.resize(static_cast<size_t>(count_));
+      moreConverted_.resize(static_cast<size_t>(count_), false);
+    }
   }
   ~TypedValues() {
     for (int i = 0; i < count_; ++i) {
-      if (converted_[Bit(i)] & Mask(i)) VariantClear(Slot(i));
+      if (IsConverted(i)) VariantClear(Slot(i));
     }
     VariantClear(&result_);
     if (answered_) JS_FreeValue(context_, answer_);
@@ -73,24 +76,26 @@ class TypedValues {
 
  private:
   static constexpr size_t kInline = 4;
-  static size_t Bit(int at) { return static_cast<size_t>(at) / 32; }
-  static unsigned Mask(int at) { return 1u << (static_cast<unsigned>(at) % 32); }
   int Position(UINT index) const {
     if (index == kPutValue) return count_ ? (put_ ? 0 : count_ - 1) : -1;
     if (put_ || index >= static_cast<UINT>(count_)) return -1;
     return static_cast<int>(index);
   }
   // Arguments are kept last first, as a DISPPARAMS holds them.
-  VARIANT* Slot(int at) {
-    const size_t slot = static_cast<size_t>(count_ - 1 - at);
-    return more_.empty() ? &inline_[slot] : &more_[slot];
+  size_t SlotIndex(int at) const { return static_cast<size_t>(count_ - 1 - at); }
+  VARIANT* Slot(int at) { return more_.empty() ? &inline_[SlotIndex(at)] : &more_[SlotIndex(at)]; }
+  bool IsConverted(int at) const {
+    return more_.empty() ? inlineConverted_[SlotIndex(at)] : static_cast<bool>(moreConverted_[SlotIndex(at)]);
   }
   VARIANT* Converted(int at) {
-    if (Bit(at) >= converted_.size()) converted_.resize(Bit(at) + 1, 0);
     VARIANT* slot = Slot(at);
-    if (!(converted_[Bit(at)] & Mask(at))) {
+    if (!IsConverted(at)) {
       owner_->ToVariant(arguments_[at], slot);
-      converted_[Bit(at)] |= Mask(at);
+      if (more_.empty()) {
+        inlineConverted_[SlotIndex(at)] = true;
+      } else {
+        moreConverted_[SlotIndex(at)] = true;
+      }
     }
     return slot;
   }
@@ -101,8 +106,9 @@ class TypedValues {
   JSValueConst* arguments_;
   bool put_;
   VARIANT inline_[kInline];
+  bool inlineConverted_[kInline] = {};
   std::vector<VARIANT> more_;
-  std::vector<unsigned> converted_ = std::vector<unsigned>(1, 0);
+  std::vector<char> moreConverted_;
   DISPPARAMS params_ = {};
   DISPID putName_ = DISPID_PROPERTYPUT;
   VARIANT result_;
