@@ -75,8 +75,10 @@ const TypedCase kTypedMemberCases[] = {
      " return [c.nodeType, c.nodeName, c.data, f.nodeType, f.nodeName, f.childNodes.length, f.firstChild.tagName,"
      " f.lastChild === c, document.querySelectorAll('p').length, document.querySelector('#one').id,"
      " String(document.querySelector('.none')), document.getElementById('one') === document.querySelector('p'),"
-     " document.createElement('TD').tagName, document.createTextNode(12).data].join('|')",
-     L"8|#comment|c1|11|#document-fragment|2|EM|true|1|one|null|true|TD|12"},
+     " document.createElement('TD').tagName, document.createTextNode(12).data, document.body.nodeName,"
+     " document.documentElement.nodeName, document.body.parentNode === document.documentElement,"
+     " document.getElementById('box').parentNode === document.body].join('|')",
+     L"8|#comment|c1|11|#document-fragment|2|EM|true|1|one|null|true|TD|12|BODY|HTML|true|true"},
     // Form fields.
     {"var i = document.getElementById('field'); i.value = 'w'; return [i.value, i.name, i.type, i.form.id,"
      " i.getAttribute('value'), i.disabled, i.parentNode === document.getElementById('form')].join('|')",

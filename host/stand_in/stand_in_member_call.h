@@ -136,8 +136,11 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& call);
 bool ElementOwnMemberTyped(DISPID id, bool methodCall);
 // The document's factories and look-ups (call.node the document's root, or null before a document is
 // read): createElement (stand_in_page.cpp), createTextNode, createComment, createDocumentFragment,
-// querySelector, querySelectorAll (stand_in_window_members.cpp), getElementById.
+// querySelector, querySelectorAll (stand_in_window_members.cpp), getElementById; and its root element
+// (documentElement) and body.
 HRESULT CreateElementMember(const MemberCall& call);
+HRESULT DocumentElementMember(const MemberCall& call);
+HRESULT BodyMember(const MemberCall& call);
 HRESULT GetElementByIdMember(const MemberCall& call);
 HRESULT CreateTextMember(const MemberCall& call, bool comment);
 HRESULT CreateFragmentMember(const MemberCall& call);

@@ -1363,6 +1363,8 @@ HRESULT PageObject::AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAM
   return S_OK;
 }
 
+HRESULT BodyMember(const MemberCall& c) { return c.ElementAnswer(c.page->body); }
+
 HRESULT GetElementByIdMember(const MemberCall& c) {
   return c.ElementAnswer(c.page->ElementById(Utf16Of(c.ArgText(0))));
 }
@@ -1412,7 +1414,7 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdReadyState:
       return PutText(result, page->readyState);
     case kIdBody:
-      return PutObject(result, page->body);
+      return BodyMember(MemberCall{page, nullptr, page->DomRoot(), params, result, false});
     case kIdActiveElement:
       return PutObject(result, page->Focused() ? page->Focused() : page->body);
     case kIdGetElementById:

@@ -264,11 +264,11 @@ namespace {
 
 // The document's members the typed path answers, by name; the function's magic is the index.
 enum DocumentMember { kCreateElement, kGetElementById, kCreateTextNode, kCreateComment, kCreateFragment,
-                      kQuerySelector, kQuerySelectorAll };
+                      kQuerySelector, kQuerySelectorAll, kDocumentElement, kBody };
 constexpr struct {
   const wchar_t* name;
   const char* functionName;
-  int length;
+  int length;  // of a method; -1 for a property, whose getter answers it
 } kTypedDocumentMembers[] = {
     {L"createElement", "createElement", 1},
     {L"getElementById", "getElementById", 1},
@@ -277,6 +277,8 @@ constexpr struct {
     {L"createDocumentFragment", "createDocumentFragment", 0},
     {L"querySelector", "querySelector", 1},
     {L"querySelectorAll", "querySelectorAll", 1},
+    {L"documentElement", nullptr, -1},
+    {L"body", nullptr, -1},
 };
 
 // A document member called: on the page of the context, whose document handed the function out.
@@ -305,21 +307,31 @@ JSValue TypedDocumentCall(JSContext* context, JSValueConst, int count, JSValueCo
     case kQuerySelectorAll:
       hr = QuerySelectMember(call, magic == kQuerySelectorAll);
       break;
+    case kDocumentElement:
+      hr = DocumentElementMember(call);
+      break;
+    case kBody:
+      hr = BodyMember(call);
+      break;
     default:
       break;
   }
   return FAILED(hr) ? ThrowMemberFailure(context, hr) : values.Take();
 }
 
-// data: the fallback's values, then the fallback (an engine function of the getter's kind), then the
-// typed function.
+// data: the fallback's number of values and the values, then the fallback (an engine function of the
+// getter's kind), then the typed function (a method's) or the member's index (a property's).
 JSValue TypedDocumentGetter(JSContext* context, JSValueConst self, int, JSValueConst*, int, JSValue* data) {
   ScriptContext* owner = ScriptContext::Of(context);
   Page* page = owner ? owner->OwnerPage() : nullptr;
   int32_t dataCount = 0;
   JS_ToInt32(context, &dataCount, data[0]);
   if (page && page->document && BridgedDispatch(self) == static_cast<IDispatch*>(page->document)) {
-    return JS_DupValue(context, data[dataCount + 2]);
+    JSValueConst typed = data[dataCount + 2];
+    if (JS_IsFunction(context, typed)) return JS_DupValue(context, typed);
+    int32_t member = 0;
+    JS_ToInt32(context, &member, typed);
+    return TypedDocumentCall(context, self, 0, nullptr, member);
   }
   return JS_Call(context, data[dataCount + 1], self, 0, nullptr);
 }
@@ -335,8 +347,13 @@ JSValue MakeTypedDocumentGetter(ScriptContext* owner, const wchar_t* name, JSCFu
     values.push_back(JS_NewInt32(context, dataCount));
     for (int d = 0; d < dataCount; ++d) values.push_back(data[d]);
     values.push_back(JS_NewCFunctionData(context, fallback, 0, 0, dataCount, data));
-    values.push_back(JS_NewCFunctionMagic(context, TypedDocumentCall, kTypedDocumentMembers[i].functionName,
-                                          kTypedDocumentMembers[i].length, JS_CFUNC_generic_magic, static_cast<int>(i)));
+    if (kTypedDocumentMembers[i].length < 0) {
+      values.push_back(JS_NewInt32(context, static_cast<int32_t>(i)));
+    } else {
+      values.push_back(JS_NewCFunctionMagic(context, TypedDocumentCall, kTypedDocumentMembers[i].functionName,
+                                            kTypedDocumentMembers[i].length, JS_CFUNC_generic_magic,
+                                            static_cast<int>(i)));
+    }
     JSValue getter = JS_NewCFunctionData(context, TypedDocumentGetter, 0, 0, static_cast<int>(values.size()),
                                          values.data());
     JS_FreeValue(context, values[values.size() - 2]);

@@ -441,7 +441,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
   DomNode* root = page->DomRoot();
   switch (id) {
     case kIdDocumentElement:
-      return PutObject(result, root ? page->WrapAny(root->shared_from_this()) : nullptr);
+      return DocumentElementMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdHead:
       return PutObject(result, root && DomFindTag(root, "head")
                                    ? page->WrapAny(DomFindTag(root, "head")->shared_from_this())
@@ -517,6 +517,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
       return DISP_E_MEMBERNOTFOUND;
   }
 }
+
+HRESULT DocumentElementMember(const MemberCall& c) { return c.Node(c.node); }
 
 HRESULT CreateTextMember(const MemberCall& c, bool comment) {
   std::shared_ptr<DomNode> node = DomMakeText(c.ArgText(0));
