@@ -43,6 +43,10 @@ const TypedCase kTypedMemberCases[] = {
      " p.removeAttribute('data-n'); seen.push(p.hasAttribute('data-n'), String(p.getAttribute('data-n')));"
      " return seen.join('|')",
      L"5|-1|1.5|\u00e7\u00e3o \u20ac|true|null|false|null"},
+    // What setAttribute kept beside the tree answers once a member took the tree's attribute away.
+    {"var p = document.getElementById('one'); p.setAttribute('disabled', 'x'); p.disabled = false;"
+     " return [p.hasAttribute('disabled'), p.getAttribute('disabled'), p.disabled].join('|')",
+     L"false|x|false"},
     // Properties put: a number as its text, null as no text.
     {"var p = document.getElementById('one'); p.className = 7; p.title = null; p.textContent = 'uno \\u00e9';"
      " return [p.className, p.title, p.getAttribute('class'), p.textContent, p.firstChild.data,"

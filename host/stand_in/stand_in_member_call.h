@@ -129,8 +129,8 @@ HRESULT CallTableRow(DISPID id, const MemberCall& call);
 // values follow). True from NodeMemberTyped for the ones the typed path calls.
 HRESULT CallNodeMember(DISPID id, const MemberCall& call);
 bool NodeMemberTyped(DISPID id, bool methodCall);
-// The element objects' own members (stand_in_page.cpp: tagName, appendChild, setAttribute's own
-// values): DISP_E_MEMBERNOTFOUND for the others. True from ElementOwnMemberTyped for the ones the typed
+// The element objects' own members (stand_in_page.cpp: tagName, appendChild, the own values of
+// getAttribute and setAttribute): DISP_E_MEMBERNOTFOUND for the others. True from ElementOwnMemberTyped for the ones the typed
 // path calls.
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& call);
 bool ElementOwnMemberTyped(DISPID id, bool methodCall);

@@ -788,6 +788,7 @@ bool ElementOwnMemberTyped(DISPID id, bool methodCall) {
     case kIdTagName:
       return !methodCall;
     case kIdAppendChild:
+    case kIdGetAttribute:
     case kIdSetAttribute:
       return methodCall;
     default:
@@ -818,6 +819,9 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       if (inserted->IsScript() && page) page->InsertScript(inserted);
       return c.ElementAnswer(inserted);
     }
+    case kIdGetAttribute:
+      // The values native code and setAttribute gave the element (after the tree's attributes).
+      return self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
     case kIdSetAttribute: {
       // The element keeps the value as its own too; a changed attribute raises its property change.
       HRESULT hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
@@ -945,6 +949,7 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
     case kIdTagName:
     case kIdInsertAdjacent:
     case kIdAppendChild:
+    case kIdGetAttribute:
     case kIdSetAttribute:
       if (result) VariantInit(result);
       return CallElementOwnMember(id, MemberCall{page_, this, node_.get(), params, result,

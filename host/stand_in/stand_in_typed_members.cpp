@@ -222,20 +222,6 @@ bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD f
   } else {
     return false;
   }
-  if (id == kDispGetAttribute && set == Set::kNode) {
-    // A name the tree lacks is answered from the element's own values: COM's.
-    const std::string* value = nullptr;
-    if (count > 0 && JS_IsString(arguments[0])) {
-      TypedValues values(owner, count, arguments, false);
-      const std::string name = TypedArgumentText(&values, 0);
-      value = element->Node()->Attribute(name);
-      if (value) {
-        *answer = JS_NewStringLen(context, value->data(), value->size());
-        return true;
-      }
-    }
-    return false;
-  }
   // Held while the member runs, as a COM call holds its object.
   std::shared_ptr<DomNode> keep = element->Node();
   element->AddRef();
@@ -248,8 +234,11 @@ bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD f
       break;
     case Set::kNode:
       hr = CallNodeMember(id, call);
-      // setAttribute: after the tree's attribute, the element's own value and its property change.
-      if (hr == DISP_E_MEMBERNOTFOUND && id == kDispSetAttribute) hr = CallElementOwnMember(id, call);
+      // getAttribute of a name the tree lacks, and setAttribute after the tree's attribute: the element's
+      // own values.
+      if (hr == DISP_E_MEMBERNOTFOUND && (id == kDispGetAttribute || id == kDispSetAttribute)) {
+        hr = CallElementOwnMember(id, call);
+      }
       break;
     case Set::kOwn:
       hr = CallElementOwnMember(id, call);
