@@ -11,6 +11,7 @@
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
+#include "host/stand_in/stand_in_typed_members.h"
 
 namespace stand_in {
 
@@ -289,7 +290,9 @@ void DefineDocumentMembers(ScriptContext* owner) {
     }
     state.atoms.push_back(atom);
     JSValue data[] = {JS_NewInt32(context, member.id), JS_NewInt32(context, static_cast<int32_t>(atom))};
-    JSValue getter = JS_NewCFunctionData(context, DomGetter, 0, 0, 2, data);
+    // The factories and look-ups scripts call most read as functions of the engine's own.
+    JSValue getter = MakeTypedDocumentGetter(owner, member.name, DomGetter, 2, data);
+    if (JS_IsUndefined(getter)) getter = JS_NewCFunctionData(context, DomGetter, 0, 0, 2, data);
     JSValue setter = JS_NewCFunctionData(context, DomSetter, 1, 0, 2, data);
     JS_DefinePropertyGetSet(context, prototype, atom, getter, setter, JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
     own[atom] = DomAccessor{member.id, false};

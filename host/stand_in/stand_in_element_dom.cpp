@@ -11,6 +11,7 @@
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_member_call.h"
 
 namespace stand_in {
 namespace {
@@ -249,8 +250,6 @@ std::string OptionValue(DomNode* option) {
   return value ? *value : option->TextContent();
 }
 
-Element* ArgumentElement(Page* page, const VARIANT* value) { return page ? page->ElementOf(value) : nullptr; }
-
 }  // namespace
 
 std::string CssName(const std::wstring& scriptName) {
@@ -268,7 +267,9 @@ std::string CssName(const std::wstring& scriptName) {
 }
 
 std::vector<InterfaceMember> ElementNodeMembers() {
-  std::vector<InterfaceMember> members;
+  // getAttribute and setAttribute too, which every element answers by name.
+  std::vector<InterfaceMember> members = {{L"getAttribute", kDispGetAttribute, true},
+                                          {L"setAttribute", kDispSetAttribute, true}};
   for (const NodeName& entry : kNodeNames) members.push_back({entry.name, entry.id, entry.method});
   return members;
 }
@@ -281,20 +282,42 @@ DISPID Element::NodeMember(const wchar_t* name) const {
 }
 
 HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
-  DomNode* node = node_.get();
-  const bool put = IsPut(flags);
+  if ((id <= kIdNodeBase || id >= kIdNodeEnd) && id != kDispGetAttribute && id != kDispSetAttribute) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  return CallNodeMember(id, MemberCall{page_, this, node_.get(), params, result, IsPut(flags)});
+}
+
+bool NodeMemberTyped(DISPID id, bool methodCall) {
+  switch (id) {
+    case kDispGetAttribute:
+    case kDispSetAttribute:
+      return methodCall;
+    default:
+      break;
+  }
+  for (const NodeName& entry : kNodeNames) {
+    if (entry.id == id) return entry.method == methodCall;
+  }
+  return false;
+}
+
+HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
+  DomNode* node = c.node;
+  Page* page_ = c.page;
+  VARIANT* result = c.result;
+  const bool put = c.put;
   if (id == kDispGetAttribute) {
     // Attributes of the tree first, then values native code set.
-    const std::string* value = node->Attribute(Utf8Of(ArgumentText(Argument(params, 0))));
+    const std::string* value = node->Attribute(c.ArgText(0));
     if (!value) return DISP_E_MEMBERNOTFOUND;
     if (result) VariantInit(result);
-    return PutText(result, Utf16Of(*value));
+    return c.Text(*value);
   }
   if (id == kDispSetAttribute) {
-    std::wstring name = ArgumentText(Argument(params, 0));
-    const VARIANT* value = Argument(params, 1);
-    if (!name.empty() && value) {
-      node->SetAttribute(Utf8Of(name), Utf8Of(ArgumentText(value)));
+    const std::string name = c.ArgText(0);
+    if (!name.empty() && c.Arg(1)) {
+      node->SetAttribute(name, c.ArgText(1));
       if (page_) page_->DomChanged(node);
     }
     return DISP_E_MEMBERNOTFOUND;  // the element's own values and events follow
@@ -303,16 +326,16 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
   if (result) VariantInit(result);
   auto attribute = [&](const char* name) -> HRESULT {
     if (put) {
-      node->SetAttribute(name, Utf8Of(ArgumentText(PutValue(params))));
+      node->SetAttribute(name, c.ValueText());
       if (page_) page_->DomChanged(node);
       return S_OK;
     }
     const std::string* value = node->Attribute(name);
-    return PutText(result, value ? Utf16Of(*value) : std::wstring());
+    return c.Text(value ? *value : std::string());
   };
   auto flag = [&](const char* name) -> HRESULT {
     if (put) {
-      if (ArgumentTruth(PutValue(params))) {
+      if (ArgumentTruth(c.Value())) {
         node->SetAttribute(name, "");
       } else {
         node->RemoveAttribute(name);
@@ -320,23 +343,23 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       if (page_) page_->DomChanged(node);
       return S_OK;
     }
-    return PutBool(result, node->Attribute(name) != nullptr);
+    return c.Bool(node->Attribute(name) != nullptr);
   };
   // The element's text as one text node.
   auto text = [&]() -> HRESULT {
     if (node->kind != DomNode::kElement) {
       // A text node's own text.
-      if (!put) return PutText(result, Utf16Of(node->text));
-      node->text = Utf8Of(ArgumentText(PutValue(params)));
+      if (!put) return c.Text(node->text);
+      node->text = c.ValueText();
       if (page_ && node->parent) page_->DomChanged(node->parent);
       return S_OK;
     }
     if (put) {
-      DomSetText(node, Utf8Of(ArgumentText(PutValue(params))));
+      DomSetText(node, c.ValueText());
       if (page_) page_->DomChanged(node);
       return S_OK;
     }
-    return PutText(result, Utf16Of(node->TextContent()));
+    return c.Text(node->TextContent());
   };
   // The element's box in the page (an inline element's: all its line parts,
   // *first the first of them).
@@ -355,22 +378,22 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       if (put) {
         if (!page_) return E_UNEXPECTED;
         node->RemoveChildren();
-        for (auto& child : page_->ParseFragment(ArgumentText(PutValue(params)), node->tag)) node->Append(child);
+        for (auto& child : page_->ParseFragment(Utf16Of(c.ValueText()), node->tag)) node->Append(child);
         page_->DomChanged(node);
         return S_OK;
       }
-      return PutText(result, Utf16Of(DomInnerHtml(*node)));
+      return c.Text(DomInnerHtml(*node));
     case kIdOuterHtml: {
       std::string html;
       DomWriteHtml(*node, false, &html);
-      return PutText(result, Utf16Of(html));
+      return c.Text(html);
     }
     case kIdValue:
       if (node->tag == "textarea") return text();
       if (node->tag == "select") {
         std::vector<DomNode*> options = DomOptions(node);
         if (put) {
-          std::string wanted = Utf8Of(ArgumentText(PutValue(params)));
+          std::string wanted = c.ValueText();
           long chosen = -1;
           for (size_t i = 0; i < options.size() && chosen < 0; ++i) {
             if (OptionValue(options[i]) == wanted) chosen = static_cast<long>(i);
@@ -380,36 +403,36 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
           return S_OK;
         }
         LONG index = SelectedIndex(node);
-        return PutText(result, index < 0 ? std::wstring() : Utf16Of(OptionValue(options[static_cast<size_t>(index)])));
+        return c.Text(index < 0 ? std::string() : OptionValue(options[static_cast<size_t>(index)]));
       }
       // An option without a value attribute has its text as its value.
-      if (node->tag == "option" && !put) return PutText(result, Utf16Of(OptionValue(node)));
+      if (node->tag == "option" && !put) return c.Text(OptionValue(node));
       // A text field's value is its own once set; the attribute stays its defaultValue.
       if (node->tag != "input") return attribute("value");
       if (put) {
-        DomSetFieldValue(node, Utf8Of(ArgumentText(PutValue(params))));
+        DomSetFieldValue(node, c.ValueText());
         if (page_) page_->DomChanged(node);
         return S_OK;
       }
-      return PutText(result, Utf16Of(DomFieldValue(*node)));
+      return c.Text(DomFieldValue(*node));
     case kIdChecked:
       if (node->tag != "input") return flag("checked");
       if (put) {
-        DomSetChecked(node, ArgumentTruth(PutValue(params)));
+        DomSetChecked(node, ArgumentTruth(c.Value()));
         // A radio button checked unchecks the others of its form.
         DomNode* scope = node;
         while (scope->parent && scope->tag != "form") scope = scope->parent;
         if (page_) page_->DomChanged(scope);
         return S_OK;
       }
-      return PutBool(result, DomChecked(*node));
+      return c.Bool(DomChecked(*node));
     case kIdDisabled:
       return flag("disabled");
     case kIdSelectedIndex: {
-      if (!put) return PutNumber(result, SelectedIndex(node));
+      if (!put) return c.Number(SelectedIndex(node));
       VARIANT number;
       VariantInit(&number);
-      const VARIANT* value = PutValue(params);
+      const VARIANT* value = c.Value();
       LONG index = -1;
       if (value && SUCCEEDED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) index = V_I4(&number);
       DomSelectOption(node, index);
@@ -417,20 +440,20 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       return S_OK;
     }
     case kIdStyle: {
-      auto* style = new StyleObject(page_, node_);
+      auto* style = new StyleObject(page_, node->shared_from_this());
       PutObject(result, style);
       style->Release();
       return S_OK;
     }
     case kIdRemoveChild: {
-      Element* child = ArgumentElement(page_, Argument(params, 0));
+      Element* child = c.ArgElement(0);
       if (!child || !child->Node() || !node->Remove(child->Node().get())) return E_INVALIDARG;
       if (page_) page_->DomChanged(node);
-      return PutObject(result, child);
+      return c.ElementAnswer(child);
     }
     case kIdInsertBefore: {
-      Element* child = ArgumentElement(page_, Argument(params, 0));
-      Element* before = ArgumentElement(page_, Argument(params, 1));
+      Element* child = c.ArgElement(0);
+      Element* before = c.ArgElement(1);
       if (!child || !child->Node()) return E_INVALIDARG;
       DomNode* from = child->Node()->parent;
       if (!node->InsertBefore(child->Node(), before && before->Node() ? before->Node().get() : nullptr)) {
@@ -438,28 +461,29 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       }
       if (page_ && from) page_->DomChanged(from);
       if (page_) page_->DomChanged(node);
-      return PutObject(result, child);
+      return c.ElementAnswer(child);
     }
     case kIdParentNode:
-      if (!page_ || !node->parent) return PutObject(result, nullptr);
-      return PutObject(result, page_->WrapNode(node->parent->shared_from_this()));
+      if (!page_ || !node->parent) return c.Null();
+      return c.ElementAnswer(page_->WrapNode(node->parent->shared_from_this()));
     case kIdHasChildNodes:
-      return PutBool(result, !node->children.empty());
+      return c.Bool(!node->children.empty());
     case kIdRemoveAttribute: {
-      const std::wstring name = ArgumentText(Argument(params, 0));
-      node->RemoveAttribute(Utf8Of(name));
+      const std::string name = c.ArgText(0);
+      node->RemoveAttribute(name);
       // What setAttribute kept beside the tree goes too.
-      if (!name.empty() && Value(name.c_str())) {
+      const std::wstring wide = Utf16Of(name);
+      if (!name.empty() && c.self->Value(wide.c_str())) {
         VARIANT none;
         VariantInit(&none);
-        Set(name.c_str(), none);
+        c.self->Set(wide.c_str(), none);
       }
       if (page_) page_->DomChanged(node);
       return S_OK;
     }
     case kIdScrollIntoView: {
       // scrollIntoView() and scrollIntoView(true) align the top.
-      const VARIANT* alignTop = Argument(params, 0);
+      const VARIANT* alignTop = c.Arg(0);
       if (page_) page_->ScrollIntoView(node, !alignTop || V_VT(alignTop) == VT_EMPTY || ArgumentTruth(alignTop));
       return S_OK;
     }
@@ -471,12 +495,12 @@ HRESULT Element::NodeCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
       const bool page = page_ && (node->tag == "body" || node->tag == "html");
       const bool top = id == kIdScrollTop;
       if (!put) {
-        if (page) return PutNumber(result, top ? page_->scroll.y : page_->scroll.x);
-        return PutNumber(result, top ? node->scrollTop : node->scrollLeft);
+        if (page) return c.Number(top ? page_->scroll.y : page_->scroll.x);
+        return c.Number(top ? node->scrollTop : node->scrollLeft);
       }
       VARIANT number;
       VariantInit(&number);
-      const VARIANT* value = PutValue(params);
+      const VARIANT* value = c.Value();
       if (!value || FAILED(VariantChangeType(&number, const_cast<VARIANT*>(value), 0, VT_I4))) return S_OK;
       if (page) {
         page_->ScrollTo(top ? page_->scroll.x : V_I4(&number), top ? V_I4(&number) : page_->scroll.y);

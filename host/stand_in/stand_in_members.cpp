@@ -11,57 +11,9 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_member_call.h"
 
 namespace stand_in {
-
-// One call of a member: what it acts on and the call's values.
-struct MemberCall {
-  Page* page;
-  Element* self;
-  DomNode* node;
-  DISPPARAMS* params;
-  VARIANT* result;
-  bool put;
-
-  const VARIANT* Arg(UINT index) const { return Argument(params, index); }
-  const VARIANT* Value() const { return params && params->cArgs ? &params->rgvarg[0] : nullptr; }
-  std::string ArgText(UINT index) const { return Utf8Of(ArgumentText(Arg(index))); }
-  std::string ValueText() const { return Utf8Of(ArgumentText(Value())); }
-  HRESULT Text(const std::string& text) const { return PutText(result, Utf16Of(text)); }
-  HRESULT Number(LONG value) const {
-    if (result) {
-      V_VT(result) = VT_I4;
-      V_I4(result) = value;
-    }
-    return S_OK;
-  }
-  HRESULT Bool(bool value) const {
-    if (result) {
-      V_VT(result) = VT_BOOL;
-      V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-    }
-    return S_OK;
-  }
-  HRESULT Node(DomNode* other) const {
-    return PutObject(result, other ? page->WrapAny(other->shared_from_this()) : nullptr);
-  }
-  HRESULT Object(IDispatch* object) const {
-    PutObject(result, object);
-    if (object) object->Release();
-    return S_OK;
-  }
-  // A collection of nodes listed by the producer each time it is asked.
-  HRESULT Collection(NodeProducer producer, CollectionKind kind = CollectionKind::kNodes) const {
-    return Object(MakeCollection(page, std::move(producer), kind, node->shared_from_this()));
-  }
-  void Changed(DomNode* at) const {
-    if (!at) return;
-    // Text lays out with its element.
-    page->DomChanged(at->kind == DomNode::kElement ? at : at->parent);
-  }
-  bool ArgNumber(UINT index, LONG* number) const { return ArgumentNumber(Arg(index), number); }
-  bool ArgTruth(UINT index) const { return ArgumentTruth(Arg(index)); }
-};
 
 namespace {
 
@@ -170,10 +122,7 @@ HRESULT NodeName(const MemberCall& c) {
   return c.Text(upper);
 }
 HRESULT NodeValue(const MemberCall& c) {
-  if (c.node->kind == DomNode::kElement) {
-    if (!c.put && c.result) V_VT(c.result) = VT_NULL;
-    return S_OK;
-  }
+  if (c.node->kind == DomNode::kElement) return c.put ? S_OK : c.Null();
   if (c.put) {
     c.node->text = c.ValueText();
     c.Changed(c.node);
@@ -195,7 +144,7 @@ HRESULT NextSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, fals
 HRESULT PreviousSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, false)); }
 HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth(0), c.page).get()); }
 HRESULT Contains(const MemberCall& c) {
-  Element* other = c.page->ElementOf(c.Arg(0));
+  Element* other = c.ArgElement(0);
   return c.Bool(other && other->Node() && c.node->IsAncestorOf(other->Node().get()));
 }
 HRESULT CompareDocumentPosition(const MemberCall& c) {
@@ -229,8 +178,8 @@ HRESULT Matches(const MemberCall& c) {
   return c.Bool(inside && std::find(serials.begin(), serials.end(), c.node->serial) != serials.end());
 }
 HRESULT ReplaceChild(const MemberCall& c) {
-  Element* added = c.page->ElementOf(c.Arg(0));
-  Element* old = c.page->ElementOf(c.Arg(1));
+  Element* added = c.ArgElement(0);
+  Element* old = c.ArgElement(1);
   if (!added || !old || !added->Node() || !old->Node() || old->Node()->parent != c.node) return E_INVALIDARG;
   std::shared_ptr<DomNode> keep = old->Node();
   DomNode* from = added->Node()->parent;
@@ -238,7 +187,7 @@ HRESULT ReplaceChild(const MemberCall& c) {
   c.node->Remove(keep.get());
   if (from && from != c.node) c.Changed(from);
   c.Changed(c.node);
-  return PutObject(c.result, old);
+  return c.ElementAnswer(old);
 }
 HRESULT Data(const MemberCall& c) { return NodeValue(c); }
 
@@ -570,7 +519,7 @@ HRESULT FormOf(const MemberCall& c) {
   for (DomNode* at = c.node->parent; at; at = at->parent) {
     if (at->tag == "form") return c.Node(at);
   }
-  return PutObject(c.result, nullptr);
+  return c.Null();
 }
 HRESULT Action(const MemberCall& c) { return ReflectAddress(c, "action"); }
 HRESULT Method(const MemberCall& c) { return Reflect(c, "method"); }
@@ -739,7 +688,8 @@ HRESULT OptionsMember(const MemberCall& c, const wchar_t* member, WORD flags) {
   SysFreeString(name);
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   if (SUCCEEDED(hr)) {
-    hr = V_DISPATCH(&list)->Invoke(id, IID_NULL, 0, flags, c.params ? c.params : &none, c.result, nullptr, nullptr);
+    DISPPARAMS* params = c.Params();
+    hr = V_DISPATCH(&list)->Invoke(id, IID_NULL, 0, flags, params ? params : &none, c.result, nullptr, nullptr);
   }
   VariantClear(&list);
   return hr;
@@ -1183,6 +1133,18 @@ HRESULT Element::TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
   }
   MemberCall call{page_, this, node_.get(), params, result, put};
   return member.function(call);
+}
+
+bool TableRowTyped(DISPID id, bool methodCall) {
+  if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return false;
+  // A method is called, a property read or put; what else COM allows (a method read as a value, a
+  // collection called with an index) stays COM's.
+  return kMembers[id - kIdTableBase].method == methodCall;
+}
+
+HRESULT CallTableRow(DISPID id, const MemberCall& call) {
+  if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return DISP_E_MEMBERNOTFOUND;
+  return kMembers[id - kIdTableBase].function(call);
 }
 
 HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {

@@ -5,6 +5,7 @@
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_member_call.h"
 #include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
@@ -792,6 +793,56 @@ std::vector<InterfaceMember> ElementObjectMembers(const std::string& interfaceNa
   return members;
 }
 
+bool ElementOwnMemberTyped(DISPID id, bool methodCall) {
+  switch (id) {
+    case kIdTagName:
+      return !methodCall;
+    case kIdAppendChild:
+    case kIdGetAttribute:
+    case kIdSetAttribute:
+      return methodCall;
+    default:
+      return false;
+  }
+}
+
+HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
+  Element* self = c.self;
+  Page* page = c.page;
+  switch (id) {
+    case kIdTagName:
+      return c.Text(Utf8Of(self->TagName()));
+    case kIdInsertAdjacent:
+    case kIdAppendChild: {
+      const VARIANT* value = c.Arg(id == kIdInsertAdjacent ? 1 : 0);
+      if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
+      // Only elements of this engine can be inserted; a script runs at once.
+      Element* inserted = c.ArgElement(id == kIdInsertAdjacent ? 1 : 0);
+      if (!inserted) return E_INVALIDARG;
+      DomNode* node = self->Node().get();
+      if (node && inserted->Node() && page) {
+        DomNode* from = inserted->Node()->parent;
+        if (!node->Append(inserted->Node())) return E_INVALIDARG;
+        if (from) page->DomChanged(from);
+        page->DomChanged(node);
+      }
+      if (inserted->IsScript() && page) page->InsertScript(inserted);
+      return c.ElementAnswer(inserted);
+    }
+    case kIdGetAttribute:
+      // The values native code and setAttribute gave the element (after the tree's attributes).
+      return self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
+    case kIdSetAttribute: {
+      // The element keeps the value as its own too; a changed attribute raises its property change.
+      HRESULT hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
+      if (SUCCEEDED(hr)) self->RaisePropertyChange(ArgumentText(c.Arg(0)));
+      return hr;
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
   for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
 }
@@ -906,8 +957,13 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
   }
   switch (id) {
     case kIdTagName:
+    case kIdInsertAdjacent:
+    case kIdAppendChild:
+    case kIdGetAttribute:
+    case kIdSetAttribute:
       if (result) VariantInit(result);
-      return PutText(result, tagName_);
+      return CallElementOwnMember(id, MemberCall{page_, this, node_.get(), params, result,
+                                                 (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0});
     case kIdElementDocument:
       if (result) VariantInit(result);
       return PutObject(result, page_ ? page_->document : nullptr);
@@ -931,29 +987,6 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
       if (result) VariantInit(result);
       if (page_) page_->SubmitForm(this);
       return S_OK;
-    case kIdInsertAdjacent:
-    case kIdAppendChild: {
-      if (result) VariantInit(result);
-      const VARIANT* value = Argument(params, id == kIdInsertAdjacent ? 1 : 0);
-      if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
-      // Only elements of this engine can be inserted; a script runs at once.
-      Element* inserted = page_ ? page_->ElementOf(value) : nullptr;
-      if (!inserted) return E_INVALIDARG;
-      if (node_ && inserted->Node() && page_) {
-        DomNode* from = inserted->Node()->parent;
-        if (!node_->Append(inserted->Node())) return E_INVALIDARG;
-        if (from) page_->DomChanged(from);
-        page_->DomChanged(node_.get());
-      }
-      if (inserted->IsScript() && page_) page_->InsertScript(inserted);
-      return PutObject(result, inserted);
-    }
-    case kIdSetAttribute: {
-      // A changed attribute raises the element's property change.
-      HRESULT hr = Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
-      if (SUCCEEDED(hr)) RaisePropertyChange(ArgumentText(Argument(params, 0)));
-      return hr;
-    }
     case kIdFireEvent: {
       // Calls the handler set as "on<name>" with window.event set to the
       // event object; true unless the handler set returnValue to false.
@@ -1371,6 +1404,28 @@ HRESULT PageObject::AttachCall(Page* page, bool toDocument, DISPID id, DISPPARAM
   return S_OK;
 }
 
+HRESULT BodyMember(const MemberCall& c) { return c.ElementAnswer(c.page->body); }
+
+HRESULT GetElementByIdMember(const MemberCall& c) {
+  return c.ElementAnswer(c.page->ElementById(Utf16Of(c.ArgText(0))));
+}
+
+HRESULT CreateElementMember(const MemberCall& c) {
+  const std::wstring tag = Utf16Of(c.ArgText(0));
+  if (tag.empty()) return DISP_E_BADPARAMCOUNT;
+  Page* page = c.page;
+  Element* element = page->CreateElement(tag.c_str());
+  // Scripts and frames keep their own values; other elements are
+  // nodes that can join the laid-out tree.
+  if (!element->IsScript() && !element->IsFrame() && page->Layout()) {
+    element->SetNode(page->MakeNode(tag));
+    page->AdoptNode(element);  // known by its node from now on
+  }
+  c.ElementAnswer(element);
+  element->Release();
+  return S_OK;
+}
+
 HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   Page* page = page_;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
@@ -1400,11 +1455,11 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
     case kIdReadyState:
       return PutText(result, page->readyState);
     case kIdBody:
-      return PutObject(result, page->body);
+      return BodyMember(MemberCall{page, nullptr, page->DomRoot(), params, result, false});
     case kIdActiveElement:
       return PutObject(result, page->Focused() ? page->Focused() : page->body);
     case kIdGetElementById:
-      return PutObject(result, page->ElementById(ArgumentText(Argument(params, 0))));
+      return GetElementByIdMember(MemberCall{page, nullptr, page->DomRoot(), params, result, false});
     case kIdElementFromPoint:
       return PutObject(result, page->ElementFromPoint(_wtol(ArgumentText(Argument(params, 0)).c_str()),
                                                       _wtol(ArgumentText(Argument(params, 1)).c_str())));
@@ -1414,20 +1469,8 @@ HRESULT PageObject::DocumentCall(DISPID id, WORD flags, DISPPARAMS* params, VARI
       event->Release();
       return S_OK;
     }
-    case kIdCreateElement: {
-      std::wstring tag = ArgumentText(Argument(params, 0));
-      if (tag.empty()) return DISP_E_BADPARAMCOUNT;
-      Element* element = page->CreateElement(tag.c_str());
-      // Scripts and frames keep their own values; other elements are
-      // nodes that can join the laid-out tree.
-      if (!element->IsScript() && !element->IsFrame() && page->Layout()) {
-        element->SetNode(page->MakeNode(tag));
-        page->AdoptNode(element);  // known by its node from now on
-      }
-      PutObject(result, element);
-      element->Release();
-      return S_OK;
-    }
+    case kIdCreateElement:
+      return CreateElementMember(MemberCall{page, nullptr, page->DomRoot(), params, result, false});
     case kIdDomain:
       return PutText(result, L"");
     case kIdAttachEvent:

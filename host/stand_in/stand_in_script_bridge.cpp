@@ -16,6 +16,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_typed_members.h"
 
 namespace stand_in {
 
@@ -51,6 +52,8 @@ struct Foreign {
   const DomAccessors* accessors = nullptr;
   // A live collection: its list answers indexes and names (stand_in_collection_class.cpp).
   CollectionView* collection = nullptr;
+  // The node under which the object is in the context's nodes (not held: the element holds it).
+  const DomNode* node = nullptr;
 };
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
@@ -228,6 +231,22 @@ Foreign* ForeignOf(JSValueConst object) {
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
+// The context's nodes lose a node object the engine frees.
+void ForgetNodeObject(ScriptContext* owner, const DomNode* node, JSValueConst object) {
+  if (!node) return;
+  auto& nodes = owner->Internal().nodes;
+  const auto found = nodes.find(node);
+  if (found != nodes.end() && JS_VALUE_GET_PTR(found->second) == JS_VALUE_GET_PTR(object)) nodes.erase(found);
+}
+
+// A node object of the tree is found by its node from now on (by the node its element stands for now).
+void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst object) {
+  const DomNode* node = foreign->element->Node().get();
+  if (!node) return;
+  foreign->node = node;
+  owner->Internal().nodes[node] = object;  // not held
+}
+
 void FreeForeign(JSRuntime*, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
@@ -235,6 +254,7 @@ void FreeForeign(JSRuntime*, JSValue object) {
     auto& map = foreign->owner->Internal().foreign;
     auto found = map.find(foreign->identity);
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
+    ForgetNodeObject(foreign->owner, foreign->node, object);
   }
   if (foreign->ex) foreign->ex->Release();
   if (foreign->dispatch) foreign->dispatch->Release();
@@ -318,8 +338,11 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
     if (accessor->method) {
       return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
     }
-    JSValue ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value,
-                                   JS_UNDEFINED);
+    JSValue ignored = JS_UNDEFINED;
+    if (!foreign->element || !CallTypedNodeMember(context, foreign->element, accessor->id, DISPATCH_PROPERTYPUT, 1,
+                                                  const_cast<JSValue*>(&value), &ignored)) {
+      ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value, JS_UNDEFINED);
+    }
     if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
     JS_FreeValue(context, ignored);
     return TRUE;
@@ -395,6 +418,8 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   Foreign* foreign = ForeignOf(self);
   const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
   if (foreign && foreign->element && foreign->element->Node()) {
+    JSValue typed = JS_UNDEFINED;
+    if (CallTypedNodeMember(context, foreign->element, id, flags, count, arguments, &typed)) return typed;
     return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
   }
   if (foreign && !foreign->element) {
@@ -464,6 +489,17 @@ JSValue CallWindowMember(JSContext* context, DISPID id, WORD flags, int count, J
   JS_FreeValue(context, members);
   return answer;
 }
+Element* BridgedElement(JSValueConst value) {
+  const Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  return foreign ? foreign->element : nullptr;
+}
+
+IDispatch* BridgedDispatch(JSValueConst value) {
+  const Foreign* foreign = ForeignOf(value);
+  return foreign ? foreign->dispatch : nullptr;
+}
+
+JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
 
 namespace {
 
@@ -1118,11 +1154,13 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         dispatch->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
         // An object of the page's DOM takes its interface's prototype; its methods are functions.
         const std::string kind = ScriptInterfaceOf(identity);
-        answer = JS_NewObjectClass(context, static_cast<int>(kind == "Function" ? g_domFunctionClass : g_foreignClass));
-        JS_SetOpaque(answer, foreign);
+        const JSClassID classId = kind == "Function" ? g_domFunctionClass : g_foreignClass;
         JSValueConst prototype = Prototype(kind);
+        // Made over its prototype at once (no shape of the class's default to leave).
+        answer = JS_IsObject(prototype) ? JS_NewObjectProtoClass(context, prototype, classId)
+                                        : JS_NewObjectClass(context, static_cast<int>(classId));
+        JS_SetOpaque(answer, foreign);
         if (JS_IsObject(prototype)) {
-          JS_SetPrototype(context, answer, prototype);
           foreign->dom = true;
           const bool list = kind == "NodeList" || kind.find("Collection") != std::string::npos;
           if (CollectionView* collection = list ? CollectionViewOf(identity) : nullptr) {
@@ -1140,6 +1178,7 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
             if (auto* element = dynamic_cast<Element*>(bag)) {
               foreign->element = element;  // held through the dispatch
               foreign->accessors = &members->second;
+              RememberNodeObject(this, foreign, answer);
             }
             if (bag) bag->Release();
           }

@@ -12,6 +12,7 @@
 
 namespace stand_in {
 
+class Element;
 class JsDispatch;
 
 // A member of the tree's nodes on an interface's prototype: its number, and whether it is a method.
@@ -35,7 +36,8 @@ struct ScriptContext::State {
   std::unordered_map<IUnknown*, void*> foreign;
   // The dispatch object of each engine object handed to native code, not held (see JsDispatch).
   std::unordered_map<void*, JsDispatch*> dispatches;
-  // The node objects of the tree, by node.
+  // The node objects of the tree, by node, not held: an object leaves the map when the engine frees it
+  // (one node is one engine object while script can see it; see NodeObject).
   std::unordered_map<const DomNode*, JSValue> nodes;
   // The window's dispatch (IUnknown identity) that stands for the global object, and the global's own
   // dispatch (what the window forwards names it does not own to).
@@ -76,5 +78,12 @@ void DetachJsDispatches(ScriptContext* context);
 // DISPATCH_PROPERTYPUT (one argument) or DISPATCH_METHOD.
 JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
                       JSValueConst* arguments);
+
+// What the typed path (stand_in_typed_members.cpp) asks of the bridge's objects: the element of a node
+// object of the tree, and the COM object behind any object of the bridge (not new references; null for
+// other values); and the error a failed COM member call throws (its HRESULT as the error's number).
+Element* BridgedElement(JSValueConst value);
+IDispatch* BridgedDispatch(JSValueConst value);
+JSValue ThrowMemberFailure(JSContext* context, HRESULT hr);
 
 }  // namespace stand_in

@@ -501,8 +501,7 @@ ScriptContext::~ScriptContext() {
     state_->prototypes.clear();
     for (auto& entry : state_->kept) JS_FreeValue(context_, entry.second);
     state_->kept.clear();
-    for (auto& entry : state_->nodes) JS_FreeValue(context_, entry.second);
-    state_->nodes.clear();
+    state_->nodes.clear();  // not held
     state_->accessors.clear();
     for (JSAtom atom : state_->atoms) JS_FreeAtom(context_, atom);
     state_->atoms.clear();
@@ -599,9 +598,7 @@ JSValue ScriptContext::NodeObject(const std::shared_ptr<DomNode>& node) {
   if (!node) return JS_NULL;
   auto found = state_->nodes.find(node.get());
   if (found != state_->nodes.end()) return JS_DupValue(context_, found->second);
-  JSValue made = MakeNodeObject(this, node);
-  state_->nodes[node.get()] = JS_DupValue(context_, made);
-  return made;
+  return MakeNodeObject(this, node);  // the bridge puts it in the nodes
 }
 
 JSValueConst ScriptContext::Prototype(const std::string& interfaceName) const {

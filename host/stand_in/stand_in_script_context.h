@@ -71,8 +71,8 @@ class ScriptContext {
   // objects that call them and reach their properties, a node of the tree as the page's element object.
   HRESULT ToVariant(JSValueConst value, VARIANT* out);
 
-  // The one engine object of a node of the tree (made by MakeNodeObject on first use, kept while the
-  // context lives); a new reference. JS_NULL for null.
+  // The one engine object of a node of the tree (made by MakeNodeObject when script holds none); a new
+  // reference. JS_NULL for null.
   JSValue NodeObject(const std::shared_ptr<DomNode>& node);
 
   // The prototypes and interface objects the DOM's classes made, by interface name ("HTMLDivElement"):

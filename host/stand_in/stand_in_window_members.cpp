@@ -10,6 +10,7 @@
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_member_call.h"
 
 namespace stand_in {
 namespace {
@@ -444,7 +445,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
   DomNode* root = page->DomRoot();
   switch (id) {
     case kIdDocumentElement:
-      return PutObject(result, root ? page->WrapAny(root->shared_from_this()) : nullptr);
+      return DocumentElementMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdHead:
       return PutObject(result, root && DomFindTag(root, "head")
                                    ? page->WrapAny(DomFindTag(root, "head")->shared_from_this())
@@ -485,13 +486,10 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
                               CollectionKind::kNodes, keep));
     }
     case kIdCreateTextNode:
-    case kIdCreateComment: {
-      std::shared_ptr<DomNode> node = DomMakeText(Utf8Of(ArgumentText(Argument(params, 0))));
-      if (id == kIdCreateComment) node->kind = DomNode::kComment;
-      return PutObject(result, page->WrapAny(node));
-    }
+    case kIdCreateComment:
+      return CreateTextMember(MemberCall{page, nullptr, root, params, result, false}, id == kIdCreateComment);
     case kIdCreateDocumentFragment:
-      return PutObject(result, page->WrapNode(page->MakeNode(Utf16Of(kDomFragmentTag))));
+      return CreateFragmentMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdCreateEvent:
       return Give(result, MakeEventObject());
     case kIdDocumentAddListener:
@@ -499,8 +497,7 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
       return Listen(page, true, id == kIdDocumentAddListener, params);
     case kIdQuerySelector:
     case kIdQuerySelectorAll:
-      if (!root) return PutObject(result, nullptr);
-      return QuerySelect(page, root, Utf8Of(ArgumentText(Argument(params, 0))), id == kIdQuerySelectorAll, result);
+      return QuerySelectMember(MemberCall{page, nullptr, root, params, result, false}, id == kIdQuerySelectorAll);
     case kIdHasFocus:
       // The page's thread holds the focus in one of its windows.
       return PutBool(result, GetFocus() != nullptr);
@@ -523,6 +520,24 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+}
+
+HRESULT DocumentElementMember(const MemberCall& c) { return c.Node(c.node); }
+
+HRESULT CreateTextMember(const MemberCall& c, bool comment) {
+  std::shared_ptr<DomNode> node = DomMakeText(c.ArgText(0));
+  if (comment) node->kind = DomNode::kComment;
+  return c.Node(node.get());
+}
+
+HRESULT CreateFragmentMember(const MemberCall& c) {
+  std::shared_ptr<DomNode> fragment = c.page->MakeNode(Utf16Of(kDomFragmentTag));
+  return c.ElementAnswer(c.page->WrapNode(fragment));
+}
+
+HRESULT QuerySelectMember(const MemberCall& c, bool all) {
+  if (!c.node) return c.Null();
+  return QuerySelect(c.page, c.node, c.ArgText(0), all, c.result);
 }
 
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {

@@ -1,0 +1,124 @@
+// The members of the tree's nodes and the document's factories answer the standard engine through its
+// typed path and JScript through COM: one table of cases, run in order on a page of each engine, must
+// give both the same values and the same errors (nodes inside and outside the document, a removed node,
+// one engine object per node).
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/page_host_test_support.h"
+
+namespace {
+
+const char kTypedMembersPage[] =
+    "<html><body><div id=\"box\" class=\"a b\" title=\"t\"><p id=\"one\">one</p><!--note-->"
+    "<p id=\"two\">two <b>bold</b></p></div>"
+    "<form id=\"form\"><input id=\"field\" name=\"q\" value=\"v\"></form></body></html>";
+
+struct TypedCase {
+  const char* script;
+  const wchar_t* expected;
+};
+
+// Run in order on one page: later cases see what earlier ones changed.
+const TypedCase kTypedMemberCases[] = {
+    // Node, Element and HTMLElement members read.
+    {"var b = document.getElementById('box'); return [b.nodeType, b.nodeName, b.tagName, b.id, b.className,"
+     " b.title, String(b.nodeValue), b.childNodes.length, b.firstChild.nodeName, b.lastChild.id,"
+     " b.firstChild.nextSibling.nodeType, b.firstChild.nextSibling.data, b.lastChild.previousSibling.nodeValue,"
+     " b.parentNode.nodeName, b.hasChildNodes()].join('|')",
+     L"1|DIV|DIV|box|a b|t|null|3|P|two|8|note|note|BODY|true"},
+    // Texts: an element's, a text node's own, and their lengths.
+    {"var t = document.getElementById('two'); return [t.textContent, t.firstChild.data, t.firstChild.length,"
+     " t.firstChild.nodeName, t.firstChild.nodeType, t.lastChild.tagName, t.lastChild.textContent].join('|')",
+     L"two bold|two |4|#text|3|B|bold"},
+    // Attributes: values of other kinds are written as COM writes them (true as -1); a name the tree lacks
+    // is null.
+    {"var p = document.getElementById('one'); p.setAttribute('data-n', 5); p.setAttribute('data-b', true);"
+     " p.setAttribute('data-f', 1.5); p.setAttribute('data-u', '\\u00e7\\u00e3o \\u20ac');"
+     " var seen = [p.getAttribute('data-n'), p.getAttribute('data-b'), p.getAttribute('data-f'),"
+     " p.getAttribute('data-u'), p.hasAttribute('data-n'), String(p.getAttribute('none'))];"
+     " p.removeAttribute('data-n'); seen.push(p.hasAttribute('data-n'), String(p.getAttribute('data-n')));"
+     " return seen.join('|')",
+     L"5|-1|1.5|\u00e7\u00e3o \u20ac|true|null|false|null"},
+    // What setAttribute kept beside the tree answers once a member took the tree's attribute away.
+    {"var p = document.getElementById('one'); p.setAttribute('disabled', 'x'); p.disabled = false;"
+     " return [p.hasAttribute('disabled'), p.getAttribute('disabled'), p.disabled].join('|')",
+     L"false|x|false"},
+    // Properties put: a number as its text, null as no text.
+    {"var p = document.getElementById('one'); p.className = 7; p.title = null; p.textContent = 'uno \\u00e9';"
+     " return [p.className, p.title, p.getAttribute('class'), p.textContent, p.firstChild.data,"
+     " p.childNodes.length].join('|')",
+     L"7||7|uno \u00e9|uno \u00e9|1"},
+    // Inserting and removing: each node is one object, whichever member answers it.
+    {"var b = document.getElementById('box'); var n = document.createElement('span');"
+     " var t = document.createTextNode('new'); var kept = n.appendChild(t); var put = b.insertBefore(n, b.firstChild);"
+     " var seen = [kept === t, put === n, b.firstChild === n, n.firstChild === t, t.parentNode === n,"
+     " b.firstChild === b.firstChild, b.firstChild.nextSibling === document.getElementById('one')];"
+     " seen.push(b.removeChild(n) === n, String(n.parentNode), b.firstChild.id, n.firstChild.data);"
+     " return seen.join('|')",
+     L"true|true|true|true|true|true|true|true|null|one|new"},
+    // A node outside the document answers from its own subtree.
+    {"var d = document.createElement('div'); d.innerHTML = '<i>x</i>y'; d.id = 'out'; d.className = 'c';"
+     " return [d.childNodes.length, d.firstChild.tagName, d.lastChild.data, d.textContent,"
+     " String(document.getElementById('out')), d.getElementsByTagName('i').length, d.querySelector('i').tagName,"
+     " d.cloneNode(true).innerHTML, d.cloneNode(false).childNodes.length, String(d.parentNode),"
+     " d.firstChild.parentNode === d, d.appendChild(document.createElement('u')) === d.lastChild].join('|')",
+     L"2|I|y|xy|null|1|I|<i>x</i>y|0|null|true|true"},
+    // A removed node keeps its subtree and its object.
+    {"var two = document.getElementById('two'); var box = two.parentNode; var b = two.lastChild;"
+     " box.removeChild(two); return [String(two.parentNode), two.id, two.firstChild.data, two.textContent,"
+     " String(document.getElementById('two')), box.lastChild.nodeType, String(two.nextSibling),"
+     " two.lastChild === b, b.parentNode === two, b.textContent].join('|')",
+     L"null|two|two |two bold|null|8|null|true|true|bold"},
+    // The document's factories and look-ups.
+    {"var c = document.createComment('c1'); var f = document.createDocumentFragment();"
+     " f.appendChild(document.createElement('em')); f.appendChild(c);"
+     " return [c.nodeType, c.nodeName, c.data, f.nodeType, f.nodeName, f.childNodes.length, f.firstChild.tagName,"
+     " f.lastChild === c, document.querySelectorAll('p').length, document.querySelector('#one').id,"
+     " String(document.querySelector('.none')), document.getElementById('one') === document.querySelector('p'),"
+     " document.createElement('TD').tagName, document.createTextNode(12).data, document.body.nodeName,"
+     " document.documentElement.nodeName, document.body.parentNode === document.documentElement,"
+     " document.getElementById('box').parentNode === document.body].join('|')",
+     L"8|#comment|c1|11|#document-fragment|2|EM|true|1|one|null|true|TD|12|BODY|HTML|true|true"},
+    // Form fields.
+    {"var i = document.getElementById('field'); i.value = 'w'; return [i.value, i.name, i.type, i.form.id,"
+     " i.getAttribute('value'), i.disabled, i.parentNode === document.getElementById('form')].join('|')",
+     L"w|q|text|form|v|false|true"},
+    // Wrong arguments throw the member's error.
+    {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
+     " var b = document.getElementById('box');"
+     " return [failure(function () { b.appendChild(5); }), failure(function () { b.appendChild({}); }),"
+     " failure(function () { b.removeChild(document.body); }), failure(function () { b.insertBefore(null); }),"
+     " failure(function () { document.createElement(''); }), failure(function () { b.replaceChild(b, null); })"
+     "].join('|')",
+     L"-2147352562|-2147024809|-2147024809|-2147024809|-2147352562|-2147024809"},
+};
+
+class StandardEngineTypedMembersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override {
+    _putenv_s("VYNCC_PAGE_SCRIPT", "");
+    OleUninitialize();
+  }
+  PageFolder folder_;
+};
+
+// The cases on the standard engine's typed path, then on JScript's COM path to the same members.
+TEST_F(StandardEngineTypedMembersTest, NodeMembersAnswerAsThroughCom) {
+  folder_.Write("page.htm", kTypedMembersPage);
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND window = OpenPage(folder_.Url("page.htm"));
+    ASSERT_TRUE(window && WaitPageReady(window)) << engine;
+    for (const TypedCase& c : kTypedMemberCases) {
+      EXPECT_EQ(EvaluateText(window, c.script), c.expected) << engine << ": " << c.script;
+    }
+    ClosePage(window);
+  }
+}
+
+}  // namespace
