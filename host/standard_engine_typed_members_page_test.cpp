@@ -34,7 +34,7 @@ const TypedCase kTypedMemberCases[] = {
     {"var t = document.getElementById('two'); return [t.textContent, t.firstChild.data, t.firstChild.length,"
      " t.firstChild.nodeName, t.firstChild.nodeType, t.lastChild.tagName, t.lastChild.textContent].join('|')",
      L"two bold|two |4|#text|3|B|bold"},
-    // Attributes: values of other kinds are written as COM writes them (true as -1); a name the tree lacks
+    // Attributes: values of other kinds are written as script writes them (true as "true"); a name the tree lacks
     // is null.
     {"var p = document.getElementById('one'); p.setAttribute('data-n', 5); p.setAttribute('data-b', true);"
      " p.setAttribute('data-f', 1.5); p.setAttribute('data-u', '\\u00e7\\u00e3o \\u20ac');"
@@ -42,11 +42,11 @@ const TypedCase kTypedMemberCases[] = {
      " p.getAttribute('data-u'), p.hasAttribute('data-n'), String(p.getAttribute('none'))];"
      " p.removeAttribute('data-n'); seen.push(p.hasAttribute('data-n'), String(p.getAttribute('data-n')));"
      " return seen.join('|')",
-     L"5|-1|1.5|\u00e7\u00e3o \u20ac|true|null|false|null"},
-    // What setAttribute kept beside the tree answers once a member took the tree's attribute away.
+     L"5|true|1.5|\u00e7\u00e3o \u20ac|true|null|false|null"},
+    // A member that takes the attribute away takes what setAttribute kept of it too.
     {"var p = document.getElementById('one'); p.setAttribute('disabled', 'x'); p.disabled = false;"
-     " return [p.hasAttribute('disabled'), p.getAttribute('disabled'), p.disabled].join('|')",
-     L"false|x|false"},
+     " return [p.hasAttribute('disabled'), String(p.getAttribute('disabled')), p.disabled].join('|')",
+     L"false|null|false"},
     // Properties put: a number as its text, null as no text.
     {"var p = document.getElementById('one'); p.className = 7; p.title = null; p.textContent = 'uno \\u00e9';"
      " return [p.className, p.title, p.getAttribute('class'), p.textContent, p.firstChild.data,"

@@ -338,7 +338,7 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       if (ArgumentTruth(c.Value())) {
         node->SetAttribute(name, "");
       } else {
-        node->RemoveAttribute(name);
+        c.RemoveAttribute(name);
       }
       if (page_) page_->DomChanged(node);
       return S_OK;
@@ -469,15 +469,7 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
     case kIdHasChildNodes:
       return c.Bool(!node->children.empty());
     case kIdRemoveAttribute: {
-      const std::string name = c.ArgText(0);
-      node->RemoveAttribute(name);
-      // What setAttribute kept beside the tree goes too.
-      const std::wstring wide = Utf16Of(name);
-      if (!name.empty() && c.self->Value(wide.c_str())) {
-        VARIANT none;
-        VariantInit(&none);
-        c.self->Set(wide.c_str(), none);
-      }
+      c.RemoveAttribute(c.ArgText(0));
       if (page_) page_->DomChanged(node);
       return S_OK;
     }

@@ -109,6 +109,9 @@ struct MemberCall {
   HRESULT Collection(NodeProducer producer, CollectionKind kind = CollectionKind::kNodes) const {
     return Object(MakeCollection(page, std::move(producer), kind, node->shared_from_this()));
   }
+  // Takes the attribute off the node, and what setAttribute kept of it beside the tree (so that
+  // getAttribute answers null, as for one never set).
+  void RemoveAttribute(const std::string& name) const;
   void Changed(DomNode* at) const {
     if (!at) return;
     // Text lays out with its element.

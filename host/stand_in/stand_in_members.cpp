@@ -15,6 +15,16 @@
 
 namespace stand_in {
 
+void MemberCall::RemoveAttribute(const std::string& name) const {
+  node->RemoveAttribute(name);
+  const std::wstring wide = Utf16Of(name);
+  if (self && !name.empty() && self->Value(wide.c_str())) {
+    VARIANT none;
+    VariantInit(&none);
+    self->Set(wide.c_str(), none);
+  }
+}
+
 namespace {
 
 // The interfaces a node may have (a bit each).
@@ -704,7 +714,7 @@ HRESULT Multiple(const MemberCall& c) {
     if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute("multiple", "");
     } else {
-      c.node->RemoveAttribute("multiple");
+      c.RemoveAttribute("multiple");
     }
     c.Changed(c.node);
     return S_OK;
@@ -782,7 +792,7 @@ HRESULT DefaultFlag(const MemberCall& c, const char* attribute) {
     if (ArgumentTruth(c.Value())) {
       c.node->SetAttribute(attribute, "");
     } else {
-      c.node->RemoveAttribute(attribute);
+      c.RemoveAttribute(attribute);
     }
     c.Changed(c.node);
     return S_OK;

@@ -404,6 +404,8 @@ const VARIANT* Argument(const DISPPARAMS* params, UINT index) {
 std::wstring ArgumentText(const VARIANT* value) {
   if (!value) return std::wstring();
   if (V_VT(value) == VT_BSTR) return V_BSTR(value) ? std::wstring(V_BSTR(value)) : std::wstring();
+  // A truth value is written as script writes it, not as COM's -1 and 0.
+  if (V_VT(value) == VT_BOOL) return V_BOOL(value) ? L"true" : L"false";
   VARIANT copy;
   VariantInit(&copy);
   std::wstring text;
