@@ -184,10 +184,11 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   // it) missing or changed.
   const sound_test::SoundMatch match =
       sound_test::BestMatch(expected, received.samples, static_cast<size_t>(received.rate) * kHeadAllowedMs / 1000);
+  const double headMissingMs = match.lag < 0 ? -match.lag * 1000.0 / received.rate : 0.0;
   printf("ALSA file route: %zu samples of sound at %d Hz, correlation %.4f, %.1f ms of its start missing; "
          "%zu periods of silence (%.1f ms) written into it\n%s\n",
-         received.samples.size(), received.rate, match.correlation, match.lag < 0 ? -match.lag * 1000.0 / received.rate : 0.0,
-         received.gaps, received.gapSamples * 1000.0 / received.rate, info.c_str());
+         received.samples.size(), received.rate, match.correlation, headMissingMs, received.gaps,
+         received.gapSamples * 1000.0 / received.rate, info.c_str());
   EXPECT_GT(match.correlation, 0.99) << info;
   for (const std::string& path : {wav, played, reference, log}) DeleteFileA(path.c_str());
 }
