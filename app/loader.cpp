@@ -269,12 +269,7 @@ int VYNCCAdjustLoader() {
 
   // 8-9: names, folder, aliases.
   SettleLoaderNames();
-  if (!VFSEntryExists(g_loader.path)) {
-    char shortFolder[MAX_PATH + 1] = {};
-    if (GetShortPathNameExt(g_loader.folder, shortFolder, sizeof(shortFolder))) {
-      CopyTextBounded(g_loader.folder, MAX_PATH, shortFolder);
-    }
-  }
+  if (!VFSEntryExists(g_loader.path)) ShortenPathInPlace(g_loader.folder, sizeof(g_loader.folder));
   snprintf(g_loader.classDefinitionsPath, sizeof(g_loader.classDefinitionsPath), "%s\\%s.hdc", g_loader.folder,
            g_loader.baseName);
   snprintf(g_loader.definitionsPath, sizeof(g_loader.definitionsPath), "%s\\%s.def", g_loader.folder,
@@ -289,6 +284,8 @@ int VYNCCAdjustLoader() {
     if (store && !settings->programDefinitions) settings->programDefinitions = store;
     g_loader.definitions = store;
   } else if (!EndsWithNoCase(g_loader.fileName, ".vyn")) {
+    LogPrintf("VYNCCAdjustLoader: [FAILED] the loader's definitions \"%s\" are not there (loader folder \"%s\")",
+              g_loader.definitionsPath, g_loader.folder);
     VYNCCError("Arquivo de defini\xe7\xf5" "es do Loader (.DEF) n\xe3o encontrado!", kErrorLoaderDefinitions,
                LogDetail(), TRUE);
   }

@@ -125,10 +125,7 @@ void SettleProgramFolder() {
   GetModuleFileNameA(nullptr, module, MAX_PATH);
   SplitProgramPath(module, &g_values);
   SmartNormalizePath(g_values.folder, sizeof(g_values.folder));
-  char shortFolder[MAX_PATH + 1] = {};
-  if (GetShortPathNameExt(g_values.folder, shortFolder, sizeof(shortFolder))) {
-    CopyTextBounded(g_values.folder, MAX_PATH, shortFolder);
-  }
+  ShortenPathInPlace(g_values.folder, sizeof(g_values.folder));
   snprintf(g_values.fullName, sizeof(g_values.fullName), "%s\\%s", g_values.folder, g_values.fileName);
   RegisterPathAlias(g_values.folder, "vyncc", 1);
 }
@@ -142,8 +139,7 @@ void SettleTemporaryFolder() {
   }
   while (length > 0 && temp[length - 1] == '\\') temp[--length] = 0;
   CreateDirectoryA(temp, nullptr);
-  char shortTemp[MAX_PATH + 1] = {};
-  if (GetShortPathNameA(temp, shortTemp, MAX_PATH)) CopyTextBounded(temp, MAX_PATH, shortTemp);
+  ShortenPathInPlace(temp, sizeof(temp));
   CopyTextBounded(g_values.tempFolder, MAX_PATH, temp);
 }
 

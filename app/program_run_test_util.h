@@ -203,17 +203,58 @@ inline void CloseAndExpectZero(Program* program) {
   EXPECT_EQ(code, 0u);
 }
 
-// Runs the program on the folder's page main.htm, logging to run.log in
-// the folder, until it ends (expected within timeoutMs, with exit code 0):
-// the log's text.
-inline std::string RunPageToEnd(const ScratchFolder& folder, DWORD timeoutMs) {
-  const std::string log = folder / "run.log";
+// The texts of a dialog's static controls, joined.
+inline std::string DialogText(HWND dialog) {
+  std::string all;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char text[2048] = {};
+    GetWindowTextA(child, text, sizeof(text));
+    all += text;
+    all += "\n";
+  }
+  return all;
+}
+
+// A dialog box of the program (an error box), polled for until the time
+// has passed, or null; its text once it holds `wanted` ("": any text) or
+// 5 s more have passed (the texts appear a moment after the box itself).
+inline HWND WaitForDialog(Program* program, DWORD timeoutMs, std::string* text, const char* wanted = "") {
+  HWND box = program->WaitForWindow("#32770", timeoutMs);
+  if (!box) return nullptr;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    *text = DialogText(box);
+    if (*wanted ? text->find(wanted) != std::string::npos : text->find_first_not_of('\n') != std::string::npos) break;
+  }
+  return box;
+}
+
+// Runs the program on the page main.htm of the folder (a path), logging to
+// run.log in the folder, until it ends (expected within timeoutMs, with exit
+// code 0): the log's text. A program that has not ended by then is named
+// with the error box it shows, whose OK ends it.
+inline std::string RunPageToEnd(const std::string& folder, DWORD timeoutMs) {
+  const std::string log = folder + "\\run.log";
   Program program;
-  EXPECT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  EXPECT_TRUE(program.Start("log(" + log + ") " + Quoted(folder + "\\main.htm")));
   DWORD code = 0xFFFFFFFF;
-  EXPECT_TRUE(program.WaitForExit(timeoutMs, &code)) << ReadBytes(log);
-  EXPECT_EQ(0u, code);
+  if (!program.WaitForExit(timeoutMs, &code)) {
+    std::string text;
+    if (HWND box = WaitForDialog(&program, 100, &text)) {
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      program.WaitForExit(10000, &code);
+      ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms: it showed this error box\n" << text
+                    << "its log:\n" << ReadBytes(log);
+    } else {
+      ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms and shows no error box; its log:\n"
+                    << ReadBytes(log);
+    }
+  }
+  EXPECT_EQ(0u, code) << std::hex << "0x" << code;
   return ReadBytes(log);
+}
+
+inline std::string RunPageToEnd(const ScratchFolder& folder, DWORD timeoutMs) {
+  return RunPageToEnd(folder.Path(), timeoutMs);
 }
 
 // Polls a file until it holds the text or the time has passed.
@@ -330,18 +371,6 @@ inline void WaitUntilSettled(HWND window) {
     if (!EqualRect(&before, &now)) before = now;
   }
   Sleep(300);
-}
-
-// The texts of a dialog's static controls, joined.
-inline std::string DialogText(HWND dialog) {
-  std::string all;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char text[2048] = {};
-    GetWindowTextA(child, text, sizeof(text));
-    all += text;
-    all += "\n";
-  }
-  return all;
 }
 
 // Runs xdotool commands on the display; false when the host did not run them.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/program_run_test_util.h"
@@ -209,12 +210,14 @@ bool WaitForColour(int x, int y, COLORREF colour) {
 
 class SkinnedWindowProcess : public ::testing::Test {
  protected:
-  // Starts the program with the page and waits until the page placed its
-  // window.
-  void Start(FramePage* page) {
-    page_ = page;
-    ASSERT_TRUE(program_.Start("log(" + page->log + ") " + Quoted(page->folder / "main.htm")));
-    ASSERT_TRUE(program_run::WaitForText(page->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
+  // Starts the program with the page of the name (in a folder of that
+  // stem, with the start-up script) and waits until the page placed its
+  // window. The fixture keeps the page until the program has ended, so that
+  // its folder goes whole: the running program holds its log open.
+  void Start(const char* name, const std::string& startScript = "") {
+    page_ = std::make_unique<FramePage>(name, startScript);
+    ASSERT_TRUE(program_.Start("log(" + page_->log + ") " + Quoted(page_->folder / "main.htm")));
+    ASSERT_TRUE(program_run::WaitForText(page_->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
     // The main window has the page's title (a window the page opens has its own).
     window_ = program_.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Frame");
     ASSERT_NE(window_, nullptr);
@@ -224,7 +227,10 @@ class SkinnedWindowProcess : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (!window_ || !IsWindow(window_)) return;
+    if (!window_ || !IsWindow(window_)) {
+      program_.Terminate();
+      return;
+    }
     PostMessageA(window_, WM_CLOSE, 0, 0);
     DWORD code = 0xFFFFFFFF;
     EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code))
@@ -291,14 +297,13 @@ class SkinnedWindowProcess : public ::testing::Test {
     return Drag(r.right - 4, r.bottom - 4, dx, dy);
   }
 
+  std::unique_ptr<FramePage> page_;  // goes after the program
   Program program_;
-  FramePage* page_ = nullptr;
   HWND window_ = nullptr;
 };
 
 TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
-  FramePage page("frame-move");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-move"));
   // Hidden and shown again: the page hears before and after each.
   ShowWindow(window_, SW_HIDE);
   EXPECT_TRUE(WaitFor("VYNOnAfterWindowVisible(false)")) << Log();
@@ -327,8 +332,7 @@ TEST_F(SkinnedWindowProcess, TheTitleMovesTheWindowAndThePageHearsOfTheMove) {
 }
 
 TEST_F(SkinnedWindowProcess, TheBordersSizeTheWindowWithinTheSkinsExtentsAndThePagesLimits) {
-  FramePage page("frame-size");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-size"));
   // The frame has no system sizing frame: the client area is the window.
   RECT client = {};
   GetClientRect(window_, &client);
@@ -349,8 +353,8 @@ TEST_F(SkinnedWindowProcess, TheBordersSizeTheWindowWithinTheSkinsExtentsAndTheP
 }
 
 TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
-  FramePage page("frame-minmax", "x.VYNSetWindowMinMaxInfo(me, -1, -1, -1, -1, 450, 350, 300, 250);\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(
+      Start("frame-minmax", "x.VYNSetWindowMinMaxInfo(me, -1, -1, -1, -1, 450, 350, 300, 250);\r\n"));
   ASSERT_TRUE(DragCorner(300, 300));
   EXPECT_TRUE(WaitForRect(kLeft, kTop, 450, 350, 1)) << Describe();
   ASSERT_TRUE(DragCorner(-300, -300));
@@ -360,8 +364,7 @@ TEST_F(SkinnedWindowProcess, ThePagesMinMaxInfoLimitsTheUsersSizing) {
 // Closed while the user still holds the corner (the system's sizing loop
 // runs): the window goes at once and the program ends.
 TEST_F(SkinnedWindowProcess, AWindowClosedWhileTheUserSizesItEndsTheProgram) {
-  FramePage page("frame-close-sizing");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-close-sizing"));
   const RECT r = Rect();
   ASSERT_TRUE(Xdo("mousemove " + At(r.right - 4, r.bottom - 4) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
                   At(r.right + 40, r.bottom + 40)));
@@ -380,8 +383,7 @@ TEST_F(SkinnedWindowProcess, AWindowClosedWhileTheUserSizesItEndsTheProgram) {
 }
 
 TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStateSetAndRestores) {
-  FramePage page("frame-dblclick");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-dblclick"));
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
   ASSERT_TRUE(WaitFor("VYNOnWindowDblClick()")) << Log();
   // Maximized on the work area, no larger than the skin's largest tracking
@@ -408,12 +410,11 @@ TEST_F(SkinnedWindowProcess, ADoubleClickOnTheTitleMaximizesWithTheMaximizedStat
 // page's "compact" set (the title where the skin's default set shows the
 // close layer).
 TEST_F(SkinnedWindowProcess, TheStateSetsThePageNamesServeItsNormalAndMaximizedWindow) {
-  FramePage page("frame-statesets",
-                 "var c = list(x.VYNGetContainer())[1];\r\n"
-                 "c.SetDefaultStateSet = 'compact';\r\n"
-                 "c.SetMaximizedStateSet = 'wide';\r\n"
-                 "L('[SETS] ' + c.SetDefaultStateSet + ' ' + c.SetMaximizedStateSet);\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-statesets",
+                                "var c = list(x.VYNGetContainer())[1];\r\n"
+                                "c.SetDefaultStateSet = 'compact';\r\n"
+                                "c.SetMaximizedStateSet = 'wide';\r\n"
+                                "L('[SETS] ' + c.SetDefaultStateSet + ' ' + c.SetMaximizedStateSet);\r\n"));
   ASSERT_TRUE(WaitFor("[SETS] compact wide")) << Log();
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click --repeat 2 --delay 80 1 sleep 0.3"));
   ASSERT_TRUE(WaitFor("VYNOnWindowDblClick()")) << Log();
@@ -430,8 +431,7 @@ TEST_F(SkinnedWindowProcess, TheStateSetsThePageNamesServeItsNormalAndMaximizedW
 }
 
 TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDragMovesTheWindow) {
-  FramePage page("frame-view");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-view"));
   // A click in the page's view, then a key.
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1 sleep 0.3 type a"));
   ASSERT_TRUE(WaitFor("VYNOnCharCode(97,")) << Log();
@@ -454,8 +454,7 @@ TEST_F(SkinnedWindowProcess, MouseAndKeysInThePageViewReachThePageAndAContentDra
 }
 
 TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) {
-  FramePage page("frame-nodrag", "startMoving = 0;\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-nodrag", "startMoving = 0;\r\n"));
   ASSERT_TRUE(DragContent(kLeft + 100, kTop + 100, 50, 30)) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseStartMoving()")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
@@ -466,8 +465,7 @@ TEST_F(SkinnedWindowProcess, APageThatRefusesAContentDragKeepsItsWindowInPlace) 
 // page is asked whether input may pass (VYNOnUserInputEnabled, which this
 // page does not allow) and hears of nothing else.
 TEST_F(SkinnedWindowProcess, DisabledUserInputKeepsMouseAndKeysFromThePage) {
-  FramePage page("frame-noinput", "x.VYNEnableUserInput(me, false);\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-noinput", "x.VYNEnableUserInput(me, false);\r\n"));
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1 sleep 0.3 type a"));
   ASSERT_TRUE(WaitFor("VYNOnUserInputEnabled 4")) << Log();
   const std::string log = Log();
@@ -477,8 +475,7 @@ TEST_F(SkinnedWindowProcess, DisabledUserInputKeepsMouseAndKeysFromThePage) {
 }
 
 TEST_F(SkinnedWindowProcess, TheApplicationHearsWhenItIsActivatedAndDeactivated) {
-  FramePage page("frame-activate");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-activate"));
   // A click on a window of another process takes the activation away; a
   // click on the program's title brings it back.
   HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE | WS_BORDER, 600, 500, 120, 80, nullptr,
@@ -509,8 +506,7 @@ HCURSOR CursorShown() {
 // The page asks for the wait cursor over its view: the view shows another
 // cursor than the frame's arrow.
 TEST_F(SkinnedWindowProcess, TheContainerCursorIsShownOverThePageView) {
-  FramePage page("frame-cursor", "x.VYNSetContainerCursor(2, me);\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-cursor", "x.VYNSetContainerCursor(2, me);\r\n"));
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 150, kTop + kTitleY) + " sleep 0.2 click 1 sleep 0.3"));
   const HCURSOR frame = CursorShown();
   ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 150) + " sleep 0.3 mousemove " + At(kLeft + 110, kTop + 160) +
@@ -525,8 +521,7 @@ TEST_F(SkinnedWindowProcess, TheContainerCursorIsShownOverThePageView) {
 // drawn); the main window beside it shows its own; the opener hears that the
 // opened window's page is ready.
 TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled) {
-  FramePage page("frame-denyclose", "L('[OPEN] denied ' + open('denied', 0x20000 | 2));\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-denyclose", "L('[OPEN] denied ' + open('denied', 0x20000 | 2));\r\n"));
   ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();
   ASSERT_TRUE(WaitFor("VYNOnOpenedContainerReady(")) << Log();
   EXPECT_TRUE(WaitForColour(kLeft + kCloseX, kTop + kTitleY, kRed)) << "the main window's close layer is drawn";
@@ -537,11 +532,10 @@ TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled)
 // An exclusive window on a thread of its own, opened again, hands back the
 // existing one at once.
 TEST_F(SkinnedWindowProcess, ReopeningAnExclusiveWindowOfItsOwnThreadReturnsToThePage) {
-  FramePage page("frame-exclusive",
-                 "var solo = 0x200000 | 0x80000 | 2;\r\n"
-                 "L('[OPEN] first ' + open('solo', solo));\r\n"
-                 "L('[OPEN] second ' + open('solo', solo));\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-exclusive",
+                                "var solo = 0x200000 | 0x80000 | 2;\r\n"
+                                "L('[OPEN] first ' + open('solo', solo));\r\n"
+                                "L('[OPEN] second ' + open('solo', solo));\r\n"));
   EXPECT_TRUE(WaitFor("[OPEN] first 0")) << Log();
   EXPECT_TRUE(WaitFor("[OPEN] second 105")) << Log();
 }
@@ -551,8 +545,7 @@ TEST_F(SkinnedWindowProcess, ReopeningAnExclusiveWindowOfItsOwnThreadReturnsToTh
 // protected stays hidden and in place, the hidden main window is never
 // shown, and "NOACTIVATE" refuses the frame's activation.
 TEST_F(SkinnedWindowProcess, ThePlacementRulesHoldForTheProgramsWindows) {
-  FramePage page("frame-placement", "L('[OPEN] guarded ' + open('guarded', 0x40000000));\r\n");
-  ASSERT_NO_FATAL_FAILURE(Start(&page));
+  ASSERT_NO_FATAL_FAILURE(Start("frame-placement", "L('[OPEN] guarded ' + open('guarded', 0x40000000));\r\n"));
   ASSERT_TRUE(WaitFor("[OPEN] guarded 0")) << Log();
   HWND guarded = program_.WaitForWindow("VYNCC Window", kEventTimeoutMs, false, "Child");
   ASSERT_NE(guarded, nullptr) << Log();

@@ -36,15 +36,10 @@ std::string BuildPackage(const std::vector<std::pair<std::string, std::string>>&
 // Waits for the fatal box of the process, checks its code line, presses OK
 // and answers the exit code (or 0xFFFFFFFF when something failed).
 DWORD ExpectFatalBox(Program* program, const char* codeText) {
-  HWND box = program->WaitForWindow("#32770", kStartTimeoutMs);
+  std::string text;
+  HWND box = program_run::WaitForDialog(program, kStartTimeoutMs, &text, codeText);
   EXPECT_NE(box, nullptr) << "no error box";
   if (!box) return 0xFFFFFFFF;
-  // The box's texts appear a moment after the box itself.
-  std::string text;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
-    text = program_run::DialogText(box);
-    if (text.find(codeText) != std::string::npos) break;
-  }
   EXPECT_NE(text.find(codeText), std::string::npos) << text;
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   DWORD code = 0xFFFFFFFF;
@@ -131,6 +126,31 @@ TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
 
 // opt(naked) would take the executable's identity without checking what it
 // carries; a release build ignores it and starts as usual.
+// Wine makes a short name from a hash of the long name: these two loader
+// folders share theirs (LOAD~0DU), and that short form opens whichever of
+// them their parent lists first. Each start reads the definitions beside
+// its own loader page.
+TEST(StartupProcess, ALoaderFolderThatSharesItsShortNameKeepsItsOwnDefinitions) {
+  ScratchFolder folder("shortnames");
+  struct Loader {
+    const char* folder;
+    const char* application;
+  };
+  const Loader loaders[] = {{"loader folder 180", "First"}, {"loader folder 820", "Second"}};
+  for (const Loader& loader : loaders) {
+    const std::string at = folder / loader.folder;
+    ASSERT_TRUE(CreateDirectoryA(at.c_str(), nullptr));
+    program_run::WriteBytes(at + "\\main.def",
+                            std::string("application\r\n\tname: ") + loader.application + "\r\n\tid: 17\r\n");
+    program_run::WriteBytes(at + "\\main.htm", "<html><body onload=\"window.external.VYNCCExit(0);\"></body></html>");
+  }
+  for (const Loader& loader : loaders) {
+    const std::string log = program_run::RunPageToEnd(folder / loader.folder, program_run::kStartTimeoutMs);
+    EXPECT_NE(log.find(std::string("Application \"") + loader.application + "\""), std::string::npos)
+        << loader.folder << ":\n" << log;
+  }
+}
+
 TEST(StartupProcess, OptNakedIsIgnoredByAReleaseBuild) {
   ScratchFolder folder("naked");
   const std::string log = folder / "run.log";

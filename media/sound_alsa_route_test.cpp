@@ -1,7 +1,7 @@
 // The sound path through the system's own wave devices. Wine's ALSA driver is
 // pointed at ALSA's file plugin (testdata/asound-file-route.conf): what the
 // player sends to the default device through DirectSound lands in a WAV file
-// on the host, which sox converts and the test compares with the sound.
+// on the host, which the test compares with the sound.
 //
 // ALSA reads its settings from the environment when the process starts, so
 // the playing half runs in a second Wine process that the host shell starts
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,55 +33,83 @@ using sound_test::Host;
 constexpr char kSoundVariable[] = "VYNCC_ALSA_SOUND";
 constexpr char kPlayedVariable[] = "VYNCC_ALSA_PLAYED_HERE";  // the device's file, as this side names it
 
-// The seconds of sound in a WAV file that ALSA's file plugin is still
-// writing (its "data" size is not final yet), counted from the first
-// sample above 1 % of full scale (the device may start with silence): the
-// bytes from there at the rate the "fmt " chunk names. 0 before any sound.
-double SecondsOfSoundWritten(const std::string& path) {
-  std::string bytes = sound_test::ReadFile(path);
+// The mono samples (channels averaged) and the rate of the 16-bit WAV file
+// that ALSA's file plugin writes: its "data" chunk runs to the end of the
+// file, whose size the plugin writes into the header only when it closes it.
+bool ReadDeviceFile(const std::string& path, std::vector<int16_t>* samples, int* rate) {
+  const std::string bytes = sound_test::ReadFile(path);
   auto word = [&](size_t at, size_t size) {
     uint32_t value = 0;
     memcpy(&value, bytes.data() + at, size);
     return value;
   };
-  uint32_t bytesPerSecond = 0, tag = 0, width = 0;
+  uint32_t channels = 0, width = 0;
   for (size_t at = 12; at + 8 <= bytes.size();) {
-    std::string id = bytes.substr(at, 4);
+    const std::string id = bytes.substr(at, 4);
     if (id == "fmt " && at + 24 <= bytes.size()) {
-      tag = word(at + 8, 2);
-      bytesPerSecond = word(at + 16, 4);
+      channels = word(at + 10, 2);
+      *rate = static_cast<int>(word(at + 12, 4));
       width = word(at + 22, 2) / 8;
     }
     if (id != "data") {
       at += 8 + ((size_t(word(at + 4, 4)) + 1) & ~size_t(1));
       continue;
     }
-    if (!bytesPerSecond || (width != 2 && width != 4)) return 0;
-    for (size_t sample = at + 8; sample + width <= bytes.size(); sample += width) {
-      double value = 0;
-      if (width == 2) {
-        value = int16_t(word(sample, 2)) / 32768.0;
-      } else if (tag == 3) {
-        float f = 0;
-        memcpy(&f, bytes.data() + sample, 4);
-        value = f;
-      } else {
-        value = int32_t(word(sample, 4)) / 2147483648.0;
-      }
-      if (value > 0.01 || value < -0.01) return double(bytes.size() - sample) / bytesPerSecond;
+    if (width != 2 || channels == 0 || *rate <= 0) return false;
+    for (size_t frame = at + 8; frame + 2 * channels <= bytes.size(); frame += 2 * channels) {
+      int sum = 0;
+      for (uint32_t c = 0; c < channels; c++) sum += int16_t(word(frame + 2 * c, 2));
+      samples->push_back(static_cast<int16_t>(sum / static_cast<int>(channels)));
     }
-    return 0;
+    return true;
   }
-  return 0;
+  return false;
 }
 
-// The 16-bit samples of a raw file.
-std::vector<int16_t> RawSamples(const std::string& path) {
-  std::string bytes = sound_test::ReadFile(path);
-  std::vector<int16_t> samples(bytes.size() / 2);
-  if (!samples.empty()) memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
+// What the device wrote of a sound, from the file of ReadDeviceFile: the
+// mono samples at the file's rate from the first to the last sample that is
+// not 0, without
+// the runs of 0 of 5 ms or more between them. Those are periods of silence
+// that Wine's ALSA driver writes when the player's data comes late: the
+// test's device (the null device) takes every period at once, so the driver
+// finds it empty whenever DirectSound's mixer, kept from the processor on a
+// busy machine, has not given it the next period in time; the sound goes on
+// whole after them.
+struct DeviceSound {
+  std::vector<int16_t> samples;
+  int rate = 0;
+  size_t gaps = 0;        // the periods of silence left out
+  size_t gapSamples = 0;  // and their samples
+};
+
+DeviceSound SoundTheDeviceWrote(const std::string& path) {
+  DeviceSound sound;
+  std::vector<int16_t> all;
+  if (!ReadDeviceFile(path, &all, &sound.rate)) return sound;
+  size_t first = 0, end = all.size();
+  while (first < end && all[first] == 0) first++;
+  while (end > first && all[end - 1] == 0) end--;
+  const size_t shortestGap = static_cast<size_t>(sound.rate) / 200;
+  for (size_t at = first; at < end;) {
+    const bool silent = all[at] == 0;
+    size_t next = at;
+    while (next < end && (all[next] == 0) == silent) next++;
+    if (silent && next - at >= shortestGap) {
+      sound.gaps++;
+      sound.gapSamples += next - at;
+    } else {
+      sound.samples.insert(sound.samples.end(), all.begin() + at, all.begin() + next);
+    }
+    at = next;
+  }
+  return sound;
 }
+
+// The first 4 ms of an 8 kHz sound never reach the device: Wine's
+// DirectSound drops them when it brings the sound to the device's rate (a
+// sound at the device's rate arrives from its first sample). Up to 5 ms
+// missing at the sound's start are allowed.
+constexpr int kHeadAllowedMs = 5;
 
 // The playing half: started by the test below with ALSA routed to a file.
 TEST(SoundAlsaRoute, DISABLED_PlayToTheDefaultDevice) {
@@ -95,15 +124,20 @@ TEST(SoundAlsaRoute, DISABLED_PlayToTheDefaultDevice) {
   SoundPlayerPointer player = SoundFilePlayerCreate(request);  // returns when played out
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(kSoundOk, player->Status());
-  // The device's last periods reach the file before this program ends (the
-  // bound only stops a hang).
+  // The whole sound reaches the file before this program ends (the bound
+  // only stops a hang).
   SoundInfo info;
   ASSERT_TRUE(GetSoundInfo(sound, &info));
   const char* file = getenv(kPlayedVariable);
   ASSERT_TRUE(file && *file);
+  auto writtenMs = [&] {
+    DeviceSound written = SoundTheDeviceWrote(file);
+    return written.rate ? written.samples.size() * 1000.0 / written.rate : 0.0;
+  };
+  const double wholeMs = info.durationMs - kHeadAllowedMs;
   ULONGLONG bound = GetTickCount64() + 60000;
-  while (SecondsOfSoundWritten(file) * 1000 < info.durationMs && GetTickCount64() < bound) Sleep(10);
-  EXPECT_GE(SecondsOfSoundWritten(file) * 1000, info.durationMs);
+  while (writtenMs() < wholeMs && GetTickCount64() < bound) Sleep(10);
+  EXPECT_GE(writtenMs(), wholeMs);
 }
 
 TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
@@ -114,7 +148,7 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   if (Host("command -v sox").empty()) VYNCC_PEER_MISSING() << "no host sox";
   std::string wav = host_tools::TempFilePath("alsa_sound") + ".wav";
   std::string played = host_tools::TempFilePath("alsa_played") + ".wav";
-  std::string converted = host_tools::TempFilePath("alsa_converted") + ".raw";
+  std::string reference = host_tools::TempFilePath("alsa_reference") + ".wav";
   std::string log = host_tools::TempFilePath("alsa_child") + ".log";
   Host("sox -n -r 8000 -b 16 -c 1 " + sound_test::Quoted(wav) + " synth 0.6 sine 300-1500 vol 0.5");
   std::vector<int16_t> sound;
@@ -133,18 +167,30 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
   ASSERT_NE(std::string::npos, exit.find("exit=0")) << exit << "\n" << childLog;
   ASSERT_NE(std::string::npos, childLog.find("[  PASSED  ] 1 test")) << childLog;
 
-  // The device's format is the one Wine opened it with: sox reads it from
-  // the file's header and brings it to the sound's.
+  // The device's format is the one Wine opened it with (its samples as 16-bit
+  // integers, testdata/asound-file-route.conf); sox brings the sound to its
+  // rate, where a lead-in of any number of the device's frames puts the
+  // sound on a sample.
   std::string info = Host("soxi " + sound_test::Quoted(played) + " 2>&1");
-  Host("sox " + sound_test::Quoted(played) + " -r 8000 -c 1 -b 16 -e signed-integer -t raw " +
-       sound_test::Quoted(converted));
-  std::vector<int16_t> received = RawSamples(converted);
-  ASSERT_GT(received.size(), sound.size()) << info;
-  double correlation = sound_test::BestCorrelation(sound, received);
-  printf("ALSA file route: %zu samples at 8 kHz, correlation %.3f\n%s\n", received.size(), correlation,
-         info.c_str());
-  EXPECT_GT(correlation, 0.9) << info;
-  for (const std::string& path : {wav, played, converted, log}) DeleteFileA(path.c_str());
+  const DeviceSound received = SoundTheDeviceWrote(played);
+  ASSERT_GT(received.rate, 0) << info;
+  Host("sox " + sound_test::Quoted(wav) + " -r " + std::to_string(received.rate) + " -c 1 -b 16 " +
+       sound_test::Quoted(reference));
+  std::vector<int16_t> expected;
+  int expectedRate = 0;
+  ASSERT_TRUE(webrtc::voe::ReadWavFile(reference.c_str(), &expected, &expectedRate)) << "sox converted nothing";
+  // Everything but the allowed start must be there, in order: the
+  // correlation falls below 0.99 with 2 % of the sound's energy (12 ms of
+  // it) missing or changed.
+  const sound_test::SoundMatch match =
+      sound_test::BestMatch(expected, received.samples, static_cast<size_t>(received.rate) * kHeadAllowedMs / 1000);
+  const double headMissingMs = match.lag < 0 ? -match.lag * 1000.0 / received.rate : 0.0;
+  printf("ALSA file route: %zu samples of sound at %d Hz, correlation %.4f, %.1f ms of its start missing; "
+         "%zu periods of silence (%.1f ms) written into it\n%s\n",
+         received.samples.size(), received.rate, match.correlation, headMissingMs, received.gaps,
+         received.gapSamples * 1000.0 / received.rate, info.c_str());
+  EXPECT_GT(match.correlation, 0.99) << info;
+  for (const std::string& path : {wav, played, reference, log}) DeleteFileA(path.c_str());
 }
 
 }  // namespace

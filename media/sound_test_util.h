@@ -64,20 +64,41 @@ inline int DominantFrequency(const int16_t* samples, size_t count, int rate, int
   return best;
 }
 
+// How the sound matches what was received: the normalized cross-correlation
+// at the best lag (1 for a perfect copy) and that lag. A negative lag is a
+// received stream that begins inside the sound, whose first -lag samples
+// never arrived; it is allowed down to -headAllowed, and the correlation then
+// covers the part both hold.
+struct SoundMatch {
+  double correlation = 0;
+  long lag = 0;
+};
+
+inline SoundMatch BestMatch(const std::vector<int16_t>& sound, const std::vector<int16_t>& received,
+                            size_t headAllowed = 0) {
+  const long n = static_cast<long>(sound.size()), m = static_cast<long>(received.size());
+  std::vector<double> soundFrom(n + 1, 0);  // the energy of sound[i..n)
+  for (long i = n - 1; i >= 0; --i) soundFrom[i] = soundFrom[i + 1] + double(sound[i]) * sound[i];
+  std::vector<double> receivedTo(m + 1, 0);  // the energy of received[0..j)
+  for (long j = 0; j < m; ++j) receivedTo[j + 1] = receivedTo[j] + double(received[j]) * received[j];
+  SoundMatch best;
+  for (long lag = -std::min(static_cast<long>(headAllowed), n - 1); lag + n <= m; lag++) {
+    const long from = lag < 0 ? -lag : 0;
+    double dot = 0;
+    for (long i = from; i < n; i++) dot += double(sound[i]) * received[lag + i];
+    const double energy = receivedTo[lag + n] - receivedTo[lag + from];
+    if (energy > 0 && soundFrom[from] > 0) {
+      const double correlation = dot / std::sqrt(energy * soundFrom[from]);
+      if (correlation > best.correlation) best = {correlation, lag};
+    }
+  }
+  return best;
+}
+
 // The normalized cross-correlation of the sound with the best-matching
 // stretch of what was received (1 for a perfect copy at some delay).
 inline double BestCorrelation(const std::vector<int16_t>& sound, const std::vector<int16_t>& received) {
-  double best = 0, soundEnergy = 0;
-  for (int16_t s : sound) soundEnergy += double(s) * s;
-  for (size_t lag = 0; lag + sound.size() <= received.size(); lag++) {
-    double dot = 0, energy = 0;
-    for (size_t i = 0; i < sound.size(); i++) {
-      dot += double(sound[i]) * received[lag + i];
-      energy += double(received[lag + i]) * received[lag + i];
-    }
-    if (energy > 0 && soundEnergy > 0) best = std::max(best, dot / std::sqrt(energy * soundEnergy));
-  }
-  return best;
+  return BestMatch(sound, received).correlation;
 }
 
 }  // namespace sound_test

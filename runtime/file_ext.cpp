@@ -402,6 +402,40 @@ DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size) {
   return GetShortPathNameA(SkipVYNPrefix(path), buffer, buffer_size);
 }
 
+namespace {
+
+// The volume and the file index of an existing file or folder.
+bool FileIdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+  ScopedHandle entry(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return entry.IsValid() && GetFileInformationByHandle(entry.get(), info);
+}
+
+bool SameFileSystemEntry(const char* first, const char* second) {
+  BY_HANDLE_FILE_INFORMATION a = {}, b = {};
+  return FileIdentityOf(first, &a) && FileIdentityOf(second, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+BOOL ShortenPathInPlace(char* path, DWORD buffer_size) {
+  if (IsEmpty(path) || buffer_size == 0 || HookedEntryExists(path)) return FALSE;
+  const char* own = SkipVYNPrefix(path);
+  std::string short_path(buffer_size, '\0');
+  DWORD length = GetShortPathNameA(own, &short_path[0], buffer_size);
+  if (length == 0 || length >= buffer_size) return FALSE;
+  short_path.resize(length);
+  if (_stricmp(short_path.c_str(), own) != 0 && !SameFileSystemEntry(short_path.c_str(), own)) {
+    LogPrintf("!ShortenPathInPlace: the short form \"%s\" of \"%s\" names another entry; the long form is kept",
+              short_path.c_str(), path);
+    return FALSE;
+  }
+  memcpy(path, short_path.c_str(), length + 1);
+  return TRUE;
+}
+
 int CheckFileAccess(const char* path, int kind) {
   constexpr int kAllowed = 0;
   constexpr int kRefused = 2;

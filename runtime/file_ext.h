@@ -174,6 +174,13 @@ BOOL DirectoryExistsExt(const char* path);
 // (cut to the buffer, always terminated) and the result is the buffer size;
 // else GetShortPathNameA's result.
 DWORD GetShortPathNameExt(const char* path, char* buffer, DWORD buffer_size);
+// Replaces a path (in a buffer of `buffer_size` characters) by its short
+// form when the system has one that opens the same file or folder; answers
+// whether it did (a path that is short already counts). A package entry stays as it is. The check matters under
+// Wine, which makes a short name from a hash of the long one: two names in
+// one folder can share it, and the short form then opens whichever of them
+// the folder lists first.
+BOOL ShortenPathInPlace(char* path, DWORD buffer_size);
 // Whether a file could be opened now: 0 when the existing file opens with the
 // access of `kind` (1 read, 2 write, 3 execute) and no sharing (the handle is
 // closed at once), else 2; any other kind gives 2. A package entry gives 0

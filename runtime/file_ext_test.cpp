@@ -352,6 +352,48 @@ TEST_F(FileExtTest, PathQuestions) {
   EXPECT_EQ(GetFileAttributesExt(nullptr), INVALID_FILE_ATTRIBUTES);
 }
 
+// Wine makes a short name from a hash of the long name, and these two folders
+// share theirs (LOAD~0DU): the short form of one of them opens whichever of
+// the two the folder lists first. Each path is shortened only to a form that
+// leads to its own folder; a folder alone with its short name is shortened.
+// The paths are relative to the test's folder, so that only these names
+// have short forms to choose.
+TEST_F(FileExtTest, AShortenedPathLeadsToItsOwnFolder) {
+  char saved[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+  const std::string names[] = {"loader folder 180", "loader folder 820"};
+  std::string shortNames[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(CreateDirectoryA(names[i].c_str(), nullptr));
+    MakeFile(names[i] + "\\own.txt", names[i]);
+    char shortName[MAX_PATH + 1] = {};
+    GetShortPathNameA(names[i].c_str(), shortName, MAX_PATH);
+    shortNames[i] = shortName;
+  }
+  int keptLong = 0;
+  for (const std::string& name : names) {
+    char path[MAX_PATH + 1] = {};
+    name.copy(path, MAX_PATH);
+    if (!ShortenPathInPlace(path, sizeof(path))) {
+      ++keptLong;
+      EXPECT_EQ(path, name);
+    }
+    EXPECT_EQ(ReadFileBytes(std::string(path) + "\\own.txt"), name) << path;
+  }
+  if (_stricmp(shortNames[0].c_str(), shortNames[1].c_str()) == 0) {  // as under Wine
+    EXPECT_EQ(keptLong, 1);
+    EXPECT_EQ(CountOccurrences(Log(), "names another entry; the long form is kept"), 1) << Log();
+  }
+
+  ASSERT_TRUE(CreateDirectoryA("long folder name", nullptr));
+  char path[MAX_PATH + 1] = "long folder name";
+  EXPECT_TRUE(ShortenPathInPlace(path, sizeof(path)));
+  EXPECT_LE(strlen(path), 12u) << path;
+  EXPECT_TRUE(DirectoryExistsExt((folder_ + "\\" + path).c_str())) << path;
+  SetCurrentDirectoryA(saved);
+}
+
 TEST_F(FileExtTest, CheckAccessOfAFileHeldByAnotherProcess) {
   std::string path = MakeFile("access.txt");
   EXPECT_EQ(CheckFileAccess(path.c_str(), 1), 0);

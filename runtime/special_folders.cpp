@@ -49,14 +49,7 @@ const FolderSource kFolderSources[] = {
 };
 
 // Replaces the path by its short form when the system has one.
-void ShortenInPlace(char* path) {
-  char short_path[kSpecialFolderPathSize] = {};
-  DWORD length = GetShortPathNameExt(path, short_path, kPathChars);
-  if (length > 0 && length < kPathChars) {
-    memcpy(path, short_path, length);
-    path[length] = 0;
-  }
-}
+void ShortenInPlace(char* path) { ShortenPathInPlace(path, kPathChars); }
 
 void StripOneTrailingBackslash(char* path) {
   size_t length = strlen(path);
