@@ -233,17 +233,22 @@ class Bag : public ScriptObject {
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // Room for that many values before the lists grow.
-  void Reserve(size_t count) {
-    names_.reserve(count);
-    values_.reserve(count);
-  }
+  // A bag that always has a place for each name of a table (texts that outlive it): the first values,
+  // in the table's order, reached by their index without a search. By name each is as any other, unset
+  // (absent) until a value is put.
+  Bag(const wchar_t* const* fixedNames, size_t count);
+  VARIANT& Fixed(size_t index) { return values_[index]; }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
-  std::vector<std::wstring> names_;
+  const wchar_t* const* fixedNames_ = nullptr;
+  size_t fixedCount_ = 0;
+  std::vector<std::wstring> names_;  // those after the fixed ones
   std::vector<VARIANT> values_;
 };
+
+// The first number of a bag's values (the member numbers GetDispID answers are this plus the index).
+constexpr DISPID kDispBagBase = 0x7A200000;
 
 // The engine's own bag behind an object (one reference), or null.
 Bag* AsBag(IUnknown* object);
@@ -289,11 +294,12 @@ class Element final : public Bag {
   enum class ListenerKind { kAttached, kBubble, kCapture };
   void AddListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
   void RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
-  // The listeners of a type for a phase (one reference each, in the order
-  // they were added): at the target every kind, on the way down the
-  // capture ones, on the way up the others.
+  // The listeners of a type (as EventTypeKey gives it) for a phase (one
+  // reference each, in the order they were added): at the target every
+  // kind, on the way down the capture ones, on the way up the others.
   enum class Phase { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
-  std::vector<std::pair<IDispatch*, ListenerKind>> ListenersFor(const std::wstring& type, Phase phase) const;
+  void ListenersFor(const std::wstring& key, Phase phase, std::vector<std::pair<IDispatch*, ListenerKind>>* found) const;
+  bool HasListeners() const { return !listeners_.empty(); }
   // The node of the page's element tree behind the element (null for
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
@@ -579,6 +585,10 @@ class PageScriptEngine {
   virtual IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) = 0;
   // Lets the page's objects go (the page closes).
   virtual void Close() = 0;
+  // Calls a handler that is a function of the engine's own without its dispatch: `this` self and the
+  // event its argument (either may be null: none). False when the engine leaves the call to the
+  // function's dispatch; else *returnedFalse tells whether it returned false.
+  virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
 };
 // A handler's text goes between these two: a function that, called with the document, the form
 // and the element (null for none), gives the handler made within them.
@@ -851,7 +861,7 @@ class Page {
   UINT_PTR laterTimer_ = 0;
   // Calls the element's listeners of an event for a phase; false when one
   // asked that no other run.
-  bool CallListeners(Element* element, const std::wstring& type, Element::Phase phase, Bag* event);
+  bool CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event);
   std::vector<std::pair<std::wstring, IDispatch*>> windowHandlers_;  // one reference each
   Bag* documentValues_ = nullptr;
   std::vector<std::pair<std::wstring, IDispatch*>> documentHandlers_;  // one reference each

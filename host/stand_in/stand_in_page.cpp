@@ -74,7 +74,7 @@ enum : DISPID {
   kIdSubmit,
   kIdFocus,
   kIdBlur,
-  kIdBagBase = 0x7A200000,
+  kIdBagBase = kDispBagBase,
   // The page's VBScript globals as the window's names.
   kIdVBScriptBase = 0x7A600000,
   kIdVBScriptEnd = 0x7A610000,
@@ -610,22 +610,36 @@ STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
+Bag::Bag(const wchar_t* const* fixedNames, size_t count)
+    : fixedNames_(fixedNames), fixedCount_(count), values_(count) {  // zeroed: VT_EMPTY
+  InterlockedIncrement(&g_liveObjects);
+}
+
 Bag::~Bag() {
-  for (auto& value : values_) VariantClear(&value);
+  for (auto& value : values_) {
+    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+  }
   InterlockedDecrement(&g_liveObjects);
 }
 
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   const wchar_t first = FoldName(name[0]);
+  for (size_t i = 0; i < fixedCount_; ++i) {
+    if (FoldName(fixedNames_[i][0]) != first || !SameNameIgnoringCase(fixedNames_[i], name)) continue;
+    // A fixed name is there once a value was put.
+    return ensure || V_VT(&values_[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
+  }
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) return static_cast<LONG>(i);
+    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
+      return static_cast<LONG>(fixedCount_ + i);
+    }
   }
   if (!ensure) return -1;
   names_.push_back(name);
   VARIANT empty;
   VariantInit(&empty);
   values_.push_back(empty);
-  return static_cast<LONG>(names_.size() - 1);
+  return static_cast<LONG>(values_.size() - 1);
 }
 
 const VARIANT* Bag::Value(const wchar_t* name) {

@@ -434,6 +434,11 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   return ReadMember(context, foreign, other, self);
 }
 
+IUnknown* ForeignObjectOf(JSValueConst value) {
+  const Foreign* foreign = JS_IsObject(value) ? ForeignOf(value) : nullptr;
+  return foreign ? foreign->identity : nullptr;
+}
+
 namespace {
 
 JSClassExoticMethods g_windowMembersExotic = {};
@@ -958,6 +963,16 @@ IDispatchEx* MakeJsDispatch(ScriptContext* context, JSValueConst value, bool own
   return made;
 }
 
+JSValue OwnValueOf(ScriptContext* context, IUnknown* object) {
+  JsDispatch* own = nullptr;
+  if (!object || FAILED(object->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) || !own) {
+    return JS_UNDEFINED;
+  }
+  const JSValue value = own->Owner() == context ? JS_DupValue(context->Js(), own->Value()) : JS_UNDEFINED;
+  own->Release();
+  return value;
+}
+
 void DetachJsDispatches(ScriptContext* context) {
   auto& state = context->Internal();
   std::unordered_map<void*, JsDispatch*> dispatches;
@@ -1103,6 +1118,8 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
             if (auto* element = dynamic_cast<Element*>(bag)) {
               foreign->element = element;  // held through the dispatch
               foreign->accessors = &members->second;
+            } else if (bag) {
+              foreign->accessors = &members->second;  // an event: its members are its prototype's
             }
             if (bag) bag->Release();
           }
