@@ -8,6 +8,8 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
 
+#include "runtime/thread_slot.h"
+
 namespace stand_in {
 
 const wchar_t* const EventObject::kMemberNames[kMemberCount] = {
@@ -274,26 +276,42 @@ void Element::RemoveListener(const std::wstring& type, IDispatch* function, List
   }
 }
 
-void Element::ListenersFor(const std::wstring& key, Phase phase, std::vector<std::pair<IDispatch*, ListenerKind>>* found) const {
-  found->clear();
+size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
+                             size_t room) const {
+  size_t count = 0;
   for (const Listener& listener : listeners_) {
     if (listener.type != key) continue;
     if (phase == Phase::kCapturing && listener.kind != ListenerKind::kCapture) continue;
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
-    listener.function->AddRef();
-    found->emplace_back(listener.function, listener.kind);
+    if (count < room) {
+      listener.function->AddRef();
+      found[count] = {listener.function, listener.kind};
+    }
+    ++count;
   }
+  return count;
 }
 
 bool Page::CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event) {
   if (!element || !element->HasListeners()) return true;
   // The listeners as they were when the element's turn came: one added or removed by a listener
   // changes the next event's.
-  std::vector<std::pair<IDispatch*, Element::ListenerKind>> listeners;
-  element->ListenersFor(key, phase, &listeners);
+  constexpr size_t kFew = 8;
+  std::pair<IDispatch*, Element::ListenerKind> few[kFew];
+  std::vector<std::pair<IDispatch*, Element::ListenerKind>> many;
+  auto* listeners = few;
+  size_t count = element->ListenersFor(key, phase, few, kFew);
+  if (count > kFew) {
+    for (auto& entry : few) entry.first->Release();
+    many.resize(count);
+    count = element->ListenersFor(key, phase, many.data(), count);
+    listeners = many.data();
+  }
+  if (count == 0) return true;
   EventMembers members(event);
   bool goOn = true;
-  for (auto& entry : listeners) {
+  for (size_t i = 0; i < count; ++i) {
+    auto& entry = listeners[i];
     if (goOn && !stopped) {
       // attachEvent's functions run with `this` the window; the DOM's
       // with the element and the event as their argument.
@@ -308,11 +326,47 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   return goOn;
 }
 
+namespace {
+
+// The names an event's type goes by on its way: made once for each type the thread dispatches (the
+// last few kept), so that an event dispatched again asks the heap for no text.
+struct EventNames {
+  std::wstring type;
+  std::wstring handler;   // "on" + type: the handler's property
+  std::string attribute;  // the same, as the handler's attribute is named
+  std::wstring key;       // as listeners are kept (EventTypeKey)
+};
+using EventNamesList = std::vector<std::shared_ptr<const EventNames>>;
+ThreadSlot<EventNamesList> t_eventNames;
+constexpr size_t kEventNamesKept = 16;
+
+std::shared_ptr<const EventNames> NamesOf(const wchar_t* type) {
+  EventNamesList& kept = t_eventNames.Get();
+  for (const auto& names : kept) {
+    if (wcscmp(names->type.c_str(), type) == 0) return names;
+  }
+  auto made = std::make_shared<EventNames>();
+  made->type = type;
+  made->handler = L"on" + made->type;
+  made->attribute = Utf8Of(made->handler);
+  made->key = EventTypeKey(made->type);
+  if (kept.size() >= kEventNamesKept) kept.erase(kept.begin());
+  kept.push_back(made);
+  return made;
+}
+
+// The nodes of an event's way, from the target up, each held, with its element when script met it.
+struct Step {
+  std::shared_ptr<DomNode> node;
+  Element* element = nullptr;  // held through the page's list of elements
+};
+
+}  // namespace
+
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
   if (!target || stopped) return true;
-  const std::wstring name = std::wstring(L"on") + type;
-  const std::wstring key = EventTypeKey(type);
-  const std::string attribute = Utf8Of(name);
+  const std::shared_ptr<const EventNames> names = NamesOf(type);
+  const std::wstring& key = names->key;
   EventMembers members(event);
   members.PutText(EventObject::kType, type);
   members.PutBool(EventObject::kBubbles, bubbles);
@@ -321,35 +375,47 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   Element* source = WrapAny(target->shared_from_this());
   members.PutObject(EventObject::kSrcElement, source);
   members.PutObject(EventObject::kTarget, source);
-  std::shared_ptr<DomNode> keep = target->shared_from_this();
-  // The path from the html element down to the target, each held.
-  std::vector<std::shared_ptr<DomNode>> path;
-  path.reserve(16);
-  for (DomNode* node = target; node; node = node->parent) path.push_back(node->shared_from_this());
+  // The way from the target up to the root, each node held (a handler may take it out of the tree).
+  constexpr size_t kFew = 32;
+  Step few[kFew];
+  std::vector<Step> more;
+  size_t length = 0;
+  for (DomNode* node = target; node; node = node->parent, ++length) {
+    Step& step = length < kFew ? few[length] : (more.emplace_back(), more.back());
+    step.node = node->shared_from_this();
+    const auto wrapper = wrappers_.find(node->serial);
+    step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
+  }
+  auto stepAt = [&](size_t i) -> Step& { return i < kFew ? few[i] : more[i - kFew]; };
+  // A node's element: a handler before its turn may have made it.
+  auto elementAt = [&](size_t i) {
+    Step& step = stepAt(i);
+    if (!step.element && step.node->serial) {
+      const auto wrapper = wrappers_.find(step.node->serial);
+      if (wrapper != wrappers_.end()) step.element = wrapper->second;
+    }
+    return step.element;
+  };
   Bag* previous = this->event;
   this->event = event;
-  auto wrapperOf = [this](DomNode* node) -> Element* {
-    auto wrapper = wrappers_.find(node->serial);
-    return wrapper != wrappers_.end() ? wrapper->second : nullptr;
-  };
   // Capturing listeners of the ancestors, outermost first.
-  for (size_t i = path.size(); i-- > 1 && !stopped && !members.BubbleStopped();) {
-    Element* element = wrapperOf(path[i].get());
-    if (!element) continue;
+  for (size_t i = length; i-- > 1 && !stopped && !members.BubbleStopped();) {
+    Element* element = elementAt(i);
+    if (!element || !element->HasListeners()) continue;
     members.PutObject(EventObject::kCurrentTarget, element);
     members.PutNumber(EventObject::kEventPhase, static_cast<LONG>(Element::Phase::kCapturing));
     if (!CallListeners(element, key, Element::Phase::kCapturing, event)) break;
   }
-  for (size_t i = 0; i < path.size() && !stopped && !members.BubbleStopped(); ++i) {
-    DomNode* node = path[i].get();
+  for (size_t i = 0; i < length && !stopped && !members.BubbleStopped(); ++i) {
+    DomNode* node = stepAt(i).node.get();
     if (i > 0 && !bubbles) break;
     // A handler script set (or cleared) on the element wins over its
     // attribute.
-    Element* element = wrapperOf(node);
+    Element* element = elementAt(i);
     IDispatch* function = nullptr;
     bool set = false;
-    if (element) {
-      const NameArgument handlerName(name);
+    if (element && element->MayHoldHandlers()) {
+      const NameArgument handlerName(names->handler);
       DISPID id = DISPID_UNKNOWN;
       if (SUCCEEDED(element->Bag::GetDispID(handlerName.Get(), 0, &id)) && id != DISPID_UNKNOWN) {
         set = true;
@@ -367,9 +433,11 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       }
     }
     Element* self = element;
-    if (!set && node->Attribute(attribute)) {
-      if (!self) self = WrapNode(node->shared_from_this());
-      function = CompileHandler(Utf16Of(*node->Attribute(attribute)), self);
+    if (!set) {
+      if (const std::string* attribute = node->Attribute(names->attribute.c_str())) {
+        if (!self) self = WrapNode(node->shared_from_this());
+        function = CompileHandler(Utf16Of(*attribute), self);
+      }
     }
     if (function && !self) self = WrapNode(node->shared_from_this());
     members.PutObject(EventObject::kCurrentTarget, self);
@@ -390,7 +458,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   // Past the html element the event reaches the document's handlers.
   if (bubbles && !stopped && !members.BubbleStopped()) {
     members.PutObject(EventObject::kCurrentTarget, document);
-    CallDocumentHandlers(name, event);
+    CallDocumentHandlers(names->handler, event);
   }
   this->event = previous;
   return !event->ReturnedFalse();

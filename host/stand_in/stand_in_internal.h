@@ -229,6 +229,8 @@ class Bag : public ScriptObject {
   // True when a handler set "returnValue" to false (the event's default
   // action is cancelled).
   bool ReturnedFalse();
+  // False while no name beginning with "on" (an event handler's) was put in the bag.
+  bool MayHoldHandlers() const { return handlerNames_; }
 
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
@@ -243,6 +245,7 @@ class Bag : public ScriptObject {
   LONG Find(const wchar_t* name, bool ensure);
   const wchar_t* const* fixedNames_ = nullptr;
   size_t fixedCount_ = 0;
+  bool handlerNames_ = false;
   std::vector<std::wstring> names_;  // those after the fixed ones
   std::vector<VARIANT> values_;
 };
@@ -298,7 +301,9 @@ class Element final : public Bag {
   // reference each, in the order they were added): at the target every
   // kind, on the way down the capture ones, on the way up the others.
   enum class Phase { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
-  void ListenersFor(const std::wstring& key, Phase phase, std::vector<std::pair<IDispatch*, ListenerKind>>* found) const;
+  // Up to room of them go to found; the answer is how many there are.
+  size_t ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
+                      size_t room) const;
   bool HasListeners() const { return !listeners_.empty(); }
   // The node of the page's element tree behind the element (null for
   // elements of their own: scripts, frames, behaviour tags).

@@ -635,6 +635,7 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
     }
   }
   if (!ensure) return -1;
+  if (FoldName(name[0]) == L'o' && FoldName(name[1]) == L'n') handlerNames_ = true;
   names_.push_back(name);
   VARIANT empty;
   VariantInit(&empty);
@@ -1713,6 +1714,7 @@ void ReleaseHandlers(std::vector<std::pair<std::wstring, IDispatch*>>* handlers)
 std::vector<IDispatch*> HandlersNamed(const std::vector<std::pair<std::wstring, IDispatch*>>& handlers,
                                       const std::wstring& name) {
   std::vector<IDispatch*> found;
+  if (handlers.empty()) return found;
   const std::wstring key = Lower(name);
   for (const auto& entry : handlers) {
     if (entry.first != key) continue;
