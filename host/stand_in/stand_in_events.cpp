@@ -45,6 +45,12 @@ EventObject* AsEventObject(IUnknown* object) {
   return event;
 }
 
+EventObject::~EventObject() {
+  for (VARIANT& value : members_) {
+    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+  }
+}
+
 STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
   if (out && iid == kIidEventObject) {
     *out = this;
@@ -248,6 +254,8 @@ class EventMembers {
     return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
   }
   bool ImmediateStopped() const { return event_ && event_->ImmediateStopped(); }
+  // The page's event object, or null for another bag.
+  EventObject* Fixed() const { return event_; }
 
  private:
   Bag* bag_;
@@ -468,8 +476,17 @@ bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
   EventMembers members(event);
   const VARIANT* type = members.Value(EventObject::kType);
   const VARIANT* bubbles = members.Value(EventObject::kBubbles);
-  const std::wstring typeText = ArgumentText(type);
-  if (typeText.empty()) return false;
+  // The type as the event keeps it (the page's event object keeps its text where the dispatch puts the
+  // same again), or its text.
+  std::wstring converted;
+  const wchar_t* typeText = nullptr;
+  if (members.Fixed() && type && V_VT(type) == VT_BSTR && V_BSTR(type)) {
+    typeText = V_BSTR(type);
+  } else {
+    converted = ArgumentText(type);
+    typeText = converted.c_str();
+  }
+  if (!*typeText) return false;
   bool bubbling = false;
   if (bubbles && V_VT(bubbles) == VT_BOOL) {
     bubbling = V_BOOL(bubbles) != VARIANT_FALSE;
@@ -478,7 +495,7 @@ bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
     bubbling = text == L"True" || text == L"-1" || text == L"true" || text == L"1";
   }
   std::shared_ptr<DomNode> keep = target->shared_from_this();
-  return page->DispatchDomEvent(target, typeText.c_str(), event, bubbling);
+  return page->DispatchDomEvent(target, typeText, event, bubbling);
 }
 
 bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {

@@ -52,7 +52,7 @@ class EventObject final : public Bag {
     kIdInitMouseEvent,
   };
 
-  EventObject() : Bag(kMemberNames, kMemberCount) {}
+  EventObject() : Bag(kMemberNames, members_, kMemberCount) {}
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -83,8 +83,9 @@ class EventObject final : public Bag {
   void Init(const std::wstring& type, bool bubbles, bool cancelable);
 
  private:
-  ~EventObject() override = default;
+  ~EventObject() override;
   bool immediate_ = false;
+  VARIANT members_[kMemberCount] = {};
 };
 
 // The page's event object behind an object (one reference), or null.

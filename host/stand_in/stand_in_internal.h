@@ -236,18 +236,23 @@ class Bag : public ScriptObject {
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
   // A bag that always has a place for each name of a table (texts that outlive it): the first values,
-  // in the table's order, reached by their index without a search. By name each is as any other, unset
-  // (absent) until a value is put.
-  Bag(const wchar_t* const* fixedNames, size_t count);
-  VARIANT& Fixed(size_t index) { return values_[index]; }
+  // in the table's order, are kept by the object made (zeroed: empty; it clears them as it goes) and
+  // reached by their index without a search. By name each is as any other, unset (absent) until a value
+  // is put.
+  Bag(const wchar_t* const* fixedNames, VARIANT* fixedValues, size_t count);
+  VARIANT& Fixed(size_t index) { return fixedValues_[index]; }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
+  VARIANT& At(LONG index) {
+    return static_cast<size_t>(index) < fixedCount_ ? fixedValues_[index] : values_[static_cast<size_t>(index) - fixedCount_];
+  }
   const wchar_t* const* fixedNames_ = nullptr;
+  VARIANT* fixedValues_ = nullptr;
   size_t fixedCount_ = 0;
   bool handlerNames_ = false;
   std::vector<std::wstring> names_;  // those after the fixed ones
-  std::vector<VARIANT> values_;
+  std::vector<VARIANT> values_;      // theirs
 };
 
 // The first number of a bag's values (the member numbers GetDispID answers are this plus the index).

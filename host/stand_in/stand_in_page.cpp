@@ -610,8 +610,8 @@ STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
-Bag::Bag(const wchar_t* const* fixedNames, size_t count)
-    : fixedNames_(fixedNames), fixedCount_(count), values_(count) {  // zeroed: VT_EMPTY
+Bag::Bag(const wchar_t* const* fixedNames, VARIANT* fixedValues, size_t count)
+    : fixedNames_(fixedNames), fixedValues_(fixedValues), fixedCount_(count) {
   InterlockedIncrement(&g_liveObjects);
 }
 
@@ -627,7 +627,7 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   for (size_t i = 0; i < fixedCount_; ++i) {
     if (FoldName(fixedNames_[i][0]) != first || !SameNameIgnoringCase(fixedNames_[i], name)) continue;
     // A fixed name is there once a value was put.
-    return ensure || V_VT(&values_[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
+    return ensure || V_VT(&fixedValues_[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
   }
   for (size_t i = 0; i < names_.size(); ++i) {
     if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
@@ -640,17 +640,17 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   VARIANT empty;
   VariantInit(&empty);
   values_.push_back(empty);
-  return static_cast<LONG>(values_.size() - 1);
+  return static_cast<LONG>(fixedCount_ + values_.size() - 1);
 }
 
 const VARIANT* Bag::Value(const wchar_t* name) {
   LONG index = Find(name, false);
-  return index < 0 ? nullptr : &values_[index];
+  return index < 0 ? nullptr : &At(index);
 }
 
 std::wstring Bag::Text(const wchar_t* name) {
   LONG index = Find(name, false);
-  return index < 0 ? std::wstring() : ArgumentText(&values_[index]);
+  return index < 0 ? std::wstring() : ArgumentText(&At(index));
 }
 
 bool Bag::ReturnedFalse() {
@@ -663,8 +663,8 @@ bool Bag::ReturnedFalse() {
 
 void Bag::Set(const wchar_t* name, const VARIANT& value) {
   LONG index = Find(name, true);
-  VariantClear(&values_[index]);
-  VariantCopy(&values_[index], const_cast<VARIANT*>(&value));
+  VariantClear(&At(index));
+  VariantCopy(&At(index), const_cast<VARIANT*>(&value));
 }
 
 void Bag::SetText(const wchar_t* name, const wchar_t* text) {
@@ -734,20 +734,20 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
     }
     // A removed attribute is kept as empty: null, as one never set.
     LONG index = Find(name.c_str(), false);
-    const bool present = index >= 0 && V_VT(&values_[index]) != VT_EMPTY;
-    if (present && result) VariantCopy(result, &values_[index]);
+    const bool present = index >= 0 && V_VT(&At(index)) != VT_EMPTY;
+    if (present && result) VariantCopy(result, &At(index));
     if (!present && result) V_VT(result) = VT_NULL;
     return S_OK;
   }
   LONG index = id - kIdBagBase;
-  if (index < 0 || static_cast<size_t>(index) >= values_.size()) return DISP_E_MEMBERNOTFOUND;
+  if (index < 0 || static_cast<size_t>(index) >= fixedCount_ + values_.size()) return DISP_E_MEMBERNOTFOUND;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
-    VariantClear(&values_[index]);
-    VariantCopy(&values_[index], &params->rgvarg[0]);
+    VariantClear(&At(index));
+    VariantCopy(&At(index), &params->rgvarg[0]);
     return S_OK;
   }
-  if (result) VariantCopy(result, &values_[index]);
+  if (result) VariantCopy(result, &At(index));
   return S_OK;
 }
 Bag* AsBag(IUnknown* object) {

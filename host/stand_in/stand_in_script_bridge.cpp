@@ -434,9 +434,9 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
   return ReadMember(context, foreign, other, self);
 }
 
-IUnknown* ForeignObjectOf(JSValueConst value) {
-  const Foreign* foreign = JS_IsObject(value) ? ForeignOf(value) : nullptr;
-  return foreign ? foreign->identity : nullptr;
+IDispatch* BridgedDispatch(JSValueConst value) {
+  const Foreign* foreign = ForeignOf(value);
+  return foreign ? foreign->dispatch : nullptr;
 }
 
 namespace {

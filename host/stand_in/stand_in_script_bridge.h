@@ -76,9 +76,8 @@ void DetachJsDispatches(ScriptContext* context);
 // DISPATCH_PROPERTYPUT (one argument) or DISPATCH_METHOD.
 JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
                       JSValueConst* arguments);
-// The COM object an engine object of the bridge stands for (its IUnknown, not a new reference), or null
-// for any other value.
-IUnknown* ForeignObjectOf(JSValueConst value);
+// The COM object behind any object of the bridge (not a new reference; null for other values).
+IDispatch* BridgedDispatch(JSValueConst value);
 // The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
 // for any other object.
 JSValue OwnValueOf(ScriptContext* context, IUnknown* object);

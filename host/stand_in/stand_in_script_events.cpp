@@ -20,7 +20,7 @@ namespace {
 
 // The event object an engine value stands for (one reference), or null.
 EventObject* EventOfValue(JSValueConst value) {
-  IUnknown* object = ForeignObjectOf(value);
+  IDispatch* object = BridgedDispatch(value);
   return object ? AsEventObject(object) : nullptr;
 }
 
@@ -172,6 +172,30 @@ JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
   return made;
 }
 
+// element.dispatchEvent(event) on an element of the tree with an event object of the page: the event's
+// way, as the member's row of the element's table goes it for the system's engines. Anything else is the
+// row's (data: the member's number and its name's atom).
+JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int,
+                            JSValue* data) {
+  IDispatch* object = BridgedDispatch(self);
+  Bag* bag = object ? AsBag(object) : nullptr;
+  auto* element = dynamic_cast<Element*>(bag);
+  IDispatch* given = count > 0 ? BridgedDispatch(arguments[0]) : nullptr;
+  Bag* event = given ? AsBag(given) : nullptr;
+  JSValue answer;
+  if (element && element->Node() && element->OwnerPage() && event) {
+    answer = JS_NewBool(context, DispatchScriptEvent(element->OwnerPage(), element->Node().get(), event));
+  } else {
+    int32_t id = 0, atom = 0;
+    JS_ToInt32(context, &id, data[0]);
+    JS_ToInt32(context, &atom, data[1]);
+    answer = CallDomMember(context, self, id, static_cast<JSAtom>(atom), DISPATCH_METHOD, count, arguments);
+  }
+  if (event) event->Release();
+  if (bag) bag->Release();
+  return answer;
+}
+
 // A named function of the engine.
 JSValue Named(JSContext* context, JSValue function, const std::string& name) {
   JS_DefinePropertyValueStr(context, function, "name", JS_NewString(context, name.c_str()), JS_PROP_CONFIGURABLE);
@@ -229,6 +253,21 @@ void InstallEventMembers(ScriptContext* owner) {
                            JS_PROP_C_W_E);
     members[atom] = DomAccessor{method.id, true};
   }
+  // The elements' dispatchEvent: a function of its own in place of the member's row.
+  JSValueConst elementPrototype = owner->Prototype("Element");
+  const auto elementMembers = state.accessors.find("Element");
+  const JSAtom dispatchAtom = JS_NewAtom(context, "dispatchEvent");
+  const auto row = elementMembers != state.accessors.end() ? elementMembers->second.find(dispatchAtom)
+                                                            : DomAccessors::const_iterator();
+  if (JS_IsObject(elementPrototype) && elementMembers != state.accessors.end() &&
+      row != elementMembers->second.end() && row->second.method) {
+    JSValue data[] = {JS_NewInt32(context, row->second.id), JS_NewInt32(context, static_cast<int32_t>(row->first))};
+    JS_DefinePropertyValue(context, elementPrototype, dispatchAtom,
+                           Named(context, JS_NewCFunctionData(context, DispatchEventMethod, 1, 0, 2, data),
+                                 "dispatchEvent"),
+                           JS_PROP_C_W_E);
+  }
+  JS_FreeAtom(context, dispatchAtom);
   // The document's createEvent: a function on its prototype in place of the accessor of its member.
   JSValueConst documentPrototype = owner->Prototype("HTMLDocument");
   if (JS_IsObject(documentPrototype)) {
