@@ -8,6 +8,8 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
 
+#include <new>
+
 #include "runtime/thread_slot.h"
 
 namespace stand_in {
@@ -129,9 +131,43 @@ bool EventObject::BubbleStopped() {
 }
 
 void EventObject::Init(const std::wstring& type, bool bubbles, bool cancelable) {
-  PutText(kType, EventTypeKey(type).c_str());
+  InitWithKey(EventTypeKey(type).c_str(), bubbles, cancelable);
+}
+
+void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable) {
+  PutText(kType, key);
   PutBool(kBubbles, bubbles);
   PutBool(kCancelable, cancelable);
+}
+
+namespace {
+
+// The blocks of event objects gone, kept for the thread's next ones.
+struct EventBlocks {
+  static constexpr size_t kKept = 16;
+  void* blocks[kKept] = {};
+  size_t count = 0;
+  ~EventBlocks() {
+    for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+  }
+};
+ThreadSlot<EventBlocks> t_eventBlocks;
+
+}  // namespace
+
+void* EventObject::operator new(size_t size) {
+  EventBlocks& kept = t_eventBlocks.Get();
+  if (size == sizeof(EventObject) && kept.count > 0) return kept.blocks[--kept.count];
+  return ::operator new(size);
+}
+
+void EventObject::operator delete(void* block, size_t size) {
+  EventBlocks& kept = t_eventBlocks.Get();
+  if (size == sizeof(EventObject) && kept.count < EventBlocks::kKept) {
+    kept.blocks[kept.count++] = block;
+    return;
+  }
+  ::operator delete(block);
 }
 
 STDMETHODIMP EventObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {

@@ -79,8 +79,14 @@ class EventObject final : public Bag {
   bool BubbleStopped();
   // A listener asked that no other listener of the event run.
   bool ImmediateStopped() const { return immediate_; }
-  // initEvent(type, bubbles, cancelable): the type in lower case without "on".
+  // initEvent(type, bubbles, cancelable): the type in lower case without "on" (the key: as EventTypeKey
+  // gives it).
   void Init(const std::wstring& type, bool bubbles, bool cancelable);
+  void InitWithKey(const wchar_t* key, bool bubbles, bool cancelable);
+
+  // Event objects are many and short-lived: their blocks are kept for the next (a few for each thread).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
  private:
   ~EventObject() override;

@@ -439,6 +439,24 @@ IDispatch* BridgedDispatch(JSValueConst value) {
   return foreign ? foreign->dispatch : nullptr;
 }
 
+JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors) {
+  // The page engine's objects are their own identity, dispatch and IDispatchEx.
+  auto* foreign = new Foreign();
+  foreign->dispatch = object;
+  foreign->ex = object;
+  foreign->identity = object;
+  for (int held = 0; held < 3; ++held) object->AddRef();
+  foreign->owner = owner;
+  foreign->dom = true;
+  foreign->accessors = accessors;
+  JSValue answer = JS_NewObjectProtoClass(owner->Js(), prototype, g_foreignClass);
+  JS_SetOpaque(answer, foreign);
+  JS_SetConstructorBit(owner->Js(), answer, TRUE);
+  owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);
+  return answer;
+}
+
 namespace {
 
 JSClassExoticMethods g_windowMembersExotic = {};

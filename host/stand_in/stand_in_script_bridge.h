@@ -29,6 +29,10 @@ struct ScriptContext::State {
   // By interface name: the members of the tree's nodes its prototype chain carries (the context holds
   // the atoms). A node object of the interface leaves those names to its prototypes.
   std::map<std::string, DomAccessors> accessors;
+  // Event's prototype (kept by prototypes) and its members: a new event object's engine object is made
+  // with them (stand_in_script_events.cpp).
+  JSValue eventPrototype = JS_UNDEFINED;
+  const DomAccessors* eventMembers = nullptr;
   std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.
@@ -78,6 +82,11 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
                       JSValueConst* arguments);
 // The COM object behind any object of the bridge (not a new reference; null for other values).
 IDispatch* BridgedDispatch(JSValueConst value);
+// The engine object of an object of the page engine that script has not met, made with the prototype
+// and the members its interface has (as FromVariant finds them), without asking the object what it is.
+// A new value.
+JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors);
 // The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
 // for any other object.
 JSValue OwnValueOf(ScriptContext* context, IUnknown* object);

@@ -95,6 +95,32 @@ bool ArgumentTruthOf(JSContext* context, int count, JSValueConst* arguments, int
   return truth;
 }
 
+// An event type given as a short ASCII string (as types are) read straight into key as EventTypeKey
+// gives it (lower case, without "on"); false for any other value.
+template <size_t N>
+bool ShortAsciiTypeKey(JSContext* context, JSValueConst value, wchar_t (&key)[N]) {
+  if (!JS_IsString(value)) return false;
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(context, &length, value);
+  if (!text) {
+    JS_FreeValue(context, JS_GetException(context));
+    return false;
+  }
+  bool ascii = length < N;
+  for (size_t i = 0; ascii && i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    ascii = c != 0 && c < 0x80;
+    key[i] = FoldName(static_cast<wchar_t>(c));
+  }
+  JS_FreeCString(context, text);
+  if (!ascii) return false;
+  key[length] = 0;
+  if (key[0] == L'o' && key[1] == L'n') {
+    for (size_t i = 2; i <= length; ++i) key[i - 2] = key[i];
+  }
+  return true;
+}
+
 // The members at the event's fixed places: magic is the place.
 JSValue GetMember(JSContext* context, JSValueConst self, int magic) {
   ThisEvent event(self);
@@ -151,10 +177,17 @@ JSValue CallMethod(JSContext* context, JSValueConst self, int count, JSValueCons
     case EventObject::kIdStopImmediatePropagation:
       event->StopPropagation(method == EventObject::kIdStopImmediatePropagation);
       break;
-    case EventObject::kIdInitEvent:
-      event->Init(ArgumentTextOf(context, count, arguments, 0), ArgumentTruthOf(context, count, arguments, 1),
-                  ArgumentTruthOf(context, count, arguments, 2));
+    case EventObject::kIdInitEvent: {
+      const bool bubbles = ArgumentTruthOf(context, count, arguments, 1);
+      const bool cancelable = ArgumentTruthOf(context, count, arguments, 2);
+      wchar_t key[64];
+      if (count > 0 && ShortAsciiTypeKey(context, arguments[0], key)) {
+        event->InitWithKey(key, bubbles, cancelable);
+      } else {
+        event->Init(ArgumentTextOf(context, count, arguments, 0), bubbles, cancelable);
+      }
       break;
+    }
     default:
       break;
   }
@@ -163,11 +196,10 @@ JSValue CallMethod(JSContext* context, JSValueConst self, int count, JSValueCons
 
 // document.createEvent(kind): a new event object of the page, as the document's dispatch makes it.
 JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  const ScriptContext::State& state = owner->Internal();
   Bag* event = MakeEventObject();
-  VARIANT value;
-  V_VT(&value) = VT_DISPATCH;
-  V_DISPATCH(&value) = static_cast<IDispatchEx*>(event);
-  JSValue made = ScriptContext::Of(context)->FromVariant(value);
+  JSValue made = WrapNewScriptObject(owner, event, state.eventPrototype, state.eventMembers);
   event->Release();
   return made;
 }
@@ -212,6 +244,8 @@ void InstallEventMembers(ScriptContext* owner) {
   // The event objects leave these names to the prototype (their puts go to the event's dispatch by
   // the member's number).
   DomAccessors& members = state.accessors["Event"];
+  state.eventPrototype = prototype;
+  state.eventMembers = &members;
   auto atomOf = [&](const char* name) {
     const JSAtom atom = JS_NewAtom(context, name);
     state.atoms.push_back(atom);
