@@ -290,6 +290,7 @@ class EventMembers {
     return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
   }
   bool ImmediateStopped() const { return event_ && event_->ImmediateStopped(); }
+  bool ReturnedFalse() { return event_ ? event_->DefaultPrevented() : bag_->ReturnedFalse(); }
   // The page's event object, or null for another bag.
   EventObject* Fixed() const { return event_; }
 
@@ -502,10 +503,12 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   // Past the html element the event reaches the document's handlers.
   if (bubbles && !stopped && !members.BubbleStopped()) {
     members.PutObject(EventObject::kCurrentTarget, document);
-    CallDocumentHandlers(names->handler, event);
+    if ((documentValues_ && documentValues_->MayHoldHandlers()) || !documentHandlers_.empty()) {
+      CallDocumentHandlers(names->handler, event);
+    }
   }
   this->event = previous;
-  return !event->ReturnedFalse();
+  return !members.ReturnedFalse();
 }
 
 bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {

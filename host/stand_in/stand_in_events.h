@@ -74,7 +74,7 @@ class EventObject final : public Bag {
     if (immediate) immediate_ = true;
     PutBool(kCancelBubble, true);
   }
-  bool DefaultPrevented() { return ReturnedFalse(); }
+  bool DefaultPrevented() { return FalseValue(&Get(kReturnValue)); }
   // A handler or the DOM's methods stopped the event's way up (cancelBubble set true).
   bool BubbleStopped();
   // A listener asked that no other listener of the event run.

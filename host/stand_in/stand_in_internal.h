@@ -229,6 +229,8 @@ class Bag : public ScriptObject {
   // True when a handler set "returnValue" to false (the event's default
   // action is cancelled).
   bool ReturnedFalse();
+  // True for a returnValue that cancels (false, or a text or number that reads as false).
+  static bool FalseValue(const VARIANT* value);
   // False while no name beginning with "on" (an event handler's) was put in the bag.
   bool MayHoldHandlers() const { return handlerNames_; }
 

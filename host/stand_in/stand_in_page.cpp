@@ -653,8 +653,9 @@ std::wstring Bag::Text(const wchar_t* name) {
   return index < 0 ? std::wstring() : ArgumentText(&At(index));
 }
 
-bool Bag::ReturnedFalse() {
-  const VARIANT* stored = Value(L"returnValue");
+bool Bag::ReturnedFalse() { return FalseValue(Value(L"returnValue")); }
+
+bool Bag::FalseValue(const VARIANT* stored) {
   if (!stored || V_VT(stored) == VT_EMPTY) return false;
   if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) == VARIANT_FALSE;
   const std::wstring value = ArgumentText(stored);

@@ -322,7 +322,7 @@ bool CallOwnFunction(ScriptContext* owner, IDispatch* function, IDispatch* self,
     return false;
   }
   const auto& met = owner->Internal().foreign;
-  auto engineObject = [owner, context, &met](IDispatch* object) {
+  auto engineObject = [owner, context, &met](IDispatch* object, bool keep) {
     if (!object) return JS_UNDEFINED;
     // The page's objects met before (the element, the event) are found by the pointer: theirs is their
     // identity.
@@ -331,10 +331,14 @@ bool CallOwnFunction(ScriptContext* owner, IDispatch* function, IDispatch* self,
     VARIANT value;
     V_VT(&value) = VT_DISPATCH;
     V_DISPATCH(&value) = object;
-    return owner->FromVariant(value);
+    JSValue made = owner->FromVariant(value);
+    if (keep) owner->Internal().KeepObject(context, made);
+    return made;
   };
-  JSValue thisValue = engineObject(self);
-  JSValue event = engineObject(argument);
+  // An element whose handlers are called keeps its engine object while the page lives, as an element
+  // given values of script's own does: the next event finds it.
+  JSValue thisValue = engineObject(self, true);
+  JSValue event = engineObject(argument, false);
   JSValue answer = owner->Call(callee, thisValue, argument ? 1 : 0, &event);
   *returnedFalse = JS_IsBool(answer) && !JS_VALUE_GET_BOOL(answer);
   for (JSValue value : {answer, event, thisValue, callee}) JS_FreeValue(context, value);
