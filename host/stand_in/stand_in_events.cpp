@@ -441,14 +441,30 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     }
     return step.element;
   };
+  // Where the event is (its currentTarget and eventPhase): put on the event before anything is called
+  // there, and as it ends.
+  IDispatch* at = nullptr;
+  Element::Phase phase = Element::Phase::kCapturing;
+  bool moved = false;
+  auto moveTo = [&](IDispatch* where, Element::Phase now) {
+    at = where;
+    phase = now;
+    moved = true;
+  };
+  auto show = [&]() {
+    if (!moved) return;
+    members.PutObject(EventObject::kCurrentTarget, at);
+    members.PutNumber(EventObject::kEventPhase, static_cast<LONG>(phase));
+  };
   Bag* previous = this->event;
   this->event = event;
   // Capturing listeners of the ancestors, outermost first.
   for (size_t i = length; i-- > 1 && !stopped && !members.BubbleStopped();) {
     Element* element = elementAt(i);
-    if (!element || !element->HasListeners()) continue;
-    members.PutObject(EventObject::kCurrentTarget, element);
-    members.PutNumber(EventObject::kEventPhase, static_cast<LONG>(Element::Phase::kCapturing));
+    if (!element) continue;
+    moveTo(element, Element::Phase::kCapturing);
+    if (!element->HasListeners()) continue;
+    show();
     if (!CallListeners(element, key, Element::Phase::kCapturing, event)) break;
   }
   for (size_t i = 0; i < length && !stopped && !members.BubbleStopped(); ++i) {
@@ -485,28 +501,29 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       }
     }
     if (function && !self) self = WrapNode(node->shared_from_this());
-    members.PutObject(EventObject::kCurrentTarget, self);
-    members.PutNumber(EventObject::kEventPhase,
-                      static_cast<LONG>(i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling));
+    const Element::Phase here = i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling;
+    moveTo(self, here);
     if (function) {
+      show();
       if (self) self->AddRef();
       // A handler that returns false cancels the default action.
       if (!CallFunction(function, self, event)) members.PutBool(EventObject::kReturnValue, false);
       if (self) self->Release();
       function->Release();
     }
-    if (!stopped && !members.ImmediateStopped() &&
-        !CallListeners(self, key, i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling, event)) {
-      break;
-    }
+    if (stopped || members.ImmediateStopped() || !self || !self->HasListeners()) continue;
+    show();
+    if (!CallListeners(self, key, here, event)) break;
   }
   // Past the html element the event reaches the document's handlers.
   if (bubbles && !stopped && !members.BubbleStopped()) {
-    members.PutObject(EventObject::kCurrentTarget, document);
+    moveTo(document, phase);
     if ((documentValues_ && documentValues_->MayHoldHandlers()) || !documentHandlers_.empty()) {
+      show();
       CallDocumentHandlers(names->handler, event);
     }
   }
+  show();
   this->event = previous;
   return !members.ReturnedFalse();
 }
