@@ -52,7 +52,7 @@ class EventObject final : public Bag {
     kIdInitMouseEvent,
   };
 
-  EventObject() : Bag(kMemberNames, members_, kMemberCount) {}
+  EventObject() : Bag(&places_, kMemberCount) {}
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -92,6 +92,7 @@ class EventObject final : public Bag {
   ~EventObject() override;
   bool immediate_ = false;
   VARIANT members_[kMemberCount] = {};
+  const FixedPlaces places_ = {kMemberNames, members_};
 };
 
 // The page's event object behind an object (one reference), or null.

@@ -9,6 +9,7 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -237,22 +238,27 @@ class Bag : public ScriptObject {
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // A bag that always has a place for each name of a table (texts that outlive it): the first values,
-  // in the table's order, are kept by the object made (zeroed: empty; it clears them as it goes) and
-  // reached by their index without a search. By name each is as any other, unset (absent) until a value
-  // is put.
-  Bag(const wchar_t* const* fixedNames, VARIANT* fixedValues, size_t count);
-  VARIANT& Fixed(size_t index) { return fixedValues_[index]; }
+  // The names a bag always has a place for (texts that outlive it), and their values in the names'
+  // order (kept by the object made, zeroed: empty; it clears them as it goes).
+  struct FixedPlaces {
+    const wchar_t* const* names;
+    VARIANT* values;
+  };
+  // A bag whose first values are those of the fixed places, reached by their index without a search. By
+  // name each is as any other, unset (absent) until a value is put.
+  Bag(const FixedPlaces* fixed, uint16_t count);
+  VARIANT& Fixed(size_t index) { return fixed_->values[index]; }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
   VARIANT& At(LONG index) {
-    return static_cast<size_t>(index) < fixedCount_ ? fixedValues_[index] : values_[static_cast<size_t>(index) - fixedCount_];
+    return static_cast<size_t>(index) < fixedCount_ ? fixed_->values[index]
+                                                    : values_[static_cast<size_t>(index) - fixedCount_];
   }
-  const wchar_t* const* fixedNames_ = nullptr;
-  VARIANT* fixedValues_ = nullptr;
-  size_t fixedCount_ = 0;
+  // (The flag and the count first: they take no room of their own after the reference count.)
   bool handlerNames_ = false;
+  uint16_t fixedCount_ = 0;
+  const FixedPlaces* fixed_ = nullptr;
   std::vector<std::wstring> names_;  // those after the fixed ones
   std::vector<VARIANT> values_;      // theirs
 };

@@ -610,8 +610,7 @@ STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
-Bag::Bag(const wchar_t* const* fixedNames, VARIANT* fixedValues, size_t count)
-    : fixedNames_(fixedNames), fixedValues_(fixedValues), fixedCount_(count) {
+Bag::Bag(const FixedPlaces* fixed, uint16_t count) : fixedCount_(count), fixed_(fixed) {
   InterlockedIncrement(&g_liveObjects);
 }
 
@@ -625,9 +624,10 @@ Bag::~Bag() {
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   const wchar_t first = FoldName(name[0]);
   for (size_t i = 0; i < fixedCount_; ++i) {
-    if (FoldName(fixedNames_[i][0]) != first || !SameNameIgnoringCase(fixedNames_[i], name)) continue;
+    const wchar_t* fixedName = fixed_->names[i];
+    if (FoldName(fixedName[0]) != first || !SameNameIgnoringCase(fixedName, name)) continue;
     // A fixed name is there once a value was put.
-    return ensure || V_VT(&fixedValues_[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
+    return ensure || V_VT(&fixed_->values[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
   }
   for (size_t i = 0; i < names_.size(); ++i) {
     if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
