@@ -4,12 +4,10 @@
 // listeners of each ancestor to the document).
 #include <cwchar>
 #include <cwctype>
+#include <new>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
-
-#include <new>
-
 #include "runtime/thread_slot.h"
 
 namespace stand_in {
@@ -122,11 +120,10 @@ void EventObject::PutObject(Member member, IDispatch* object) {
   }
 }
 
-bool EventObject::BubbleStopped() {
-  const VARIANT& stored = Get(kCancelBubble);
-  if (V_VT(&stored) == VT_EMPTY) return false;
-  if (V_VT(&stored) == VT_BOOL) return V_BOOL(&stored) != VARIANT_FALSE;
-  const std::wstring cancel = ArgumentText(&stored);
+bool EventObject::TrueValue(const VARIANT* stored) {
+  if (!stored || V_VT(stored) == VT_EMPTY) return false;
+  if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) != VARIANT_FALSE;
+  const std::wstring cancel = ArgumentText(stored);
   return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
 }
 
@@ -243,11 +240,6 @@ STDMETHODIMP EventObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAM
 
 Bag* MakeEventObject() { return new EventObject(); }
 
-bool ImmediateStopped(Bag* event) {
-  auto* object = dynamic_cast<EventObject*>(event);
-  return object && object->ImmediateStopped();
-}
-
 namespace {
 
 // The members of an event on its way: at their places on the page's event objects, by name on any
@@ -282,12 +274,7 @@ class EventMembers {
   }
   bool Has(EventObject::Member member) { return Value(member) != nullptr; }
   bool BubbleStopped() {
-    if (event_) return event_->BubbleStopped();
-    const VARIANT* stored = bag_->Value(L"cancelBubble");
-    if (!stored || V_VT(stored) == VT_EMPTY) return false;
-    if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) != VARIANT_FALSE;
-    const std::wstring cancel = ArgumentText(stored);
-    return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
+    return event_ ? event_->BubbleStopped() : EventObject::TrueValue(bag_->Value(L"cancelBubble"));
   }
   bool ImmediateStopped() const { return event_ && event_->ImmediateStopped(); }
   bool ReturnedFalse() { return event_ ? event_->DefaultPrevented() : bag_->ReturnedFalse(); }

@@ -76,7 +76,9 @@ class EventObject final : public Bag {
   }
   bool DefaultPrevented() { return FalseValue(&Get(kReturnValue)); }
   // A handler or the DOM's methods stopped the event's way up (cancelBubble set true).
-  bool BubbleStopped();
+  bool BubbleStopped() { return TrueValue(&Get(kCancelBubble)); }
+  // True for a cancelBubble that stops (true, or a text or number that reads as true).
+  static bool TrueValue(const VARIANT* value);
   // A listener asked that no other listener of the event run.
   bool ImmediateStopped() const { return immediate_; }
   // initEvent(type, bubbles, cancelable): the type in lower case without "on" (the key: as EventTypeKey

@@ -391,10 +391,8 @@ LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other);
 
 // The event object of the page's events: a bag of named values with the
 // DOM's methods (preventDefault, stopPropagation, stopImmediatePropagation)
-// and IE's (returnValue, cancelBubble) over the same state.
+// and IE's (returnValue, cancelBubble) over the same state (stand_in_events.h).
 Bag* MakeEventObject();
-// True when a listener asked that no other listener of the event run.
-bool ImmediateStopped(Bag* event);
 
 // Members the window and document offer beyond their own tables
 // (stand_in_window_members.cpp): navigator, screen, the constructors
