@@ -6,7 +6,6 @@
 // event's engine objects, without going through their dispatch.
 #include "host/stand_in/stand_in_script_events.h"
 
-#include <cstring>
 #include <string>
 
 #include "host/stand_in/stand_in_events.h"
@@ -204,9 +203,9 @@ JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
   return made;
 }
 
-// element.dispatchEvent(event) on an element of the tree with an event object of the page: the event's
-// way, as the member's row of the element's table goes it for the system's engines. Anything else is the
-// row's (data: the member's number and its name's atom).
+// element.dispatchEvent(event) on an element of the tree with an event object of the page (a bag): the
+// event's way, as the member's row of the element's table goes it for the system's engines. Anything else
+// is the row's (data: the member's number and its name's atom).
 JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int,
                             JSValue* data) {
   IDispatch* object = BridgedDispatch(self);
@@ -215,7 +214,7 @@ JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JS
   IDispatch* given = count > 0 ? BridgedDispatch(arguments[0]) : nullptr;
   Bag* event = given ? AsBag(given) : nullptr;
   JSValue answer;
-  if (element && element->Node() && element->OwnerPage() && event) {
+  if (element && element->Node() && element->Node()->kind == DomNode::kElement && element->OwnerPage() && event) {
     answer = JS_NewBool(context, DispatchScriptEvent(element->OwnerPage(), element->Node().get(), event));
   } else {
     int32_t id = 0, atom = 0;
