@@ -79,13 +79,13 @@ void Clear(VARIANT* value) {
 }  // namespace
 
 void EventObject::Put(Member member, const VARIANT& value) {
-  VARIANT& stored = Fixed(member);
+  VARIANT& stored = members_[member];
   Clear(&stored);
   VariantCopy(&stored, const_cast<VARIANT*>(&value));
 }
 
 void EventObject::PutText(Member member, const wchar_t* text) {
-  VARIANT& stored = Fixed(member);
+  VARIANT& stored = members_[member];
   if (!text) text = L"";
   if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && wcscmp(V_BSTR(&stored), text) == 0) return;
   Clear(&stored);
@@ -94,21 +94,21 @@ void EventObject::PutText(Member member, const wchar_t* text) {
 }
 
 void EventObject::PutNumber(Member member, LONG value) {
-  VARIANT& stored = Fixed(member);
+  VARIANT& stored = members_[member];
   Clear(&stored);
   V_VT(&stored) = VT_I4;
   V_I4(&stored) = value;
 }
 
 void EventObject::PutBool(Member member, bool value) {
-  VARIANT& stored = Fixed(member);
+  VARIANT& stored = members_[member];
   Clear(&stored);
   V_VT(&stored) = VT_BOOL;
   V_BOOL(&stored) = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 void EventObject::PutObject(Member member, IDispatch* object) {
-  VARIANT& stored = Fixed(member);
+  VARIANT& stored = members_[member];
   if (V_VT(&stored) == VT_DISPATCH && V_DISPATCH(&stored) == object) return;
   Clear(&stored);
   if (object) {

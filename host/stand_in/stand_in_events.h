@@ -52,7 +52,7 @@ class EventObject final : public Bag {
     kIdInitMouseEvent,
   };
 
-  EventObject() : Bag(&places_, kMemberCount) {}
+  EventObject() = default;
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -60,7 +60,7 @@ class EventObject final : public Bag {
                         EXCEPINFO* exception, IServiceProvider* caller) override;
 
   // A member's value (VT_EMPTY while none was put).
-  const VARIANT& Get(Member member) { return Fixed(member); }
+  const VARIANT& Get(Member member) const { return members_[member]; }
   void Put(Member member, const VARIANT& value);
   void PutText(Member member, const wchar_t* text);
   void PutNumber(Member member, LONG value);
@@ -93,8 +93,9 @@ class EventObject final : public Bag {
  private:
   ~EventObject() override;
   bool immediate_ = false;
+  const FixedPlaces* Places() const override { return &places_; }
   VARIANT members_[kMemberCount] = {};
-  const FixedPlaces places_ = {kMemberNames, members_};
+  const FixedPlaces places_ = {kMemberNames, members_, kMemberCount};
 };
 
 // The page's event object behind an object (one reference), or null.

@@ -9,7 +9,6 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -238,27 +237,29 @@ class Bag : public ScriptObject {
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // The names a bag always has a place for (texts that outlive it), and their values in the names'
-  // order (kept by the object made, zeroed: empty; it clears them as it goes).
+  // The names a bag of a kind always has a place for (texts that outlive it), and their values in the
+  // names' order (kept by the object, zeroed: empty; it clears them as it goes): its first values, which
+  // the object reaches without a search. By name each is as any other, unset (absent) until a value is
+  // put. None for a plain bag.
   struct FixedPlaces {
     const wchar_t* const* names;
     VARIANT* values;
+    size_t count;
   };
-  // A bag whose first values are those of the fixed places, reached by their index without a search. By
-  // name each is as any other, unset (absent) until a value is put.
-  Bag(const FixedPlaces* fixed, uint16_t count);
-  VARIANT& Fixed(size_t index) { return fixed_->values[index]; }
+  virtual const FixedPlaces* Places() const { return nullptr; }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
-  VARIANT& At(LONG index) {
-    return static_cast<size_t>(index) < fixedCount_ ? fixed_->values[index]
-                                                    : values_[static_cast<size_t>(index) - fixedCount_];
+  size_t FixedCount() const {
+    const FixedPlaces* fixed = Places();
+    return fixed ? fixed->count : 0;
   }
-  // (The flag and the count first: they take no room of their own after the reference count.)
+  VARIANT& At(LONG index) {
+    const size_t fixed = FixedCount();
+    return static_cast<size_t>(index) < fixed ? Places()->values[index] : values_[static_cast<size_t>(index) - fixed];
+  }
+  // (Before the lists: it takes no room of its own after the reference count.)
   bool handlerNames_ = false;
-  uint16_t fixedCount_ = 0;
-  const FixedPlaces* fixed_ = nullptr;
   std::vector<std::wstring> names_;  // those after the fixed ones
   std::vector<VARIANT> values_;      // theirs
 };

@@ -610,9 +610,6 @@ STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
-Bag::Bag(const FixedPlaces* fixed, uint16_t count) : fixedCount_(count), fixed_(fixed) {
-  InterlockedIncrement(&g_liveObjects);
-}
 
 Bag::~Bag() {
   for (auto& value : values_) {
@@ -623,15 +620,17 @@ Bag::~Bag() {
 
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   const wchar_t first = FoldName(name[0]);
-  for (size_t i = 0; i < fixedCount_; ++i) {
-    const wchar_t* fixedName = fixed_->names[i];
+  const FixedPlaces* fixed = Places();
+  const size_t fixedCount = fixed ? fixed->count : 0;
+  for (size_t i = 0; i < fixedCount; ++i) {
+    const wchar_t* fixedName = fixed->names[i];
     if (FoldName(fixedName[0]) != first || !SameNameIgnoringCase(fixedName, name)) continue;
     // A fixed name is there once a value was put.
-    return ensure || V_VT(&fixed_->values[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
+    return ensure || V_VT(&fixed->values[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
   }
   for (size_t i = 0; i < names_.size(); ++i) {
     if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
-      return static_cast<LONG>(fixedCount_ + i);
+      return static_cast<LONG>(fixedCount + i);
     }
   }
   if (!ensure) return -1;
@@ -640,7 +639,7 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   VARIANT empty;
   VariantInit(&empty);
   values_.push_back(empty);
-  return static_cast<LONG>(fixedCount_ + values_.size() - 1);
+  return static_cast<LONG>(fixedCount + values_.size() - 1);
 }
 
 const VARIANT* Bag::Value(const wchar_t* name) {
@@ -741,7 +740,7 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
     return S_OK;
   }
   LONG index = id - kIdBagBase;
-  if (index < 0 || static_cast<size_t>(index) >= fixedCount_ + values_.size()) return DISP_E_MEMBERNOTFOUND;
+  if (index < 0 || static_cast<size_t>(index) >= FixedCount() + values_.size()) return DISP_E_MEMBERNOTFOUND;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
     VariantClear(&At(index));
