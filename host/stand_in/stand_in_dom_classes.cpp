@@ -12,6 +12,7 @@
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 #include "host/stand_in/stand_in_typed_members.h"
+#include "host/stand_in/stand_in_script_events.h"
 
 namespace stand_in {
 
@@ -421,6 +422,7 @@ void InstallDomClasses(ScriptContext* owner) {
   JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
   owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));
   for (JSValue value : {object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
+  InstallEventMembers(owner);
 }
 
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node) {

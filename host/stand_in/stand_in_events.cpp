@@ -4,29 +4,24 @@
 // listeners of each ancestor to the document).
 #include <cwchar>
 #include <cwctype>
+#include <new>
 
 #include "host/com_object.h"
-#include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_events.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
+
+const wchar_t* const EventObject::kMemberNames[kMemberCount] = {
+    L"type",       L"bubbles",    L"cancelable", L"timeStamp", L"srcElement", L"target",   L"currentTarget",
+    L"eventPhase", L"returnValue", L"cancelBubble", L"clientX", L"clientY",  L"x",        L"y",
+    L"button",     L"keyCode",    L"which",      L"shiftKey",  L"ctrlKey",   L"altKey",   L"metaKey",
+    L"screenX",    L"screenY",    L"view",       L"detail",    L"relatedTarget"};
+
 namespace {
 
-enum : DISPID {
-  kIdPreventDefault = 0x7A1F0001,
-  kIdStopPropagation,
-  kIdStopImmediatePropagation,
-  kIdDefaultPrevented,
-  kIdInitEvent,
-  kIdInitUiEvent,
-  kIdInitMouseEvent,
-};
-
-std::wstring LowerType(const std::wstring& type) {
-  std::wstring lower = type;
-  for (auto& c : lower) c = FoldName(c);
-  if (lower.compare(0, 2, L"on") == 0) lower.erase(0, 2);
-  return lower;
-}
+// Answers the page's event object itself.
+constexpr IID kIidEventObject = {0x51C7E2A4, 0x0B3D, 0x4F69, {0x8A, 0x2E, 0x6D, 0x14, 0xF0, 0x93, 0xB7, 0x5C}};
 
 void SetBool(Bag* bag, const wchar_t* name, bool value) {
   VARIANT item;
@@ -35,119 +30,267 @@ void SetBool(Bag* bag, const wchar_t* name, bool value) {
   bag->Set(name, item);
 }
 
-class EventObject final : public Bag {
- public:
-  // Room for the members every dispatch sets.
-  EventObject() { Reserve(16); }
-  const char* InterfaceName() const override { return "Event"; }
-  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
-    if (!name || !id) return E_INVALIDARG;
-    static const NamedId kMethods[] = {{L"preventDefault", kIdPreventDefault},
-                                       {L"stopPropagation", kIdStopPropagation},
-                                       {L"stopImmediatePropagation", kIdStopImmediatePropagation},
-                                       {L"defaultPrevented", kIdDefaultPrevented},
-                                       {L"initEvent", kIdInitEvent},
-                                       {L"initUIEvent", kIdInitUiEvent},
-                                       {L"initMouseEvent", kIdInitMouseEvent}};
-    *id = FindName(kMethods, name, fdexNameCaseSensitive);
-    if (*id != DISPID_UNKNOWN) return S_OK;
-    // What a handler sets to stop the event or its default is the event's before it is first set, so
-    // that a put reaches it whoever asks (a script engine that keeps the names an object lacks to
-    // itself asks without fdexNameEnsure).
-    if (wcscmp(name, L"cancelBubble") == 0 || wcscmp(name, L"returnValue") == 0) flags |= fdexNameEnsure;
-    return Bag::GetDispID(name, flags, id);
-  }
-  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, IServiceProvider* caller) override {
-    switch (id) {
-      case kIdPreventDefault:
-        if (result) VariantInit(result);
-        SetBool(this, L"returnValue", false);
-        return S_OK;
-      case kIdStopImmediatePropagation:
-        immediate = true;
-        [[fallthrough]];
-      case kIdStopPropagation:
-        if (result) VariantInit(result);
-        SetBool(this, L"cancelBubble", true);
-        return S_OK;
-      case kIdDefaultPrevented:
-        if (result) {
-          V_VT(result) = VT_BOOL;
-          V_BOOL(result) = ReturnedFalse() ? VARIANT_TRUE : VARIANT_FALSE;
-        }
-        return S_OK;
-      case kIdInitEvent:
-      case kIdInitUiEvent:
-      case kIdInitMouseEvent: {
-        // initEvent(type, bubbles, cancelable) of a created event;
-        // initUIEvent adds (view, detail), initMouseEvent (view, detail,
-        // screenX, screenY, clientX, clientY, ctrlKey, altKey, shiftKey,
-        // metaKey, button, relatedTarget).
-        if (result) VariantInit(result);
-        SetText(L"type", LowerType(ArgumentText(Argument(params, 0))).c_str());
-        SetBool(this, L"bubbles", ArgumentTruth(Argument(params, 1)));
-        SetBool(this, L"cancelable", ArgumentTruth(Argument(params, 2)));
-        if (id == kIdInitEvent) return S_OK;
-        static const wchar_t* const kMouse[] = {L"view",    L"detail",   L"screenX", L"screenY",
-                                                L"clientX", L"clientY",  L"ctrlKey", L"altKey",
-                                                L"shiftKey", L"metaKey", L"button",  L"relatedTarget"};
-        const UINT count = id == kIdInitUiEvent ? 2 : 12;
-        for (UINT i = 0; i < count; ++i) {
-          const VARIANT* value = Argument(params, 3 + i);
-          if (i >= 6 && i <= 9) {
-            SetBool(this, kMouse[i], ArgumentTruth(value));
-          } else if (value) {
-            Set(kMouse[i], *value);
-          } else {
-            VARIANT none;
-            V_VT(&none) = i == 0 || i == 11 ? VT_NULL : VT_I4;
-            V_I4(&none) = 0;
-            Set(kMouse[i], none);
-          }
-        }
-        LONG button = 0;
-        if (id == kIdInitMouseEvent && ArgumentNumber(Argument(params, 13), &button)) SetNumber(L"which", button + 1);
-        return S_OK;
-      }
-      default:
-        return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
-    }
-  }
-  bool immediate = false;
-};
+}  // namespace
 
-bool BubbleStopped(Bag* event) {
-  const VARIANT* stored = event->Value(L"cancelBubble");
+std::wstring EventTypeKey(const std::wstring& type) {
+  std::wstring lower = type;
+  for (auto& c : lower) c = FoldName(c);
+  if (lower.compare(0, 2, L"on") == 0) lower.erase(0, 2);
+  return lower;
+}
+
+EventObject* AsEventObject(IUnknown* object) {
+  EventObject* event = nullptr;
+  if (object) object->QueryInterface(kIidEventObject, reinterpret_cast<void**>(&event));
+  return event;
+}
+
+EventObject::~EventObject() {
+  for (VARIANT& value : members_) {
+    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+  }
+}
+
+STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
+  if (out && iid == kIidEventObject) {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  return Bag::QueryInterface(iid, out);
+}
+
+namespace {
+
+// Lets a value go before another is put in its place (values that hold nothing need no call).
+void Clear(VARIANT* value) {
+  switch (V_VT(value)) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_BOOL:
+    case VT_I4:
+      V_VT(value) = VT_EMPTY;
+      return;
+    default:
+      VariantClear(value);
+  }
+}
+
+}  // namespace
+
+void EventObject::Put(Member member, const VARIANT& value) {
+  VARIANT& stored = members_[member];
+  Clear(&stored);
+  VariantCopy(&stored, const_cast<VARIANT*>(&value));
+}
+
+void EventObject::PutText(Member member, const wchar_t* text) {
+  VARIANT& stored = members_[member];
+  if (!text) text = L"";
+  if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && wcscmp(V_BSTR(&stored), text) == 0) return;
+  Clear(&stored);
+  V_VT(&stored) = VT_BSTR;
+  V_BSTR(&stored) = SysAllocString(text);
+}
+
+void EventObject::PutNumber(Member member, LONG value) {
+  VARIANT& stored = members_[member];
+  Clear(&stored);
+  V_VT(&stored) = VT_I4;
+  V_I4(&stored) = value;
+}
+
+void EventObject::PutBool(Member member, bool value) {
+  VARIANT& stored = members_[member];
+  Clear(&stored);
+  V_VT(&stored) = VT_BOOL;
+  V_BOOL(&stored) = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void EventObject::PutObject(Member member, IDispatch* object) {
+  VARIANT& stored = members_[member];
+  if (V_VT(&stored) == VT_DISPATCH && V_DISPATCH(&stored) == object) return;
+  Clear(&stored);
+  if (object) {
+    V_VT(&stored) = VT_DISPATCH;
+    V_DISPATCH(&stored) = object;
+    object->AddRef();
+  } else {
+    V_VT(&stored) = VT_NULL;
+  }
+}
+
+bool EventObject::TrueValue(const VARIANT* stored) {
   if (!stored || V_VT(stored) == VT_EMPTY) return false;
   if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) != VARIANT_FALSE;
   const std::wstring cancel = ArgumentText(stored);
   return cancel == L"true" || cancel == L"True" || cancel == L"-1" || cancel == L"1";
 }
 
-void SetObject(Bag* bag, const wchar_t* name, IDispatch* object) {
-  VARIANT value;
-  if (object) {
-    V_VT(&value) = VT_DISPATCH;
-    V_DISPATCH(&value) = object;
-  } else {
-    V_VT(&value) = VT_NULL;
-  }
-  bag->Set(name, value);
+void EventObject::Init(const std::wstring& type, bool bubbles, bool cancelable) {
+  InitWithKey(EventTypeKey(type).c_str(), bubbles, cancelable);
 }
+
+void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable) {
+  PutText(kType, key);
+  PutBool(kBubbles, bubbles);
+  PutBool(kCancelable, cancelable);
+}
+
+namespace {
+
+// The blocks of event objects gone, kept for the thread's next ones.
+struct EventBlocks {
+  static constexpr size_t kKept = 16;
+  void* blocks[kKept] = {};
+  size_t count = 0;
+  ~EventBlocks() {
+    for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
+  }
+};
+ThreadSlot<EventBlocks> t_eventBlocks;
 
 }  // namespace
 
+void* EventObject::operator new(size_t size) {
+  EventBlocks& kept = t_eventBlocks.Get();
+  if (size == sizeof(EventObject) && kept.count > 0) return kept.blocks[--kept.count];
+  return ::operator new(size);
+}
+
+void EventObject::operator delete(void* block, size_t size) {
+  EventBlocks& kept = t_eventBlocks.Get();
+  if (size == sizeof(EventObject) && kept.count < EventBlocks::kKept) {
+    kept.blocks[kept.count++] = block;
+    return;
+  }
+  ::operator delete(block);
+}
+
+STDMETHODIMP EventObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
+  if (!name || !id) return E_INVALIDARG;
+  static const NamedId kMethods[] = {{L"preventDefault", kIdPreventDefault},
+                                     {L"stopPropagation", kIdStopPropagation},
+                                     {L"stopImmediatePropagation", kIdStopImmediatePropagation},
+                                     {L"defaultPrevented", kIdDefaultPrevented},
+                                     {L"initEvent", kIdInitEvent},
+                                     {L"initUIEvent", kIdInitUiEvent},
+                                     {L"initMouseEvent", kIdInitMouseEvent}};
+  *id = FindName(kMethods, name, fdexNameCaseSensitive);
+  if (*id != DISPID_UNKNOWN) return S_OK;
+  // What a handler sets to stop the event or its default is the event's before it is first set, so
+  // that a put reaches it whoever asks (a script engine that keeps the names an object lacks to
+  // itself asks without fdexNameEnsure).
+  if (wcscmp(name, L"cancelBubble") == 0 || wcscmp(name, L"returnValue") == 0) flags |= fdexNameEnsure;
+  return Bag::GetDispID(name, flags, id);
+}
+
+STDMETHODIMP EventObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, IServiceProvider* caller) {
+  switch (id) {
+    case kIdPreventDefault:
+      if (result) VariantInit(result);
+      PreventDefault();
+      return S_OK;
+    case kIdStopImmediatePropagation:
+    case kIdStopPropagation:
+      if (result) VariantInit(result);
+      StopPropagation(id == kIdStopImmediatePropagation);
+      return S_OK;
+    case kIdDefaultPrevented:
+      if (result) {
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = DefaultPrevented() ? VARIANT_TRUE : VARIANT_FALSE;
+      }
+      return S_OK;
+    case kIdInitEvent:
+    case kIdInitUiEvent:
+    case kIdInitMouseEvent: {
+      // initEvent(type, bubbles, cancelable) of a created event;
+      // initUIEvent adds (view, detail), initMouseEvent (view, detail,
+      // screenX, screenY, clientX, clientY, ctrlKey, altKey, shiftKey,
+      // metaKey, button, relatedTarget).
+      if (result) VariantInit(result);
+      Init(ArgumentText(Argument(params, 0)), ArgumentTruth(Argument(params, 1)),
+           ArgumentTruth(Argument(params, 2)));
+      if (id == kIdInitEvent) return S_OK;
+      static const Member kMouse[] = {kView,    kDetail,  kScreenX,  kScreenY,  kClientX, kClientY,
+                                      kCtrlKey, kAltKey,  kShiftKey, kMetaKey,  kButton,  kRelatedTarget};
+      const UINT count = id == kIdInitUiEvent ? 2 : 12;
+      for (UINT i = 0; i < count; ++i) {
+        const VARIANT* value = Argument(params, 3 + i);
+        if (i >= 6 && i <= 9) {
+          PutBool(kMouse[i], ArgumentTruth(value));
+        } else if (value) {
+          Put(kMouse[i], *value);
+        } else if (i == 0 || i == 11) {
+          PutObject(kMouse[i], nullptr);
+        } else {
+          PutNumber(kMouse[i], 0);
+        }
+      }
+      LONG button = 0;
+      if (id == kIdInitMouseEvent && ArgumentNumber(Argument(params, 13), &button)) PutNumber(kWhich, button + 1);
+      return S_OK;
+    }
+    default:
+      return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
+  }
+}
+
 Bag* MakeEventObject() { return new EventObject(); }
 
-bool ImmediateStopped(Bag* event) {
-  auto* object = dynamic_cast<EventObject*>(event);
-  return object && object->immediate;
-}
+namespace {
+
+// The members of an event on its way: at their places on the page's event objects, by name on any
+// other bag (an event object script made with createEventObject).
+class EventMembers {
+ public:
+  explicit EventMembers(Bag* bag) : bag_(bag), event_(dynamic_cast<EventObject*>(bag)) {}
+  void PutObject(EventObject::Member member, IDispatch* object) {
+    if (event_) return event_->PutObject(member, object);
+    VARIANT value;
+    V_VT(&value) = object ? VT_DISPATCH : VT_NULL;
+    V_DISPATCH(&value) = object;
+    bag_->Set(EventObject::kMemberNames[member], value);
+  }
+  void PutNumber(EventObject::Member member, LONG number) {
+    if (event_) return event_->PutNumber(member, number);
+    bag_->SetNumber(EventObject::kMemberNames[member], number);
+  }
+  void PutBool(EventObject::Member member, bool value) {
+    if (event_) return event_->PutBool(member, value);
+    SetBool(bag_, EventObject::kMemberNames[member], value);
+  }
+  void PutText(EventObject::Member member, const wchar_t* text) {
+    if (event_) return event_->PutText(member, text);
+    bag_->SetText(EventObject::kMemberNames[member], text);
+  }
+  // The member's value, or null while it has none.
+  const VARIANT* Value(EventObject::Member member) {
+    if (!event_) return bag_->Value(EventObject::kMemberNames[member]);
+    const VARIANT& value = event_->Get(member);
+    return V_VT(&value) == VT_EMPTY ? nullptr : &value;
+  }
+  bool Has(EventObject::Member member) { return Value(member) != nullptr; }
+  bool BubbleStopped() {
+    return event_ ? event_->BubbleStopped() : EventObject::TrueValue(bag_->Value(L"cancelBubble"));
+  }
+  bool ImmediateStopped() const { return event_ && event_->ImmediateStopped(); }
+  bool ReturnedFalse() { return event_ ? event_->DefaultPrevented() : bag_->ReturnedFalse(); }
+  // The page's event object, or null for another bag.
+  EventObject* Fixed() const { return event_; }
+
+ private:
+  Bag* bag_;
+  EventObject* event_;
+};
+
+}  // namespace
 
 void Element::AddListener(const std::wstring& type, IDispatch* function, ListenerKind kind) {
   if (!function) return;
-  const std::wstring key = LowerType(type);
+  const std::wstring key = EventTypeKey(type);
   for (const Listener& listener : listeners_) {
     if (listener.type == key && listener.function == function && listener.kind == kind) return;
   }
@@ -156,7 +299,7 @@ void Element::AddListener(const std::wstring& type, IDispatch* function, Listene
 }
 
 void Element::RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind) {
-  const std::wstring key = LowerType(type);
+  const std::wstring key = EventTypeKey(type);
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
     if (it->type != key || it->function != function || it->kind != kind) continue;
     it->function->Release();
@@ -165,81 +308,164 @@ void Element::RemoveListener(const std::wstring& type, IDispatch* function, List
   }
 }
 
-std::vector<std::pair<IDispatch*, Element::ListenerKind>> Element::ListenersFor(const std::wstring& type,
-                                                                               Phase phase) const {
-  std::vector<std::pair<IDispatch*, ListenerKind>> found;
-  if (listeners_.empty()) return found;
-  const std::wstring key = LowerType(type);
+size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
+                             size_t room) const {
+  size_t count = 0;
   for (const Listener& listener : listeners_) {
     if (listener.type != key) continue;
     if (phase == Phase::kCapturing && listener.kind != ListenerKind::kCapture) continue;
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
-    listener.function->AddRef();
-    found.emplace_back(listener.function, listener.kind);
+    if (count < room) {
+      listener.function->AddRef();
+      found[count] = {listener.function, listener.kind};
+    }
+    ++count;
   }
-  return found;
+  return count;
 }
 
-bool Page::CallListeners(Element* element, const std::wstring& type, Element::Phase phase, Bag* event) {
-  if (!element) return true;
+bool Page::CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event) {
+  if (!element || !element->HasListeners()) return true;
+  // The listeners as they were when the element's turn came: one added or removed by a listener
+  // changes the next event's.
+  constexpr size_t kFew = 8;
+  std::pair<IDispatch*, Element::ListenerKind> few[kFew];
+  std::vector<std::pair<IDispatch*, Element::ListenerKind>> many;
+  auto* listeners = few;
+  size_t count = element->ListenersFor(key, phase, few, kFew);
+  if (count > kFew) {
+    for (auto& entry : few) entry.first->Release();
+    many.resize(count);
+    count = element->ListenersFor(key, phase, many.data(), count);
+    listeners = many.data();
+  }
+  if (count == 0) return true;
+  EventMembers members(event);
   bool goOn = true;
-  for (auto& entry : element->ListenersFor(type, phase)) {
+  for (size_t i = 0; i < count; ++i) {
+    auto& entry = listeners[i];
     if (goOn && !stopped) {
       // attachEvent's functions run with `this` the window; the DOM's
       // with the element and the event as their argument.
       const bool attached = entry.second == Element::ListenerKind::kAttached;
       if (!CallFunction(entry.first, attached ? nullptr : element, event) && attached) {
-        SetBool(event, L"returnValue", false);
+        members.PutBool(EventObject::kReturnValue, false);
       }
-      if (ImmediateStopped(event)) goOn = false;
+      if (members.ImmediateStopped()) goOn = false;
     }
     entry.first->Release();
   }
   return goOn;
 }
 
+namespace {
+
+// The names an event's type goes by on its way: made once for each type the thread dispatches (the
+// last few kept), so that an event dispatched again asks the heap for no text.
+struct EventNames {
+  std::wstring type;
+  std::wstring handler;   // "on" + type: the handler's property
+  std::string attribute;  // the same, as the handler's attribute is named
+  std::wstring key;       // as listeners are kept (EventTypeKey)
+};
+using EventNamesList = std::vector<std::shared_ptr<const EventNames>>;
+ThreadSlot<EventNamesList> t_eventNames;
+constexpr size_t kEventNamesKept = 16;
+
+std::shared_ptr<const EventNames> NamesOf(const wchar_t* type) {
+  EventNamesList& kept = t_eventNames.Get();
+  for (const auto& names : kept) {
+    if (wcscmp(names->type.c_str(), type) == 0) return names;
+  }
+  auto made = std::make_shared<EventNames>();
+  made->type = type;
+  made->handler = L"on" + made->type;
+  made->attribute = Utf8Of(made->handler);
+  made->key = EventTypeKey(made->type);
+  if (kept.size() >= kEventNamesKept) kept.erase(kept.begin());
+  kept.push_back(made);
+  return made;
+}
+
+// The nodes of an event's way, from the target up, each held, with its element when script met it.
+struct Step {
+  std::shared_ptr<DomNode> node;
+  Element* element = nullptr;  // held through the page's list of elements
+};
+
+}  // namespace
+
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
   if (!target || stopped) return true;
-  const std::wstring name = std::wstring(L"on") + type;
-  const std::string attribute = Utf8Of(name);
-  event->SetText(L"type", type);
-  SetBool(event, L"bubbles", bubbles);
-  if (!event->Value(L"cancelable")) SetBool(event, L"cancelable", true);
-  if (!event->Value(L"timeStamp")) event->SetNumber(L"timeStamp", static_cast<LONG>(GetTickCount()));
+  const std::shared_ptr<const EventNames> names = NamesOf(type);
+  const std::wstring& key = names->key;
+  EventMembers members(event);
+  members.PutText(EventObject::kType, type);
+  members.PutBool(EventObject::kBubbles, bubbles);
+  if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
+  if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
   Element* source = WrapAny(target->shared_from_this());
-  SetObject(event, L"srcElement", source);
-  SetObject(event, L"target", source);
-  std::shared_ptr<DomNode> keep = target->shared_from_this();
-  // The path from the html element down to the target, each held.
-  std::vector<std::shared_ptr<DomNode>> path;
-  path.reserve(16);
-  for (DomNode* node = target; node; node = node->parent) path.push_back(node->shared_from_this());
+  members.PutObject(EventObject::kSrcElement, source);
+  members.PutObject(EventObject::kTarget, source);
+  // The way from the target up to the root, each node held (a handler may take it out of the tree).
+  constexpr size_t kFew = 32;
+  Step few[kFew];
+  std::vector<Step> more;
+  size_t length = 0;
+  for (DomNode* node = target; node; node = node->parent, ++length) {
+    Step& step = length < kFew ? few[length] : (more.emplace_back(), more.back());
+    step.node = node->shared_from_this();
+    const auto wrapper = wrappers_.find(node->serial);
+    step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
+  }
+  auto stepAt = [&](size_t i) -> Step& { return i < kFew ? few[i] : more[i - kFew]; };
+  // A node's element: a handler before its turn may have made it.
+  auto elementAt = [&](size_t i) {
+    Step& step = stepAt(i);
+    if (!step.element && step.node->serial) {
+      const auto wrapper = wrappers_.find(step.node->serial);
+      if (wrapper != wrappers_.end()) step.element = wrapper->second;
+    }
+    return step.element;
+  };
+  // Where the event is (its currentTarget and eventPhase): put on the event before anything is called
+  // there, and as it ends.
+  IDispatch* at = nullptr;
+  Element::Phase phase = Element::Phase::kCapturing;
+  bool moved = false;
+  auto moveTo = [&](IDispatch* where, Element::Phase now) {
+    at = where;
+    phase = now;
+    moved = true;
+  };
+  auto show = [&]() {
+    if (!moved) return;
+    members.PutObject(EventObject::kCurrentTarget, at);
+    members.PutNumber(EventObject::kEventPhase, static_cast<LONG>(phase));
+  };
   Bag* previous = this->event;
   this->event = event;
-  auto wrapperOf = [this](DomNode* node) -> Element* {
-    auto wrapper = wrappers_.find(node->serial);
-    return wrapper != wrappers_.end() ? wrapper->second : nullptr;
-  };
   // Capturing listeners of the ancestors, outermost first.
-  for (size_t i = path.size(); i-- > 1 && !stopped && !BubbleStopped(event);) {
-    Element* element = wrapperOf(path[i].get());
+  for (size_t i = length; i-- > 1 && !stopped && !members.BubbleStopped();) {
+    Element* element = elementAt(i);
     if (!element) continue;
-    SetObject(event, L"currentTarget", element);
-    event->SetNumber(L"eventPhase", static_cast<LONG>(Element::Phase::kCapturing));
-    if (!CallListeners(element, type, Element::Phase::kCapturing, event)) break;
+    moveTo(element, Element::Phase::kCapturing);
+    if (!element->HasListeners()) continue;
+    show();
+    if (!CallListeners(element, key, Element::Phase::kCapturing, event)) break;
   }
-  for (size_t i = 0; i < path.size() && !stopped && !BubbleStopped(event); ++i) {
-    DomNode* node = path[i].get();
+  for (size_t i = 0; i < length && !stopped && !members.BubbleStopped(); ++i) {
+    DomNode* node = stepAt(i).node.get();
     if (i > 0 && !bubbles) break;
     // A handler script set (or cleared) on the element wins over its
     // attribute.
-    Element* element = wrapperOf(node);
+    Element* element = elementAt(i);
     IDispatch* function = nullptr;
     bool set = false;
-    if (element) {
-      const NameArgument key(name);
+    if (element && element->MayHoldHandlers()) {
+      const NameArgument handlerName(names->handler);
       DISPID id = DISPID_UNKNOWN;
-      if (SUCCEEDED(element->Bag::GetDispID(key.Get(), 0, &id)) && id != DISPID_UNKNOWN) {
+      if (SUCCEEDED(element->Bag::GetDispID(handlerName.Get(), 0, &id)) && id != DISPID_UNKNOWN) {
         set = true;
         VARIANT value;
         VariantInit(&value);
@@ -255,47 +481,78 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       }
     }
     Element* self = element;
-    if (!set && node->Attribute(attribute)) {
-      if (!self) self = WrapNode(node->shared_from_this());
-      function = CompileHandler(Utf16Of(*node->Attribute(attribute)), self);
+    if (!set) {
+      if (const std::string* attribute = node->Attribute(names->attribute.c_str())) {
+        if (!self) self = WrapNode(node->shared_from_this());
+        function = CompileHandler(Utf16Of(*attribute), self);
+      }
     }
     if (function && !self) self = WrapNode(node->shared_from_this());
-    SetObject(event, L"currentTarget", self);
-    event->SetNumber(L"eventPhase",
-                     static_cast<LONG>(i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling));
+    const Element::Phase here = i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling;
+    moveTo(self, here);
     if (function) {
+      show();
       if (self) self->AddRef();
       // A handler that returns false cancels the default action.
-      if (!CallFunction(function, self, event)) SetBool(event, L"returnValue", false);
+      if (!CallFunction(function, self, event)) members.PutBool(EventObject::kReturnValue, false);
       if (self) self->Release();
       function->Release();
     }
-    if (!stopped && !ImmediateStopped(event) &&
-        !CallListeners(self, type, i == 0 ? Element::Phase::kAtTarget : Element::Phase::kBubbling, event)) {
-      break;
-    }
+    if (stopped || members.ImmediateStopped() || !self || !self->HasListeners()) continue;
+    show();
+    if (!CallListeners(self, key, here, event)) break;
   }
   // Past the html element the event reaches the document's handlers.
-  if (bubbles && !stopped && !BubbleStopped(event)) {
-    SetObject(event, L"currentTarget", document);
-    CallDocumentHandlers(name, event);
+  if (bubbles && !stopped && !members.BubbleStopped()) {
+    moveTo(document, phase);
+    if ((documentValues_ && documentValues_->MayHoldHandlers()) || !documentHandlers_.empty()) {
+      show();
+      CallDocumentHandlers(names->handler, event);
+    }
   }
+  show();
   this->event = previous;
-  return !event->ReturnedFalse();
+  return !members.ReturnedFalse();
+}
+
+bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
+  EventMembers members(event);
+  const VARIANT* type = members.Value(EventObject::kType);
+  const VARIANT* bubbles = members.Value(EventObject::kBubbles);
+  // The type as the event keeps it (the page's event object keeps its text where the dispatch puts the
+  // same again), or its text.
+  std::wstring converted;
+  const wchar_t* typeText = nullptr;
+  if (members.Fixed() && type && V_VT(type) == VT_BSTR && V_BSTR(type)) {
+    typeText = V_BSTR(type);
+  } else {
+    converted = ArgumentText(type);
+    typeText = converted.c_str();
+  }
+  if (!*typeText) return false;
+  bool bubbling = false;
+  if (bubbles && V_VT(bubbles) == VT_BOOL) {
+    bubbling = V_BOOL(bubbles) != VARIANT_FALSE;
+  } else {
+    const std::wstring text = ArgumentText(bubbles);
+    bubbling = text == L"True" || text == L"-1" || text == L"true" || text == L"1";
+  }
+  std::shared_ptr<DomNode> keep = target->shared_from_this();
+  return page->DispatchDomEvent(target, typeText, event, bubbling);
 }
 
 bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {
-  Bag* event = MakeEventObject();
-  event->SetNumber(L"clientX", point.x);
-  event->SetNumber(L"clientY", point.y);
-  event->SetNumber(L"x", point.x);
-  event->SetNumber(L"y", point.y);
-  event->SetNumber(L"button", button);
-  event->SetNumber(L"keyCode", key);
-  event->SetNumber(L"which", key ? key : button);
-  event->SetNumber(L"shiftKey", GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
-  event->SetNumber(L"ctrlKey", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
-  event->SetNumber(L"altKey", GetKeyState(VK_MENU) < 0 ? 1 : 0);
+  auto* event = new EventObject();
+  event->PutNumber(EventObject::kClientX, point.x);
+  event->PutNumber(EventObject::kClientY, point.y);
+  event->PutNumber(EventObject::kX, point.x);
+  event->PutNumber(EventObject::kY, point.y);
+  event->PutNumber(EventObject::kButton, button);
+  event->PutNumber(EventObject::kKeyCode, key);
+  event->PutNumber(EventObject::kWhich, key ? key : button);
+  event->PutNumber(EventObject::kShiftKey, GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
+  event->PutNumber(EventObject::kCtrlKey, GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
+  event->PutNumber(EventObject::kAltKey, GetKeyState(VK_MENU) < 0 ? 1 : 0);
   bool answer = DispatchDomEvent(target, type, event, bubbles);
   event->Release();
   return answer;

@@ -125,6 +125,13 @@ DomNode* Page::NodeOfSerial(unsigned serial) const {
 
 bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   if (!function) return true;
+  // A function of the standard engine's own is called with the engine's objects.
+  bool ownReturnedFalse = false;
+  if (engine_ && engine_->CallOwnFunction(function, self ? static_cast<IDispatchEx*>(self) : nullptr,
+                                          argument ? static_cast<IDispatchEx*>(argument) : nullptr,
+                                          &ownReturnedFalse)) {
+    return !ownReturnedFalse;
+  }
   // Arguments go in reverse order: the event, then `this` as the named one.
   VARIANT values[2];
   DISPID named = DISPID_THIS;

@@ -229,21 +229,43 @@ class Bag : public ScriptObject {
   // True when a handler set "returnValue" to false (the event's default
   // action is cancelled).
   bool ReturnedFalse();
+  // True for a returnValue that cancels (false, or a text or number that reads as false).
+  static bool FalseValue(const VARIANT* value);
+  // False while no name beginning with "on" (an event handler's) was put in the bag.
+  bool MayHoldHandlers() const { return handlerNames_; }
 
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
   ~Bag() override;
-  // Room for that many values before the lists grow.
-  void Reserve(size_t count) {
-    names_.reserve(count);
-    values_.reserve(count);
-  }
+  // The names a bag of a kind always has a place for (texts that outlive it), and their values in the
+  // names' order (kept by the object, zeroed: empty; it clears them as it goes): its first values, which
+  // the object reaches without a search. By name each is as any other, unset (absent) until a value is
+  // put. None for a plain bag.
+  struct FixedPlaces {
+    const wchar_t* const* names;
+    VARIANT* values;
+    size_t count;
+  };
+  virtual const FixedPlaces* Places() const { return nullptr; }
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
-  std::vector<std::wstring> names_;
-  std::vector<VARIANT> values_;
+  size_t FixedCount() const {
+    const FixedPlaces* fixed = Places();
+    return fixed ? fixed->count : 0;
+  }
+  VARIANT& At(LONG index) {
+    const size_t fixed = FixedCount();
+    return static_cast<size_t>(index) < fixed ? Places()->values[index] : values_[static_cast<size_t>(index) - fixed];
+  }
+  // (Before the lists: it takes no room of its own after the reference count.)
+  bool handlerNames_ = false;
+  std::vector<std::wstring> names_;  // those after the fixed ones
+  std::vector<VARIANT> values_;      // theirs
 };
+
+// The first number of a bag's values (the member numbers GetDispID answers are this plus the index).
+constexpr DISPID kDispBagBase = 0x7A200000;
 
 // The engine's own bag behind an object (one reference), or null.
 Bag* AsBag(IUnknown* object);
@@ -289,11 +311,14 @@ class Element final : public Bag {
   enum class ListenerKind { kAttached, kBubble, kCapture };
   void AddListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
   void RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
-  // The listeners of a type for a phase (one reference each, in the order
-  // they were added): at the target every kind, on the way down the
-  // capture ones, on the way up the others.
+  // The listeners of a type (as EventTypeKey gives it) for a phase (one
+  // reference each, in the order they were added): at the target every
+  // kind, on the way down the capture ones, on the way up the others.
   enum class Phase { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
-  std::vector<std::pair<IDispatch*, ListenerKind>> ListenersFor(const std::wstring& type, Phase phase) const;
+  // Up to room of them go to found; the answer is how many there are.
+  size_t ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
+                      size_t room) const;
+  bool HasListeners() const { return !listeners_.empty(); }
   // The node of the page's element tree behind the element (null for
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
@@ -367,10 +392,8 @@ LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other);
 
 // The event object of the page's events: a bag of named values with the
 // DOM's methods (preventDefault, stopPropagation, stopImmediatePropagation)
-// and IE's (returnValue, cancelBubble) over the same state.
+// and IE's (returnValue, cancelBubble) over the same state (stand_in_events.h).
 Bag* MakeEventObject();
-// True when a listener asked that no other listener of the event run.
-bool ImmediateStopped(Bag* event);
 
 // A member of the tree's nodes as the standard engine puts it on an interface's prototype: its name, its
 // number (what Element::GetDispID answers for the name on such a node) and whether it is a method.
@@ -585,6 +608,10 @@ class PageScriptEngine {
   virtual IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) = 0;
   // Lets the page's objects go (the page closes).
   virtual void Close() = 0;
+  // Calls a handler that is a function of the engine's own without its dispatch: `this` self and the
+  // event its argument (either may be null: none). False when the engine leaves the call to the
+  // function's dispatch; else *returnedFalse tells whether it returned false.
+  virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
 };
 // A handler's text goes between these two: a function that, called with the document, the form
 // and the element (null for none), gives the handler made within them.
@@ -870,7 +897,7 @@ class Page {
   UINT_PTR laterTimer_ = 0;
   // Calls the element's listeners of an event for a phase; false when one
   // asked that no other run.
-  bool CallListeners(Element* element, const std::wstring& type, Element::Phase phase, Bag* event);
+  bool CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event);
   std::vector<std::pair<std::wstring, IDispatch*>> windowHandlers_;  // one reference each
   Bag* documentValues_ = nullptr;
   std::vector<std::pair<std::wstring, IDispatch*>> documentHandlers_;  // one reference each

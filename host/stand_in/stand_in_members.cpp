@@ -10,6 +10,7 @@
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_events.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
 
@@ -279,12 +280,7 @@ HRESULT DispatchEvent(const MemberCall& c) {
   const VARIANT* given = c.Arg(0);
   Bag* event = given && V_VT(given) == VT_DISPATCH ? AsBag(V_DISPATCH(given)) : nullptr;
   if (!event) return E_INVALIDARG;
-  const std::wstring type = event->Text(L"type");
-  const std::wstring bubbles = event->Text(L"bubbles");
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  const bool answer = !type.empty() && c.page->DispatchDomEvent(c.node, type.c_str(), event,
-                                                                bubbles == L"True" || bubbles == L"-1" ||
-                                                                    bubbles == L"true" || bubbles == L"1");
+  const bool answer = DispatchScriptEvent(c.page, c.node, event);
   event->Release();
   return c.Bool(answer);
 }

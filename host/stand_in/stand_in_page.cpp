@@ -75,7 +75,7 @@ enum : DISPID {
   kIdSubmit,
   kIdFocus,
   kIdBlur,
-  kIdBagBase = 0x7A200000,
+  kIdBagBase = kDispBagBase,
   // The page's VBScript globals as the window's names.
   kIdVBScriptBase = 0x7A600000,
   kIdVBScriptEnd = 0x7A610000,
@@ -623,36 +623,51 @@ STDMETHODIMP ScriptObject::GetNameSpaceParent(IUnknown** parent) {
 
 Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
+
 Bag::~Bag() {
-  for (auto& value : values_) VariantClear(&value);
+  for (auto& value : values_) {
+    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+  }
   InterlockedDecrement(&g_liveObjects);
 }
 
 LONG Bag::Find(const wchar_t* name, bool ensure) {
   const wchar_t first = FoldName(name[0]);
+  const FixedPlaces* fixed = Places();
+  const size_t fixedCount = fixed ? fixed->count : 0;
+  for (size_t i = 0; i < fixedCount; ++i) {
+    const wchar_t* fixedName = fixed->names[i];
+    if (FoldName(fixedName[0]) != first || !SameNameIgnoringCase(fixedName, name)) continue;
+    // A fixed name is there once a value was put.
+    return ensure || V_VT(&fixed->values[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
+  }
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) return static_cast<LONG>(i);
+    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
+      return static_cast<LONG>(fixedCount + i);
+    }
   }
   if (!ensure) return -1;
+  if (FoldName(name[0]) == L'o' && FoldName(name[1]) == L'n') handlerNames_ = true;
   names_.push_back(name);
   VARIANT empty;
   VariantInit(&empty);
   values_.push_back(empty);
-  return static_cast<LONG>(names_.size() - 1);
+  return static_cast<LONG>(fixedCount + values_.size() - 1);
 }
 
 const VARIANT* Bag::Value(const wchar_t* name) {
   LONG index = Find(name, false);
-  return index < 0 ? nullptr : &values_[index];
+  return index < 0 ? nullptr : &At(index);
 }
 
 std::wstring Bag::Text(const wchar_t* name) {
   LONG index = Find(name, false);
-  return index < 0 ? std::wstring() : ArgumentText(&values_[index]);
+  return index < 0 ? std::wstring() : ArgumentText(&At(index));
 }
 
-bool Bag::ReturnedFalse() {
-  const VARIANT* stored = Value(L"returnValue");
+bool Bag::ReturnedFalse() { return FalseValue(Value(L"returnValue")); }
+
+bool Bag::FalseValue(const VARIANT* stored) {
   if (!stored || V_VT(stored) == VT_EMPTY) return false;
   if (V_VT(stored) == VT_BOOL) return V_BOOL(stored) == VARIANT_FALSE;
   const std::wstring value = ArgumentText(stored);
@@ -661,8 +676,8 @@ bool Bag::ReturnedFalse() {
 
 void Bag::Set(const wchar_t* name, const VARIANT& value) {
   LONG index = Find(name, true);
-  VariantClear(&values_[index]);
-  VariantCopy(&values_[index], const_cast<VARIANT*>(&value));
+  VariantClear(&At(index));
+  VariantCopy(&At(index), const_cast<VARIANT*>(&value));
 }
 
 void Bag::SetText(const wchar_t* name, const wchar_t* text) {
@@ -732,20 +747,20 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
     }
     // A removed attribute is kept as empty: null, as one never set.
     LONG index = Find(name.c_str(), false);
-    const bool present = index >= 0 && V_VT(&values_[index]) != VT_EMPTY;
-    if (present && result) VariantCopy(result, &values_[index]);
+    const bool present = index >= 0 && V_VT(&At(index)) != VT_EMPTY;
+    if (present && result) VariantCopy(result, &At(index));
     if (!present && result) V_VT(result) = VT_NULL;
     return S_OK;
   }
   LONG index = id - kIdBagBase;
-  if (index < 0 || static_cast<size_t>(index) >= values_.size()) return DISP_E_MEMBERNOTFOUND;
+  if (index < 0 || static_cast<size_t>(index) >= FixedCount() + values_.size()) return DISP_E_MEMBERNOTFOUND;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
-    VariantClear(&values_[index]);
-    VariantCopy(&values_[index], &params->rgvarg[0]);
+    VariantClear(&At(index));
+    VariantCopy(&At(index), &params->rgvarg[0]);
     return S_OK;
   }
-  if (result) VariantCopy(result, &values_[index]);
+  if (result) VariantCopy(result, &At(index));
   return S_OK;
 }
 Bag* AsBag(IUnknown* object) {
@@ -1782,6 +1797,7 @@ void ReleaseHandlers(std::vector<std::pair<std::wstring, IDispatch*>>* handlers)
 std::vector<IDispatch*> HandlersNamed(const std::vector<std::pair<std::wstring, IDispatch*>>& handlers,
                                       const std::wstring& name) {
   std::vector<IDispatch*> found;
+  if (handlers.empty()) return found;
   const std::wstring key = Lower(name);
   for (const auto& entry : handlers) {
     if (entry.first != key) continue;

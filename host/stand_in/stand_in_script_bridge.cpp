@@ -500,6 +500,23 @@ IDispatch* BridgedDispatch(JSValueConst value) {
 }
 
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
+JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors) {
+  // The page engine's objects are their own identity, dispatch and IDispatchEx.
+  auto* foreign = new Foreign();
+  foreign->dispatch = object;
+  foreign->ex = object;
+  foreign->identity = object;
+  for (int held = 0; held < 3; ++held) object->AddRef();
+  foreign->owner = owner;
+  foreign->dom = true;
+  foreign->accessors = accessors;
+  JSValue answer = JS_NewObjectProtoClass(owner->Js(), prototype, g_foreignClass);
+  JS_SetOpaque(answer, foreign);
+  JS_SetConstructorBit(owner->Js(), answer, TRUE);
+  owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);
+  return answer;
+}
 
 namespace {
 
@@ -1025,6 +1042,16 @@ IDispatchEx* MakeJsDispatch(ScriptContext* context, JSValueConst value, bool own
   return made;
 }
 
+JSValue OwnValueOf(ScriptContext* context, IUnknown* object) {
+  JsDispatch* own = nullptr;
+  if (!object || FAILED(object->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) || !own) {
+    return JS_UNDEFINED;
+  }
+  const JSValue value = own->Owner() == context ? JS_DupValue(context->Js(), own->Value()) : JS_UNDEFINED;
+  own->Release();
+  return value;
+}
+
 void DetachJsDispatches(ScriptContext* context) {
   auto& state = context->Internal();
   std::unordered_map<void*, JsDispatch*> dispatches;
@@ -1179,6 +1206,8 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
               foreign->element = element;  // held through the dispatch
               foreign->accessors = &members->second;
               RememberNodeObject(this, foreign, answer);
+            } else if (bag) {
+              foreign->accessors = &members->second;  // an event: its members are its prototype's
             }
             if (bag) bag->Release();
           }

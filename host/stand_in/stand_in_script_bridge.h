@@ -30,6 +30,10 @@ struct ScriptContext::State {
   // By interface name: the members of the tree's nodes its prototype chain carries (the context holds
   // the atoms). A node object of the interface leaves those names to its prototypes.
   std::map<std::string, DomAccessors> accessors;
+  // Event's prototype (kept by prototypes) and its members: a new event object's engine object is made
+  // with them (stand_in_script_events.cpp).
+  JSValue eventPrototype = JS_UNDEFINED;
+  const DomAccessors* eventMembers = nullptr;
   std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.
@@ -78,6 +82,14 @@ void DetachJsDispatches(ScriptContext* context);
 // DISPATCH_PROPERTYPUT (one argument) or DISPATCH_METHOD.
 JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
                       JSValueConst* arguments);
+// The engine object of an object of the page engine that script has not met, made with the prototype
+// and the members its interface has (as FromVariant finds them), without asking the object what it is.
+// A new value.
+JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors);
+// The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
+// for any other object.
+JSValue OwnValueOf(ScriptContext* context, IUnknown* object);
 
 // What the typed path (stand_in_typed_members.cpp) asks of the bridge's objects: the element of a node
 // object of the tree, and the COM object behind any object of the bridge (not new references; null for

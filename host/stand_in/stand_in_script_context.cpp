@@ -14,6 +14,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
+#include "host/stand_in/stand_in_script_events.h"
 #include "runtime/thread_slot.h"
 
 namespace stand_in {
@@ -709,6 +710,9 @@ class StandardEngine final : public PageScriptEngine {
       return nullptr;
     }
     return V_DISPATCH(&value);
+  }
+  bool CallOwnFunction(IDispatch* function, IDispatch* self, IDispatch* argument, bool* returnedFalse) override {
+    return context_ && stand_in::CallOwnFunction(context_.get(), function, self, argument, returnedFalse);
   }
   void Close() override {
     if (context_ && context_->Busy()) RetireLater(std::move(context_));

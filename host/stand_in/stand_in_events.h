@@ -1,0 +1,109 @@
+// The page's event object (stand_in_events.cpp): a bag of named values whose members every event has
+// are at fixed places, so that the way an event travels and the standard engine's members of Event
+// (stand_in_script_events.cpp) reach them by number; the system's engines and native code reach the
+// same values by name.
+#pragma once
+
+#include "host/stand_in/stand_in_internal.h"
+
+namespace stand_in {
+
+class EventObject final : public Bag {
+ public:
+  // The members at fixed places (kEventMemberNames names them in this order).
+  enum Member : size_t {
+    kType,
+    kBubbles,
+    kCancelable,
+    kTimeStamp,
+    kSrcElement,
+    kTarget,
+    kCurrentTarget,
+    kEventPhase,
+    kReturnValue,
+    kCancelBubble,
+    kClientX,
+    kClientY,
+    kX,
+    kY,
+    kButton,
+    kKeyCode,
+    kWhich,
+    kShiftKey,
+    kCtrlKey,
+    kAltKey,
+    kMetaKey,
+    kScreenX,
+    kScreenY,
+    kView,
+    kDetail,
+    kRelatedTarget,
+    kMemberCount
+  };
+  static const wchar_t* const kMemberNames[kMemberCount];
+  // The numbers of the event's methods and of defaultPrevented, as GetDispID answers them.
+  enum Method : DISPID {
+    kIdPreventDefault = 0x7A1F0001,
+    kIdStopPropagation,
+    kIdStopImmediatePropagation,
+    kIdDefaultPrevented,
+    kIdInitEvent,
+    kIdInitUiEvent,
+    kIdInitMouseEvent,
+  };
+
+  EventObject() = default;
+  const char* InterfaceName() const override { return "Event"; }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
+  STDMETHODIMP InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, IServiceProvider* caller) override;
+
+  // A member's value (VT_EMPTY while none was put).
+  const VARIANT& Get(Member member) const { return members_[member]; }
+  void Put(Member member, const VARIANT& value);
+  void PutText(Member member, const wchar_t* text);
+  void PutNumber(Member member, LONG value);
+  void PutBool(Member member, bool value);
+  // An object, or null for none (not held by the caller).
+  void PutObject(Member member, IDispatch* object);
+
+  // What the DOM's and IE's methods of an event do, whichever engine calls them.
+  void PreventDefault() { PutBool(kReturnValue, false); }
+  void StopPropagation(bool immediate) {
+    if (immediate) immediate_ = true;
+    PutBool(kCancelBubble, true);
+  }
+  bool DefaultPrevented() { return FalseValue(&Get(kReturnValue)); }
+  // A handler or the DOM's methods stopped the event's way up (cancelBubble set true).
+  bool BubbleStopped() { return TrueValue(&Get(kCancelBubble)); }
+  // True for a cancelBubble that stops (true, or a text or number that reads as true).
+  static bool TrueValue(const VARIANT* value);
+  // A listener asked that no other listener of the event run.
+  bool ImmediateStopped() const { return immediate_; }
+  // initEvent(type, bubbles, cancelable): the type in lower case without "on" (the key: as EventTypeKey
+  // gives it).
+  void Init(const std::wstring& type, bool bubbles, bool cancelable);
+  void InitWithKey(const wchar_t* key, bool bubbles, bool cancelable);
+
+  // Event objects are many and short-lived: their blocks are kept for the next (a few for each thread).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+ private:
+  ~EventObject() override;
+  bool immediate_ = false;
+  const FixedPlaces* Places() const override { return &places_; }
+  VARIANT members_[kMemberCount] = {};
+  const FixedPlaces places_ = {kMemberNames, members_, kMemberCount};
+};
+
+// The page's event object behind an object (one reference), or null.
+EventObject* AsEventObject(IUnknown* object);
+// dispatchEvent(event) on a node: the event goes its way with the type and bubbling it was given; false
+// when a handler cancelled it or it has no type.
+bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event);
+// An event's type as listeners are kept by it: in lower case, without "on".
+std::wstring EventTypeKey(const std::wstring& type);
+
+}  // namespace stand_in

@@ -1,0 +1,154 @@
+// Events answer the standard engine through Event.prototype's members and the elements' own
+// dispatchEvent, and JScript through the event object's and the element's dispatch: one table of cases,
+// run in order on a page of each engine, must give both the same answers (the way an event goes, `this`,
+// window.event, stopping and cancelling, listeners added and removed while an event goes its way, event
+// objects script makes with createEventObject).
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host/page_host_test_support.h"
+
+namespace {
+
+const char kEventsPage[] =
+    "<html><body><div id=\"outer\" onpong=\"log.push('outer-attribute:' + window.event.eventPhase)\">"
+    "<div id=\"middle\"><div id=\"inner\"><span id=\"leaf\">x</span></div></div></div>"
+    "<script>var log = []; function $(id) { return document.getElementById(id); }"
+    "function note(name) { return function (e) { log.push(name + ':' + e.eventPhase + ':' + e.currentTarget.id"
+    " + ':' + (this === e.currentTarget) + ':' + (window.event === e)); }; }</script></body></html>";
+
+struct EventCase {
+  const char* script;
+  const wchar_t* expected;
+};
+
+// Run in order on one page: later cases see the listeners earlier ones left.
+const EventCase kEventCases[] = {
+    // A made event has no values before initEvent; its type is kept in lower case without "on", and its
+    // values read by name are its members.
+    {"var e = document.createEvent('Event'); var seen = [String(e.getAttribute('type'))];"
+     " e.initEvent('OnPing', true, false);"
+     " seen.push(e.type, e.bubbles, e.cancelable, e.getAttribute('type'), e.defaultPrevented);"
+     " e.setAttribute('keyCode', 13); e.type = 'pang'; seen.push(e.keyCode, e.getAttribute('type'));"
+     " return seen.join('|')",
+     L"null|ping|true|false|ping|false|13|pang"},
+    // Types of other kinds are read as their text; letters other than A-Z keep their case.
+    {"var e = document.createEvent('Event'); var seen = []; e.initEvent(5, 1, 0);"
+     " seen.push(e.type, e.bubbles, e.cancelable); e.initEvent('\\u00c7A', true, true); seen.push(e.type);"
+     " return seen.join('|')",
+     L"5|true|false|\u00c7a"},
+    // The way down and up: capturing listeners outermost first, then the target's, then the handler
+    // attribute, attached functions (`this` the window) and listeners of each ancestor, then the
+    // document's; window.event is the event all the way.
+    {"$('outer').addEventListener('pong', note('outer-capture'), true);"
+     " $('inner').addEventListener('pong', note('inner-capture'), true);"
+     " $('leaf').addEventListener('pong', note('leaf-bubble'), false);"
+     " $('leaf').addEventListener('pong', note('leaf-capture'), true);"
+     " $('inner').attachEvent('onpong', function () { log.push('inner-attached:' + (this === window) + ':'"
+     "   + window.event.srcElement.id + ':' + window.event.target.id); });"
+     " $('inner').addEventListener('pong', note('inner-bubble'), false);"
+     " document.attachEvent('onpong', function () { log.push('document:' + window.event.currentTarget.nodeType); });"
+     " log = []; var e = document.createEvent('Event'); e.initEvent('pong', true, true);"
+     " var answer = $('leaf').dispatchEvent(e); log.push(answer, String(window.event), e.eventPhase);"
+     " return log.join('|')",
+     L"outer-capture:1:outer:true:true|inner-capture:1:inner:true:true|leaf-bubble:2:leaf:true:true|"
+     L"leaf-capture:2:leaf:true:true|inner-attached:true:leaf:leaf|inner-bubble:3:inner:true:true|"
+     L"outer-attribute:3|document:9|true|null|3"},
+    // An event that does not bubble reaches its target only (capturing listeners on the way down).
+    {"log = []; var e = document.createEvent('Event'); e.initEvent('pong', false, true);"
+     " log.push($('leaf').dispatchEvent(e)); return log.join('|')",
+     L"outer-capture:1:outer:true:true|inner-capture:1:inner:true:true|leaf-bubble:2:leaf:true:true|"
+     L"leaf-capture:2:leaf:true:true|true"},
+    // A listener that stops the event: stopPropagation lets the element's other listeners run,
+    // stopImmediatePropagation does not; cancelBubble set stops it as stopPropagation does.
+    {"var seen = []; var stop = function (e) { seen.push('stop'); e.stopPropagation(); };"
+     " var after = function () { seen.push('after'); }; var up = function () { seen.push('up'); };"
+     " $('leaf').addEventListener('ding', stop, false); $('leaf').addEventListener('ding', after, false);"
+     " $('inner').addEventListener('ding', up, false);"
+     " var e = document.createEvent('Event'); e.initEvent('ding', true, true); $('leaf').dispatchEvent(e);"
+     " $('leaf').removeEventListener('ding', stop, false);"
+     " $('leaf').addEventListener('ding', function (e) { seen.push('now'); e.stopImmediatePropagation(); }, false);"
+     " $('leaf').removeEventListener('ding', after, false); $('leaf').addEventListener('ding', after, false);"
+     " e = document.createEvent('Event'); e.initEvent('ding', true, true); $('leaf').dispatchEvent(e);"
+     " var f = document.createEvent('Event'); f.initEvent('dong', true, true);"
+     " $('leaf').addEventListener('dong', function (e) { seen.push('cancel'); e.cancelBubble = true; }, false);"
+     " $('inner').addEventListener('dong', up, false); $('leaf').dispatchEvent(f);"
+     " return seen.join('|') + '|' + e.cancelBubble + '|' + f.cancelBubble",
+     L"stop|after|now|cancel|true|true"},
+    // Cancelling the default: preventDefault, returnValue set false, an attached function or a handler
+    // attribute returning false; dispatchEvent answers false and defaultPrevented tells it.
+    {"function cancelled(type, listen) { var e = document.createEvent('Event'); e.initEvent(type, true, true);"
+     "   listen(); var answer = $('leaf').dispatchEvent(e); return answer + ':' + e.defaultPrevented; }"
+     " var seen = [];"
+     " seen.push(cancelled('a1', function () { $('leaf').addEventListener('a1', function (e) { e.preventDefault(); }, false); }));"
+     " seen.push(cancelled('a2', function () { $('inner').addEventListener('a2', function (e) { e.returnValue = false; }, false); }));"
+     " seen.push(cancelled('a3', function () { $('inner').attachEvent('ona3', function () { return false; }); }));"
+     " seen.push(cancelled('a4', function () { $('outer').setAttribute('ona4', 'return false'); }));"
+     " seen.push(cancelled('a5', function () { $('inner').addEventListener('a5', function () { return false; }, false); }));"
+     " return seen.join('|')",
+     L"false:true|false:true|false:true|false:true|true:false"},
+    // Listeners added while the event goes its way: one added to an element still ahead runs (each
+    // element's listeners are taken at its turn), one added to the element whose turn it is waits for
+    // the next event; one removed is not called by the next event.
+    {"var seen = []; var late = function () { seen.push('late'); }; var ahead = function () { seen.push('ahead'); };"
+     " var first = function () { seen.push('first'); $('leaf').addEventListener('tick', late, false);"
+     "   $('outer').addEventListener('tick', ahead, false); };"
+     " $('leaf').addEventListener('tick', first, false);"
+     " var e = document.createEvent('Event'); e.initEvent('tick', true, true); $('leaf').dispatchEvent(e);"
+     " seen.push('/'); $('leaf').removeEventListener('tick', first, false);"
+     " e = document.createEvent('Event'); e.initEvent('tick', true, true); $('leaf').dispatchEvent(e);"
+     " return seen.join('|')",
+     L"first|ahead|/|late|ahead"},
+    // A capturing listener put on an element no script had met, while the event goes down, runs at its turn.
+    {"var seen = []; var down = function () { seen.push('middle'); };"
+     " var on = function () { seen.push('outer'); document.getElementById('middle').addEventListener('tock', down, true); };"
+     " $('outer').addEventListener('tock', on, true);"
+     " var e = document.createEvent('Event'); e.initEvent('tock', true, true); $('leaf').dispatchEvent(e);"
+     " return seen.join('|')",
+     L"outer|middle"},
+    // The mouse event's values from initMouseEvent.
+    {"var m = document.createEvent('MouseEvents');"
+     " m.initMouseEvent('click', true, true, window, 2, 10, 20, 30, 40, true, false, true, false, 1, null);"
+     " return [m.type, m.detail, m.screenX, m.screenY, m.clientX, m.clientY, m.ctrlKey, m.altKey, m.shiftKey,"
+     " m.metaKey, m.button, m.which, String(m.relatedTarget)].join('|')",
+     L"click|2|10|20|30|40|true|false|true|false|1|2|null"},
+    // An event object script made with createEventObject, raised by fireEvent, carries its values back.
+    {"var seen = []; var o = document.createEventObject();"
+     " $('leaf').onclick = function () { seen.push(window.event.type, window.event.srcElement.id);"
+     "   window.event.returnValue = false; };"
+     " var answer = $('leaf').fireEvent('onclick', o); $('leaf').onclick = null;"
+     " seen.push(answer, o.type, o.returnValue, $('leaf').dispatchEvent(o)); return seen.join('|')",
+     L"click|leaf|false|click|false|false"},
+    // What is no event is refused with the member's error.
+    {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
+     L"-2147024809"},
+};
+
+class StandardEngineEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override {
+    _putenv_s("VYNCC_PAGE_SCRIPT", "");
+    OleUninitialize();
+  }
+  PageFolder folder_;
+};
+
+// The cases on the standard engine, then on JScript.
+TEST_F(StandardEngineEventsTest, EventsAnswerAsThroughCom) {
+  folder_.Write("page.htm", kEventsPage);
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND window = OpenPage(folder_.Url("page.htm"));
+    ASSERT_TRUE(window && WaitPageReady(window)) << engine;
+    for (const EventCase& c : kEventCases) {
+      EXPECT_EQ(EvaluateText(window, c.script), c.expected) << engine << ": " << c.script;
+    }
+    ClosePage(window);
+  }
+}
+
+}  // namespace
