@@ -603,14 +603,18 @@ void MeasureScriptWork(const PageFolder& folder, const char* const engines[2], E
 }
 
 // The memory the 1 MB page holds on the engine: after it loaded, and after
-// its script touched every element (each then has its object in the engine).
+// its script touched every element (each then has its object in the engine),
+// above what the process held before its first page. Counted from there, not
+// from after a first page closed: the heap keeps a part of what a closed page
+// freed, more or less depending on how it was freed, and the page opened
+// again takes that part back without a new commit.
 void MeasurePageMemory(const PageFolder& folder, const char* engine, EngineFigures* figures) {
   ChooseEngine(engine);
+  const size_t before = CommittedNow();
   // A first opening warms what every page shares (fonts, the engine's code).
   HWND window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
   ClosePage(window);
-  const size_t before = CommittedNow();
   window = OpenLargeAndPaint(folder.Url("big.htm"));
   ASSERT_TRUE(window);
   const size_t loaded = CommittedNow();
