@@ -647,7 +647,10 @@ TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner)
   RemovePropA(HostOf(window), kPropDisableUserInput);
   EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 1);
   EXPECT_EQ(GetFocus(), FindIEServerWindow(window));
-  EXPECT_EQ(EvaluateNumber(window, "return focused"), 1);
+  // The page hears it. (When the display took the window's activation away
+  // meanwhile, giving the view the focus activates the window again, which
+  // gives it the focus once more: the page then hears that too.)
+  EXPECT_GE(EvaluateNumber(window, "return focused"), 1);
 
   SetWindowLongPtrA(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   ShowWindow(owner, SW_MINIMIZE);
