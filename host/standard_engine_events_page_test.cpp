@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
 
 namespace {
@@ -20,13 +21,8 @@ const char kEventsPage[] =
     "function note(name) { return function (e) { log.push(name + ':' + e.eventPhase + ':' + e.currentTarget.id"
     " + ':' + (this === e.currentTarget) + ':' + (window.event === e)); }; }</script></body></html>";
 
-struct EventCase {
-  const char* script;
-  const wchar_t* expected;
-};
-
 // Run in order on one page: later cases see the listeners earlier ones left.
-const EventCase kEventCases[] = {
+const EngineCase kEventCases[] = {
     // A made event has no values before initEvent; its type is kept in lower case without "on", and its
     // values read by name are its members.
     {"var e = document.createEvent('Event'); var seen = [String(e.getAttribute('type'))];"
@@ -130,25 +126,14 @@ const EventCase kEventCases[] = {
 class StandardEngineEventsTest : public ::testing::Test {
  protected:
   void SetUp() override { PageHostTestSetUp(); }
-  void TearDown() override {
-    _putenv_s("VYNCC_PAGE_SCRIPT", "");
-    OleUninitialize();
-  }
+  void TearDown() override { OleUninitialize(); }
   PageFolder folder_;
 };
 
 // The cases on the standard engine, then on JScript.
 TEST_F(StandardEngineEventsTest, EventsAnswerAsThroughCom) {
   folder_.Write("page.htm", kEventsPage);
-  for (const char* engine : {"quickjs", "jscript"}) {
-    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
-    HWND window = OpenPage(folder_.Url("page.htm"));
-    ASSERT_TRUE(window && WaitPageReady(window)) << engine;
-    for (const EventCase& c : kEventCases) {
-      EXPECT_EQ(EvaluateText(window, c.script), c.expected) << engine << ": " << c.script;
-    }
-    ClosePage(window);
-  }
+  ExpectEveryEngineAnswers(folder_, "page.htm", kEventCases);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
 
 namespace {
@@ -17,13 +18,8 @@ const char kTypedMembersPage[] =
     "<p id=\"two\">two <b>bold</b></p></div>"
     "<form id=\"form\"><input id=\"field\" name=\"q\" value=\"v\"></form></body></html>";
 
-struct TypedCase {
-  const char* script;
-  const wchar_t* expected;
-};
-
 // Run in order on one page: later cases see what earlier ones changed.
-const TypedCase kTypedMemberCases[] = {
+const EngineCase kTypedMemberCases[] = {
     // Node, Element and HTMLElement members read.
     {"var b = document.getElementById('box'); return [b.nodeType, b.nodeName, b.tagName, b.id, b.className,"
      " b.title, String(b.nodeValue), b.childNodes.length, b.firstChild.nodeName, b.lastChild.id,"
@@ -100,25 +96,14 @@ const TypedCase kTypedMemberCases[] = {
 class StandardEngineTypedMembersTest : public ::testing::Test {
  protected:
   void SetUp() override { PageHostTestSetUp(); }
-  void TearDown() override {
-    _putenv_s("VYNCC_PAGE_SCRIPT", "");
-    OleUninitialize();
-  }
+  void TearDown() override { OleUninitialize(); }
   PageFolder folder_;
 };
 
 // The cases on the standard engine's typed path, then on JScript's COM path to the same members.
 TEST_F(StandardEngineTypedMembersTest, NodeMembersAnswerAsThroughCom) {
   folder_.Write("page.htm", kTypedMembersPage);
-  for (const char* engine : {"quickjs", "jscript"}) {
-    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
-    HWND window = OpenPage(folder_.Url("page.htm"));
-    ASSERT_TRUE(window && WaitPageReady(window)) << engine;
-    for (const TypedCase& c : kTypedMemberCases) {
-      EXPECT_EQ(EvaluateText(window, c.script), c.expected) << engine << ": " << c.script;
-    }
-    ClosePage(window);
-  }
+  ExpectEveryEngineAnswers(folder_, "page.htm", kTypedMemberCases);
 }
 
 }  // namespace
