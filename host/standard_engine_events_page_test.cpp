@@ -98,6 +98,16 @@ const EngineCase kEventCases[] = {
      " e = document.createEvent('Event'); e.initEvent('tick', true, true); $('leaf').dispatchEvent(e);"
      " return seen.join('|')",
      L"first|ahead|/|late|ahead"},
+    // A listener that an earlier one of the same element removes while the event is there is not
+    // called; one removed and added again waits for the next event.
+    {"var seen = []; var gone = function () { seen.push('gone'); }; var back = function () { seen.push('back'); };"
+     " $('leaf').addEventListener('tock', function () { seen.push('remover');"
+     "   $('leaf').removeEventListener('tock', gone, false); $('leaf').removeEventListener('tock', back, false);"
+     "   $('leaf').addEventListener('tock', back, false); }, false);"
+     " $('leaf').addEventListener('tock', gone, false); $('leaf').addEventListener('tock', back, false);"
+     " var e = document.createEvent('Event'); e.initEvent('tock', true, true); $('leaf').dispatchEvent(e);"
+     " return seen.join('|')",
+     L"remover"},
     // A capturing listener put on an element no script had met, while the event goes down, runs at its turn.
     {"var seen = []; var down = function () { seen.push('middle'); };"
      " var on = function () { seen.push('outer'); document.getElementById('middle').addEventListener('tock', down, true); };"

@@ -295,7 +295,7 @@ void Element::AddListener(const std::wstring& type, IDispatch* function, Listene
     if (listener.type == key && listener.function == function && listener.kind == kind) return;
   }
   function->AddRef();
-  listeners_.push_back({key, function, kind});
+  listeners_.push_back({key, function, kind, ++listenerAdditions_});
 }
 
 void Element::RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind) {
@@ -304,8 +304,16 @@ void Element::RemoveListener(const std::wstring& type, IDispatch* function, List
     if (it->type != key || it->function != function || it->kind != kind) continue;
     it->function->Release();
     listeners_.erase(it);
+    ++listenerRemovals_;
     return;
   }
+}
+
+bool Element::HasListener(const std::wstring& key, IDispatch* function, ListenerKind kind, unsigned added) const {
+  for (const Listener& listener : listeners_) {
+    if (listener.function == function && listener.kind == kind && listener.type == key) return listener.added <= added;
+  }
+  return false;
 }
 
 size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
@@ -326,8 +334,8 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
 
 bool Page::CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event) {
   if (!element || !element->HasListeners()) return true;
-  // The listeners as they were when the element's turn came: one added or removed by a listener
-  // changes the next event's.
+  // The listeners as they were when the element's turn came: one added by a listener is the next
+  // event's; one removed by a listener is not called after.
   constexpr size_t kFew = 8;
   std::pair<IDispatch*, Element::ListenerKind> few[kFew];
   std::vector<std::pair<IDispatch*, Element::ListenerKind>> many;
@@ -342,9 +350,12 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   if (count == 0) return true;
   EventMembers members(event);
   bool goOn = true;
+  const unsigned removals = element->ListenerRemovals(), additions = element->ListenerAdditions();
   for (size_t i = 0; i < count; ++i) {
     auto& entry = listeners[i];
-    if (goOn && !stopped) {
+    const bool removed = element->ListenerRemovals() != removals &&
+                         !element->HasListener(key, entry.first, entry.second, additions);
+    if (goOn && !stopped && !removed) {
       // attachEvent's functions run with `this` the window; the DOM's
       // with the element and the event as their argument.
       const bool attached = entry.second == Element::ListenerKind::kAttached;

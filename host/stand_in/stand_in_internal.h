@@ -319,6 +319,14 @@ class Element final : public Bag {
   size_t ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,
                       size_t room) const;
   bool HasListeners() const { return !listeners_.empty(); }
+  // Whether the function is still a listener of the type (a key) and kind that was added when the
+  // count of additions was `added` or lower: one removed while an event is on its way is not called
+  // any more, even when it was added again.
+  bool HasListener(const std::wstring& key, IDispatch* function, ListenerKind kind, unsigned added) const;
+  // Counts of the listeners added and removed so far (what was taken for an event needs checking once
+  // one was removed).
+  unsigned ListenerAdditions() const { return listenerAdditions_; }
+  unsigned ListenerRemovals() const { return listenerRemovals_; }
   // The node of the page's element tree behind the element (null for
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
@@ -346,8 +354,11 @@ class Element final : public Bag {
     std::wstring type;  // lower case, without "on"
     IDispatch* function;
     ListenerKind kind;
+    unsigned added;  // the count of additions when it was added
   };
   std::vector<Listener> listeners_;
+  unsigned listenerAdditions_ = 0;
+  unsigned listenerRemovals_ = 0;
   // Members of the tables of the element's interfaces (stand_in_members.cpp).
   DISPID TableMember(const wchar_t* name) const;
   HRESULT TableCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
