@@ -156,13 +156,26 @@ std::string DownloadToCache(const std::string& url, HRESULT* result) {
 // given up.
 constexpr DWORD kFetchRetryPausesMs[] = {250, 1000};
 
-// Fetches one image into the URL cache and tells its behaviour.
-void Fetch(const ContainerPointer& container, const BehaviorImageRequest& request) {
+// The files a queue's thread fetched, by URL: a picture several behaviours ask
+// for is fetched once. (A second download of a URL gives the cache a new file
+// and deletes the one the first download gave, which a behaviour told of it
+// may not have read yet.)
+using FetchedFiles = std::map<std::string, std::string>;
+
+// Fetches one image into the URL cache (unless this thread has it there
+// already) and tells its behaviour.
+void Fetch(const ContainerPointer& container, const BehaviorImageRequest& request, FetchedFiles* fetched) {
   std::string url = request.url;
   if (_strnicmp(url.c_str(), "vyn:", 4) == 0) url.erase(0, 4);
   if (url.empty()) return;
   HRESULT result = S_OK;
-  std::string cached = DownloadToCache(url, &result);
+  std::string cached;
+  const auto known = fetched->find(url);
+  if (known != fetched->end() && GetFileAttributesA(known->second.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    cached = known->second;
+  } else {
+    cached = DownloadToCache(url, &result);
+  }
   for (DWORD pause : kFetchRetryPausesMs) {
     if (!cached.empty()) break;
     Sleep(pause);
@@ -172,6 +185,7 @@ void Fetch(const ContainerPointer& container, const BehaviorImageRequest& reques
     LogPrintf("VYNQueueBehaviorImage: [FAILED] %s (0x%08lX)", url.c_str(), static_cast<unsigned long>(result));
     return;  // skipped: the next request goes on
   }
+  (*fetched)[url] = cached;
   if (!request.behavior) return;
   HWND host = container->hostWindow ? container->hostWindow : container->window;
   if (!host || !CMSG_REDRAWBEHAVIOR) return;
@@ -184,6 +198,7 @@ DWORD WINAPI ImageThread(void* parameter) {
   const DWORD id = start->id;
   delete start;
   HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  FetchedFiles fetched;
   for (;;) {
     ContainerPointer container;
     if (!container.TakeHandle(handle)) {
@@ -192,7 +207,7 @@ DWORD WINAPI ImageThread(void* parameter) {
     }
     BehaviorImageRequest request;
     if (!TakeRequest(id, &request)) break;
-    Fetch(container, request);
+    Fetch(container, request, &fetched);
   }
   if (SUCCEEDED(entered)) CoUninitialize();
   InterlockedDecrement(&g_threads);

@@ -86,6 +86,28 @@ TEST_F(BehaviorImageQueueTest, ImagesArriveInOrderAndFailedFetchesAreSkipped) {
   two->Release();
 }
 
+// Behaviours that ask for one picture are all given the file its one
+// download made: a second download would give the cache a new file and take
+// away the one the first behaviour was told of before it read it.
+TEST_F(BehaviorImageQueueTest, APictureSeveralBehavioursAskForIsFetchedOnce) {
+  const std::string picture = "one picture for two\n";
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("shared.png"), picture.data(), picture.size()));
+  int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(StartServedFiles(&served_, port));
+  CVYNBehavior* one = NewBehavior();
+  CVYNBehavior* two = NewBehavior();
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "shared.png").c_str(), one, ""), 1);
+  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "shared.png").c_str(), two, ""), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !one->imagePath().empty() && !two->imagePath().empty(); }, 30000));
+  EXPECT_EQ(one->imagePath(), two->imagePath());
+  std::string content;
+  ASSERT_TRUE(host_tools::ReadWholeFile(one->imagePath(), &content)) << one->imagePath();
+  EXPECT_EQ(content, picture);
+  one->Release();
+  two->Release();
+}
+
 // A server that fails for a moment still gives the behaviours their images:
 // it answers the first request for busy.png with 503 and drops the first
 // request for dropped.png without an answer (the download reports both as

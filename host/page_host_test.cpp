@@ -634,9 +634,18 @@ TEST_F(PageHostTest, FocusWaitsForUserInputAndActivationRestoresAMinimisedOwner)
     const std::wstring now = EvaluateText(window, "return focused + ' ' + activated");
     if (now != counts) counts = now, quiet = GetTickCount();
   }
-  // The window stays active; nothing has the focus.
+  // The window stays active; nothing has the focus (taken away again when
+  // the display's late news gives it back, until it stays away for 300 ms).
   SetFocus(nullptr);
-  PumpUntil([] { return false; }, 50);
+  for (DWORD start = GetTickCount(), quiet = start; GetTickCount() - start < 5000;) {
+    PumpUntil([] { return false; }, 50);
+    if (GetFocus()) {
+      SetFocus(nullptr);
+      quiet = GetTickCount();
+    } else if (GetTickCount() - quiet >= 300) {
+      break;
+    }
+  }
   ASSERT_EQ(GetFocus(), nullptr);
   Evaluate(window, "focused = 0, activated = 0");
 
