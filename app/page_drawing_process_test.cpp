@@ -158,12 +158,8 @@ TEST(PageDrawingProcess, AnAnimatedImageFromAServerThatFailsOnceIsDrawn) {
       "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[WEB] ready", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
-  ASSERT_NE(window, nullptr);
-  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
-  ASSERT_NE(view, nullptr);
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[WEB] ready", &window, &view));
   SetForegroundWindow(window);
   POINT p = {30, 30};
   ClientToScreen(view, &p);

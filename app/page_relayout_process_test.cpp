@@ -141,12 +141,8 @@ TEST(PageHostProcess, AFieldsControlAndTheScrollBarFollowTheLayoutWhenTheWindowC
       "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[WIDE]", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
-  ASSERT_NE(window, nullptr);
-  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
-  ASSERT_NE(view, nullptr);
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[WIDE]", &window, &view));
   // Where the field's control is, in the view.
   auto controlBox = [&](RECT* box) {
     HWND edit = FindDescendantWindowByClass(view, "Edit");
@@ -225,12 +221,8 @@ TEST(PageHostProcess, TheWheelOverABoxScrollsTheBoxAndItsFieldFollows) {
       "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[READY]", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
-  ASSERT_NE(window, nullptr);
-  HWND view = FindDescendantWindowByClass(window, "Internet Explorer_Server");
-  ASSERT_NE(view, nullptr);
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
   auto fieldTop = [&] {
     RECT box = {};
     HWND edit = FindDescendantWindowByClass(view, "Edit");

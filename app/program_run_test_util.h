@@ -19,6 +19,7 @@
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/window_search.h"
 #include "testing/test_paths.h"
 
 namespace program_run {
@@ -263,6 +264,28 @@ inline bool WaitForText(const std::string& path, const std::string& text, DWORD 
     if (ReadBytes(path).find(text) != std::string::npos) return true;
   }
   return false;
+}
+
+// Starts the program on the page main.htm of the folder (a path), logging to
+// run.log in the folder, and waits until the log holds the text and the
+// page's window is shown: its container window and its view (the page's
+// window of the browser control), or false with the failure recorded.
+inline bool StartPageAndWaitForView(Program* program, const std::string& folder, const std::string& text,
+                                    HWND* window, HWND* view) {
+  const std::string log = folder + "\\run.log";
+  *window = *view = nullptr;
+  if (!program->Start("log(" + log + ") " + Quoted(folder + "\\main.htm"))) {
+    ADD_FAILURE() << "the program did not start";
+    return false;
+  }
+  if (!WaitForText(log, text, kStartTimeoutMs)) {
+    ADD_FAILURE() << "the log never held " << text << ":\n" << ReadBytes(log);
+    return false;
+  }
+  *window = program->WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+  if (*window) *view = FindDescendantWindowByClass(*window, "Internet Explorer_Server");
+  if (!*window || !*view) ADD_FAILURE() << "no window or view of the page";
+  return *window && *view;
 }
 
 // The lines a page wrote to the log with the mark "[PAGE] " (the mark left
