@@ -416,6 +416,22 @@ TEST_F(PageDomPageTest, AnOverflowingElementKeepsItsScrollOffset) {
                  "document.body.removeChild(o); document.body.removeChild(after); return r.join(' ')"));
 }
 
+// A handler attribute reads as the function it runs (one function while its
+// text stays), whether the page or setAttribute gave it; a new text gives a
+// new function; null set on it takes it away.
+TEST_F(PageDomPageTest, AHandlerAttributeReadsAsItsFunction) {
+  EXPECT_EQ(L"function function true 2 function 3 | object 0",
+            Text("var box = document.createElement('div');\r\n"
+                 "box.innerHTML = '<p id=\"hp\" onclick=\"return 2\">p</p>'; document.body.appendChild(box);\r\n"
+                 "var p = document.getElementById('hp'), d = document.createElement('div');\r\n"
+                 "d.setAttribute('onclick', 'return 1'); document.body.appendChild(d);\r\n"
+                 "var r = [typeof p.onclick, typeof d.onclick, p.onclick === p.onclick, p.onclick()];\r\n"
+                 "d.setAttribute('onclick', 'return 3'); r.push(typeof d.onclick, d.onclick());\r\n"
+                 "var clicked = 0; p.onclick = null; p.addEventListener('click', function () { clicked++; }, false);\r\n"
+                 "r.push('|', typeof p.onclick, p.onclick === null ? 0 : 1);\r\n"
+                 "document.body.removeChild(box); document.body.removeChild(d); return r.join(' ')"));
+}
+
 // A handler attribute's names are the element's, then its form's (for a
 // form's field), then the document's, before they are globals.
 TEST_F(PageDomPageTest, HandlerAttributesSeeTheElementItsFormAndTheDocument) {

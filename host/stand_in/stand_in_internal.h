@@ -247,6 +247,8 @@ class Bag : public ScriptObject {
     size_t count;
   };
   virtual const FixedPlaces* Places() const { return nullptr; }
+  // The name of one of its values by member number, or null.
+  const wchar_t* NameOf(DISPID id) const;
 
  private:
   LONG Find(const wchar_t* name, bool ensure);
@@ -824,6 +826,10 @@ class Page {
   // page has no such anchor.
   bool ScrollToAnchor(const std::wstring& fragment);
   void UpdateScrollBars();
+  // A handler attribute's text as a function (one reference), or null;
+  // names in it are the element's, its form's and the document's before
+  // they are globals (element may be null: the document's own handler).
+  IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
   bool OnScrollMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // Scrolls an element whose content overflows it (within what it overflows
   // by): its content is drawn there, its fields follow and it gets a scroll
@@ -949,10 +955,6 @@ class Page {
   unsigned pressedSerial_ = 0;
   bool hand_ = false;
   DomNode* NodeOfSerial(unsigned serial) const;
-  // A handler attribute's text as a function (one reference), or null;
-  // names in it are the element's, its form's and the document's before
-  // they are globals (element may be null: the document's own handler).
-  IDispatch* CompileHandler(const std::wstring& code, Element* element = nullptr);
   // Sets the window's handler of that name (a global of the page's script) to the function, which it
   // takes; false when there was none or it could not be set.
   bool SetWindowHandler(const std::wstring& name, IDispatch* function);

@@ -733,6 +733,13 @@ STDMETHODIMP Bag::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   *id = kIdBagBase + index;
   return S_OK;
 }
+const wchar_t* Bag::NameOf(DISPID id) const {
+  if (id < kIdBagBase) return nullptr;
+  const size_t index = static_cast<size_t>(id - kIdBagBase), fixed = FixedCount();
+  if (index < fixed) return Places()->names[index];
+  return index - fixed < names_.size() ? names_[index - fixed].c_str() : nullptr;
+}
+
 STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO*, IServiceProvider*) {
   if (result) VariantInit(result);
@@ -860,6 +867,15 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   }
 }
 
+namespace {
+
+// An event handler's name ("onclick", in any case).
+bool IsHandlerName(const wchar_t* name) {
+  return name && (name[0] == L'o' || name[0] == L'O') && (name[1] == L'n' || name[1] == L'N') && name[2];
+}
+
+}  // namespace
+
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
   for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
 }
@@ -895,6 +911,11 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   // A script element made by script is no node of the tree: its text, source and kind are its values,
   // there before they are first set, so that a put reaches them whoever asks (a script engine that
   // keeps the names an object lacks to itself asks without fdexNameEnsure).
+  // A handler attribute of the tree is the element's value of that name (its text, made into its
+  // function when it is read), as setAttribute's is.
+  if (node_ && IsHandlerName(name) && !Value(name)) {
+    if (const std::string* code = node_->Attribute(Utf8Of(Lower(name)))) SetText(name, Utf16Of(*code).c_str());
+  }
   if (!node_ && IsScript()) {
     static const wchar_t* const kScriptValues[] = {L"text", L"src", L"defer", L"async", L"type", L"charset",
                                                     L"innerHTML"};
@@ -1046,6 +1067,23 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
                                             result, exception, nullptr);
         }
         VariantClear(&handler);
+        return hr;
+      }
+      if ((flags & DISPATCH_PROPERTYGET) && id >= kIdBagBase && result && page_) {
+        // A handler kept as its text (its attribute, or setAttribute's) reads as the function it runs:
+        // made once, and kept in its place.
+        const HRESULT hr = Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
+        const wchar_t* name = NameOf(id);
+        if (SUCCEEDED(hr) && V_VT(result) == VT_BSTR && V_BSTR(result) && IsHandlerName(name)) {
+          if (IDispatch* function = page_->CompileHandler(V_BSTR(result), this)) {
+            VARIANT value;
+            V_VT(&value) = VT_DISPATCH;
+            V_DISPATCH(&value) = function;
+            Set(name, value);
+            VariantClear(result);
+            *result = value;  // the compiled function's reference
+          }
+        }
         return hr;
       }
       return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
