@@ -478,17 +478,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       DISPID id = DISPID_UNKNOWN;
       if (SUCCEEDED(element->Bag::GetDispID(handlerName.Get(), 0, &id)) && id != DISPID_UNKNOWN) {
         set = true;
-        VARIANT value;
-        VariantInit(&value);
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        element->Bag::InvokeEx(id, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
-        if (V_VT(&value) == VT_DISPATCH && V_DISPATCH(&value)) {
-          function = V_DISPATCH(&value);
-          function->AddRef();
-        } else if (V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
-          function = CompileHandler(V_BSTR(&value), element);
-        }
-        VariantClear(&value);
+        function = element->KeptHandler(id);
       }
     }
     Element* self = element;

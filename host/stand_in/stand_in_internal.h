@@ -297,6 +297,10 @@ class Element final : public Bag {
   // set to the event object (or none); false when there is no handler or
   // the handler set returnValue to false.
   bool CallHandler(const std::wstring& name, Bag* event);
+  // The function an event handler value of the element (by member number) runs, one reference, or null:
+  // a function kept, or a text kept (its attribute's, setAttribute's) made into its function once and
+  // kept in its place.
+  IDispatch* KeptHandler(DISPID id);
   // Raises an element event: the connected event sinks get its dispatch id,
   // then the script handler "on<type>" runs, both with window.event set.
   void RaiseEvent(DISPID id, const wchar_t* type, Bag* event);

@@ -1069,25 +1069,38 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
         VariantClear(&handler);
         return hr;
       }
-      if ((flags & DISPATCH_PROPERTYGET) && id >= kIdBagBase && result && page_) {
-        // A handler kept as its text (its attribute, or setAttribute's) reads as the function it runs:
-        // made once, and kept in its place.
+      if ((flags & DISPATCH_PROPERTYGET) && id >= kIdBagBase && result) {
+        // A handler kept as its text reads as the function it runs.
         const HRESULT hr = Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
-        const wchar_t* name = NameOf(id);
-        if (SUCCEEDED(hr) && V_VT(result) == VT_BSTR && V_BSTR(result) && IsHandlerName(name)) {
-          if (IDispatch* function = page_->CompileHandler(V_BSTR(result), this)) {
-            VARIANT value;
-            V_VT(&value) = VT_DISPATCH;
-            V_DISPATCH(&value) = function;
-            Set(name, value);
+        if (SUCCEEDED(hr) && V_VT(result) == VT_BSTR) {
+          if (IDispatch* function = KeptHandler(id)) {
             VariantClear(result);
-            *result = value;  // the compiled function's reference
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = function;
           }
         }
         return hr;
       }
       return Bag::InvokeEx(id, locale, flags, params, result, exception, caller);
   }
+}
+
+IDispatch* Element::KeptHandler(DISPID id) {
+  const wchar_t* name = NameOf(id);
+  const VARIANT* kept = name ? Value(name) : nullptr;
+  if (!kept) return nullptr;
+  if (V_VT(kept) == VT_DISPATCH && V_DISPATCH(kept)) {
+    V_DISPATCH(kept)->AddRef();
+    return V_DISPATCH(kept);
+  }
+  if (V_VT(kept) != VT_BSTR || !V_BSTR(kept) || !page_ || !IsHandlerName(name)) return nullptr;
+  IDispatch* function = page_->CompileHandler(V_BSTR(kept), this);
+  if (!function) return nullptr;
+  VARIANT value;
+  V_VT(&value) = VT_DISPATCH;
+  V_DISPATCH(&value) = function;
+  Set(name, value);  // its own reference
+  return function;
 }
 
 bool Element::CallHandler(const std::wstring& name, Bag* event) {
