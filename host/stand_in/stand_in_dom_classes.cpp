@@ -283,13 +283,8 @@ void DefineDocumentMembers(ScriptContext* owner) {
   JSValueConst prototype = owner->Prototype("HTMLDocument");
   DomAccessors own;
   for (const NamedId& member : DocumentMemberNames()) {
-    const std::string text = Utf8Of(member.name);
-    const JSAtom atom = JS_NewAtom(context, text.c_str());
-    if (own.count(atom)) {
-      JS_FreeAtom(context, atom);
-      continue;  // the first of a name is the one the document answers
-    }
-    state.atoms.push_back(atom);
+    const JSAtom atom = NewMemberAtom(owner, own, Utf8Of(member.name));
+    if (atom == JS_ATOM_NULL) continue;
     JSValue data[] = {JS_NewInt32(context, member.id), JS_NewInt32(context, static_cast<int32_t>(atom))};
     // The factories and look-ups scripts call most read as functions of the engine's own.
     JSValue getter = MakeTypedDocumentGetter(owner, member.name, DomGetter, 2, data);
@@ -354,6 +349,17 @@ void DefineInterface(ScriptContext* owner, const char* name, const char* parent,
 }
 
 }  // namespace
+
+JSAtom NewMemberAtom(ScriptContext* owner, const DomAccessors& table, const std::string& name) {
+  JSContext* context = owner->Js();
+  const JSAtom atom = JS_NewAtom(context, name.c_str());
+  if (table.count(atom)) {
+    JS_FreeAtom(context, atom);
+    return JS_ATOM_NULL;
+  }
+  owner->Internal().atoms.push_back(atom);
+  return atom;
+}
 
 const char* ElementInterfaceName(const std::string& tag) {
   for (const TagInterface& entry : kTagInterfaces) {

@@ -82,6 +82,9 @@ void DetachJsDispatches(ScriptContext* context);
 // DISPATCH_PROPERTYPUT (one argument) or DISPATCH_METHOD.
 JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom name, WORD flags, int count,
                       JSValueConst* arguments);
+// The atom of a member's name for a table of members being filled (the context holds it), or
+// JS_ATOM_NULL when the table has the name already: the first of a name is the one the object answers.
+JSAtom NewMemberAtom(ScriptContext* context, const DomAccessors& table, const std::string& name);
 // The engine object of an object of the page engine that script has not met, made with the prototype
 // and the members its interface has (as FromVariant finds them), without asking the object what it is.
 // A new value.

@@ -62,12 +62,8 @@ void DefineWindowMembers(ScriptContext* owner) {
   DomAccessors& members = state.accessors[kWindowMembers];
   for (const InterfaceMember& member : WindowMemberNames()) {
     const std::string text = Utf8Of(member.name);
-    const JSAtom atom = JS_NewAtom(context, text.c_str());
-    if (members.count(atom)) {
-      JS_FreeAtom(context, atom);
-      continue;  // the first of a name is the one the window answers
-    }
-    state.atoms.push_back(atom);
+    const JSAtom atom = NewMemberAtom(owner, members, text);
+    if (atom == JS_ATOM_NULL) continue;
     members[atom] = DomAccessor{member.id, member.method};
     JSValue data[] = {JS_NewInt32(context, member.id)};
     if (member.method) {
