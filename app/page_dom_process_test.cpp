@@ -181,6 +181,25 @@ const Case kCases[] = {
                       " [1, 2, 3, 4].filter(function (v) { return v % 2; }).length",
      "2 2,4,6 2"},
     {"Object.keys", "Object.keys({p: 1, q: 2}).join(',') + ' ' + typeof Array.isArray + ' ' + '  t '.trim()", "p,q function t"},
+    // A box inside a box script scrolled is where it is shown.
+    {"rect in a scrolled box", "var b = $('box'); b.scrollTop = 30; var t = $('child').getBoundingClientRect().top;"
+                               " b.scrollTop = 0; t + ' ' + $('child').getBoundingClientRect().top",
+     "-8 22"},
+    {"handler attribute", "var d = document.createElement('div'); d.setAttribute('onclick', 'return 5');"
+                          " typeof d.onclick + ' ' + d.onclick()",
+     "function 5"},
+    {"truth value attribute", "var d = document.createElement('div'); d.setAttribute('data-t', true); d.getAttribute('data-t')",
+     "true"},
+    {"cancelled radio click", "var g = document.createElement('form');"
+                              " g.innerHTML = '<input type=\"radio\" name=\"r\" checked><input type=\"radio\" name=\"r\">';"
+                              " document.body.appendChild(g); var r2 = g.lastChild; r2.onclick = function () { return false; };"
+                              " r2.click(); var v = g.firstChild.checked + ' ' + r2.checked; document.body.removeChild(g); v",
+     "true false"},
+    {"listener removed on the way", "var seen = [], d = document.createElement('div'), later = function () { seen.push('later'); };"
+                                    " d.addEventListener('x', function () { seen.push('first'); d.removeEventListener('x', later, false); }, false);"
+                                    " d.addEventListener('x', later, false); var e = document.createEvent('Event'); e.initEvent('x', true, true);"
+                                    " d.dispatchEvent(e); seen.join(' ')",
+     "first"},
 };
 
 // The text as a JScript string literal.
