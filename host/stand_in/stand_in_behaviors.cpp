@@ -362,6 +362,7 @@ STDMETHODIMP Element::QueryInterface(REFIID iid, void** out) {
 }
 
 void Element::RaiseEvent(DISPID id, const wchar_t* type, Bag* event) {
+  PageBusy busy;
   AddRef();
   if (page_) {
     Bag* previous = page_->event;
@@ -891,8 +892,29 @@ bool Page::OnViewMouse(UINT message, WPARAM, LPARAM lparam) {
   return true;
 }
 
-// The view window's painting and mouse input for the page shown in it.
+namespace {
+
+bool ViewMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace
+
+// The view window's painting and mouse input for the page shown in it: the work counts as busy, and the
+// page may sweep after it.
 bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  bool handled;
+  {
+    PageBusy busy;
+    handled = ViewMessage(window, message, wparam, lparam);
+  }
+  // The page of the view now (the message may have closed the one it had).
+  Page* page = IsWindow(window) ? static_cast<Page*>(GetPropW(window, kPageProperty)) : nullptr;
+  if (page) page->SweepWhenDue();
+  return handled;
+}
+
+namespace {
+
+bool ViewMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Page* page = static_cast<Page*>(GetPropW(window, kPageProperty));
   if (!page) return false;
   switch (message) {
@@ -944,5 +966,7 @@ bool ViewWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
       return false;
   }
 }
+
+}  // namespace
 
 }  // namespace stand_in

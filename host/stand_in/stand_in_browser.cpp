@@ -897,7 +897,11 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
   }
 
   void OnTimerMessage(UINT_PTR id) {
-    if (page_ && page_->OnTimer(id)) return;
+    if (page_ && page_->OnTimer(id)) {
+      // The page of the browser now (the timer's work may have closed the one it had).
+      if (page_) page_->SweepWhenDue();
+      return;
+    }
     KillTimer(messages_, id);
   }
 

@@ -32,7 +32,13 @@ void DomTreeChanged();
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind { kElement, kText, kComment };
   DomNode() { DomTreeChanged(); }
-  ~DomNode() { DomTreeChanged(); }
+  // A child that outlives its parent (its element or a script holds it) is a root from then on.
+  ~DomNode() {
+    for (const auto& child : children) {
+      if (child->parent == this) child->parent = nullptr;
+    }
+    DomTreeChanged();
+  }
   DomNode(const DomNode&) = delete;
   DomNode& operator=(const DomNode&) = delete;
 

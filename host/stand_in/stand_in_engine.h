@@ -57,3 +57,9 @@ struct StandInPaintFigures {
   RECT area = {0, 0, 0, 0};  // the area painted (view coordinates)
 };
 StandInPaintFigures StandInLastPaintFigures();
+
+// Test seams: the number of elements the page shown in a window (or in a window below it) holds for its
+// nodes and scripts, -1 when it shows none; and a sweep of that page now, as it sweeps when due (the
+// number of elements freed, -1 when the page or a busy frame forbids it).
+LONG StandInPageElementCount(HWND window);
+LONG StandInSweepPage(HWND window);

@@ -125,6 +125,7 @@ DomNode* Page::NodeOfSerial(unsigned serial) const {
 
 bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   if (!function) return true;
+  PageBusy busy;
   // A function of the standard engine's own is called with the engine's objects.
   bool ownReturnedFalse = false;
   if (engine_ && engine_->CallOwnFunction(function, self ? static_cast<IDispatchEx*>(self) : nullptr,
@@ -334,6 +335,7 @@ void Page::PressFormButton(DomNode* button) {
 
 bool Page::ClickNode(DomNode* node) {
   if (!node || stopped) return false;
+  PageBusy busy;
   std::shared_ptr<DomNode> keep = node->shared_from_this();
   const ControlKind kind = KindOf(node);
   const bool checks = kind == ControlKind::kCheck || kind == ControlKind::kRadio;
@@ -1015,7 +1017,23 @@ void Page::ScrollByKey(WPARAM key) {
 
 namespace {
 
+LRESULT ControlMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// A message of a form control: its work counts as busy, and the page may sweep after it.
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const HWND view = GetParent(window);
+  LRESULT result;
+  {
+    PageBusy busy;
+    result = ControlMessage(window, message, wparam, lparam);
+  }
+  // The page of the view now (the message may have closed the one it had).
+  Page* page = view && IsWindow(view) ? static_cast<Page*>(GetPropW(view, kPageProperty)) : nullptr;
+  if (page) page->SweepWhenDue();
+  return result;
+}
+
+LRESULT ControlMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kControlProcProperty));
   HWND view = GetParent(window);
   Page* page = view ? static_cast<Page*>(GetPropW(view, kPageProperty)) : nullptr;

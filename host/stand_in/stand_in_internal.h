@@ -338,6 +338,9 @@ class Element final : public Bag {
   const std::shared_ptr<DomNode>& Node() const { return node_; }
   Page* OwnerPage() const { return page_; }
   void SetNode(std::shared_ptr<DomNode> node) { node_ = std::move(node); }
+  // True when the element has state of its own beyond its node, listeners and expandos (a frame's
+  // document, behaviours, event sinks' connection points): the page keeps it while it lives.
+  bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
 
  protected:
   // Native code sets attributes by name: names are made on first use.
@@ -545,6 +548,9 @@ class PageObject final : public ScriptObject {
 
  private:
   ~PageObject() override;
+  // InvokeEx's work (InvokeEx counts it as a busy frame and gives the page a chance to sweep after).
+  HRESULT InvokeMember(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* exception, IServiceProvider* caller);
   HRESULT CheckThread() const;
   // True for the members that are methods (read as values they answer a
   // function object).
@@ -629,6 +635,22 @@ class PageScriptEngine {
   // event its argument (either may be null: none). False when the engine leaves the call to the
   // function's dispatch; else *returnedFalse tells whether it returned false.
   virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
+  // True while script of the engine runs on the thread's stack (as far as the engine can tell).
+  virtual bool Running() const { return false; }
+};
+
+// Native frames that may hold a page's elements or nodes by raw pointer while they call out (an event's
+// way, a script run or call, a handler, a timer, a message of the view or of a control, a call of the
+// window or document) count themselves on the thread while they run: a page frees the elements it no
+// longer reaches only when none runs (stand_in_sweep.cpp).
+class PageBusy {
+ public:
+  PageBusy();
+  ~PageBusy();
+  PageBusy(const PageBusy&) = delete;
+  PageBusy& operator=(const PageBusy&) = delete;
+  // True while a frame counted on this thread runs.
+  static bool Any();
 };
 // A handler's text goes between these two: a function that, called with the document, the form
 // and the element (null for none), gives the handler made within them.
@@ -740,6 +762,13 @@ class Page {
   Element* WrapAny(const std::shared_ptr<DomNode>& node);
   // The element of the page behind a script value, or null.
   Element* ElementOf(const VARIANT* value) const;
+  // Frees the elements out of the document that nothing reaches any more (stand_in_sweep.cpp) when
+  // their count grew by half since the last time and no native frame holds one by raw pointer: called
+  // where the page's work returns to the message loop (a timer, a message of the view or of a control,
+  // a call of the window or document from outside).
+  void SweepWhenDue();
+  // Frees them now (the caller makes sure no frame holds one); the number of elements freed.
+  size_t Sweep();
   // Lays the page out for its view now when it is stale (what script asks
   // of geometry is answered as laid out); false without a layout or view.
   bool LayOutForScript();
@@ -907,6 +936,8 @@ class Page {
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
   std::unordered_map<unsigned, Element*> wrappers_;  // held through elements_
+  // The count of elements at which SweepWhenDue sweeps next.
+  size_t sweepAt_ = 0;
   // The elements without a node (scripts, frames) among elements_[0,
   // looseSeen_): getElementById asks them by their own id.
   mutable std::vector<Element*> loose_;

@@ -1104,6 +1104,7 @@ IDispatch* Element::KeptHandler(DISPID id) {
 }
 
 bool Element::CallHandler(const std::wstring& name, Bag* event) {
+  PageBusy busy;
   bool answer = true;
   VARIANT handler;
   VariantInit(&handler);
@@ -1270,6 +1271,17 @@ STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
 
 STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params,
                                   VARIANT* result, EXCEPINFO* exception, IServiceProvider* caller) {
+  HRESULT hr;
+  {
+    PageBusy busy;
+    hr = InvokeMember(id, locale, flags, params, result, exception, caller);
+  }
+  if (page_ && GetCurrentThreadId() == thread_) page_->SweepWhenDue();
+  return hr;
+}
+
+HRESULT PageObject::InvokeMember(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 EXCEPINFO* exception, IServiceProvider* caller) {
   HRESULT check = CheckThread();
   if (FAILED(check)) return check;
   if (result) VariantInit(result);
@@ -1877,6 +1889,7 @@ void Page::DetachDocumentHandler(const std::wstring& name, IDispatch* handler) {
 }
 
 bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
+  PageBusy busy;
   bool answer = true;
   if (documentValues_) {
     const VARIANT* value = documentValues_->Value(name.c_str());
@@ -1938,6 +1951,7 @@ void Page::FireWindowEvent(const wchar_t* type) {
 
 void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   if (stopped || !engine_) return;
+  PageBusy busy;
   const std::wstring name = std::wstring(L"on") + type;
   bag->SetText(L"type", type);
   Bag* previous = event;
@@ -2051,6 +2065,7 @@ HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
     ReportError(error);
     return REGDB_E_CLASSNOTREG;
   }
+  PageBusy busy;
   Page* previous = t_runningPage;
   t_runningPage = this;
   HRESULT hr = vbscript_->Execute(code, startLine);
@@ -2061,6 +2076,7 @@ HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
 HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
   if (!engine_ || stopped) return E_UNEXPECTED;
   if (!code || !*code) return S_OK;
+  PageBusy busy;
   Page* previous = t_runningPage;
   t_runningPage = this;
   HRESULT hr = engine_->Execute(code, startLine);
@@ -2146,6 +2162,7 @@ void Page::RemoveTimer(UINT_PTR id) {
 }
 
 bool Page::OnTimer(UINT_PTR id) {
+  PageBusy busy;
   if (id && id == laterTimer_) {
     RunLater();
     return true;

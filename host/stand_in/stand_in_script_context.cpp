@@ -714,6 +714,7 @@ class StandardEngine final : public PageScriptEngine {
   bool CallOwnFunction(IDispatch* function, IDispatch* self, IDispatch* argument, bool* returnedFalse) override {
     return context_ && stand_in::CallOwnFunction(context_.get(), function, self, argument, returnedFalse);
   }
+  bool Running() const override { return context_ && context_->Busy(); }
   void Close() override {
     if (context_ && context_->Busy()) RetireLater(std::move(context_));
     context_.reset();
