@@ -637,6 +637,11 @@ class PageScriptEngine {
   virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
   // True while script of the engine runs on the thread's stack (as far as the engine can tell).
   virtual bool Running() const { return false; }
+  // The references to an element that the engine holds only for what script once gave the element's
+  // object (expandos, handlers) while script can no longer reach that object; and the engine lets go of
+  // them (the page's sweep, stand_in_sweep.cpp).
+  virtual ULONG UnreachableReferences(const Element*) const { return 0; }
+  virtual void ForgetUnreachable(const Element*) {}
 };
 
 // Native frames that may hold a page's elements or nodes by raw pointer while they call out (an event's

@@ -231,6 +231,19 @@ Foreign* ForeignOf(JSValueConst object) {
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
+// The engine object of the element's node that only the context's kept objects hold, or null.
+void* KeptOnlyNodeObject(ScriptContext* owner, const Element* element, Foreign** foreign) {
+  const ScriptContext::State& state = owner->Internal();
+  const auto found = state.nodes.find(element->Node().get());
+  if (found == state.nodes.end()) return nullptr;
+  void* object = JS_VALUE_GET_PTR(found->second);
+  if (state.kept.find(object) == state.kept.end() || static_cast<JSRefCountHeader*>(object)->ref_count != 1) {
+    return nullptr;
+  }
+  *foreign = ForeignOf(found->second);
+  return *foreign && (*foreign)->element == element ? object : nullptr;
+}
+
 // The context's nodes lose a node object the engine frees.
 void ForgetNodeObject(ScriptContext* owner, const DomNode* node, JSValueConst object) {
   if (!node) return;
@@ -1395,6 +1408,23 @@ void InstallBridge(ScriptContext* owner) {
   JS_FreeValue(context, InstallConstructor(owner, "Enumerator", EnumeratorConstruct, enumerator));
 
   JS_FreeValue(context, InstallConstructor(owner, "ActiveXObject", ActiveXConstruct, JS_NewObject(context)));
+}
+
+ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element) {
+  Foreign* foreign = nullptr;
+  if (!KeptOnlyNodeObject(owner, element, &foreign)) return 0;
+  return (foreign->dispatch ? 1 : 0) + (foreign->ex ? 1 : 0) + (foreign->identity ? 1 : 0);
+}
+
+void ForgetKeptNodeObject(ScriptContext* owner, const Element* element) {
+  Foreign* foreign = nullptr;
+  void* object = KeptOnlyNodeObject(owner, element, &foreign);
+  if (!object) return;
+  auto& kept = owner->Internal().kept;
+  const auto found = kept.find(object);
+  JSValue value = found->second;
+  kept.erase(found);
+  JS_FreeValue(owner->Js(), value);
 }
 
 }  // namespace stand_in

@@ -101,4 +101,11 @@ Element* BridgedElement(JSValueConst value);
 IDispatch* BridgedDispatch(JSValueConst value);
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr);
 
+// The engine object of an element's node that the context keeps only because script gave it properties
+// or handlers (its list of kept objects) while nothing else holds it, so script can no longer reach it: the
+// references to the element it holds, 0 when there is none such (the page's sweep, stand_in_sweep.cpp).
+ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element);
+// The context lets go of that object (the engine frees it, and it lets go of the element).
+void ForgetKeptNodeObject(ScriptContext* owner, const Element* element);
+
 }  // namespace stand_in

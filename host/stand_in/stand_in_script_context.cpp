@@ -715,6 +715,12 @@ class StandardEngine final : public PageScriptEngine {
     return context_ && stand_in::CallOwnFunction(context_.get(), function, self, argument, returnedFalse);
   }
   bool Running() const override { return context_ && context_->Busy(); }
+  ULONG UnreachableReferences(const Element* element) const override {
+    return context_ ? KeptOnlyReferences(context_.get(), element) : 0;
+  }
+  void ForgetUnreachable(const Element* element) override {
+    if (context_) ForgetKeptNodeObject(context_.get(), element);
+  }
   void Close() override {
     if (context_ && context_->Busy()) RetireLater(std::move(context_));
     context_.reset();

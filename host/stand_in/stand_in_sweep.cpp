@@ -92,7 +92,10 @@ size_t Page::Sweep() {
     Tree& tree = trees[root];
     tree.elements.push_back(i);
     Element* element = elements_[i];
-    if (!tree.held) tree.held = kept.count(element) || element->HoldsOwnState() || OtherReferences(element) > 0;
+    if (!tree.held) {
+      tree.held = kept.count(element) || element->HoldsOwnState() ||
+                  OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
+    }
   }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
@@ -121,6 +124,7 @@ size_t Page::Sweep() {
     if (!freed[i]) continue;
     Element* element = elements_[i];
     elements_[i] = nullptr;
+    if (engine_) engine_->ForgetUnreachable(element);
     element->Detach();
     element->Release();
   }

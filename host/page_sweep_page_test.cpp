@@ -1,0 +1,170 @@
+// A page of the page engine of our own frees the elements (and their nodes) that script made or met once
+// they are out of the document and nothing reaches them any more: a page that builds rows and clears
+// them again round after round keeps about one round's elements; a removed element that script still
+// holds keeps its identity, expandos and listeners, also when it is put back; an element removed during
+// its own event keeps answering that event; a live collection keeps the removed tree it reads. On the
+// standard engine and on JScript alike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
+
+namespace {
+
+const char kRowsPage[] =
+    "<!DOCTYPE html><html><head><title>Rows</title></head><body>\r\n"
+    "<table><tbody id=\"rows\"></tbody></table>\r\n"
+    "<script>\r\n"
+    "function build(count) {\r\n"
+    "  var body = document.getElementById('rows');\r\n"
+    "  for (var i = 0; i < count; i++) {\r\n"
+    "    var row = document.createElement('tr');\r\n"
+    "    var cell = document.createElement('td');\r\n"
+    "    cell.appendChild(document.createTextNode('row ' + i));\r\n"
+    "    row.appendChild(cell);\r\n"
+    "    body.appendChild(row);\r\n"
+    "  }\r\n"
+    "  return body.childNodes.length;\r\n"
+    "}\r\n"
+    "function clearRows() {\r\n"
+    "  var body = document.getElementById('rows');\r\n"
+    "  while (body.firstChild) body.removeChild(body.firstChild);\r\n"
+    "  return body.childNodes.length;\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+// Private memory the process has committed, in megabytes.
+double CommittedMegabytes() {
+  size_t committed = 0;
+  MEMORY_BASIC_INFORMATION region = {};
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) committed += region.RegionSize;
+    if (region.RegionSize == 0) break;
+  }
+  return static_cast<double>(committed) / (1 << 20);
+}
+
+// Runs the function on each engine with its page open, the engine the default again afterwards.
+template <typename Work>
+void OnEveryEngine(const PageFolder& folder, const char* page, Work work) {
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND window = OpenPage(folder.Url(page));
+    const bool ready = window && WaitPageReady(window);
+    EXPECT_TRUE(ready) << engine;
+    if (ready) work(engine, window);
+    if (window) ClosePage(window);
+  }
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+}
+
+TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("rows.htm", kRowsPage);
+  OnEveryEngine(folder, "rows.htm", [](const char* engine, HWND window) {
+    ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine;
+    ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
+    const LONG oneRound = StandInPageElementCount(window);
+    ASSERT_GT(oneRound, 3000) << engine << ": a round's elements";
+    const double before = CommittedMegabytes();
+    for (int round = 2; round <= 21; ++round) {
+      ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine << " round " << round;
+      ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine << " round " << round;
+      if (round % 5 == 1) {
+        printf("sweep: %s round %d holds %ld elements, committed %.1f MB\n", engine, round,
+               StandInPageElementCount(window), CommittedMegabytes());
+      }
+    }
+    const LONG after = StandInPageElementCount(window);
+    printf("sweep: %s one round %ld elements, after 20 more %ld; committed %.1f MB then %.1f MB\n", engine,
+           oneRound, after, before, CommittedMegabytes());
+    EXPECT_LE(after, 2 * oneRound) << engine << ": the cleared rounds' elements are freed";
+    // The page goes on: a new round's rows are there and read back.
+    EXPECT_EQ(EvaluateText(window, "build(3); var rows = document.getElementById('rows').rows;"
+                                   " return rows.length + ' ' + rows[2].cells[0].innerText"),
+              L"3 row 2")
+        << engine;
+  });
+}
+
+const char kHeldPage[] =
+    "<!DOCTYPE html><html><head><title>Held</title></head><body>\r\n"
+    "<div id=\"place\"></div>\r\n"
+    "<script>\r\n"
+    "var heard = [];\r\n"
+    "function garbage() {\r\n"
+    "  for (var i = 0; i < 3000; i++) document.createElement('i').appendChild(document.createTextNode('x'));\r\n"
+    "  return 'made';\r\n"
+    "}\r\n"
+    "function noteClick() { heard.push('attribute ' + this.id); }\r\n"
+    "function noteListener() { heard.push('listener ' + this.id); }\r\n"
+    "</script></body></html>\r\n";
+
+// A script, the text it answers, and whether the page sweeps after it (the seam asks it to; it may have
+// swept already as the script returned): the count of elements may then exceed the count before the
+// script by `grow` at most (negative: it must have gone down).
+struct SweepCase {
+  const char* script;
+  const wchar_t* expected;
+  bool sweep;
+  LONG grow;
+};
+
+constexpr LONG kAny = 1000000;
+
+const SweepCase kHeldCases[] = {
+    // A removed element script holds, with expandos, a handler, a listener and a subtree.
+    {"window.kept = document.createElement('div'); kept.id = 'kept'; kept.mark = 'bar';"
+     " kept.onclick = noteClick; kept.addEventListener('click', noteListener, false);"
+     " kept.appendChild(document.createElement('span')).appendChild(document.createTextNode('inside'));"
+     " var place = document.getElementById('place'); place.appendChild(kept); place.removeChild(kept);"
+     " return String(kept.parentNode)",
+     L"null", false, 0},
+    {"return garbage()", L"made", true, 0},
+    {"return [kept.mark, kept.id, kept.firstChild.firstChild.data, kept.firstChild.parentNode === kept].join(' ')",
+     L"bar kept inside true", false, 0},
+    // Put back: the same object, found by id, with its expando.
+    {"document.getElementById('place').appendChild(kept);"
+     " return [document.getElementById('kept') === kept, document.getElementById('kept').mark].join(' ')",
+     L"true bar", true, 0},
+    {"heard = []; document.getElementById('kept').click(); return heard.join(', ')",
+     L"attribute kept, listener kept", false, 0},
+    // Removed again and let go: its handler and listener are no one's to call any more.
+    {"document.getElementById('place').removeChild(kept); kept = null; return 'dropped'", L"dropped", true, -3},
+    // Removed by its own handler while its event is on its way: the listener after it still runs on it.
+    {"var self = document.createElement('p'); self.id = 'self'; document.getElementById('place').appendChild(self);"
+     " self.onclick = function () { this.parentNode.removeChild(this); garbage(); heard.push('removed'); };"
+     " self.addEventListener('click', noteListener, false); heard = []; self.click(); self = null;"
+     " return heard.join(', ') + ' ' + (document.getElementById('self') === null)",
+     L"removed, listener self true", true, 0},
+    // A live collection over a removed tree keeps the tree it reads.
+    {"var holder = document.createElement('div'); holder.innerHTML = '<b>one</b><b>two</b>';"
+     " window.bold = holder.getElementsByTagName('b'); var first = bold[0]; first.mark = 'first';"
+     " return bold.length + ' ' + first.innerHTML",
+     L"2 one", true, kAny},
+    {"return [bold.length, bold[0].innerHTML, bold[0].mark, bold[1].innerHTML, bold[1].parentNode.tagName].join(' ')",
+     L"2 one first two DIV", false, 0},
+};
+
+TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("held.htm", kHeldPage);
+  OnEveryEngine(folder, "held.htm", [](const char* engine, HWND window) {
+    for (const SweepCase& test : kHeldCases) {
+      const LONG before = StandInPageElementCount(window);
+      EXPECT_EQ(EvaluateText(window, test.script), test.expected) << engine << ": " << test.script;
+      if (!test.sweep) continue;
+      EXPECT_GE(StandInSweepPage(window), 0) << engine;
+      EXPECT_LE(StandInPageElementCount(window), before + test.grow) << engine << ": " << test.script;
+    }
+  });
+}
+
+}  // namespace
