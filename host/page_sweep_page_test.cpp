@@ -4,6 +4,9 @@
 // holds keeps its identity, expandos and listeners, also when it is put back; an element removed during
 // its own event keeps answering that event; a live collection keeps the removed tree it reads. On the
 // standard engine and on JScript alike.
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,16 +40,12 @@ const char kRowsPage[] =
     "}\r\n"
     "</script></body></html>\r\n";
 
-// Private memory the process has committed, in megabytes.
-double CommittedMegabytes() {
-  size_t committed = 0;
-  MEMORY_BASIC_INFORMATION region = {};
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof(region)) == sizeof(region);
-       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) committed += region.RegionSize;
-    if (region.RegionSize == 0) break;
-  }
-  return static_cast<double>(committed) / (1 << 20);
+// The process's memory in use (its working set), in megabytes.
+double ResidentMegabytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return static_cast<double>(counters.WorkingSetSize) / (1 << 20);
 }
 
 // Runs the function on each engine with its page open, the engine the default again afterwards.
@@ -72,18 +71,18 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
     ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
     const LONG oneRound = StandInPageElementCount(window);
     ASSERT_GT(oneRound, 3000) << engine << ": a round's elements";
-    const double before = CommittedMegabytes();
+    const double before = ResidentMegabytes();
     for (int round = 2; round <= 21; ++round) {
       ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine << " round " << round;
       ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine << " round " << round;
       if (round % 5 == 1) {
-        printf("sweep: %s round %d holds %ld elements, committed %.1f MB\n", engine, round,
-               StandInPageElementCount(window), CommittedMegabytes());
+        printf("sweep: %s round %d holds %ld elements, resident %.1f MB\n", engine, round,
+               StandInPageElementCount(window), ResidentMegabytes());
       }
     }
     const LONG after = StandInPageElementCount(window);
-    printf("sweep: %s one round %ld elements, after 20 more %ld; committed %.1f MB then %.1f MB\n", engine,
-           oneRound, after, before, CommittedMegabytes());
+    printf("sweep: %s one round %ld elements, after 20 more %ld; resident %.1f MB then %.1f MB\n", engine,
+           oneRound, after, before, ResidentMegabytes());
     EXPECT_LE(after, 2 * oneRound) << engine << ": the cleared rounds' elements are freed";
     // The page goes on: a new round's rows are there and read back.
     EXPECT_EQ(EvaluateText(window, "build(3); var rows = document.getElementById('rows').rows;"
