@@ -1276,7 +1276,9 @@ STDMETHODIMP PageObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS
     PageBusy busy;
     hr = InvokeMember(id, locale, flags, params, result, exception, caller);
   }
-  if (page_ && GetCurrentThreadId() == thread_) page_->SweepWhenDue();
+  // A call from outside (the host's, not a script engine's: those name themselves as the caller) is
+  // where the page's work returns to its message loop.
+  if (!caller && page_ && GetCurrentThreadId() == thread_) page_->SweepWhenDue();
   return hr;
 }
 
