@@ -518,6 +518,15 @@ JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueCo
   return answer;
 }
 
+JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst prototype,
+                          const DomAccessors* accessors) {
+  JSValue answer = WrapNewScriptObject(owner, element, prototype, accessors);
+  Foreign* foreign = ForeignOf(answer);
+  foreign->element = element;  // held through the dispatch
+  RememberNodeObject(owner, foreign, answer);
+  return answer;
+}
+
 namespace {
 
 JSClassExoticMethods g_windowMembersExotic = {};

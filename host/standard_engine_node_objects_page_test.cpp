@@ -1,0 +1,122 @@
+// A node of the tree is one engine object on the standard engine, whichever way script meets it first:
+// the typed path makes it straight from the node (the document's factories, a node member's answer),
+// the bridge finds the same object when the element comes back through COM (window.external, an
+// event's target) and the object keeps its expandos. Its prototype is its interface's, found per tag.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include "host/engine_cases_test_support.h"
+#include "host/page_host_test_support.h"
+
+namespace {
+
+const char kNodeObjectsPage[] =
+    "<html><body><div id=\"box\"><p id=\"p\">text<!--note--></p><table id=\"table\"><tbody><tr><td>cell</td>"
+    "</tr></tbody></table><ul><li>item</li></ul><input id=\"field\"></div>"
+    "<script>\r\n"
+    "function back(o) {\r\n"
+    "  var id = new VBArray(window.external.VYNObjectToId(o)).toArray()[1];\r\n"
+    "  var found = new VBArray(window.external.VYNIdToObject(id)).toArray()[1];\r\n"
+    "  window.external.VYNCloseId(id);\r\n"
+    "  return found;\r\n"
+    "}\r\n"
+    "function made() {\r\n"
+    "  return [document.createElement('div'), document.createElement('TABLE'), document.createElement('input'),\r\n"
+    "          document.createElement('td'), document.createElement('x-widget'), document.createElement('script'),\r\n"
+    "          document.createTextNode('t'), document.createComment('c'), document.createDocumentFragment()];\r\n"
+    "}\r\n"
+    "</script></body></html>";
+
+// Run in order on one page of each engine.
+const EngineCase kIdentityCases[] = {
+    // Each kind of node the factories make comes back through COM as itself, with its expando.
+    {"var nodes = made(), seen = [];"
+     " for (var i = 0; i < nodes.length; i++) { nodes[i].mark = i; var b = back(nodes[i]);"
+     " seen.push(b === nodes[i] && b.mark === i); }"
+     " return seen.join(',')",
+     L"true,true,true,true,true,true,true,true,true"},
+    // The page's own nodes, met first through a member, and the document and its body.
+    {"var p = document.getElementById('p'), t = p.firstChild, c = p.lastChild;"
+     " var cell = document.getElementById('table').rows[0].cells[0];"
+     " var nodes = [p, t, c, cell, cell.firstChild, document.body, document.documentElement, document], seen = [];"
+     " for (var i = 0; i < nodes.length; i++) seen.push(back(nodes[i]) === nodes[i]);"
+     " return seen.join(',') + '|' + [t.nodeType, c.nodeType, cell.tagName].join(',')",
+     L"true,true,true,true,true,true,true,true|3,8,TD"},
+    // An object that came back through COM is the one the tree's members answer later.
+    {"var d = back(document.createElement('div')); var t = back(document.createTextNode('x'));"
+     " d.appendChild(t); document.getElementById('box').appendChild(d); d.note = 'kept';"
+     " var last = document.getElementById('box').lastChild;"
+     " var seen = [last === d, last.note, d.firstChild === t, t.parentNode === d,"
+     " document.getElementById('box').childNodes[document.getElementById('box').childNodes.length - 1] === d];"
+     " document.getElementById('box').removeChild(d); return seen.join(',')",
+     L"true,kept,true,true,true"},
+    // An event's target, source and current target are the objects the listener's script holds.
+    {"var d = document.createElement('div'), s = document.createElement('span'); d.appendChild(s);"
+     " document.body.appendChild(d); var seen = [];"
+     " d.addEventListener('ding', function (e) { seen.push(e.target === s, e.srcElement === s,"
+     " e.currentTarget === d, back(e.target) === s); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('ding', true, true); s.dispatchEvent(e);"
+     " document.body.removeChild(d); return seen.join(',')",
+     L"true,true,true,true"},
+    // Two elements of a tag are two objects; the same node asked twice is one.
+    {"var a = document.createElement('td'), b = document.createElement('td'); document.body.appendChild(a);"
+     " var seen = [a === b, document.body.lastChild === a, document.body.lastChild === document.body.lastChild];"
+     " document.body.removeChild(a); return seen.join(',')",
+     L"false,true,true"},
+};
+
+class StandardEngineNodeObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  PageFolder folder_;
+};
+
+TEST_F(StandardEngineNodeObjectsTest, OneNodeIsOneObjectThroughEveryPath) {
+  folder_.Write("page.htm", kNodeObjectsPage);
+  ExpectEveryEngineAnswers(folder_, "page.htm", kIdentityCases);
+}
+
+// The objects the factories and the tree's members make have their interface's prototype chain, and the
+// members stay their prototypes' (no own property of that name), as on the nodes met other ways.
+TEST_F(StandardEngineNodeObjectsTest, NodesMadeDirectlyHaveTheirInterfacesPrototypes) {
+  folder_.Write("page.htm", kNodeObjectsPage);
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  const EngineCase cases[] = {
+      {"var nodes = made(), names = [];"
+       " for (var i = 0; i < nodes.length; i++) names.push(Object.prototype.toString.call(nodes[i]).slice(8, -1));"
+       " return names.join(',')",
+       L"HTMLDivElement,HTMLTableElement,HTMLInputElement,HTMLTableCellElement,HTMLElement,HTMLScriptElement,"
+       L"Text,Comment,DocumentFragment"},
+      {"var nodes = made();"
+       " return [Object.getPrototypeOf(nodes[0]) === HTMLDivElement.prototype,"
+       " Object.getPrototypeOf(nodes[1]) === HTMLTableElement.prototype,"
+       " Object.getPrototypeOf(nodes[4]) === HTMLElement.prototype,"
+       " Object.getPrototypeOf(nodes[6]) === Text.prototype, Object.getPrototypeOf(nodes[7]) === Comment.prototype,"
+       " Object.getPrototypeOf(nodes[8]) === DocumentFragment.prototype].join(',')",
+       L"true,true,true,true,true,true"},
+      {"var n = made(); return [n[2] instanceof HTMLInputElement, n[2] instanceof HTMLElement, n[2] instanceof Element,"
+       " n[2] instanceof Node, n[2] instanceof HTMLDivElement, n[6] instanceof CharacterData, n[6] instanceof Element,"
+       " n[7] instanceof CharacterData, n[8] instanceof Node, n[8] instanceof Element].join(',')",
+       L"true,true,true,true,false,true,false,true,true,false"},
+      // The page's nodes met through the tree's members.
+      {"var p = document.getElementById('p'); var cell = document.getElementById('table').rows[0].cells[0];"
+       " return [p instanceof HTMLParagraphElement, p.firstChild instanceof Text, p.lastChild instanceof Comment,"
+       " cell instanceof HTMLTableCellElement, cell.parentNode instanceof HTMLTableRowElement,"
+       " document.getElementById('box').lastChild instanceof HTMLInputElement,"
+       " document.querySelector('li') instanceof HTMLLIElement].join(',')",
+       L"true,true,true,true,true,true,true"},
+      // Members are the prototypes'; expandos are the object's own.
+      {"var d = document.createElement('div'); d.own = 1; var t = document.createTextNode('x');"
+       " return [d.hasOwnProperty('tagName'), 'tagName' in d, d.hasOwnProperty('own'), Object.keys(d).join(),"
+       " t.hasOwnProperty('data'), t.data, d.tagName, typeof d.appendChild].join(',')",
+       L"false,true,true,own,false,x,DIV,function"},
+  };
+  for (const EngineCase& c : cases) EXPECT_EQ(EvaluateText(window, c.script), c.expected) << c.script;
+  ClosePage(window);
+}
+
+}  // namespace
