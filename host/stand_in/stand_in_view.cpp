@@ -100,7 +100,7 @@ void Page::AdoptNode(Element* element) {
   if (element && element->Node()) wrappers_[element->Node()->serial] = element;
 }
 
-std::shared_ptr<DomNode> Page::MakeNode(const std::wstring& tag) { return DomMakeElement(Utf8Of(tag), &nextSerial_); }
+std::shared_ptr<DomNode> Page::MakeNode(const std::string& tag) { return DomMakeElement(tag, &nextSerial_); }
 
 std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& html, const std::string& contextTag) {
   return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
@@ -154,6 +154,13 @@ bool CoveredByControls(HWND view, const RECT& area) {
 
 void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
+  if (changed) {
+    // A node outside the document (a subtree script builds before it inserts it) changes nothing laid
+    // out: inserting it marks the place it joins.
+    const DomNode* top = changed;
+    while (top->parent) top = top->parent;
+    if (top != dom_.get()) return;
+  }
   // The paint that follows lays the page out and adds what else changed
   // (BeforePaint); the whole view when that cannot be told.
   RECT old = {};
