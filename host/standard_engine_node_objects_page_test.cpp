@@ -66,6 +66,33 @@ const EngineCase kIdentityCases[] = {
      L"false,true,true"},
 };
 
+// A subtree built outside the document (more changes than the layout follows one by one), then put in,
+// moved out, changed and put back: what is laid out is what the tree holds each time.
+const char kBuiltOutsidePage[] =
+    "<html><head><style>body { margin: 0 } .big { height: 50px } .small { height: 20px }"
+    " td { padding: 0; height: 10px } table { border-spacing: 0 }</style></head>"
+    "<body><div id=\"top\" class=\"small\"></div></body></html>";
+
+const EngineCase kBuiltOutsideCases[] = {
+    {"var t = document.createElement('table'); var b = document.createElement('tbody'); t.appendChild(b);"
+     " for (var i = 0; i < 100; i++) { var r = document.createElement('tr'); r.className = 'row';"
+     " var c = document.createElement('td'); c.setAttribute('title', 'cell ' + i);"
+     " c.appendChild(document.createTextNode('row ' + i)); r.appendChild(c); b.appendChild(r); }"
+     " t.id = 'built'; document.body.appendChild(t); var row = b.firstChild.offsetHeight;"
+     " return [row > 0, t.offsetHeight === 100 * row, t.offsetTop, document.getElementById('top').offsetHeight].join(',')",
+     L"true,true,20,20"},
+    {"var t = document.getElementById('built'); document.body.removeChild(t);"
+     " var b = t.firstChild; while (b.childNodes.length > 3) b.removeChild(b.lastChild);"
+     " var d = document.createElement('div'); d.className = 'big'; document.body.insertBefore(d, document.body.firstChild);"
+     " var seen = [t.offsetHeight, d.offsetHeight]; document.body.appendChild(t);"
+     " return seen.concat([t.offsetHeight === 3 * b.firstChild.offsetHeight, t.offsetTop]).join(',')",
+     L"0,50,true,70"},
+    {"var top = document.getElementById('top'); document.body.removeChild(top); top.className = 'big';"
+     " document.body.appendChild(top);"
+     " return [top.offsetHeight, top.offsetTop === 50 + document.getElementById('built').offsetHeight].join(',')",
+     L"50,true"},
+};
+
 class StandardEngineNodeObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override { PageHostTestSetUp(); }
@@ -76,6 +103,11 @@ class StandardEngineNodeObjectsTest : public ::testing::Test {
 TEST_F(StandardEngineNodeObjectsTest, OneNodeIsOneObjectThroughEveryPath) {
   folder_.Write("page.htm", kNodeObjectsPage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kIdentityCases);
+}
+
+TEST_F(StandardEngineNodeObjectsTest, ASubtreeBuiltOutsideTheDocumentIsLaidOutWhereItJoins) {
+  folder_.Write("page.htm", kBuiltOutsidePage);
+  ExpectEveryEngineAnswers(folder_, "page.htm", kBuiltOutsideCases);
 }
 
 // The objects the factories and the tree's members make have their interface's prototype chain, and the
