@@ -2,8 +2,9 @@
 // object of the page's element object of the node, as FromVariant would make it, but made without
 // asking the element what it is: the prototype and the members of its interface are found by the node's
 // kind and tag once per context (State::elementClasses), and the object is put where the bridge looks
-// for it (State::foreign by identity, State::nodes by node). Objects whose interface has no such members
-// (none of the tree's today) and elements without a node take the bridge's own way.
+// for it (State::nodes by node: the bridge asks there for an element it meets, NodeObjectOfIdentity).
+// Objects whose interface has no such members (none of the tree's today) and elements without a node
+// take the bridge's own way (State::foreign by identity).
 #include "host/stand_in/stand_in_node_objects.h"
 
 #include <string>
@@ -51,26 +52,39 @@ JSValue BridgedObject(ScriptContext* owner, Element* element) {
   return owner->FromVariant(value);
 }
 
+// The object of an element of the tree found by its node, or made from it; false (nothing done) for
+// the bridge's own way: an element without a node, a node another element stands for, an interface
+// without members of the tree.
+bool NodeObjectByNode(ScriptContext* owner, Element* element, JSValue* answer) {
+  const DomNode* node = element->Node().get();
+  if (!node) return false;
+  ScriptContext::State& state = owner->Internal();
+  const auto found = state.nodes.find(node);
+  if (found != state.nodes.end()) {
+    if (BridgedElement(found->second) != element) return false;
+    *answer = JS_DupValue(owner->Js(), found->second);
+    return true;
+  }
+  const NodeClass& kind = ClassOf(owner, *node);
+  if (!JS_IsObject(kind.prototype) || !kind.accessors) return false;
+  *answer = WrapNewNodeObject(owner, element, kind.prototype, kind.accessors);
+  return true;
+}
+
 }  // namespace
 
 JSValue ElementObjectOf(ScriptContext* owner, Element* element) {
   if (!element) return JS_NULL;
-  ScriptContext::State& state = owner->Internal();
-  const DomNode* node = element->Node().get();
-  if (node) {
-    // The element the page knows its node by is the one its object stands for.
-    const auto found = state.nodes.find(node);
-    if (found != state.nodes.end() && BridgedElement(found->second) == element) {
-      return JS_DupValue(owner->Js(), found->second);
-    }
-  }
-  IUnknown* identity = static_cast<IDispatchEx*>(element);
-  const auto met = state.foreign.find(identity);
-  if (met != state.foreign.end()) return JS_DupValue(owner->Js(), JS_MKPTR(JS_TAG_OBJECT, met->second));
-  if (!node) return BridgedObject(owner, element);
-  const NodeClass& kind = ClassOf(owner, *node);
-  if (!JS_IsObject(kind.prototype) || !kind.accessors) return BridgedObject(owner, element);
-  return WrapNewNodeObject(owner, element, kind.prototype, kind.accessors);
+  JSValue answer;
+  return NodeObjectByNode(owner, element, &answer) ? answer : BridgedObject(owner, element);
+}
+
+bool NodeObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* answer) {
+  Bag* bag = AsBag(identity);
+  auto* element = dynamic_cast<Element*>(bag);
+  const bool found = element && NodeObjectByNode(owner, element, answer);
+  if (bag) bag->Release();
+  return found;
 }
 
 JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node) {

@@ -4,6 +4,8 @@
 // bridge finds for the same element later (FromVariant, by its identity) is the same object.
 #pragma once
 
+#include <unknwn.h>
+
 #include <quickjs/quickjs.h>
 
 namespace stand_in {
@@ -19,5 +21,9 @@ JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node);
 // The one engine object of an element object of the page (a node's, or one of its own: a script, a
 // frame). JS_NULL for null. A new value.
 JSValue ElementObjectOf(ScriptContext* owner, Element* element);
+
+// For the bridge (FromVariant) meeting an object it has not met by identity: when it is an element
+// object of a node of the tree, its one engine object (found by node, or made), a new value in *answer.
+bool NodeObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* answer);
 
 }  // namespace stand_in

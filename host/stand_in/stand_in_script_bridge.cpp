@@ -16,6 +16,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_node_objects.h"
 #include "host/stand_in/stand_in_typed_members.h"
 
 namespace stand_in {
@@ -54,6 +55,9 @@ struct Foreign {
   CollectionView* collection = nullptr;
   // The node under which the object is in the context's nodes (not held: the element holds it).
   const DomNode* node = nullptr;
+  // In the context's foreign objects by identity; a node object made from its node is found by its node
+  // alone (NodeObjectOfIdentity).
+  bool byIdentity = true;
 };
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
@@ -252,7 +256,7 @@ void FreeForeign(JSRuntime*, JSValue object) {
   if (!foreign) return;
   if (foreign->owner) {
     auto& map = foreign->owner->Internal().foreign;
-    auto found = map.find(foreign->identity);
+    auto found = foreign->byIdentity ? map.find(foreign->identity) : map.end();
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
     ForgetNodeObject(foreign->owner, foreign->node, object);
   }
@@ -500,9 +504,12 @@ IDispatch* BridgedDispatch(JSValueConst value) {
 }
 
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
-JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
-                            const DomAccessors* accessors) {
-  // The page engine's objects are their own identity, dispatch and IDispatchEx.
+namespace {
+
+// An object of the page engine as an engine object of the DOM (the page engine's objects are their own
+// identity, dispatch and IDispatchEx), not yet found by anything.
+JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                        const DomAccessors* accessors) {
   auto* foreign = new Foreign();
   foreign->dispatch = object;
   foreign->ex = object;
@@ -514,15 +521,24 @@ JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueCo
   JSValue answer = JS_NewObjectProtoClass(owner->Js(), prototype, g_foreignClass);
   JS_SetOpaque(answer, foreign);
   JS_SetConstructorBit(owner->Js(), answer, TRUE);
+  return answer;
+}
+
+}  // namespace
+
+JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors) {
+  JSValue answer = NewScriptObject(owner, object, prototype, accessors);
   owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);
   return answer;
 }
 
 JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst prototype,
                           const DomAccessors* accessors) {
-  JSValue answer = WrapNewScriptObject(owner, element, prototype, accessors);
+  JSValue answer = NewScriptObject(owner, element, prototype, accessors);
   Foreign* foreign = ForeignOf(answer);
   foreign->element = element;  // held through the dispatch
+  foreign->byIdentity = false;
   RememberNodeObject(owner, foreign, answer);
   return answer;
 }
@@ -1174,6 +1190,11 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         auto found = state_->foreign.find(identity);
         if (found != state_->foreign.end()) {
           answer = JS_DupValue(context, JS_MKPTR(JS_TAG_OBJECT, found->second));
+          identity->Release();
+          break;
+        }
+        // A node of the tree: found by its node, or made from it.
+        if (NodeObjectOfIdentity(this, identity, &answer)) {
           identity->Release();
           break;
         }

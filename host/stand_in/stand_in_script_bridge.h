@@ -101,7 +101,8 @@ JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValue
                             const DomAccessors* accessors);
 // The engine object of an element object of the page that script has not met, made as FromVariant
 // makes it (with the prototype and the members of its interface, found by the caller) without asking
-// the object what it is; it is found by its node and by its identity from then on. A new value.
+// the object what it is; it is found by its node from then on (State::nodes; not in State::foreign).
+// A new value.
 JSValue WrapNewNodeObject(ScriptContext* context, Element* element, JSValueConst prototype,
                           const DomAccessors* accessors);
 // The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
