@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,17 @@ struct Foreign {
   // alone (NodeObjectOfIdentity).
   bool byIdentity = true;
 };
+
+// A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
+Foreign* NewForeign(JSContext* context) {
+  void* memory = js_malloc(context, sizeof(Foreign));
+  return memory ? new (memory) Foreign() : nullptr;
+}
+
+void DeleteForeign(JSRuntime* runtime, Foreign* foreign) {
+  foreign->~Foreign();
+  js_free_rt(runtime, foreign);
+}
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
 // or null.
@@ -251,7 +263,7 @@ void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst obj
   owner->Internal().nodes[node] = object;  // not held
 }
 
-void FreeForeign(JSRuntime*, JSValue object) {
+void FreeForeign(JSRuntime* runtime, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
   if (foreign->owner) {
@@ -263,7 +275,7 @@ void FreeForeign(JSRuntime*, JSValue object) {
   if (foreign->ex) foreign->ex->Release();
   if (foreign->dispatch) foreign->dispatch->Release();
   if (foreign->identity) foreign->identity->Release();
-  delete foreign;
+  DeleteForeign(runtime, foreign);
 }
 
 JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self, int count, JSValueConst* arguments,
@@ -510,7 +522,7 @@ namespace {
 // identity, dispatch and IDispatchEx), not yet found by anything.
 JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
                         const DomAccessors* accessors) {
-  auto* foreign = new Foreign();
+  auto* foreign = NewForeign(owner->Js());
   foreign->dispatch = object;
   foreign->ex = object;
   foreign->identity = object;
@@ -1204,7 +1216,7 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           answer = JS_NULL;
           break;
         }
-        auto* foreign = new Foreign();
+        auto* foreign = NewForeign(context);
         foreign->dispatch = dispatch;
         foreign->identity = identity;
         foreign->owner = this;
@@ -1342,7 +1354,7 @@ JSValue MakeWindowMembers(ScriptContext* owner, IDispatch* window) {
   JSValue objectPrototype = JS_GetPrototype(context, owner->Window());
   JSValue members = JS_NewObjectProtoClass(context, objectPrototype, g_windowMembersClass);
   JS_FreeValue(context, objectPrototype);
-  auto* foreign = new Foreign();
+  auto* foreign = NewForeign(context);
   foreign->dispatch = window;
   window->AddRef();
   window->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));
