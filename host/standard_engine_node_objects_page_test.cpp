@@ -141,6 +141,13 @@ TEST_F(StandardEngineNodeObjectsTest, NodesMadeDirectlyHaveTheirInterfacesProtot
        " document.getElementById('box').lastChild instanceof HTMLInputElement,"
        " document.querySelector('li') instanceof HTMLLIElement].join(',')",
        L"true,true,true,true,true,true,true"},
+      // Elements of many names: each of its interface, those of names met after many others too.
+      {"var plain = 0; for (var i = 0; i < 400; i++) {"
+       " if (Object.getPrototypeOf(document.createElement('x-' + i)) === HTMLElement.prototype) plain++; }"
+       " return [plain, Object.getPrototypeOf(document.createElement('caption')) === HTMLTableCaptionElement.prototype,"
+       " document.createElement('x-0') instanceof HTMLElement, document.createElement('Caption').tagName,"
+       " document.createElement('dl') instanceof HTMLDListElement].join(',')",
+       L"400,true,true,CAPTION,true"},
       // Members are the prototypes'; expandos are the object's own.
       {"var d = document.createElement('div'); d.own = 1; var t = document.createTextNode('x');"
        " return [d.hasOwnProperty('tagName'), 'tagName' in d, d.hasOwnProperty('own'), Object.keys(d).join(),"

@@ -27,21 +27,34 @@ const char* NodeInterfaceName(const DomNode& node) {
   return ElementInterfaceName(node.tag);
 }
 
+// The prototype and members of the objects of an interface.
+NodeClass ClassNamed(ScriptContext* owner, const char* name) {
+  ScriptContext::State& state = owner->Internal();
+  NodeClass kind;
+  kind.found = true;
+  kind.prototype = owner->Prototype(name);
+  const auto members = state.accessors.find(name);
+  if (members != state.accessors.end() && !members->second.empty()) kind.accessors = &members->second;
+  return kind;
+}
+
+// Tags kept: a page that makes elements of ever new names (any name is an HTMLElement) keeps no more.
+constexpr size_t kTagsKept = 256;
+
 // The prototype and members of the objects of the node's kind and tag, found on the context's first
 // question for them.
-const NodeClass& ClassOf(ScriptContext* owner, const DomNode& node) {
+NodeClass ClassOf(ScriptContext* owner, const DomNode& node) {
   ScriptContext::State& state = owner->Internal();
-  NodeClass* kind = node.kind == DomNode::kText      ? &state.textClass
-                    : node.kind == DomNode::kComment ? &state.commentClass
-                                                     : &state.elementClasses[node.tag];
-  if (!kind->found) {
-    const char* name = NodeInterfaceName(node);
-    kind->found = true;
-    kind->prototype = owner->Prototype(name);
-    const auto members = state.accessors.find(name);
-    if (members != state.accessors.end() && !members->second.empty()) kind->accessors = &members->second;
+  if (node.kind != DomNode::kElement) {
+    NodeClass& kind = node.kind == DomNode::kText ? state.textClass : state.commentClass;
+    if (!kind.found) kind = ClassNamed(owner, NodeInterfaceName(node));
+    return kind;
   }
-  return *kind;
+  const auto found = state.elementClasses.find(node.tag);
+  if (found != state.elementClasses.end()) return found->second;
+  const NodeClass kind = ClassNamed(owner, NodeInterfaceName(node));
+  if (state.elementClasses.size() < kTagsKept) state.elementClasses.emplace(node.tag, kind);
+  return kind;
 }
 
 // The bridge's own way: the element object as a dispatch.
@@ -65,7 +78,7 @@ bool NodeObjectByNode(ScriptContext* owner, Element* element, JSValue* answer) {
     *answer = JS_DupValue(owner->Js(), found->second);
     return true;
   }
-  const NodeClass& kind = ClassOf(owner, *node);
+  const NodeClass kind = ClassOf(owner, *node);
   if (!JS_IsObject(kind.prototype) || !kind.accessors) return false;
   *answer = WrapNewNodeObject(owner, element, kind.prototype, kind.accessors);
   return true;

@@ -65,7 +65,7 @@ struct ScriptContext::State {
     JSValue prototype = JS_UNDEFINED;
     const DomAccessors* accessors = nullptr;
   };
-  std::unordered_map<std::string, NodeClass> elementClasses;  // by the element's tag
+  std::unordered_map<std::string, NodeClass> elementClasses;  // by the element's tag (a bounded number)
   NodeClass textClass, commentClass;
 };
 
