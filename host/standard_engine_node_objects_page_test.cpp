@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "host/behavior_page_test_support.h"
 #include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
 
@@ -108,6 +111,43 @@ TEST_F(StandardEngineNodeObjectsTest, OneNodeIsOneObjectThroughEveryPath) {
 TEST_F(StandardEngineNodeObjectsTest, ASubtreeBuiltOutsideTheDocumentIsLaidOutWhereItJoins) {
   folder_.Write("page.htm", kBuiltOutsidePage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kBuiltOutsideCases);
+}
+
+// A list filled one child at a time (one parent changed again and again before a paint), a second fill
+// after the paint, and one child changed twice: each paint shows what the tree holds.
+TEST_F(StandardEngineNodeObjectsTest, AListFilledOneChildAtATimeIsPaintedWhole) {
+  folder_.Write("list.htm",
+                "<html><head><style>body { margin: 0 } div.box { height: 10px; background: #ff0000 }"
+                " div.blue { background: #0000ff }</style></head><body><div id=\"list\"></div></body></html>");
+  const char* fill =
+      "var list = document.getElementById('list'); for (var i = 0; i < %d; i++) {"
+      " var d = document.createElement('div'); d.className = '%s'; list.appendChild(d); } return 1";
+  auto fillScript = [&](int count, const char* classes) {
+    char script[512];
+    snprintf(script, sizeof(script), fill, count, classes);
+    return std::string(script);
+  };
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND view = nullptr;
+    HWND window = OpenShownPage(folder_.Url("list.htm"), 520, 400, true, &view);
+    ASSERT_TRUE(window && view) << engine;
+    EvaluateNumber(window, fillScript(30, "box"));
+    EXPECT_EQ(ViewPixel(view, 5, 5), RGB(255, 0, 0)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 295), RGB(255, 0, 0)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 305), RGB(255, 255, 255)) << engine;
+    EvaluateNumber(window, fillScript(5, "box blue"));
+    EXPECT_EQ(ViewPixel(view, 5, 295), RGB(255, 0, 0)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 345), RGB(0, 0, 255)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 355), RGB(255, 255, 255)) << engine;
+    Evaluate(window, "var first = document.getElementById('list').firstChild; first.className = 'box blue';"
+                     " first.style.height = '20px'");
+    EXPECT_EQ(ViewPixel(view, 5, 15), RGB(0, 0, 255)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 355), RGB(0, 0, 255)) << engine;
+    EXPECT_EQ(ViewPixel(view, 5, 365), RGB(255, 255, 255)) << engine;
+    ClosePage(window);
+  }
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
 }
 
 // The objects the factories and the tree's members make have their interface's prototype chain, and the
