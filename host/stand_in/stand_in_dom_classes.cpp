@@ -10,6 +10,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_node_objects.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 #include "host/stand_in/stand_in_typed_members.h"
 #include "host/stand_in/stand_in_script_events.h"
@@ -432,14 +433,7 @@ void InstallDomClasses(ScriptContext* owner) {
 }
 
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node) {
-  Page* page = context->OwnerPage();
-  Element* element = page && node ? page->WrapAny(node) : nullptr;
-  if (!element) return JS_NULL;
-  VARIANT value;
-  VariantInit(&value);
-  V_VT(&value) = VT_DISPATCH;
-  V_DISPATCH(&value) = static_cast<IDispatchEx*>(element);
-  return context->FromVariant(value);
+  return NodeObjectOf(context, context->OwnerPage(), node.get());
 }
 
 }  // namespace stand_in

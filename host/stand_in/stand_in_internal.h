@@ -793,7 +793,7 @@ class Page {
   void Later(std::function<void()> work);
   void RunLater();
   // A new element node of the page's tree (not yet in the document).
-  std::shared_ptr<DomNode> MakeNode(const std::wstring& tag);
+  std::shared_ptr<DomNode> MakeNode(const std::string& tag);  // UTF-8
   // Parses HTML as the content of an element of that tag.
   std::vector<std::shared_ptr<DomNode>> ParseFragment(const std::wstring& html, const std::string& contextTag);
   // The tree changed: it is laid out again and the view repainted.

@@ -1233,10 +1233,16 @@ void PageLayout::MarkChanged(DomNode* changed) {
     changed_.clear();
     return;
   }
-  for (const auto& known : changed_) {
-    if (known.lock().get() == changed) return;
-  }
+  if (ChangeMarked(changed)) return;
   changed_.push_back(changed->weak_from_this());
+}
+
+bool PageLayout::ChangeMarked(const DomNode* changed) const {
+  if (wholeStale_) return false;
+  for (const auto& known : changed_) {
+    if (known.lock().get() == changed) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -51,6 +51,8 @@ class PageLayout {
   // The tree changed below changed (its attributes, its text or its
   // children; null: anywhere): the next use lays it out again.
   void MarkChanged(DomNode* changed = nullptr);
+  // True when that node's change is marked for the next layout already (the tree is not stale whole).
+  bool ChangeMarked(const DomNode* changed) const;
   bool Stale() const { return stale_; }
   // True when the next layout reads the whole tree again.
   bool WholeStale() const { return wholeStale_ || !document_; }

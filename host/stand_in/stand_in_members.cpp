@@ -104,7 +104,7 @@ DomNode* Sibling(const DomNode* node, int step, bool elementsOnly) {
 std::shared_ptr<DomNode> Clone(const DomNode& node, bool deep, Page* page) {
   std::shared_ptr<DomNode> copy;
   if (node.kind == DomNode::kElement) {
-    copy = page->MakeNode(Utf16Of(node.tag));
+    copy = page->MakeNode(node.tag);
     copy->attributes = node.attributes;
     // A field's copy is as checked and holds the value it holds now.
     copy->checkedness = node.checkedness;
@@ -574,7 +574,7 @@ HRESULT InsertRow(const MemberCall& c) {
   LONG index = -1;
   c.ArgNumber(0, &index);
   if (index < -1 || index > static_cast<LONG>(rows.size())) return E_INVALIDARG;
-  std::shared_ptr<DomNode> row = c.page->MakeNode(L"tr");
+  std::shared_ptr<DomNode> row = c.page->MakeNode("tr");
   if (index >= 0 && static_cast<size_t>(index) < rows.size()) {
     DomNode* before = rows[static_cast<size_t>(index)];
     before->parent->InsertBefore(row, before);
@@ -586,7 +586,7 @@ HRESULT InsertRow(const MemberCall& c) {
       if (child->tag == "tbody") body = child.get();
     }
     if (!body) {
-      std::shared_ptr<DomNode> made = c.page->MakeNode(L"tbody");
+      std::shared_ptr<DomNode> made = c.page->MakeNode("tbody");
       c.node->Append(made);
       body = made.get();
     }
@@ -626,7 +626,7 @@ HRESULT InsertCell(const MemberCall& c) {
   LONG index = -1;
   c.ArgNumber(0, &index);
   if (index < -1 || index > static_cast<LONG>(cells.size())) return E_INVALIDARG;
-  std::shared_ptr<DomNode> cell = c.page->MakeNode(L"td");
+  std::shared_ptr<DomNode> cell = c.page->MakeNode("td");
   c.node->InsertBefore(cell, index >= 0 && static_cast<size_t>(index) < cells.size() ? cells[static_cast<size_t>(index)]
                                                                                     : nullptr);
   c.Changed(c.node);

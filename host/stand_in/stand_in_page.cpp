@@ -877,7 +877,10 @@ bool IsHandlerName(const wchar_t* name) {
 }  // namespace
 
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
-  for (auto& c : tagName_) c = static_cast<wchar_t>(towupper(c));
+  // (The usual tags are ASCII: upper case without asking the C library.)
+  for (auto& c : tagName_) {
+    c = static_cast<wchar_t>(c < 0x80 ? (c >= L'a' && c <= L'z' ? c - (L'a' - L'A') : c) : towupper(c));
+  }
 }
 
 STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
@@ -1493,10 +1496,10 @@ HRESULT GetElementByIdMember(const MemberCall& c) {
 }
 
 HRESULT CreateElementMember(const MemberCall& c) {
-  const std::wstring tag = Utf16Of(c.ArgText(0));
+  const std::string tag = c.ArgText(0);
   if (tag.empty()) return DISP_E_BADPARAMCOUNT;
   Page* page = c.page;
-  Element* element = page->CreateElement(tag.c_str());
+  Element* element = page->CreateElement(Utf16Of(tag).c_str());
   // Scripts and frames keep their own values; other elements are
   // nodes that can join the laid-out tree.
   if (!element->IsScript() && !element->IsFrame() && page->Layout()) {

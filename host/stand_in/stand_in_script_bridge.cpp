@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_node_objects.h"
 #include "host/stand_in/stand_in_typed_members.h"
 
 namespace stand_in {
@@ -54,7 +56,21 @@ struct Foreign {
   CollectionView* collection = nullptr;
   // The node under which the object is in the context's nodes (not held: the element holds it).
   const DomNode* node = nullptr;
+  // In the context's foreign objects by identity; a node object made from its node is found by its node
+  // alone (NodeObjectOfIdentity).
+  bool byIdentity = true;
 };
+
+// A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
+Foreign* NewForeign(JSContext* context) {
+  void* memory = js_malloc(context, sizeof(Foreign));
+  return memory ? new (memory) Foreign() : nullptr;
+}
+
+void DeleteForeign(JSRuntime* runtime, Foreign* foreign) {
+  foreign->~Foreign();
+  js_free_rt(runtime, foreign);
+}
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
 // or null.
@@ -260,19 +276,19 @@ void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst obj
   owner->Internal().nodes[node] = object;  // not held
 }
 
-void FreeForeign(JSRuntime*, JSValue object) {
+void FreeForeign(JSRuntime* runtime, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
   if (foreign->owner) {
     auto& map = foreign->owner->Internal().foreign;
-    auto found = map.find(foreign->identity);
+    auto found = foreign->byIdentity ? map.find(foreign->identity) : map.end();
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
     ForgetNodeObject(foreign->owner, foreign->node, object);
   }
   if (foreign->ex) foreign->ex->Release();
   if (foreign->dispatch) foreign->dispatch->Release();
   if (foreign->identity) foreign->identity->Release();
-  delete foreign;
+  DeleteForeign(runtime, foreign);
 }
 
 JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self, int count, JSValueConst* arguments,
@@ -513,10 +529,13 @@ IDispatch* BridgedDispatch(JSValueConst value) {
 }
 
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
-JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
-                            const DomAccessors* accessors) {
-  // The page engine's objects are their own identity, dispatch and IDispatchEx.
-  auto* foreign = new Foreign();
+namespace {
+
+// An object of the page engine as an engine object of the DOM (the page engine's objects are their own
+// identity, dispatch and IDispatchEx), not yet found by anything.
+JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                        const DomAccessors* accessors) {
+  auto* foreign = NewForeign(owner->Js());
   foreign->dispatch = object;
   foreign->ex = object;
   foreign->identity = object;
@@ -527,7 +546,25 @@ JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueCo
   JSValue answer = JS_NewObjectProtoClass(owner->Js(), prototype, g_foreignClass);
   JS_SetOpaque(answer, foreign);
   JS_SetConstructorBit(owner->Js(), answer, TRUE);
+  return answer;
+}
+
+}  // namespace
+
+JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors) {
+  JSValue answer = NewScriptObject(owner, object, prototype, accessors);
   owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);
+  return answer;
+}
+
+JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst prototype,
+                          const DomAccessors* accessors) {
+  JSValue answer = NewScriptObject(owner, element, prototype, accessors);
+  Foreign* foreign = ForeignOf(answer);
+  foreign->element = element;  // held through the dispatch
+  foreign->byIdentity = false;
+  RememberNodeObject(owner, foreign, answer);
   return answer;
 }
 
@@ -1181,13 +1218,18 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
           identity->Release();
           break;
         }
+        // A node of the tree: found by its node, or made from it.
+        if (NodeObjectOfIdentity(this, identity, &answer)) {
+          identity->Release();
+          break;
+        }
         IDispatch* dispatch = nullptr;
         if (FAILED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) || !dispatch) {
           identity->Release();
           answer = JS_NULL;
           break;
         }
-        auto* foreign = new Foreign();
+        auto* foreign = NewForeign(context);
         foreign->dispatch = dispatch;
         foreign->identity = identity;
         foreign->owner = this;
@@ -1325,7 +1367,7 @@ JSValue MakeWindowMembers(ScriptContext* owner, IDispatch* window) {
   JSValue objectPrototype = JS_GetPrototype(context, owner->Window());
   JSValue members = JS_NewObjectProtoClass(context, objectPrototype, g_windowMembersClass);
   JS_FreeValue(context, objectPrototype);
-  auto* foreign = new Foreign();
+  auto* foreign = NewForeign(context);
   foreign->dispatch = window;
   window->AddRef();
   window->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&foreign->ex));

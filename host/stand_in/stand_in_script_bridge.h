@@ -58,6 +58,15 @@ struct ScriptContext::State {
   std::unordered_map<JSAtom, std::wstring> names;
   // How deep native code has entered the engine (the stack's top is taken at the outermost entry).
   int depth = 0;
+  // The prototype and members of the node objects of each kind and tag, found once (not held; see
+  // stand_in_node_objects.cpp).
+  struct NodeClass {
+    bool found = false;
+    JSValue prototype = JS_UNDEFINED;
+    const DomAccessors* accessors = nullptr;
+  };
+  std::unordered_map<std::string, NodeClass> elementClasses;  // by the element's tag (a bounded number)
+  NodeClass textClass, commentClass;
 };
 
 // Texts between the engine and COM.
@@ -90,6 +99,12 @@ JSAtom NewMemberAtom(ScriptContext* context, const DomAccessors& table, const st
 // A new value.
 JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValueConst prototype,
                             const DomAccessors* accessors);
+// The engine object of an element object of the page that script has not met, made as FromVariant
+// makes it (with the prototype and the members of its interface, found by the caller) without asking
+// the object what it is; it is found by its node from then on (State::nodes; not in State::foreign).
+// A new value.
+JSValue WrapNewNodeObject(ScriptContext* context, Element* element, JSValueConst prototype,
+                          const DomAccessors* accessors);
 // The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
 // for any other object.
 JSValue OwnValueOf(ScriptContext* context, IUnknown* object);

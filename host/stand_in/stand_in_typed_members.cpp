@@ -14,6 +14,7 @@
 
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
+#include "host/stand_in/stand_in_node_objects.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 #include "host/stand_in/stand_in_script_context.h"
 
@@ -116,25 +117,6 @@ class TypedValues {
   bool answered_ = false;
 };
 
-namespace {
-
-// The engine object of a node of the page's tree: the one script holds, else made as the bridge makes
-// it (the page's element object of the node, with its interface's prototype).
-JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node) {
-  if (!node) return JS_NULL;
-  auto& nodes = owner->Internal().nodes;
-  const auto found = nodes.find(node);
-  if (found != nodes.end()) return JS_DupValue(owner->Js(), found->second);
-  Element* element = page->WrapAny(node->shared_from_this());
-  if (!element) return JS_NULL;
-  VARIANT value;
-  V_VT(&value) = VT_DISPATCH;
-  V_DISPATCH(&value) = static_cast<IDispatchEx*>(element);
-  return owner->FromVariant(value);
-}
-
-}  // namespace
-
 const VARIANT* TypedArgument(TypedValues* values, UINT index) { return values->Argument(index); }
 
 DISPPARAMS* TypedParams(TypedValues* values) { return values->Params(); }
@@ -187,20 +169,7 @@ void TypedAnswerNode(TypedValues* values, Page* page, DomNode* node) {
 }
 
 void TypedAnswerElement(TypedValues* values, Element* element) {
-  if (!element) return values->Answer(JS_NULL);
-  ScriptContext* owner = values->Owner();
-  if (element->Node() && element->OwnerPage()) {
-    // The element the page knows its node by is the one its object stands for.
-    auto& nodes = owner->Internal().nodes;
-    const auto found = nodes.find(element->Node().get());
-    if (found != nodes.end() && BridgedElement(found->second) == element) {
-      return values->Answer(JS_DupValue(owner->Js(), found->second));
-    }
-  }
-  VARIANT value;
-  V_VT(&value) = VT_DISPATCH;
-  V_DISPATCH(&value) = static_cast<IDispatchEx*>(element);
-  values->Answer(owner->FromVariant(value));
+  values->Answer(ElementObjectOf(values->Owner(), element));
 }
 
 bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD flags, int count,

@@ -100,7 +100,7 @@ void Page::AdoptNode(Element* element) {
   if (element && element->Node()) wrappers_[element->Node()->serial] = element;
 }
 
-std::shared_ptr<DomNode> Page::MakeNode(const std::wstring& tag) { return DomMakeElement(Utf8Of(tag), &nextSerial_); }
+std::shared_ptr<DomNode> Page::MakeNode(const std::string& tag) { return DomMakeElement(tag, &nextSerial_); }
 
 std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& html, const std::string& contextTag) {
   return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
@@ -154,6 +154,19 @@ bool CoveredByControls(HWND view, const RECT& area) {
 
 void Page::DomChanged(DomNode* changed) {
   if (!layout_) return;
+  if (changed) {
+    // A node outside the document (a subtree script builds before it inserts it) changes nothing laid
+    // out: inserting it marks the place it joins.
+    const DomNode* top = changed;
+    while (top->parent) top = top->parent;
+    if (top != dom_.get()) return;
+    // Changed again before the layout read its first change (a list filled one child at a time): its
+    // box, and the paint its first change asked for, are as they were, and that paint is still waiting.
+    if (layout_->ChangeMarked(changed) && !invalidSincePaint_.empty() && invalidScroll_.x == scroll.x &&
+        invalidScroll_.y == scroll.y) {
+      return;
+    }
+  }
   // The paint that follows lays the page out and adds what else changed
   // (BeforePaint); the whole view when that cannot be told.
   RECT old = {};
@@ -165,8 +178,10 @@ void Page::DomChanged(DomNode* changed) {
   controlsBehind_ = true;
   HWND view = browser->ViewWindow();
   if (!view) return;
+  // (The view's size is asked for only when it is needed: most changes of a script building a list
+  // find what they would ask for waiting already.)
   RECT client = {};
-  GetClientRect(view, &client);
+  const bool haveClient = known && GetClientRect(view, &client);
   OffsetRect(&old, -scroll.x, -scroll.y);
   // Something to paint brings the paint: the element's box where it shows,
   // else one pixel of the corner (taken back before the paint when the
@@ -186,6 +201,7 @@ void Page::DomChanged(DomNode* changed) {
     UnionRect(&both, &old, &waiting);
     if (EqualRect(&both, &waiting)) return;
   }
+  if (!haveClient) GetClientRect(view, &client);
   const bool whole = CoveredByControls(view, old);
   InvalidateRect(view, whole ? nullptr : &old, FALSE);
   if (whole) {

@@ -206,7 +206,7 @@ class Constructor final : public PageBound {
       case kIdOption: {
         // new Option(text, value, defaultSelected, selected)
         if (!page->Layout()) return E_UNEXPECTED;
-        std::shared_ptr<DomNode> node = page->MakeNode(L"option");
+        std::shared_ptr<DomNode> node = page->MakeNode("option");
         const VARIANT* text = Argument(params, 0);
         if (text) node->Append(DomMakeText(Utf8Of(ArgumentText(text))));
         const VARIANT* value = Argument(params, 1);
@@ -220,7 +220,7 @@ class Constructor final : public PageBound {
       }
       case kIdImage: {
         if (!page->Layout()) return E_UNEXPECTED;
-        std::shared_ptr<DomNode> node = page->MakeNode(L"img");
+        std::shared_ptr<DomNode> node = page->MakeNode("img");
         if (Argument(params, 0)) node->SetAttribute("width", Utf8Of(ArgumentText(Argument(params, 0))));
         if (Argument(params, 1)) node->SetAttribute("height", Utf8Of(ArgumentText(Argument(params, 1))));
         return PutObject(result, page->WrapAny(node));
@@ -531,7 +531,7 @@ HRESULT CreateTextMember(const MemberCall& c, bool comment) {
 }
 
 HRESULT CreateFragmentMember(const MemberCall& c) {
-  std::shared_ptr<DomNode> fragment = c.page->MakeNode(Utf16Of(kDomFragmentTag));
+  std::shared_ptr<DomNode> fragment = c.page->MakeNode(kDomFragmentTag);
   return c.ElementAnswer(c.page->WrapNode(fragment));
 }
 
