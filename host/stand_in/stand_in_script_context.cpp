@@ -500,6 +500,9 @@ ScriptContext::~ScriptContext() {
     DetachJsDispatches(this);
     for (auto& entry : state_->prototypes) JS_FreeValue(context_, entry.second);
     state_->prototypes.clear();
+    for (auto& entry : state_->interfaces) JS_FreeValue(context_, entry.second);
+    state_->interfaces.clear();
+    JS_FreeAtom(context_, state_->toStringTag);
     for (auto& entry : state_->kept) JS_FreeValue(context_, entry.second);
     state_->kept.clear();
     state_->nodes.clear();  // not held
@@ -604,7 +607,10 @@ JSValue ScriptContext::NodeObject(const std::shared_ptr<DomNode>& node) {
 
 JSValueConst ScriptContext::Prototype(const std::string& interfaceName) const {
   const auto found = state_->prototypes.find(interfaceName);
-  return found == state_->prototypes.end() ? JS_UNDEFINED : found->second;
+  if (found != state_->prototypes.end()) return found->second;
+  // An interface of the DOM's classes is made on its first use; the context stays what it was to its
+  // callers.
+  return PrototypeOnFirstUse(const_cast<ScriptContext*>(this), interfaceName);
 }
 
 void ScriptContext::SetPrototype(const std::string& interfaceName, JSValue prototype) {
