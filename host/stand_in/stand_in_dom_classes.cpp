@@ -22,13 +22,14 @@ namespace stand_in {
 
 namespace {
 
-// An interface and the one it extends (none: it extends Object), parents first. Those the context's own
-// set-up reaches (the document's, the elements', the collections' and the events' members, the window's)
-// are made with the context; the others when first used (see MakeInterface).
+// An interface and the one it extends (none: it extends Object), parents first. The window's is made
+// with the context (the global object's chain passes its prototype); the others when first used (see
+// MakeInterface), those of the core (the document's, the elements', the collections' and the events',
+// whose prototypes carry more than their members' rows) all together at the first use of any.
 struct InterfaceDefinition {
   const char* name;
   const char* parent;
-  bool atOnce;
+  bool core;
 };
 
 // The HTML elements' interfaces by tag, as the browsers name them.
@@ -83,7 +84,7 @@ constexpr InterfaceDefinition kInterfaces[] = {
     {"NodeList", nullptr, true},
     {"CSSStyleDeclaration", nullptr, false},
     {"Event", nullptr, true},
-    {"Window", nullptr, true},
+    {"Window", nullptr, false},
     {"Attr", "Node", false},
     {"NamedNodeMap", nullptr, false},
 };
@@ -406,10 +407,51 @@ void FinishInterface(ScriptContext* owner, const std::string& name) {
   }
 }
 
-// An interface with its members, its parents made first: at once for those the context's set-up reaches,
-// on first use for the others (its window property first read, a node of it first met, its prototype
-// first asked for), so that a page pays for the interfaces it uses.
+// The interfaces of the core with their members and what their prototypes carry besides, made together
+// at the first use of any interface (a page that runs no script, as about:blank, makes none).
+void MakeCoreInterfaces(ScriptContext* owner) {
+  if (owner->Internal().interfaces.count("Node")) return;
+  JSContext* context = owner->Js();
+  for (const InterfaceDefinition& definition : kInterfaces) {
+    if (definition.core) DefineInterface(owner, definition);
+  }
+  // The members of the tree's nodes, parents first.
+  for (const InterfaceDefinition& definition : kInterfaces) {
+    if (definition.core) DefineMembers(owner, definition.name, definition.parent);
+  }
+  DefineDocumentMembers(owner);
+  DefineCollectionMembers(owner);
+  for (const char* prototypeName : {"HTMLElement", "Document"}) {
+    JSValueConst prototype = MadePrototype(owner, prototypeName);
+    for (const char* handler : kElementHandlers) {
+      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
+    }
+  }
+  JSValueConst elementPrototype = MadePrototype(owner, "Element");
+  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
+  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
+  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, attributesAtom);
+  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
+                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
+  JSValue kept[] = {JS_UNDEFINED};
+  JSValue implementation = JS_NewCFunctionData(context, ImplementationGetter, 0, 0, 1, kept);
+  JS_DefinePropertyValueStr(context, implementation, "name", JS_NewString(context, "get implementation"),
+                            JS_PROP_CONFIGURABLE);
+  const JSAtom implementationAtom = JS_NewAtom(context, "implementation");
+  JS_DefinePropertyGetSet(context, MadePrototype(owner, "Document"), implementationAtom, implementation, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, implementationAtom);
+  InstallEventMembers(owner);
+}
+
+// An interface with its members, its parents made first, on its first use (its window property first
+// read, a node of it first met, its prototype first asked for), so that a page pays for the interfaces
+// it uses.
 void MakeInterface(ScriptContext* owner, const InterfaceDefinition& definition) {
+  if (owner->Internal().interfaces.count(definition.name)) return;
+  MakeCoreInterfaces(owner);
   if (owner->Internal().interfaces.count(definition.name)) return;
   if (definition.parent) {
     const InterfaceDefinition* parent = FindInterface(definition.parent);
@@ -462,8 +504,6 @@ JSValueConst PrototypeOnFirstUse(ScriptContext* owner, const std::string& interf
 void InstallDomClasses(ScriptContext* owner) {
   JSContext* context = owner->Js();
   ScriptContext::State& state = owner->Internal();
-  JSValue object = JS_GetPropertyStr(context, owner->Window(), "Object");
-  JSValue objectPrototype = JS_GetPropertyStr(context, object, "prototype");
   JSValue symbol = JS_GetPropertyStr(context, owner->Window(), "Symbol");
   JSValue tagSymbol = JS_GetPropertyStr(context, symbol, "toStringTag");
   state.toStringTag = JS_ValueToAtom(context, tagSymbol);
@@ -478,53 +518,29 @@ void InstallDomClasses(ScriptContext* owner) {
                                   JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     JS_FreeAtom(context, atom);
   }
-  for (const InterfaceDefinition& definition : kInterfaces) {
-    if (definition.atOnce) DefineInterface(owner, definition);
-  }
-  // The members of the tree's nodes, parents first.
-  for (const InterfaceDefinition& definition : kInterfaces) {
-    if (definition.atOnce) DefineMembers(owner, definition.name, definition.parent);
-  }
-  DefineDocumentMembers(owner);
+  // The window's members on Window.prototype, which the window's members (the global object's
+  // prototype) extend.
+  const InterfaceDefinition* window = FindInterface("Window");
+  DefineInterface(owner, *window);
+  DefineMembers(owner, window->name, window->parent);
   DefineWindowMembers(owner);
-  DefineCollectionMembers(owner);
-  for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
-    JSValueConst prototype = owner->Prototype(prototypeName);
-    for (const char* handler : kElementHandlers) {
-      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
-    }
-  }
-  JSValueConst elementPrototype = owner->Prototype("Element");
-  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
-  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
-  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
-                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  JS_FreeAtom(context, attributesAtom);
-  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
-                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
   JSValueConst windowPrototype = owner->Prototype("Window");
+  for (const char* handler : kElementHandlers) {
+    JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
+  }
   for (const char* handler : kWindowHandlers) {
     JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
   }
-  // The window's members (the global object's prototype) extend Window's prototype.
   JSValue members = JS_GetPrototype(context, owner->Window());
+  JSValue object = JS_NewObject(context);
+  JSValue objectPrototype = JS_GetPrototype(context, object);
   if (JS_IsObject(members) && JS_VALUE_GET_PTR(members) != JS_VALUE_GET_PTR(objectPrototype)) {
     JS_SetPrototype(context, members, windowPrototype);
   }
-  JS_FreeValue(context, members);
-  JSValue kept[] = {JS_UNDEFINED};
-  JSValue implementation = JS_NewCFunctionData(context, ImplementationGetter, 0, 0, 1, kept);
-  JS_DefinePropertyValueStr(context, implementation, "name", JS_NewString(context, "get implementation"),
-                            JS_PROP_CONFIGURABLE);
-  const JSAtom implementationAtom = JS_NewAtom(context, "implementation");
-  JS_DefinePropertyGetSet(context, owner->Prototype("Document"), implementationAtom, implementation, JS_UNDEFINED,
-                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  JS_FreeAtom(context, implementationAtom);
   // A method of a page object read as a value is a function of the engine's.
   JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
   owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));
-  for (JSValue value : {object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
-  InstallEventMembers(owner);
+  for (JSValue value : {members, object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
 }
 
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node) {
