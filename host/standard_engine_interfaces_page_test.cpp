@@ -13,7 +13,8 @@
 namespace {
 
 const char kInterfacesPage[] =
-    "<html><body><table id=\"t\"><tr><td id=\"c\" title=\"x\">cell</td></tr></table>"
+    "<html><body onload=\"window.loaded = [event instanceof Event, String(event), event.type].join()\">"
+    "<table id=\"t\"><tr><td id=\"c\" title=\"x\">cell</td></tr></table>"
     "<span id=\"s\">s</span><input id=\"i\" value=\"v\"></body></html>";
 
 class StandardEngineInterfacesPageTest : public ::testing::Test {
@@ -36,6 +37,20 @@ TEST_F(StandardEngineInterfacesPageTest, AnInterfaceAnswersAlikeWhateverReachesI
     const char* script;
     const wchar_t* expected;
   } cases[] = {
+      // The window's own interface and the core's, reached first through the window.
+      {"return [window instanceof Window, Object.getPrototypeOf(Object.getPrototypeOf(window)) === Window.prototype,"
+       " typeof window.setTimeout, 'onclick' in window, Object.getPrototypeOf(Window) === Function.prototype].join()",
+       L"true,true,function,true,true"},
+      {"return [Node.ELEMENT_NODE, Node.prototype.TEXT_NODE, typeof Object.getOwnPropertyDescriptor(Node.prototype,"
+       " 'firstChild').get, Object.getPrototypeOf(Element.prototype) === Node.prototype,"
+       " document.body instanceof Element].join()",
+       L"1,3,function,true,true"},
+      {"var d = document; return [Object.prototype.toString.call(d), d instanceof Document,"
+       " Object.getPrototypeOf(d) === HTMLDocument.prototype, 'onclick' in d, d.body.onclick,"
+       " Object.prototype.toString.call(d.getElementsByTagName('td')), d.createEvent('Event') instanceof Event].join()",
+       L"[object HTMLDocument],true,true,true,,[object HTMLCollection],true"},
+      // An event given to the body's handler as the page loaded.
+      {"return window.loaded", L"true,[object Event],load"},
       // The interface object read first, then a node of it.
       {"var P = HTMLTableCellElement.prototype; var c = document.getElementById('c');"
        " return [Object.getPrototypeOf(c) === P, c instanceof HTMLTableCellElement,"
