@@ -54,8 +54,9 @@ TEST_F(StandardEngineInterfacesPageTest, AnInterfaceAnswersAlikeWhateverReachesI
       // The interface object read first, then a node of it.
       {"var P = HTMLTableCellElement.prototype; var c = document.getElementById('c');"
        " return [Object.getPrototypeOf(c) === P, c instanceof HTMLTableCellElement,"
-       " Object.getPrototypeOf(P) === HTMLElement.prototype, Object.getPrototypeOf(HTMLTableCellElement) === HTMLElement,"
-       " P.constructor === HTMLTableCellElement, typeof Object.getOwnPropertyDescriptor(P, 'cellIndex').get].join()",
+       " Object.getPrototypeOf(P) === HTMLElement.prototype,"
+       " Object.getPrototypeOf(HTMLTableCellElement) === HTMLElement, P.constructor === HTMLTableCellElement,"
+       " typeof Object.getOwnPropertyDescriptor(P, 'cellIndex').get].join()",
        L"true,true,true,true,true,function"},
       // A node first, then the interface object.
       {"var c = document.getElementById('c'); var p = Object.getPrototypeOf(c);"
@@ -75,23 +76,27 @@ TEST_F(StandardEngineInterfacesPageTest, AnInterfaceAnswersAlikeWhateverReachesI
        " return seen.join() + ' ' + listed",
        L"true,true,true,true,true,true,true,true,true 0"},
       // Set or deleted before its first read: the page's value stands, the nodes keep their prototypes.
-      {"window.HTMLSpanElement = 5; var s = document.getElementById('s'); var gone = delete window.HTMLTableCellElement;"
+      {"window.HTMLSpanElement = 5; var s = document.getElementById('s');"
+       " var gone = delete window.HTMLTableCellElement;"
        " return [HTMLSpanElement, Object.prototype.toString.call(s), gone, typeof window.HTMLTableCellElement,"
        " document.getElementById('c') instanceof HTMLElement, String(document.getElementById('c'))].join()",
        L"5,[object HTMLSpanElement],true,undefined,true,[object HTMLTableCellElement]"},
-      // The interfaces met through members: texts, attributes, collections of options.
+      // The interfaces met through members: attributes, texts, an input's style.
       {"var c = document.getElementById('c'); var a = c.attributes;"
        " return [Object.prototype.toString.call(a), typeof a.item, a.item(0).name, a.getNamedItem('title').value,"
        " a[0] instanceof Attr, Object.getPrototypeOf(a[0]) === Attr.prototype, c.firstChild instanceof Text,"
-       " c.firstChild instanceof CharacterData, Object.getPrototypeOf(Text.prototype) === CharacterData.prototype].join()",
+       " c.firstChild instanceof CharacterData,"
+       " Object.getPrototypeOf(Text.prototype) === CharacterData.prototype].join()",
        L"[object NamedNodeMap],function,id,x,true,true,true,true,true"},
       {"var i = document.getElementById('i'); return [i.value, 'value' in HTMLInputElement.prototype,"
-       " Object.keys(HTMLTableCellElement.prototype).indexOf('cellIndex') >= 0, i.style instanceof CSSStyleDeclaration].join()",
+       " Object.keys(HTMLTableCellElement.prototype).indexOf('cellIndex') >= 0,"
+       " i.style instanceof CSSStyleDeclaration].join()",
        L"v,true,true,true"},
       // document.implementation: one object, made at its first read.
       {"var d = Object.getOwnPropertyDescriptor(Document.prototype, 'implementation');"
-       " return [typeof d.get, d.set, d.enumerable, d.configurable, document.implementation === document.implementation,"
-       " document.implementation.hasFeature(), document.implementation.createHTMLDocument('x').title,"
+       " return [typeof d.get, d.set, d.enumerable, d.configurable,"
+       " document.implementation === document.implementation, document.implementation.hasFeature(),"
+       " document.implementation.createHTMLDocument('x').title,"
        " document.implementation.createHTMLDocument('').body.nodeName].join()",
        L"function,,true,true,true,true,x,BODY"},
   };

@@ -337,7 +337,9 @@ const std::vector<InterfaceDefinition>& AllInterfaces() {
     std::vector<InterfaceDefinition> list(std::begin(kInterfaces), std::end(kInterfaces));
     for (const TagInterface& entry : kTagInterfaces) {
       bool listed = false;
-      for (const InterfaceDefinition& definition : list) listed = listed || std::strcmp(definition.name, entry.name) == 0;
+      for (const InterfaceDefinition& definition : list) {
+        listed = listed || std::strcmp(definition.name, entry.name) == 0;
+      }
       if (!listed) list.push_back({entry.name, "HTMLElement", false});
     }
     return list;
