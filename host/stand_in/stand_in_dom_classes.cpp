@@ -5,7 +5,11 @@
 // browser; its members stay those of its dispatch.
 #include "host/stand_in/stand_in_script_context.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine_members.h"
@@ -19,10 +23,14 @@ namespace stand_in {
 
 namespace {
 
-// An interface and the one it extends (none: it extends Object), parents first.
+// An interface and the one it extends (none: it extends Object), parents first. The window's is made
+// with the context (the global object's chain passes its prototype); the others when first used (see
+// MakeInterface), those of the core (the document's, the elements', the collections' and the events',
+// whose prototypes carry more than their members' rows) all together at the first use of any.
 struct InterfaceDefinition {
   const char* name;
   const char* parent;
+  bool core;
 };
 
 // The HTML elements' interfaces by tag, as the browsers name them.
@@ -62,24 +70,24 @@ constexpr TagInterface kTagInterfaces[] = {
 };
 
 constexpr InterfaceDefinition kInterfaces[] = {
-    {"Node", nullptr},
-    {"Document", "Node"},
-    {"HTMLDocument", "Document"},
-    {"CharacterData", "Node"},
-    {"Text", "CharacterData"},
-    {"Comment", "CharacterData"},
-    {"DocumentFragment", "Node"},
-    {"Element", "Node"},
-    {"HTMLElement", "Element"},
-    {"HTMLCollection", nullptr},
-    {"HTMLOptionsCollection", "HTMLCollection"},
-    {"HTMLAllCollection", nullptr},
-    {"NodeList", nullptr},
-    {"CSSStyleDeclaration", nullptr},
-    {"Event", nullptr},
-    {"Window", nullptr},
-    {"Attr", "Node"},
-    {"NamedNodeMap", nullptr},
+    {"Node", nullptr, true},
+    {"Document", "Node", true},
+    {"HTMLDocument", "Document", true},
+    {"CharacterData", "Node", false},
+    {"Text", "CharacterData", false},
+    {"Comment", "CharacterData", false},
+    {"DocumentFragment", "Node", false},
+    {"Element", "Node", true},
+    {"HTMLElement", "Element", true},
+    {"HTMLCollection", nullptr, true},
+    {"HTMLOptionsCollection", "HTMLCollection", false},
+    {"HTMLAllCollection", nullptr, true},
+    {"NodeList", nullptr, true},
+    {"CSSStyleDeclaration", nullptr, false},
+    {"Event", nullptr, true},
+    {"Window", nullptr, false},
+    {"Attr", "Node", false},
+    {"NamedNodeMap", nullptr, false},
 };
 
 // The event handler properties ("onclick" in element) elements and the document have, and those the
@@ -187,37 +195,44 @@ JSValue GetAttributeNode(JSContext* context, JSValueConst self, int count, JSVal
 
 // document.implementation: createHTMLDocument makes a document of its own elements (html, head, body)
 // outside the page, whose factories make the page's nodes; nothing of it is laid out or run.
-constexpr char kImplementation[] = R"((function (documentPrototype) {
-  var implementation = {
-    hasFeature: function () { return true; },
-    createHTMLDocument: function (title) {
-      var made = Object.create(HTMLDocument.prototype);
-      var html = document.createElement('html'), head = document.createElement('head');
-      var body = document.createElement('body');
-      html.appendChild(head);
-      html.appendChild(body);
-      var factories = ['createElement', 'createTextNode', 'createComment', 'createDocumentFragment', 'createEvent'];
-      for (var i = 0; i < factories.length; i++) {
-        (function (name) {
-          made[name] = function () { return document[name].apply(document, arguments); };
-        })(factories[i]);
-      }
-      made.documentElement = html;
-      made.head = head;
-      made.body = body;
-      made.title = title === undefined ? '' : String(title);
-      made.nodeType = 9;
-      made.nodeName = '#document';
-      made.getElementsByTagName = function (tag) { return html.getElementsByTagName(tag); };
-      made.querySelectorAll = function (selector) { return html.querySelectorAll(selector); };
-      made.querySelector = function (selector) { return html.querySelector(selector); };
-      return made;
+constexpr char kImplementation[] = R"(({
+  hasFeature: function () { return true; },
+  createHTMLDocument: function (title) {
+    var made = Object.create(HTMLDocument.prototype);
+    var html = document.createElement('html'), head = document.createElement('head');
+    var body = document.createElement('body');
+    html.appendChild(head);
+    html.appendChild(body);
+    var factories = ['createElement', 'createTextNode', 'createComment', 'createDocumentFragment', 'createEvent'];
+    for (var i = 0; i < factories.length; i++) {
+      (function (name) {
+        made[name] = function () { return document[name].apply(document, arguments); };
+      })(factories[i]);
     }
-  };
-  Object.defineProperty(documentPrototype, 'implementation', {
-    get: function () { return implementation; }, configurable: true, enumerable: true
-  });
+    made.documentElement = html;
+    made.head = head;
+    made.body = body;
+    made.title = title === undefined ? '' : String(title);
+    made.nodeType = 9;
+    made.nodeName = '#document';
+    made.getElementsByTagName = function (tag) { return html.getElementsByTagName(tag); };
+    made.querySelectorAll = function (selector) { return html.querySelectorAll(selector); };
+    made.querySelector = function (selector) { return html.querySelector(selector); };
+    return made;
+  }
 }))";
+
+// Document.prototype.implementation: made from its script at its first read (most pages never read it),
+// then kept in data[0], the one object every document of the page answers.
+JSValue ImplementationGetter(JSContext* context, JSValueConst, int, JSValueConst*, int, JSValue* data) {
+  if (!JS_IsObject(data[0])) {
+    JSValue made = JS_Eval(context, kImplementation, sizeof(kImplementation) - 1, "<dom>", JS_EVAL_TYPE_GLOBAL);
+    if (JS_IsException(made)) return made;
+    JS_FreeValue(context, data[0]);
+    data[0] = made;
+  }
+  return JS_DupValue(context, data[0]);
+}
 
 // The members of the tree's nodes on the prototypes: data[0] the member's number, data[1] its name's atom.
 JSValue DomMemberOf(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, JSValue* data,
@@ -316,22 +331,60 @@ bool WindowAnswers(JSContext* context, JSValueConst window, const char* name) {
   return owned > 0;
 }
 
-// Makes an interface: its prototype (extending the parent's), its interface object (a function that
-// refuses to be called, whose prototype chain follows the interfaces'), kept by the context and put
-// on the window.
-void DefineInterface(ScriptContext* owner, const char* name, const char* parent, JSValueConst objectPrototype,
-                     JSAtom toStringTag) {
+// Every interface once, the elements' by tag after the others (the order of the window's properties): an
+// interface's place here is what its window property keeps until it is first read.
+const std::vector<InterfaceDefinition>& AllInterfaces() {
+  static const std::vector<InterfaceDefinition> all = [] {
+    std::vector<InterfaceDefinition> list(std::begin(kInterfaces), std::end(kInterfaces));
+    for (const TagInterface& entry : kTagInterfaces) {
+      bool listed = false;
+      for (const InterfaceDefinition& definition : list) {
+        listed = listed || std::strcmp(definition.name, entry.name) == 0;
+      }
+      if (!listed) list.push_back({entry.name, "HTMLElement", false});
+    }
+    return list;
+  }();
+  return all;
+}
+
+const InterfaceDefinition* FindInterface(const std::string& name) {
+  static const std::unordered_map<std::string, size_t> places = [] {
+    std::unordered_map<std::string, size_t> made;
+    for (size_t i = 0; i < AllInterfaces().size(); ++i) made.emplace(AllInterfaces()[i].name, i);
+    return made;
+  }();
+  const auto found = places.find(name);
+  return found == places.end() ? nullptr : &AllInterfaces()[found->second];
+}
+
+// The prototype of an interface made already, JS_UNDEFINED for one not made.
+JSValueConst MadePrototype(ScriptContext* owner, const std::string& name) {
+  const auto& prototypes = owner->Internal().prototypes;
+  const auto found = prototypes.find(name);
+  return found == prototypes.end() ? JS_UNDEFINED : found->second;
+}
+
+// Makes an interface: its prototype (extending the parent's, made before), its interface object (a
+// function that refuses to be called, whose prototype chain follows the interfaces'), both kept by the
+// context. The window's property answers the interface object.
+void DefineInterface(ScriptContext* owner, const InterfaceDefinition& definition) {
   JSContext* context = owner->Js();
-  if (JS_IsObject(owner->Prototype(name))) return;
-  JSValueConst parentPrototype = parent ? owner->Prototype(parent) : objectPrototype;
+  ScriptContext::State& state = owner->Internal();
+  const char* name = definition.name;
+  if (state.interfaces.count(name)) return;
+  JSValue object = JS_NewObject(context);
+  JSValue objectPrototype = JS_GetPrototype(context, object);  // the engine's own, whatever script did
+  JS_FreeValue(context, object);
+  JSValueConst parentPrototype = definition.parent ? MadePrototype(owner, definition.parent) : objectPrototype;
   JSValue prototype = JS_NewObjectProto(context, parentPrototype);
-  JS_DefinePropertyValue(context, prototype, toStringTag, JS_NewString(context, name), JS_PROP_CONFIGURABLE);
+  JS_FreeValue(context, objectPrototype);
+  JS_DefinePropertyValue(context, prototype, state.toStringTag, JS_NewString(context, name), JS_PROP_CONFIGURABLE);
   JSValue constructor = JS_NewCFunction2(context, IllegalConstructor, name, 0, JS_CFUNC_constructor_or_func, 0);
   JS_SetConstructor(context, constructor, prototype);
-  if (parent) {
-    JSValue parentConstructor = JS_GetPropertyStr(context, parentPrototype, "constructor");
-    if (JS_IsObject(parentConstructor)) JS_SetPrototype(context, constructor, parentConstructor);
-    JS_FreeValue(context, parentConstructor);
+  if (definition.parent) {
+    const auto parent = state.interfaces.find(definition.parent);
+    if (parent != state.interfaces.end()) JS_SetPrototype(context, constructor, parent->second);
   }
   if (std::strcmp(name, "Node") == 0) {
     for (const NamedNumber& constant : kNodeConstants) {
@@ -341,12 +394,87 @@ void DefineInterface(ScriptContext* owner, const char* name, const char* parent,
                                 JS_PROP_ENUMERABLE);
     }
   }
-  if (!WindowAnswers(context, owner->Window(), name)) {
-    JS_DefinePropertyValueStr(context, owner->Window(), name, JS_DupValue(context, constructor),
-                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-  }
-  JS_FreeValue(context, constructor);
+  state.interfaces.emplace(name, constructor);
   owner->SetPrototype(name, prototype);
+}
+
+// What an interface made on first use adds besides its members' rows.
+void FinishInterface(ScriptContext* owner, const std::string& name) {
+  JSContext* context = owner->Js();
+  if (name == "NamedNodeMap") {
+    JSValueConst mapPrototype = MadePrototype(owner, name);
+    JS_SetPropertyStr(context, mapPrototype, "item",
+                      JS_NewCFunctionMagic(context, MapItem, "item", 1, JS_CFUNC_generic_magic, 0));
+    JS_SetPropertyStr(context, mapPrototype, "getNamedItem",
+                      JS_NewCFunctionMagic(context, MapItem, "getNamedItem", 1, JS_CFUNC_generic_magic, 1));
+  }
+}
+
+// The interfaces of the core with their members and what their prototypes carry besides, made together
+// at the first use of any interface (a page that runs no script, as about:blank, makes none).
+void MakeCoreInterfaces(ScriptContext* owner) {
+  if (owner->Internal().interfaces.count("Node")) return;
+  JSContext* context = owner->Js();
+  for (const InterfaceDefinition& definition : kInterfaces) {
+    if (definition.core) DefineInterface(owner, definition);
+  }
+  // The members of the tree's nodes, parents first.
+  for (const InterfaceDefinition& definition : kInterfaces) {
+    if (definition.core) DefineMembers(owner, definition.name, definition.parent);
+  }
+  DefineDocumentMembers(owner);
+  DefineCollectionMembers(owner);
+  for (const char* prototypeName : {"HTMLElement", "Document"}) {
+    JSValueConst prototype = MadePrototype(owner, prototypeName);
+    for (const char* handler : kElementHandlers) {
+      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
+    }
+  }
+  JSValueConst elementPrototype = MadePrototype(owner, "Element");
+  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
+  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
+  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, attributesAtom);
+  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
+                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
+  JSValue kept[] = {JS_UNDEFINED};
+  JSValue implementation = JS_NewCFunctionData(context, ImplementationGetter, 0, 0, 1, kept);
+  JS_DefinePropertyValueStr(context, implementation, "name", JS_NewString(context, "get implementation"),
+                            JS_PROP_CONFIGURABLE);
+  const JSAtom implementationAtom = JS_NewAtom(context, "implementation");
+  JS_DefinePropertyGetSet(context, MadePrototype(owner, "Document"), implementationAtom, implementation, JS_UNDEFINED,
+                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
+  JS_FreeAtom(context, implementationAtom);
+  InstallEventMembers(owner);
+}
+
+// An interface with its members, its parents made first, on its first use (its window property first
+// read, a node of it first met, its prototype first asked for), so that a page pays for the interfaces
+// it uses.
+void MakeInterface(ScriptContext* owner, const InterfaceDefinition& definition) {
+  if (owner->Internal().interfaces.count(definition.name)) return;
+  MakeCoreInterfaces(owner);
+  if (owner->Internal().interfaces.count(definition.name)) return;
+  if (definition.parent) {
+    const InterfaceDefinition* parent = FindInterface(definition.parent);
+    if (parent) MakeInterface(owner, *parent);
+  }
+  DefineInterface(owner, definition);
+  DefineMembers(owner, definition.name, definition.parent);
+  FinishInterface(owner, definition.name);
+}
+
+// The window's property of an interface, first reached: the interface object, made now where it was not.
+JSValue InterfaceOnFirstRead(JSContext* context, JSValueConst, JSAtom, void* opaque) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  const size_t place = reinterpret_cast<uintptr_t>(opaque);
+  if (!owner || place >= AllInterfaces().size()) return JS_UNDEFINED;
+  const InterfaceDefinition& definition = AllInterfaces()[place];
+  MakeInterface(owner, definition);
+  const auto& interfaces = owner->Internal().interfaces;
+  const auto found = interfaces.find(definition.name);
+  return found == interfaces.end() ? JS_UNDEFINED : JS_DupValue(context, found->second);
 }
 
 }  // namespace
@@ -369,67 +497,53 @@ const char* ElementInterfaceName(const std::string& tag) {
   return "HTMLElement";
 }
 
+JSValueConst PrototypeOnFirstUse(ScriptContext* owner, const std::string& interfaceName) {
+  const InterfaceDefinition* definition = FindInterface(interfaceName);
+  if (!definition || owner->Internal().toStringTag == JS_ATOM_NULL) return JS_UNDEFINED;
+  MakeInterface(owner, *definition);
+  return MadePrototype(owner, interfaceName);
+}
+
 void InstallDomClasses(ScriptContext* owner) {
   JSContext* context = owner->Js();
-  JSValue object = JS_GetPropertyStr(context, owner->Window(), "Object");
-  JSValue objectPrototype = JS_GetPropertyStr(context, object, "prototype");
+  ScriptContext::State& state = owner->Internal();
   JSValue symbol = JS_GetPropertyStr(context, owner->Window(), "Symbol");
   JSValue tagSymbol = JS_GetPropertyStr(context, symbol, "toStringTag");
-  JSAtom toStringTag = JS_ValueToAtom(context, tagSymbol);
-  for (const InterfaceDefinition& definition : kInterfaces) {
-    DefineInterface(owner, definition.name, definition.parent, objectPrototype, toStringTag);
+  state.toStringTag = JS_ValueToAtom(context, tagSymbol);
+  // Each interface's window property, made on its first read; those the window answers stay the
+  // window's (`Image`, `Option`, `XMLHttpRequest` construct elements and requests).
+  JS_SetHostAutoInit(JS_GetRuntime(context), InterfaceOnFirstRead);
+  const std::vector<InterfaceDefinition>& all = AllInterfaces();
+  for (size_t place = 0; place < all.size(); ++place) {
+    if (WindowAnswers(context, owner->Window(), all[place].name)) continue;
+    const JSAtom atom = JS_NewAtom(context, all[place].name);
+    JS_DefineHostAutoInitProperty(context, owner->Window(), atom, reinterpret_cast<void*>(place),
+                                  JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_FreeAtom(context, atom);
   }
-  for (const TagInterface& entry : kTagInterfaces) {
-    DefineInterface(owner, entry.name, "HTMLElement", objectPrototype, toStringTag);
-  }
-  JS_FreeAtom(context, toStringTag);
-  // The members of the tree's nodes, parents first.
-  for (const InterfaceDefinition& definition : kInterfaces) DefineMembers(owner, definition.name, definition.parent);
-  for (const TagInterface& entry : kTagInterfaces) DefineMembers(owner, entry.name, "HTMLElement");
-  DefineDocumentMembers(owner);
+  // The window's members on Window.prototype, which the window's members (the global object's
+  // prototype) extend.
+  const InterfaceDefinition* window = FindInterface("Window");
+  DefineInterface(owner, *window);
+  DefineMembers(owner, window->name, window->parent);
   DefineWindowMembers(owner);
-  DefineCollectionMembers(owner);
-  for (const char* prototypeName : {"HTMLElement", "Document", "Window"}) {
-    JSValueConst prototype = owner->Prototype(prototypeName);
-    for (const char* handler : kElementHandlers) {
-      JS_DefinePropertyValueStr(context, prototype, handler, JS_NULL, JS_PROP_C_W_E);
-    }
-  }
-  JSValueConst elementPrototype = owner->Prototype("Element");
-  JSValue attributes = JS_NewCFunction(context, Attributes, "attributes", 0);
-  JSAtom attributesAtom = JS_NewAtom(context, "attributes");
-  JS_DefinePropertyGetSet(context, elementPrototype, attributesAtom, attributes, JS_UNDEFINED,
-                          JS_PROP_CONFIGURABLE | JS_PROP_ENUMERABLE);
-  JS_FreeAtom(context, attributesAtom);
-  JS_SetPropertyStr(context, elementPrototype, "getAttributeNode",
-                    JS_NewCFunction(context, GetAttributeNode, "getAttributeNode", 1));
-  JSValueConst mapPrototype = owner->Prototype("NamedNodeMap");
-  JS_SetPropertyStr(context, mapPrototype, "item",
-                    JS_NewCFunctionMagic(context, MapItem, "item", 1, JS_CFUNC_generic_magic, 0));
-  JS_SetPropertyStr(context, mapPrototype, "getNamedItem",
-                    JS_NewCFunctionMagic(context, MapItem, "getNamedItem", 1, JS_CFUNC_generic_magic, 1));
   JSValueConst windowPrototype = owner->Prototype("Window");
+  for (const char* handler : kElementHandlers) {
+    JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
+  }
   for (const char* handler : kWindowHandlers) {
     JS_DefinePropertyValueStr(context, windowPrototype, handler, JS_NULL, JS_PROP_C_W_E);
   }
-  // The window's members (the global object's prototype) extend Window's prototype.
   JSValue members = JS_GetPrototype(context, owner->Window());
+  JSValue object = JS_NewObject(context);
+  JSValue objectPrototype = JS_GetPrototype(context, object);
   if (JS_IsObject(members) && JS_VALUE_GET_PTR(members) != JS_VALUE_GET_PTR(objectPrototype)) {
     JS_SetPrototype(context, members, windowPrototype);
   }
-  JS_FreeValue(context, members);
-  JSValue install = JS_Eval(context, kImplementation, sizeof(kImplementation) - 1, "<dom>", JS_EVAL_TYPE_GLOBAL);
-  if (JS_IsFunction(context, install)) {
-    JSValue documentPrototype = JS_DupValue(context, owner->Prototype("Document"));
-    JS_FreeValue(context, JS_Call(context, install, JS_UNDEFINED, 1, &documentPrototype));
-    JS_FreeValue(context, documentPrototype);
-  }
-  JS_FreeValue(context, install);
   // A method of a page object read as a value is a function of the engine's.
   JSValue function = JS_GetPropertyStr(context, owner->Window(), "Function");
   owner->SetPrototype("Function", JS_GetPropertyStr(context, function, "prototype"));
-  for (JSValue value : {object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
-  InstallEventMembers(owner);
+  for (JSValue value : {members, object, objectPrototype, symbol, tagSymbol, function}) JS_FreeValue(context, value);
 }
 
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node) {

@@ -27,6 +27,10 @@ constexpr const char kDocumentMembers[] = "#document";
 
 struct ScriptContext::State {
   std::map<std::string, JSValue> prototypes;
+  // The interface objects the DOM's classes made, by name (an interface's window property answers its
+  // own when first read), and Symbol.toStringTag's atom that names their prototypes.
+  std::map<std::string, JSValue> interfaces;
+  JSAtom toStringTag = JS_ATOM_NULL;
   // By interface name: the members of the tree's nodes its prototype chain carries (the context holds
   // the atoms). A node object of the interface leaves those names to its prototypes.
   std::map<std::string, DomAccessors> accessors;

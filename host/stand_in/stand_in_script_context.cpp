@@ -42,8 +42,10 @@ class EnginePool {
   static constexpr size_t kHeader = 16;  // keeps blocks aligned as malloc's are
   static constexpr size_t kGrain = 16;
   static constexpr size_t kClasses = 32;  // up to 512 bytes
-  // Each size class takes a piece at its first block: small pieces keep a page that uses few blocks of
-  // most classes from holding a large piece for each.
+  // Each size class takes a piece at its first block, twice as large at each next one up to the
+  // largest: a page that uses few blocks of most classes (a context alone uses some of twenty classes)
+  // holds little more than it uses, and a large one takes pieces as large as before.
+  static constexpr size_t kFirstPieceSize = 1024;
   static constexpr size_t kPieceSize = 8 * 1024;
   static constexpr size_t kLarge = ~static_cast<size_t>(0);
 
@@ -87,11 +89,13 @@ class EnginePool {
   }
   // A new piece cut into blocks of the class, put on its list.
   bool Carve(size_t sizeClass) {
-    char* piece = static_cast<char*>(std::malloc(kPieceSize));
+    const size_t pieceSize = nextPiece_[sizeClass] ? nextPiece_[sizeClass] : kFirstPieceSize;
+    char* piece = static_cast<char*>(std::malloc(pieceSize));
     if (!piece) return false;
     pieces_.push_back(piece);
+    nextPiece_[sizeClass] = pieceSize < kPieceSize ? pieceSize * 2 : kPieceSize;
     const size_t size = (sizeClass + 1) * kGrain;
-    for (size_t at = 0; at + kHeader + size <= kPieceSize; at += kHeader + size) {
+    for (size_t at = 0; at + kHeader + size <= pieceSize; at += kHeader + size) {
       auto* header = reinterpret_cast<Header*>(piece + at);
       header->sizeClass = sizeClass;
       header->size = size;
@@ -132,6 +136,7 @@ class EnginePool {
   }
 
   FreeBlock* free_[kClasses] = {};
+  size_t nextPiece_[kClasses] = {};  // the size of the class's next piece (0: its first)
   std::vector<void*> pieces_;
 };
 
@@ -500,6 +505,9 @@ ScriptContext::~ScriptContext() {
     DetachJsDispatches(this);
     for (auto& entry : state_->prototypes) JS_FreeValue(context_, entry.second);
     state_->prototypes.clear();
+    for (auto& entry : state_->interfaces) JS_FreeValue(context_, entry.second);
+    state_->interfaces.clear();
+    JS_FreeAtom(context_, state_->toStringTag);
     for (auto& entry : state_->kept) JS_FreeValue(context_, entry.second);
     state_->kept.clear();
     state_->nodes.clear();  // not held
@@ -604,7 +612,10 @@ JSValue ScriptContext::NodeObject(const std::shared_ptr<DomNode>& node) {
 
 JSValueConst ScriptContext::Prototype(const std::string& interfaceName) const {
   const auto found = state_->prototypes.find(interfaceName);
-  return found == state_->prototypes.end() ? JS_UNDEFINED : found->second;
+  if (found != state_->prototypes.end()) return found->second;
+  // An interface of the DOM's classes is made on its first use; the context stays what it was to its
+  // callers.
+  return PrototypeOnFirstUse(const_cast<ScriptContext*>(this), interfaceName);
 }
 
 void ScriptContext::SetPrototype(const std::string& interfaceName, JSValue prototype) {

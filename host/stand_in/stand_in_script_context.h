@@ -99,6 +99,9 @@ class ScriptContext {
 // with the prototype chain (Node > Element > HTMLElement > HTMLDivElement ...) and the interface objects
 // on the window.
 void InstallDomClasses(ScriptContext* context);
+// The prototype of an interface of the DOM's classes not made yet, made now with its interface object
+// and members (for Prototype); JS_UNDEFINED for a name that is no such interface.
+JSValueConst PrototypeOnFirstUse(ScriptContext* context, const std::string& interfaceName);
 // The engine object of a node for NodeObject: an object of the class of the node's kind (a new value).
 JSValue MakeNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node);
 
