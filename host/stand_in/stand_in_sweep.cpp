@@ -145,20 +145,19 @@ size_t Page::Sweep() {
 
 namespace {
 
+BOOL CALLBACK FindPageBelow(HWND child, LPARAM out) {
+  auto* page = static_cast<Page*>(GetPropW(child, kPageProperty));
+  if (!page) return TRUE;
+  *reinterpret_cast<Page**>(out) = page;
+  return FALSE;
+}
+
 // The page shown in the window or in a window below it, or null.
 Page* PageInWindow(HWND window) {
   if (!window || !IsWindow(window)) return nullptr;
   if (auto* page = static_cast<Page*>(GetPropW(window, kPageProperty))) return page;
   Page* found = nullptr;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM out) -> BOOL {
-        auto* page = static_cast<Page*>(GetPropW(child, kPageProperty));
-        if (!page) return TRUE;
-        *reinterpret_cast<Page**>(out) = page;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(window, FindPageBelow, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
