@@ -685,7 +685,7 @@ bool ComplexMatches(const Complex& complex, size_t last, const DomNode& element)
 
 }  // namespace
 
-class CssTreeSelectors {
+class CssTreeSelectors : public std::enable_shared_from_this<CssTreeSelectors> {
  public:
   std::vector<Complex> complexes;
 };
@@ -720,8 +720,68 @@ bool CssMatches(const CssTreeSelectors& list, const DomNode& element) {
   return false;
 }
 
+namespace {
+
+// The last answers of CssSelect, kept while no tree changes: a script asks the same questions in a
+// loop, others between them. The least recently asked one makes room; those of an older tree are let
+// go as soon as they are seen. One for the process, never destroyed (a page may ask while the process
+// ends), behind a lock: pages run on threads of their own.
+struct KeptAnswer {
+  std::shared_ptr<const CssTreeSelectors> list;  // held: no other list takes its place meanwhile
+  const DomNode* root = nullptr;
+  bool firstOnly = false;
+  unsigned long long generation = 0;
+  unsigned long long asked = 0;  // when it was last asked for
+  std::vector<DomNode*> found;
+};
+struct KeptAnswers {
+  std::mutex lock;
+  KeptAnswer entries[16];
+  unsigned long long asks = 0;
+};
+KeptAnswers* g_keptAnswers = new KeptAnswers();
+
+void SelectBelow(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
+
+}  // namespace
+
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
   if (list.complexes.empty()) return;
+  KeptAnswers& kept = *g_keptAnswers;
+  std::lock_guard<std::mutex> hold(kept.lock);
+  const unsigned long long generation = DomTreeGeneration();
+  KeptAnswer* room = &kept.entries[0];
+  for (KeptAnswer& entry : kept.entries) {
+    if (entry.list && entry.generation != generation) {
+      entry.list.reset();
+      std::vector<DomNode*>().swap(entry.found);
+      entry.asked = 0;
+    }
+    // Every match answers the first one too.
+    if (entry.list.get() == &list && entry.root == root && (entry.firstOnly == firstOnly || !entry.firstOnly)) {
+      entry.asked = ++kept.asks;
+      if (firstOnly && !entry.found.empty()) {
+        out->push_back(entry.found.front());
+      } else {
+        out->insert(out->end(), entry.found.begin(), entry.found.end());
+      }
+      return;
+    }
+    if (entry.asked < room->asked) room = &entry;
+  }
+  room->found.clear();
+  SelectBelow(list, root, firstOnly, &room->found);
+  out->insert(out->end(), room->found.begin(), room->found.end());
+  room->list = list.shared_from_this();
+  room->root = root;
+  room->firstOnly = firstOnly;
+  room->generation = generation;
+  room->asked = ++kept.asks;
+}
+
+namespace {
+
+void SelectBelow(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
   // One selector that starts with an id that one element has ("#list
   // .item", "#name"): only that element, or what is below it, can match.
   DomNode* below = root;
@@ -750,5 +810,7 @@ void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std:
     if (firstOnly) return;
   }
 }
+
+}  // namespace
 
 }  // namespace stand_in

@@ -35,7 +35,8 @@ std::shared_ptr<const CssTreeSelectors> CssReadTreeSelectors(const std::string& 
 // and siblings as the tree has them now).
 bool CssMatches(const CssTreeSelectors& list, const DomNode& element);
 // The elements below root (root left out) that match, in document order;
-// the first only when asked.
+// the first only when asked. The last few answers are kept while no tree
+// changes (see DomTreeGeneration): a script asks the same ones in a loop.
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
 
 }  // namespace stand_in
