@@ -536,14 +536,16 @@ class TreeSelectorReader {
 }  // namespace
 
 bool HasWord(const std::string& text, const std::string& word) {
-  if (word.empty()) return false;
-  size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    size_t end = at;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    if (end - at == word.size() && text.compare(at, word.size(), word) == 0) return true;
-    at = end;
+  const size_t length = word.size();
+  if (length == 0) return false;
+  // Word by word in place (class lists are short).
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    while (at < end && IsBlank(*at)) ++at;
+    const char* const start = at;
+    while (at < end && !IsBlank(*at)) ++at;
+    if (static_cast<size_t>(at - start) == length && memcmp(start, word.data(), length) == 0) return true;
   }
   return false;
 }
