@@ -194,9 +194,9 @@ TEST_F(PageDomPageTest, SelectorsAndIdsFollowEveryChangeOfTheTree) {
 // between them than are kept, answer the tree as it is after each change:
 // two elements of one id (the first found, both matched), an id changed
 // by script, another attribute changed, an element removed, added back,
-// moved before the other.
+// moved before the other; a list found before keeps what was taken away.
 TEST_F(PageDomPageTest, QuestionsAskedAgainFollowTheTreeRoundAfterRound) {
-  EXPECT_EQ(L"a,b a a a 2 | b a b a 2 | c a c a 2 | c - c c 1 | a,c a a a 2 | c,a a c c 2",
+  EXPECT_EQ(L"a,b a a a 2 | b a b a 2 | c a c a 2 | c - c c 1 | a,c a a a 2 | c,a a c c 2 | 2 c,a -",
             Text("var o = document.getElementById('outer');\r\n"
                  "function titles(s) { var l = document.querySelectorAll(s), r = [];\r\n"
                  "  for (var i = 0; i < l.length; i++) r.push(l[i].title); return r.join(',') || '-'; }\r\n"
@@ -214,7 +214,11 @@ TEST_F(PageDomPageTest, QuestionsAskedAgainFollowTheTreeRoundAfterRound) {
                  "  round(function () { o.removeChild(a); }),\r\n"
                  "  round(function () { o.appendChild(a); a.id = 'twin'; }),\r\n"
                  "  round(function () { document.body.insertBefore(b, o); })];\r\n"
-                 "o.removeChild(a); document.body.removeChild(b); return r.join(' | ')"));
+                 // A list found before keeps what was taken away since.
+                 "var kept = document.querySelectorAll('#twin');\r\n"
+                 "o.removeChild(a); document.body.removeChild(b);\r\n"
+                 "r.push([kept.length, kept[0].title + ',' + kept[1].title, titles('#twin')].join(' '));\r\n"
+                 "return r.join(' | ')"));
 }
 
 // An element or fragment that is not in the document answers selectors and

@@ -219,6 +219,43 @@ TEST(StandInTreeSelectorsTest, KeptAnswersFollowEveryChangeOfTheTree) {
   }
 }
 
+// The held matches (querySelectorAll's static list) are the same list for
+// the same question while no tree changes; a list made before a change keeps
+// its nodes, and nothing else holds a node once the tree let go of it (the
+// first change lets go of what the kept answers held).
+TEST(StandInTreeSelectorsTest, HeldMatchesAreAStaticListAndHoldNoNodeLongerThanTheTree) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  DomNode* list = stand_in::DomFindById(tree.get(), "list");
+  ASSERT_TRUE(list);
+  auto odd = stand_in::CssReadTreeSelectors(".item.odd");
+  stand_in::CssHeldMatches first = stand_in::CssSelectHeld(*odd, tree.get(), false);
+  ASSERT_EQ(2u, first->size());
+  EXPECT_EQ(first, stand_in::CssSelectHeld(*odd, tree.get(), false));
+  EXPECT_EQ(1u, stand_in::CssSelectHeld(*odd, tree.get(), true)->size());
+
+  std::weak_ptr<DomNode> a = (*first)[0];
+  list->Remove(a.lock().get());
+  EXPECT_EQ("a", *(*first)[0]->Attribute("id"));  // the list made before holds it still
+  stand_in::CssHeldMatches second = stand_in::CssSelectHeld(*odd, tree.get(), false);
+  ASSERT_EQ(1u, second->size());
+  EXPECT_EQ("c", *(*second)[0]->Attribute("id"));
+  first.reset();
+  EXPECT_TRUE(a.expired());
+
+  // A list dropped at once: its nodes go with the tree's change that takes them away.
+  std::weak_ptr<DomNode> c = (*second)[0];
+  second.reset();
+  EXPECT_FALSE(c.expired());
+  list->Remove(c.lock().get());
+  EXPECT_TRUE(c.expired());
+  DomNode* items = stand_in::DomFindById(tree.get(), "u");
+  ASSERT_TRUE(items);
+  std::weak_ptr<DomNode> item = (*stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false))[0];
+  items->RemoveChildren();
+  EXPECT_TRUE(item.expired());
+  EXPECT_EQ(0u, stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false)->size());
+}
+
 // The index of ids stays while other attributes change and nodes are made
 // outside the tree, and follows what changes which element an id finds.
 TEST(StandInTreeSelectorsTest, TheIdIndexIsKeptThroughChangesThatMoveNoId) {

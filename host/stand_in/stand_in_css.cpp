@@ -735,6 +735,8 @@ struct KeptAnswer {
   unsigned long long generation = 0;
   unsigned long long asked = 0;  // when it was last asked for
   std::vector<DomNode*> found;
+  // The matches as held nodes, while something holds them (see CssSelectHeld).
+  std::weak_ptr<const std::vector<std::shared_ptr<DomNode>>> held;
 };
 struct KeptAnswers {
   std::mutex lock;
@@ -745,40 +747,69 @@ KeptAnswers* g_keptAnswers = new KeptAnswers();
 
 void SelectBelow(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
 
-}  // namespace
-
-void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
-  if (list.complexes.empty()) return;
-  KeptAnswers& kept = *g_keptAnswers;
-  std::lock_guard<std::mutex> hold(kept.lock);
+// The kept answer to the question, found or made now (the lock held). A kept full answer serves the
+// first match too.
+KeptAnswer& Kept(KeptAnswers& kept, const CssTreeSelectors& list, DomNode* root, bool firstOnly) {
   const unsigned long long generation = DomTreeGeneration();
   KeptAnswer* room = &kept.entries[0];
   for (KeptAnswer& entry : kept.entries) {
     if (entry.list && entry.generation != generation) {
       entry.list.reset();
       std::vector<DomNode*>().swap(entry.found);
+      entry.held.reset();
       entry.asked = 0;
     }
-    // Every match answers the first one too.
     if (entry.list.get() == &list && entry.root == root && (entry.firstOnly == firstOnly || !entry.firstOnly)) {
       entry.asked = ++kept.asks;
-      if (firstOnly && !entry.found.empty()) {
-        out->push_back(entry.found.front());
-      } else {
-        out->insert(out->end(), entry.found.begin(), entry.found.end());
-      }
-      return;
+      return entry;
     }
     if (entry.asked < room->asked) room = &entry;
   }
   room->found.clear();
   SelectBelow(list, root, firstOnly, &room->found);
-  out->insert(out->end(), room->found.begin(), room->found.end());
+  room->held.reset();
   room->list = list.shared_from_this();
   room->root = root;
   room->firstOnly = firstOnly;
   room->generation = generation;
   room->asked = ++kept.asks;
+  return *room;
+}
+
+// The answer's matches, the first only when asked.
+std::pair<DomNode* const*, size_t> Matches(const KeptAnswer& answer, bool firstOnly) {
+  const size_t count = firstOnly ? std::min<size_t>(answer.found.size(), 1) : answer.found.size();
+  return {answer.found.data(), count};
+}
+
+}  // namespace
+
+void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
+  if (list.complexes.empty()) return;
+  KeptAnswers& kept = *g_keptAnswers;
+  std::lock_guard<std::mutex> hold(kept.lock);
+  const auto matches = Matches(Kept(kept, list, root, firstOnly), firstOnly);
+  out->insert(out->end(), matches.first, matches.first + matches.second);
+}
+
+CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly) {
+  if (list.complexes.empty()) return std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  KeptAnswers& kept = *g_keptAnswers;
+  std::unique_lock<std::mutex> hold(kept.lock);
+  KeptAnswer& answer = Kept(kept, list, root, firstOnly);
+  // The same held list for the same question, while the trees stay as they are.
+  const bool same = answer.firstOnly == firstOnly;
+  if (same) {
+    if (CssHeldMatches held = answer.held.lock()) return held;
+  }
+  const auto matches = Matches(answer, firstOnly);
+  auto held = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  held->reserve(matches.second);
+  for (size_t i = 0; i < matches.second; ++i) held->push_back(matches.first[i]->shared_from_this());
+  if (same) answer.held = held;
+  hold.unlock();
+  if (same) DomHoldUntilChange(held);
+  return held;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace stand_in {
@@ -245,13 +246,55 @@ std::wstring Utf16Of(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// What is held until the trees next change (see DomHoldUntilChange): a few at most, the oldest let go
+// first. One for the process, never destroyed, behind a lock (pages run on threads of their own).
+struct HeldUntilChange {
+  std::mutex lock;
+  std::vector<std::shared_ptr<const void>> held;
+};
+HeldUntilChange* g_heldUntilChange = new HeldUntilChange();
+std::atomic<bool> g_anyHeld{false};
+constexpr size_t kMostHeld = 32;
+
+// Lets go of what is held; what that frees (it may drop nodes, which count as changes) goes after the
+// lock is left.
+void LetGoOfHeld() {
+  if (!g_anyHeld.load(std::memory_order_relaxed)) return;
+  std::vector<std::shared_ptr<const void>> held;
+  {
+    std::lock_guard<std::mutex> hold(g_heldUntilChange->lock);
+    held.swap(g_heldUntilChange->held);
+    g_anyHeld.store(false, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
 unsigned long long DomTreeGeneration() { return treeGeneration.load(std::memory_order_relaxed); }
 unsigned long long DomIdGeneration() { return idGeneration.load(std::memory_order_relaxed); }
 void DomTreeChanged() {
   treeGeneration.fetch_add(1, std::memory_order_relaxed);
   idGeneration.fetch_add(1, std::memory_order_relaxed);
+  LetGoOfHeld();
 }
-void DomTreeChangedBesideIds() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+void DomTreeChangedBesideIds() {
+  treeGeneration.fetch_add(1, std::memory_order_relaxed);
+  LetGoOfHeld();
+}
+
+void DomHoldUntilChange(std::shared_ptr<const void> held) {
+  std::shared_ptr<const void> oldest;  // let go of after the lock is left
+  std::lock_guard<std::mutex> hold(g_heldUntilChange->lock);
+  auto& list = g_heldUntilChange->held;
+  if (list.size() >= kMostHeld) {
+    oldest = std::move(list.front());
+    list.erase(list.begin());
+  }
+  list.push_back(std::move(held));
+  g_anyHeld.store(true, std::memory_order_relaxed);
+}
 
 namespace {
 

@@ -37,6 +37,10 @@ unsigned long long DomIdGeneration();
 // A change that moves no node and sets no id (counted by DomTreeGeneration
 // alone).
 void DomTreeChangedBesideIds();
+// Keeps the object (nodes a kept answer hands out) until the trees next
+// change: the first change lets go of it, so that what is kept of a tree
+// holds no node longer than the tree does.
+void DomHoldUntilChange(std::shared_ptr<const void> held);
 
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind { kElement, kText, kComment };

@@ -1161,15 +1161,12 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
 }
 
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::vector<std::shared_ptr<DomNode>>* out) {
+                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out) {
   DomNode* document = page->DomRoot();
   if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
   std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
   if (!list) return false;
-  std::vector<DomNode*> found;
-  CssSelect(*list, root, !all, &found);
-  out->reserve(out->size() + found.size());
-  for (DomNode* node : found) out->push_back(node->shared_from_this());
+  *out = CssSelectHeld(*list, root, !all);
   return true;
 }
 
