@@ -797,8 +797,9 @@ CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool f
   KeptAnswers& kept = *g_keptAnswers;
   std::unique_lock<std::mutex> hold(kept.lock);
   KeptAnswer& answer = Kept(kept, list, root, firstOnly);
-  // The same held list for the same question, while the trees stay as they are.
-  const bool same = answer.firstOnly == firstOnly;
+  // The same held list for the same question, while the trees stay as they are (a first match alone is
+  // made anew: it is wrapped at once).
+  const bool same = !firstOnly && !answer.firstOnly;
   if (same) {
     if (CssHeldMatches held = answer.held.lock()) return held;
   }

@@ -39,7 +39,7 @@ bool CssMatches(const CssTreeSelectors& list, const DomNode& element);
 // changes (see DomTreeGeneration): a script asks the same ones in a loop.
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
 // The same matches held, as a static list of them holds its nodes (querySelectorAll): while no tree
-// changes, the same question gets the same list, made once.
+// changes, the same question for all matches gets the same list, made once.
 using CssHeldMatches = std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>;
 CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly);
 
