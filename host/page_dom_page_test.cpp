@@ -190,6 +190,37 @@ TEST_F(PageDomPageTest, SelectorsAndIdsFollowEveryChangeOfTheTree) {
                  "o.removeChild(p); r.push(n('#qq .z')); return r.join(' ')"));
 }
 
+// Questions a script asks round after round, with more other questions
+// between them than are kept, answer the tree as it is after each change:
+// two elements of one id (the first found, both matched), an id changed
+// by script, another attribute changed, an element removed, added back,
+// moved before the other; a list found before keeps what was taken away.
+TEST_F(PageDomPageTest, QuestionsAskedAgainFollowTheTreeRoundAfterRound) {
+  EXPECT_EQ(L"a,b a a a 2 | b a b a 2 | c a c a 2 | c - c c 1 | a,c a a a 2 | c,a a c c 2 | 2 c,a -",
+            Text("var o = document.getElementById('outer');\r\n"
+                 "function titles(s) { var l = document.querySelectorAll(s), r = [];\r\n"
+                 "  for (var i = 0; i < l.length; i++) r.push(l[i].title); return r.join(',') || '-'; }\r\n"
+                 "function ask() { var t = document.getElementById('twin'), w = document.querySelector('.w');\r\n"
+                 "  return [titles('#twin'), titles('#outer .w'), t ? t.title : 'none', w ? w.title : 'none',\r\n"
+                 "    document.getElementsByTagName('p').length].join(' '); }\r\n"
+                 "function between() { for (var i = 0; i < 40; i++) document.querySelectorAll('#leaf, #x' + i); }\r\n"
+                 "function round(change) { change(); var first = ask(); between(); var again = ask();\r\n"
+                 "  return first == again ? first : first + ' then ' + again; }\r\n"
+                 "var a = document.createElement('p'), b = document.createElement('p');\r\n"
+                 "a.id = b.id = 'twin'; a.className = b.className = 'w'; a.title = 'a'; b.title = 'b';\r\n"
+                 "var r = [round(function () { o.appendChild(a); document.body.appendChild(b); }),\r\n"
+                 "  round(function () { a.id = 'other'; }),\r\n"
+                 "  round(function () { b.setAttribute('title', 'c'); }),\r\n"
+                 "  round(function () { o.removeChild(a); }),\r\n"
+                 "  round(function () { o.appendChild(a); a.id = 'twin'; }),\r\n"
+                 "  round(function () { document.body.insertBefore(b, o); })];\r\n"
+                 // A list found before keeps what was taken away since.
+                 "var kept = document.querySelectorAll('#twin');\r\n"
+                 "o.removeChild(a); document.body.removeChild(b);\r\n"
+                 "r.push([kept.length, kept[0].title + ',' + kept[1].title, titles('#twin')].join(' '));\r\n"
+                 "return r.join(' | ')"));
+}
+
 // An element or fragment that is not in the document answers selectors and
 // the getElementsBy* questions from its own subtree (libraries test their
 // selectors on such elements), itself left out; a selector the control

@@ -4,6 +4,7 @@
 // page (states such as :hover).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,180 @@ TEST(StandInTreeSelectorsTest, TheIdIndexFollowsTheTree) {
   auto other = TreeOf("<b id=z></b>");
   EXPECT_EQ("b", stand_in::DomFindById(other.get(), "z")->tag);
   EXPECT_EQ(keep.get(), stand_in::DomFindById(tree.get(), "z"));
+}
+
+// The answers kept for questions asked again (the last few, while no tree
+// changes) are those of the tree as it is after each kind of change: a
+// class set, an element removed or added, an id changed, a second element
+// of one id; a question asked again after more others than are kept, and
+// the first match of a question whose full answer is kept.
+TEST(StandInTreeSelectorsTest, KeptAnswersFollowEveryChangeOfTheTree) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  DomNode* list = stand_in::DomFindById(tree.get(), "list");
+  DomNode* other = stand_in::DomFindById(tree.get(), "other");
+  ASSERT_TRUE(list && other);
+  unsigned serial = 1000;
+  std::shared_ptr<DomNode> added = stand_in::DomMakeElement("p", &serial);
+  added->SetAttribute("id", "n");
+  added->SetAttribute("class", "odd item");
+  std::shared_ptr<DomNode> removed;
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    const char* odd;       // #list .item.odd
+    const char* firstOdd;  // the same, the first only
+    const char* box;       // #box .odd
+    const char* items;     // body > div > .item
+  } steps[] = {
+      {"none", [] {}, "a c", "a", "", "a b c"},
+      {"a class set", [&] { stand_in::DomFindById(tree.get(), "b")->SetAttribute("class", "item odd"); },
+       "a b c", "a", "", "a b c"},
+      {"an element removed",
+       [&] {
+         DomNode* a = stand_in::DomFindById(tree.get(), "a");
+         removed = a->shared_from_this();
+         list->Remove(a);
+       },
+       "b c", "b", "", "b c"},
+      {"an element added", [&] { list->Append(added); }, "b c n", "b", "", "b c n"},
+      {"the removed one back first", [&] { list->InsertBefore(removed, list->children.front().get()); }, "a b c n",
+       "a", "", "a b c n"},
+      {"an id changed", [&] { list->SetAttribute("id", "box"); }, "", "", "a b c n", "a b c n"},
+      {"a second element of that id",
+       [&] {
+         other->SetAttribute("id", "box");
+         stand_in::DomFindById(tree.get(), "f")->SetAttribute("class", "odd");
+       },
+       "", "", "a b c n f", "a b c n"},
+      {"the first of that id without it", [&] { list->RemoveAttribute("ID"); }, "", "", "f", "a b c n"},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    for (int asked = 0; asked < 2; ++asked) {
+      EXPECT_EQ(step.odd, Found(tree.get(), "#list .item.odd")) << step.change << ", asked " << asked;
+      EXPECT_EQ(step.firstOdd, Found(tree.get(), "#list .item.odd", true)) << step.change << ", asked " << asked;
+      EXPECT_EQ(step.box, Found(tree.get(), "#box .odd")) << step.change << ", asked " << asked;
+      EXPECT_EQ(step.items, Found(tree.get(), "body > div > .item")) << step.change << ", asked " << asked;
+      // More other questions between than are kept.
+      for (int i = 0; i < 40; ++i) Found(tree.get(), "#l" + std::to_string(i % 5 + 1) + ", p:nth-child(" +
+                                                         std::to_string(i) + ")");
+    }
+  }
+}
+
+// The held matches (querySelectorAll's static list) are the same list for
+// the same question while no tree changes; a list made before a change keeps
+// its nodes, and nothing else holds a node once the tree let go of it (the
+// first change lets go of what the kept answers held).
+TEST(StandInTreeSelectorsTest, HeldMatchesAreAStaticListAndHoldNoNodeLongerThanTheTree) {
+  auto tree = TreeOf(kTreeSelectorsPage);
+  DomNode* list = stand_in::DomFindById(tree.get(), "list");
+  ASSERT_TRUE(list);
+  auto odd = stand_in::CssReadTreeSelectors(".item.odd");
+  stand_in::CssHeldMatches first = stand_in::CssSelectHeld(*odd, tree.get(), false);
+  ASSERT_EQ(2u, first->size());
+  EXPECT_EQ(first, stand_in::CssSelectHeld(*odd, tree.get(), false));
+  EXPECT_EQ(1u, stand_in::CssSelectHeld(*odd, tree.get(), true)->size());
+
+  std::weak_ptr<DomNode> a = (*first)[0];
+  list->Remove(a.lock().get());
+  EXPECT_EQ("a", *(*first)[0]->Attribute("id"));  // the list made before holds it still
+  stand_in::CssHeldMatches second = stand_in::CssSelectHeld(*odd, tree.get(), false);
+  ASSERT_EQ(1u, second->size());
+  EXPECT_EQ("c", *(*second)[0]->Attribute("id"));
+  first.reset();
+  EXPECT_TRUE(a.expired());
+
+  // A list dropped at once: its nodes go with the tree's change that takes them away.
+  std::weak_ptr<DomNode> c = (*second)[0];
+  second.reset();
+  EXPECT_FALSE(c.expired());
+  list->Remove(c.lock().get());
+  EXPECT_TRUE(c.expired());
+  DomNode* items = stand_in::DomFindById(tree.get(), "u");
+  ASSERT_TRUE(items);
+  std::weak_ptr<DomNode> item = (*stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false))[0];
+  items->RemoveChildren();
+  EXPECT_TRUE(item.expired());
+  EXPECT_EQ(0u, stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false)->size());
+}
+
+// The index of ids stays while other attributes change and nodes are made
+// outside the tree, and follows what changes which element an id finds.
+TEST(StandInTreeSelectorsTest, TheIdIndexIsKeptThroughChangesThatMoveNoId) {
+  auto tree = TreeOf("<p id=x>1</p><p id=y>2</p>");
+  DomNode* x = stand_in::DomFindById(tree.get(), "x");
+  ASSERT_TRUE(x);
+  const unsigned long long ids = stand_in::DomIdGeneration();
+  const unsigned long long trees = stand_in::DomTreeGeneration();
+  unsigned serial = 100;
+  std::shared_ptr<DomNode> made = stand_in::DomMakeElement("b", &serial);
+  made->SetAttribute("id", "made");  // an id outside the tree: its own change
+  const unsigned long long madeIds = stand_in::DomIdGeneration();
+  EXPECT_NE(ids, madeIds);
+  x->SetAttribute("class", "c");
+  x->SetAttribute("title", "t");
+  x->RemoveAttribute("title");
+  std::shared_ptr<DomNode> text = stand_in::DomMakeText("text");
+  EXPECT_EQ(madeIds, stand_in::DomIdGeneration());
+  EXPECT_NE(trees, stand_in::DomTreeGeneration());  // the answers of selectors are let go
+  EXPECT_EQ(x, stand_in::DomFindById(tree.get(), "x"));
+  EXPECT_EQ(nullptr, stand_in::DomFindById(tree.get(), "made"));
+
+  // Each change that moves an id: the element found after it.
+  DomNode* body = x->parent;
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    const char* x;  // the text of the element found for "x", "-" for none
+    bool only;
+  } steps[] = {
+      {"made element added with the id", [&] { made->SetAttribute("ID", "x"); body->Append(made); }, "1", false},
+      {"the first taken away", [&] { body->Remove(x); }, "", true},
+      {"an id set in any case", [&] { body->children.front()->SetAttribute("Id", "x"); }, "2", false},
+      {"that id taken away", [&] { body->children.front()->RemoveAttribute("iD"); }, "", true},
+      {"the content replaced", [&] { body->RemoveChildren(); }, "-", true},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    bool only = !step.only;
+    DomNode* found = stand_in::DomFindById(tree.get(), "x", &only);
+    EXPECT_EQ(step.x, found ? found->TextContent() : std::string("-")) << step.change;
+    EXPECT_EQ(step.only, only) << step.change;
+  }
+}
+
+// Words of a class list are found whole, between any blanks.
+TEST(StandInTreeSelectorsTest, AClassListHasItsWordsWhole) {
+  const struct {
+    const char* text;
+    const char* word;
+    bool has;
+  } cases[] = {
+      {"item odd", "item", true}, {"item odd", "odd", true},  {" \titem\fodd\r\n", "odd", true},
+      {"items odd", "item", false}, {"xitem", "item", false}, {"item", "", false},
+      {"", "item", false},          {"a b", "a b", false},    {"odd item odd", "odd", true},
+      {"Item", "item", false},      {"oddodd odd", "odd", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.has, stand_in::HasWord(c.text, c.word)) << c.text << " / " << c.word;
+}
+
+// An attribute is found by its name in any case.
+TEST(StandInTreeSelectorsTest, AttributesAreFoundByNameInAnyCase) {
+  unsigned serial = 1;
+  auto node = stand_in::DomMakeElement("div", &serial);
+  node->SetAttribute("Title", "t");
+  node->attributes.emplace_back("Data-X", "x");  // as a name could be kept
+  EXPECT_EQ("title", node->attributes.front().first);
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {{"title", "t"}, {"TITLE", "t"}, {"data-x", "x"}, {"DATA-x", "x"}, {"titl", nullptr}, {"data-xy", nullptr}};
+  for (const auto& c : cases) {
+    const std::string* value = node->Attribute(c.name);
+    EXPECT_EQ(c.value ? std::string(c.value) : std::string("(none)"), value ? *value : std::string("(none)"))
+        << c.name;
+  }
 }
 
 TEST(StandInTreeSelectorsTest, ANodeKnowsItsPlaceAmongItsSiblingsAfterChanges) {

@@ -536,14 +536,16 @@ class TreeSelectorReader {
 }  // namespace
 
 bool HasWord(const std::string& text, const std::string& word) {
-  if (word.empty()) return false;
-  size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && IsBlank(text[at])) ++at;
-    size_t end = at;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    if (end - at == word.size() && text.compare(at, word.size(), word) == 0) return true;
-    at = end;
+  const size_t length = word.size();
+  if (length == 0) return false;
+  // Word by word in place (class lists are short).
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    while (at < end && IsBlank(*at)) ++at;
+    const char* const start = at;
+    while (at < end && !IsBlank(*at)) ++at;
+    if (static_cast<size_t>(at - start) == length && memcmp(start, word.data(), length) == 0) return true;
   }
   return false;
 }
@@ -685,7 +687,7 @@ bool ComplexMatches(const Complex& complex, size_t last, const DomNode& element)
 
 }  // namespace
 
-class CssTreeSelectors {
+class CssTreeSelectors : public std::enable_shared_from_this<CssTreeSelectors> {
  public:
   std::vector<Complex> complexes;
 };
@@ -720,8 +722,100 @@ bool CssMatches(const CssTreeSelectors& list, const DomNode& element) {
   return false;
 }
 
+namespace {
+
+// The last answers of CssSelect, kept while no tree changes: a script asks the same questions in a
+// loop, others between them. The least recently asked one makes room; those of an older tree are let
+// go as soon as they are seen. One for the process, never destroyed (a page may ask while the process
+// ends), behind a lock: pages run on threads of their own.
+struct KeptAnswer {
+  std::shared_ptr<const CssTreeSelectors> list;  // held: no other list takes its place meanwhile
+  const DomNode* root = nullptr;
+  bool firstOnly = false;
+  unsigned long long generation = 0;
+  unsigned long long asked = 0;  // when it was last asked for
+  std::vector<DomNode*> found;
+  // The matches as held nodes, while something holds them (see CssSelectHeld).
+  std::weak_ptr<const std::vector<std::shared_ptr<DomNode>>> held;
+};
+struct KeptAnswers {
+  std::mutex lock;
+  KeptAnswer entries[16];
+  unsigned long long asks = 0;
+};
+KeptAnswers* g_keptAnswers = new KeptAnswers();
+
+void SelectBelow(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
+
+// The kept answer to the question, found or made now (the lock held). A kept full answer serves the
+// first match too.
+KeptAnswer& Kept(KeptAnswers& kept, const CssTreeSelectors& list, DomNode* root, bool firstOnly) {
+  const unsigned long long generation = DomTreeGeneration();
+  KeptAnswer* room = &kept.entries[0];
+  for (KeptAnswer& entry : kept.entries) {
+    if (entry.list && entry.generation != generation) {
+      entry.list.reset();
+      std::vector<DomNode*>().swap(entry.found);
+      entry.held.reset();
+      entry.asked = 0;
+    }
+    if (entry.list.get() == &list && entry.root == root && (entry.firstOnly == firstOnly || !entry.firstOnly)) {
+      entry.asked = ++kept.asks;
+      return entry;
+    }
+    if (entry.asked < room->asked) room = &entry;
+  }
+  room->found.clear();
+  SelectBelow(list, root, firstOnly, &room->found);
+  room->held.reset();
+  room->list = list.shared_from_this();
+  room->root = root;
+  room->firstOnly = firstOnly;
+  room->generation = generation;
+  room->asked = ++kept.asks;
+  return *room;
+}
+
+// The answer's matches, the first only when asked.
+std::pair<DomNode* const*, size_t> Matches(const KeptAnswer& answer, bool firstOnly) {
+  const size_t count = firstOnly ? std::min<size_t>(answer.found.size(), 1) : answer.found.size();
+  return {answer.found.data(), count};
+}
+
+}  // namespace
+
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
   if (list.complexes.empty()) return;
+  KeptAnswers& kept = *g_keptAnswers;
+  std::lock_guard<std::mutex> hold(kept.lock);
+  const auto matches = Matches(Kept(kept, list, root, firstOnly), firstOnly);
+  out->insert(out->end(), matches.first, matches.first + matches.second);
+}
+
+CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly) {
+  if (list.complexes.empty()) return std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  KeptAnswers& kept = *g_keptAnswers;
+  std::unique_lock<std::mutex> hold(kept.lock);
+  KeptAnswer& answer = Kept(kept, list, root, firstOnly);
+  // The same held list for the same question, while the trees stay as they are (a first match alone is
+  // made anew: it is wrapped at once).
+  const bool same = !firstOnly && !answer.firstOnly;
+  if (same) {
+    if (CssHeldMatches held = answer.held.lock()) return held;
+  }
+  const auto matches = Matches(answer, firstOnly);
+  auto held = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  held->reserve(matches.second);
+  for (size_t i = 0; i < matches.second; ++i) held->push_back(matches.first[i]->shared_from_this());
+  if (same) answer.held = held;
+  hold.unlock();
+  if (same) DomHoldUntilChange(held);
+  return held;
+}
+
+namespace {
+
+void SelectBelow(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out) {
   // One selector that starts with an id that one element has ("#list
   // .item", "#name"): only that element, or what is below it, can match.
   DomNode* below = root;
@@ -750,5 +844,7 @@ void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std:
     if (firstOnly) return;
   }
 }
+
+}  // namespace
 
 }  // namespace stand_in

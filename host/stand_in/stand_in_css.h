@@ -35,7 +35,12 @@ std::shared_ptr<const CssTreeSelectors> CssReadTreeSelectors(const std::string& 
 // and siblings as the tree has them now).
 bool CssMatches(const CssTreeSelectors& list, const DomNode& element);
 // The elements below root (root left out) that match, in document order;
-// the first only when asked.
+// the first only when asked. The last few answers are kept while no tree
+// changes (see DomTreeGeneration): a script asks the same ones in a loop.
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
+// The same matches held, as a static list of them holds its nodes (querySelectorAll): while no tree
+// changes, the same question for all matches gets the same list, made once.
+using CssHeldMatches = std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>;
+CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly);
 
 }  // namespace stand_in

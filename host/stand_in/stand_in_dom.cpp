@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace stand_in {
 namespace {
 
 std::atomic<unsigned long long> treeGeneration{1};
+std::atomic<unsigned long long> idGeneration{1};
 
 std::string LowerAscii(std::string text) {
   for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -244,8 +246,55 @@ std::wstring Utf16Of(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// What is held until the trees next change (see DomHoldUntilChange): a few at most, the oldest let go
+// first. One for the process, never destroyed, behind a lock (pages run on threads of their own).
+struct HeldUntilChange {
+  std::mutex lock;
+  std::vector<std::shared_ptr<const void>> held;
+};
+HeldUntilChange* g_heldUntilChange = new HeldUntilChange();
+std::atomic<bool> g_anyHeld{false};
+constexpr size_t kMostHeld = 32;
+
+// Lets go of what is held; what that frees (it may drop nodes, which count as changes) goes after the
+// lock is left.
+void LetGoOfHeld() {
+  if (!g_anyHeld.load(std::memory_order_relaxed)) return;
+  std::vector<std::shared_ptr<const void>> held;
+  {
+    std::lock_guard<std::mutex> hold(g_heldUntilChange->lock);
+    held.swap(g_heldUntilChange->held);
+    g_anyHeld.store(false, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
 unsigned long long DomTreeGeneration() { return treeGeneration.load(std::memory_order_relaxed); }
-void DomTreeChanged() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+unsigned long long DomIdGeneration() { return idGeneration.load(std::memory_order_relaxed); }
+void DomTreeChanged() {
+  treeGeneration.fetch_add(1, std::memory_order_relaxed);
+  idGeneration.fetch_add(1, std::memory_order_relaxed);
+  LetGoOfHeld();
+}
+void DomTreeChangedBesideIds() {
+  treeGeneration.fetch_add(1, std::memory_order_relaxed);
+  LetGoOfHeld();
+}
+
+void DomHoldUntilChange(std::shared_ptr<const void> held) {
+  std::shared_ptr<const void> oldest;  // let go of after the lock is left
+  std::lock_guard<std::mutex> hold(g_heldUntilChange->lock);
+  auto& list = g_heldUntilChange->held;
+  if (list.size() >= kMostHeld) {
+    oldest = std::move(list.front());
+    list.erase(list.begin());
+  }
+  list.push_back(std::move(held));
+  g_anyHeld.store(true, std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -265,11 +314,27 @@ bool SameName(const std::string& stored, const char* name) {
 }  // namespace
 
 const std::string* DomNode::Attribute(const char* name) const {
+  const size_t length = strlen(name);
   for (const auto& attribute : attributes) {
-    if (SameName(attribute.first, name)) return &attribute.second;
+    // Names are kept in lower case, as most are asked.
+    if (attribute.first.size() == length &&
+        (memcmp(attribute.first.data(), name, length) == 0 || SameName(attribute.first, name))) {
+      return &attribute.second;
+    }
   }
   return nullptr;
 }
+
+namespace {
+// The change of the attribute of that name: one of the id counts for the index of ids.
+void AttributeChanged(const std::string& name) {
+  if (SameName(name, "id")) {
+    DomTreeChanged();
+  } else {
+    DomTreeChangedBesideIds();
+  }
+}
+}  // namespace
 
 namespace {
 // A field that script or the user has not checked or unchecked itself follows its default.
@@ -285,12 +350,12 @@ void DomNode::SetAttribute(const std::string& name, const std::string& value) {
   for (auto& attribute : attributes) {
     if (SameName(attribute.first, name.c_str())) {
       attribute.second = value;
-      DomTreeChanged();
+      AttributeChanged(name);
       return;
     }
   }
   attributes.emplace_back(LowerAscii(name), value);
-  DomTreeChanged();
+  AttributeChanged(name);
 }
 
 void DomNode::RemoveAttribute(const std::string& name) {
@@ -300,7 +365,7 @@ void DomNode::RemoveAttribute(const std::string& name) {
                                     return SameName(attribute.first, name.c_str());
                                   }),
                    attributes.end());
-  DomTreeChanged();
+  AttributeChanged(name);
 }
 
 std::string DomNode::TextContent() const {
@@ -570,13 +635,17 @@ DomNode* DomNextInTree(const DomNode* node, const DomNode* root) {
     node->children.front()->indexHint = 0;
     return node->children.front().get();
   }
-  for (const DomNode* at = node; at && at != root; at = at->parent) {
+  for (const DomNode* at = node; at != root; at = at->parent) {
     const DomNode* parent = at->parent;
     if (!parent) break;
-    const size_t next = at->IndexInParent() + 1;
-    if (next < parent->children.size()) {
-      parent->children[next]->indexHint = next;
-      return parent->children[next].get();
+    const auto& siblings = parent->children;
+    // The hint is right when the walk came this way (IndexInParent finds the place otherwise).
+    size_t index = at->indexHint;
+    if (index >= siblings.size() || siblings[index].get() != at) index = at->IndexInParent();
+    const size_t next = index + 1;
+    if (next < siblings.size()) {
+      siblings[next]->indexHint = next;
+      return siblings[next].get();
     }
   }
   return nullptr;
@@ -585,9 +654,10 @@ DomNode* DomNextInTree(const DomNode* node, const DomNode* root) {
 namespace {
 
 // The first element of each id in the last tree a thread asked about (and
-// whether another has it too), listed in one walk and kept while no tree
-// changes (scripts ask for ids again and again). Each thread keeps its own:
-// pages run on threads of their own.
+// whether another has it too), listed in one walk and kept while nothing
+// changes that could change what an id finds (see DomIdGeneration): scripts
+// ask for ids again and again, and change other attributes between. Each
+// thread keeps its own: pages run on threads of their own.
 struct IdIndex {
   const DomNode* root = nullptr;
   unsigned long long generation = 0;
@@ -600,7 +670,7 @@ ThreadSlot<IdIndex> g_idIndex;
 DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
   if (!root) return nullptr;
   IdIndex& index = g_idIndex.Get();
-  if (index.root != root || index.generation != DomTreeGeneration()) {
+  if (index.root != root || index.generation != DomIdGeneration()) {
     index.first.clear();
     for (DomNode* node = root; node; node = DomNextInTree(node, root)) {
       if (node->kind != DomNode::kElement) continue;
@@ -610,7 +680,7 @@ DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
       if (!added.second) added.first->second.second = false;
     }
     index.root = root;
-    index.generation = DomTreeGeneration();
+    index.generation = DomIdGeneration();
   }
   auto found = index.first.find(id);
   if (only) *only = found == index.first.end() || found->second.second;

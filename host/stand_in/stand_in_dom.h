@@ -25,13 +25,26 @@ constexpr char kDomFragmentTag[] = "#document-fragment";
 
 // Counts the changes of the element trees of this thread (a node made,
 // dropped, moved, or an attribute set): what is read from a tree and kept
-// (the index of ids) holds while the count stays the same.
+// (the answers of selectors, the lists of collections) holds while the count
+// stays the same.
 unsigned long long DomTreeGeneration();
 void DomTreeChanged();
+// Counts only the changes that can change which element an id finds: a
+// node dropped, moved, added or taken away, an id set or taken away (not a
+// node made, which is in no tree yet, nor another attribute). The index of
+// ids holds while it stays the same. DomTreeChanged counts here too.
+unsigned long long DomIdGeneration();
+// A change that moves no node and sets no id (counted by DomTreeGeneration
+// alone).
+void DomTreeChangedBesideIds();
+// Keeps the object (nodes a kept answer hands out) until the trees next
+// change: the first change lets go of it, so that what is kept of a tree
+// holds no node longer than the tree does.
+void DomHoldUntilChange(std::shared_ptr<const void> held);
 
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind { kElement, kText, kComment };
-  DomNode() { DomTreeChanged(); }
+  DomNode() { DomTreeChangedBesideIds(); }
   // A child that outlives its parent (its element or a script holds it) is a root from then on.
   ~DomNode() {
     for (const auto& child : children) {
@@ -82,7 +95,9 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // count when it has none). Remembers the last answer, so that walking
   // siblings one by one costs no search.
   size_t IndexInParent() const;
-  bool IsFragment() const { return kind == kElement && tag == kDomFragmentTag; }
+  bool IsFragment() const {
+    return kind == kElement && tag.size() == sizeof(kDomFragmentTag) - 1 && tag[0] == '#' && tag == kDomFragmentTag;
+  }
 };
 
 // Text as UTF-8 and back (no byte-order mark).
@@ -117,7 +132,7 @@ bool DomVoidTag(const std::string& tag);
 // The HTML of the node's children (innerHTML).
 std::string DomInnerHtml(const DomNode& node);
 // The first element below root (itself included) with that id, or null.
-// The ids of the last tree asked are kept (until it changes). *only (when
+// The ids of the last tree asked are kept (see DomIdGeneration). *only (when
 // asked) tells whether no other element below root has that id.
 DomNode* DomFindById(DomNode* root, const std::string& id, bool* only = nullptr);
 // The node after this one in document order below root (root's

@@ -476,10 +476,11 @@ bool SelectorListReadable(const std::string& selectors);
 // for a root outside the document.
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
 // The matches below root (a readable list) found on the element tree, with
-// no layout; false when the tree alone cannot answer the list (it names a
-// state) or root is outside the document (*out left as it was).
+// no layout, held as a static list holds them (see CssSelectHeld); false
+// when the tree alone cannot answer the list (it names a state) or root is
+// outside the document (*out left as it was).
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::vector<std::shared_ptr<DomNode>>* out);
+                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out);
 // True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
 bool IsWindowHandlerOfTheBody(const wchar_t* name);
 // The serials of the elements below root (an element or fragment outside the document) that the

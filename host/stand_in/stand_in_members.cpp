@@ -1161,44 +1161,12 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
 }
 
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::vector<std::shared_ptr<DomNode>>* out) {
+                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out) {
   DomNode* document = page->DomRoot();
   if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
   std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
   if (!list) return false;
-  // The last few answers, kept while no tree changes: a script asks the
-  // same question in a loop.
-  struct Answer {
-    std::shared_ptr<const CssTreeSelectors> list;
-    const DomNode* root;
-    bool all;
-    unsigned long long generation;
-    std::vector<DomNode*> found;
-  };
-  struct Answers {
-    std::mutex lock;
-    std::vector<Answer> kept;
-    size_t next = 0;
-  };
-  constexpr size_t kAnswersKept = 8;
-  // One for the process, never destroyed (see DomFindById).
-  static Answers* answers = new Answers();
-  std::lock_guard<std::mutex> hold(answers->lock);
-  const unsigned long long generation = DomTreeGeneration();
-  for (const Answer& answer : answers->kept) {
-    if (answer.list != list || answer.root != root || answer.all != all || answer.generation != generation) continue;
-    for (DomNode* node : answer.found) out->push_back(node->shared_from_this());
-    return true;
-  }
-  std::vector<DomNode*> found;
-  CssSelect(*list, root, !all, &found);
-  for (DomNode* node : found) out->push_back(node->shared_from_this());
-  Answer answer{list, root, all, generation, std::move(found)};
-  if (answers->kept.size() < kAnswersKept) {
-    answers->kept.push_back(std::move(answer));
-  } else {
-    answers->kept[answers->next++ % kAnswersKept] = std::move(answer);
-  }
+  *out = CssSelectHeld(*list, root, !all);
   return true;
 }
 

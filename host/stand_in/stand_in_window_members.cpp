@@ -542,8 +542,10 @@ HRESULT QuerySelectMember(const MemberCall& c, bool all) {
 
 HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
   if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
-  auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
-  if (!SelectOnTree(page, root, selectors, all, matches.get())) {
+  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>> held;
+  if (!SelectOnTree(page, root, selectors, all, &held)) {
+    auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+    held = matches;
     std::vector<unsigned> serials;
     PageLayout* layout = page->Layout();
     DomNode* top = layout ? layout->Root() : nullptr;
@@ -563,11 +565,11 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
       }
     }
   }
-  if (!all) return PutObject(result, matches->empty() ? nullptr : page->WrapAny(matches->front()));
+  if (!all) return PutObject(result, held->empty() ? nullptr : page->WrapAny(held->front()));
   return Give(result, MakeCollection(
                           page,
-                          [matches](std::vector<DomNode*>* out) {
-                            for (const auto& node : *matches) out->push_back(node.get());
+                          [held](std::vector<DomNode*>* out) {
+                            for (const auto& node : *held) out->push_back(node.get());
                           },
                           CollectionKind::kNodeList));
 }
