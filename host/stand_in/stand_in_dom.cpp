@@ -6,6 +6,7 @@
 #include <gumbo.h>
 
 #include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_parse_arena.h"
 #include "runtime/thread_slot.h"
 
 #include <algorithm>
@@ -65,6 +66,21 @@ bool SelfClosedPrefixed(const GumboNode* node) {
   return memchr(text.data + 1, ':', end - 1) != nullptr;
 }
 
+// Adds a node the conversion made as the parent's last child.
+void Adopt(DomNode* parent, std::shared_ptr<DomNode>&& child) {
+  child->parent = parent;
+  child->indexHint = parent->children.size();
+  parent->children.push_back(std::move(child));
+}
+
+// A text or comment node of the parser's node's text.
+std::shared_ptr<DomNode> MadeText(DomNode::Kind kind, const GumboNode* from) {
+  auto node = std::make_shared<DomNode>();
+  node->kind = kind;
+  if (from->v.text.text) node->text.assign(from->v.text.text);
+  return node;
+}
+
 // Converts the gumbo tree below from (its children) into target. Iterative,
 // so that deep input cannot exhaust the stack; elements deeper than the limit
 // give their children to the deepest element allowed.
@@ -95,24 +111,26 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           break;
         }
         --*budget;
-        auto element = std::make_shared<DomNode>();
+        auto made = std::make_shared<DomNode>();
+        DomNode* element = made.get();
         element->tag = TagName(node);
         element->serial = (*nextSerial)++;
         const GumboVector& attributes = node->v.element.attributes;
+        element->attributes.reserve(attributes.length);
         for (unsigned i = 0; i < attributes.length; ++i) {
           const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
           std::string name = LowerAscii(attribute->name ? attribute->name : "");
           if (name.empty() || name == kDomSerialAttribute || name == kDomCheckedStateAttribute) continue;
-          element->attributes.emplace_back(name, attribute->value ? attribute->value : "");
+          element->attributes.emplace_back(std::move(name), attribute->value ? attribute->value : "");
         }
-        element->parent = step.parent;
-        element->indexHint = step.parent->children.size();
-        step.parent->children.push_back(element);
+        Adopt(step.parent, std::move(made));
+        const GumboVector& children = node->v.element.children;
         if (SelfClosedPrefixed(node)) {
           // What the parser put inside follows it.
-          pushChildren(node->v.element.children, step.parent, step.depth);
+          pushChildren(children, step.parent, step.depth);
         } else {
-          pushChildren(node->v.element.children, element.get(), step.depth + 1);
+          element->children.reserve(children.length);
+          pushChildren(children, element, step.depth + 1);
         }
         break;
       }
@@ -125,30 +143,23 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           step.parent->children.back()->text += node->v.text.text ? node->v.text.text : "";
           break;
         }
-        auto text = DomMakeText(node->v.text.text ? node->v.text.text : "");
-        text->parent = step.parent;
-        text->indexHint = step.parent->children.size();
-        step.parent->children.push_back(text);
+        Adopt(step.parent, MadeText(DomNode::kText, node));
         break;
       }
-      case GUMBO_NODE_COMMENT: {
+      case GUMBO_NODE_COMMENT:
         --*budget;
-        auto comment = std::make_shared<DomNode>();
-        comment->kind = DomNode::kComment;
-        comment->text = node->v.text.text ? node->v.text.text : "";
-        comment->parent = step.parent;
-        comment->indexHint = step.parent->children.size();
-        step.parent->children.push_back(comment);
+        Adopt(step.parent, MadeText(DomNode::kComment, node));
         break;
-      }
       default:
         break;
     }
   }
 }
 
-// The parser frees its tree recursively: deep input needs a deep stack, so
-// parsing runs on a thread of its own with room for the worst case.
+// The parser frees what it gives up recursively (a body that a frameset
+// replaces): deep input needs a deep stack, so parsing runs on a thread of its
+// own with room for the worst case. Its memory comes from an arena that goes
+// at once after the conversion (the tree is not walked to free it).
 struct ParseJob {
   const std::string* html;
   GumboOptions options;
@@ -161,6 +172,10 @@ struct ParseJob {
 
 DWORD WINAPI ParseThread(void* context) {
   auto* job = static_cast<ParseJob*>(context);
+  ParseArena arena;
+  job->options.allocator = &ParseArena::ParserAllocate;
+  job->options.deallocator = &ParseArena::ParserFree;
+  job->options.userdata = &arena;
   job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
   if (!job->output) return 0;
   switch (job->output->document->v.document.doc_type_quirks_mode) {
@@ -183,7 +198,7 @@ DWORD WINAPI ParseThread(void* context) {
     }
     Convert(root, job->target, job->nextSerial, &budget);
   }
-  gumbo_destroy_output(&job->options, job->output);
+  // The arena takes the parser's tree with it.
   job->output = nullptr;
   return 0;
 }
@@ -407,6 +422,8 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial) {
+  // Nothing to read in any context (innerHTML = "" empties).
+  if (html.empty()) return {};
   DomNode holder;
   ParseJob job;
   job.html = &html;
@@ -419,10 +436,8 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
   RunParse(&job);
   DomTreeChanged();
   std::vector<std::shared_ptr<DomNode>> nodes;
-  for (auto& child : holder.children) {
-    child->parent = nullptr;
-    nodes.push_back(child);
-  }
+  nodes.swap(holder.children);
+  for (auto& node : nodes) node->parent = nullptr;
   return nodes;
 }
 
