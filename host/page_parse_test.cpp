@@ -5,6 +5,7 @@
 // siblings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,42 @@ TEST(PageParseTest, ADocumentKeepsItsHeadBodyCommentsAndMode) {
     EXPECT_EQ(written, c.written) << c.html;
     EXPECT_EQ(mode, c.mode) << c.html;
   }
+}
+
+// How many elements deep the tree below node goes.
+int Depth(const stand_in::DomNode& node) {
+  int deepest = 0;
+  std::vector<std::pair<const stand_in::DomNode*, int>> stack{{&node, 0}};
+  while (!stack.empty()) {
+    auto [at, depth] = stack.back();
+    stack.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const auto& child : at->children) {
+      if (child->kind == stand_in::DomNode::kElement) stack.push_back({child.get(), depth + 1});
+    }
+  }
+  return deepest;
+}
+
+TEST(PageParseTest, DeepInputIsReadWithoutExhaustingTheStack) {
+  // 120,000 levels, each a scope's edge (the parser's scope checks stay short): the deepest
+  // element allowed takes what lies below it.
+  std::string deep;
+  for (int i = 0; i < 40000; ++i) deep += "<svg><foreignObject><div>";
+  unsigned serial = 1;
+  std::shared_ptr<stand_in::DomNode> root = stand_in::DomParseDocument("<body>" + deep + "end", &serial);
+  EXPECT_EQ(Depth(*root), stand_in::kDomMaxDepth);
+  EXPECT_EQ(root->TextContent(), "end");
+  std::vector<std::shared_ptr<stand_in::DomNode>> nodes = stand_in::DomParseFragment(deep + "end", "div", &serial);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(Depth(*nodes[0]) + 1, stand_in::kDomMaxDepth);
+  EXPECT_EQ(nodes[0]->TextContent(), "end");
+  // A frameset after it takes the body's place: the parser lets the deep body go (a walk down
+  // all its levels).
+  root = stand_in::DomParseDocument(deep + "<frameset></frameset>", &serial);
+  std::string written;
+  stand_in::DomWriteHtml(*root, false, &written);
+  EXPECT_EQ(written, "<html><head></head><frameset></frameset></html>");
 }
 
 }  // namespace

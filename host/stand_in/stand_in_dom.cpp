@@ -157,9 +157,11 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
 }
 
 // The parser frees what it gives up recursively (a body that a frameset
-// replaces): deep input needs a deep stack, so parsing runs on a thread of its
-// own with room for the worst case. Its memory comes from an arena that goes
-// at once after the conversion (the tree is not walked to free it).
+// replaces): deep input needs a deep stack, so parsing runs on a stack of its
+// own with room for the worst case, a fiber's (a switch of stacks on this
+// thread; a thread of its own where no fiber can be had). Its memory comes
+// from an arena that goes at once after the conversion (the tree is not
+// walked to free it).
 struct ParseJob {
   const std::string* html;
   GumboOptions options;
@@ -170,14 +172,13 @@ struct ParseJob {
   DomMode mode = DomMode::kStandards;
 };
 
-DWORD WINAPI ParseThread(void* context) {
-  auto* job = static_cast<ParseJob*>(context);
+void Parse(ParseJob* job) {
   ParseArena arena;
   job->options.allocator = &ParseArena::ParserAllocate;
   job->options.deallocator = &ParseArena::ParserFree;
   job->options.userdata = &arena;
   job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
-  if (!job->output) return 0;
+  if (!job->output) return;
   switch (job->output->document->v.document.doc_type_quirks_mode) {
     case GUMBO_DOCTYPE_QUIRKS: job->mode = DomMode::kQuirks; break;
     case GUMBO_DOCTYPE_LIMITED_QUIRKS: job->mode = DomMode::kLimitedQuirks; break;
@@ -200,15 +201,46 @@ DWORD WINAPI ParseThread(void* context) {
   }
   // The arena takes the parser's tree with it.
   job->output = nullptr;
+}
+
+DWORD WINAPI ParseThread(void* job) {
+  Parse(static_cast<ParseJob*>(job));
   return 0;
+}
+
+struct FiberParse {
+  ParseJob* job;
+  void* back;  // the fiber to go back to
+};
+
+void WINAPI ParseFiber(void* context) {
+  auto* run = static_cast<FiberParse*>(context);
+  Parse(run->job);
+  SwitchToFiber(run->back);
+}
+
+// Parses on a fiber of that stack; false when no fiber could be had.
+bool ParseOnFiber(ParseJob* job, SIZE_T stack) {
+  const bool wasFiber = IsThreadAFiber() != FALSE;
+  void* back = wasFiber ? GetCurrentFiber() : ConvertThreadToFiber(nullptr);
+  if (!back) return false;
+  FiberParse run{job, back};
+  void* fiber = CreateFiberEx(64 * 1024, stack, 0, ParseFiber, &run);
+  if (fiber) {
+    SwitchToFiber(fiber);
+    DeleteFiber(fiber);
+  }
+  if (!wasFiber) ConvertFiberToThread();
+  return fiber != nullptr;
 }
 
 void RunParse(ParseJob* job) {
   // Room for a frame per level of the deepest tree the text can make.
-  SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
+  const SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
+  if (ParseOnFiber(job, stack)) return;
   HANDLE thread = CreateThread(nullptr, stack, ParseThread, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!thread) {
-    ParseThread(job);
+    Parse(job);
     return;
   }
   WaitForSingleObject(thread, INFINITE);
