@@ -172,6 +172,33 @@ TEST(PageParseTest, ADocumentKeepsItsHeadBodyCommentsAndMode) {
   }
 }
 
+// A fragment is read in the mode of the document it is for (the parser reads no doctype for it):
+// in quirks mode a table stays in the paragraph it starts in. Parses in one mode leave the next in
+// its own.
+TEST(PageParseTest, AFragmentIsReadInItsDocumentsMode) {
+  struct Case {
+    stand_in::DomMode mode;
+    const char* written;
+  };
+  const Case cases[] = {
+      {stand_in::DomMode::kQuirks, "<p>a<table><tbody><tr><td>c</td></tr></tbody></table></p>"},
+      {stand_in::DomMode::kStandards, "<p>a</p><table><tbody><tr><td>c</td></tr></tbody></table>"},
+      {stand_in::DomMode::kLimitedQuirks, "<p>a</p><table><tbody><tr><td>c</td></tr></tbody></table>"},
+      {stand_in::DomMode::kQuirks, "<p>a<table><tbody><tr><td>c</td></tr></tbody></table></p>"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      unsigned serial = 1;
+      EXPECT_EQ(Written(stand_in::DomParseFragment("<p>a<table><td>c</table>", "div", &serial, c.mode)), c.written)
+          << static_cast<int>(c.mode);
+      // A document between fragments, in the other mode.
+      stand_in::DomParseDocument(c.mode == stand_in::DomMode::kQuirks ? "<!DOCTYPE html><p>x" : "<p>x", &serial);
+    }
+  }
+  unsigned serial = 1;
+  EXPECT_EQ(Written(stand_in::DomParseFragment("<p>a<table></table>", "div", &serial)), "<p>a</p><table></table>");
+}
+
 // How many elements deep the tree below node goes.
 int Depth(const stand_in::DomNode& node) {
   int deepest = 0;

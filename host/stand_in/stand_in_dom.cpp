@@ -170,14 +170,37 @@ struct ParseJob {
   bool fragment = false;
   unsigned* nextSerial = nullptr;
   DomMode mode = DomMode::kStandards;
+  // The mode a fragment is read in: its page's.
+  GumboQuirksModeEnum fragmentMode = GUMBO_DOCTYPE_NO_QUIRKS;
+  ParseArena* arena = nullptr;
+  void* documentNode = nullptr;
 };
+
+// The parser's allocator. The parser sets its document's mode where it reads
+// a document's start (its doctype or its lack), never for a fragment, and
+// reads it where a table starts in a paragraph: the document node, the first
+// node a parse makes (after its output's record), starts in the fragment's
+// mode.
+void* ParserAllocate(void* context, size_t size) {
+  auto* job = static_cast<ParseJob*>(context);
+  void* piece = job->arena->Allocate(size);
+  if (piece && !job->documentNode && size == sizeof(GumboNode)) {
+    job->documentNode = piece;
+    static_cast<GumboNode*>(piece)->v.document.doc_type_quirks_mode = job->fragmentMode;
+  }
+  return piece;
+}
+
+void ParserFree(void* context, void* piece) { static_cast<ParseJob*>(context)->arena->Free(piece); }
 
 void Parse(ParseJob* job) {
   ParseArena arena;
-  job->options.allocator = &ParseArena::ParserAllocate;
-  job->options.deallocator = &ParseArena::ParserFree;
-  job->options.userdata = &arena;
+  job->arena = &arena;
+  job->options.allocator = &ParserAllocate;
+  job->options.deallocator = &ParserFree;
+  job->options.userdata = job;
   job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
+  job->arena = nullptr;
   if (!job->output) return;
   switch (job->output->document->v.document.doc_type_quirks_mode) {
     case GUMBO_DOCTYPE_QUIRKS: job->mode = DomMode::kQuirks; break;
@@ -453,7 +476,7 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 }
 
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
-                                                       unsigned* nextSerial) {
+                                                       unsigned* nextSerial, DomMode mode) {
   // Nothing to read in any context (innerHTML = "" empties).
   if (html.empty()) return {};
   DomNode holder;
@@ -464,6 +487,9 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
   job.options.fragment_context = TagOf(contextTag);
   job.target = &holder;
   job.fragment = true;
+  job.fragmentMode = mode == DomMode::kQuirks ? GUMBO_DOCTYPE_QUIRKS
+                     : mode == DomMode::kLimitedQuirks ? GUMBO_DOCTYPE_LIMITED_QUIRKS
+                                                       : GUMBO_DOCTYPE_NO_QUIRKS;
   job.nextSerial = nextSerial;
   RunParse(&job);
   DomTreeChanged();

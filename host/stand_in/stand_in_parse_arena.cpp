@@ -99,8 +99,4 @@ void ParseArena::Free(void* piece) {
   }
 }
 
-void* ParseArena::ParserAllocate(void* arena, size_t size) { return static_cast<ParseArena*>(arena)->Allocate(size); }
-
-void ParseArena::ParserFree(void* arena, void* piece) { static_cast<ParseArena*>(arena)->Free(piece); }
-
 }  // namespace stand_in

@@ -25,10 +25,6 @@ class ParseArena {
   // The bytes of the blocks the arena holds now (all of them go with it).
   size_t BytesHeld() const { return held_; }
 
-  // The parser's allocator and deallocator (GumboOptions); userdata is the arena.
-  static void* ParserAllocate(void* arena, size_t size);
-  static void ParserFree(void* arena, void* piece);
-
  private:
   struct Block {
     Block* previous;
@@ -43,7 +39,7 @@ class ParseArena {
   // Pieces larger than this have a block of their own.
   static constexpr size_t kOwnBlockFrom = 64 * 1024;
   static constexpr size_t kFirstBlock = 64 * 1024;
-  static constexpr size_t kLargestBlock = 1024 * 1024;
+  static constexpr size_t kLargestBlock = 256 * 1024;
 
   Block* NewBlock(size_t size);
   void DropBlock(Block* block);
