@@ -13,6 +13,9 @@ namespace {
 
 using stand_in::ParseArena;
 
+// malloc's alignment: 16 bytes on x64.
+constexpr uintptr_t kAlignment = 2 * sizeof(void*);
+
 TEST(PageParseArenaTest, PiecesAreAlignedAndKeepWhatIsWrittenInThem) {
   ParseArena arena;
   struct Piece {
@@ -25,7 +28,7 @@ TEST(PageParseArenaTest, PiecesAreAlignedAndKeepWhatIsWrittenInThem) {
     const size_t size = i % 7 == 0 ? (i * 37) % 5000 : i % 200;
     auto* data = static_cast<unsigned char*>(arena.Allocate(size));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % kAlignment, 0u) << size;
     memset(data, static_cast<int>(i & 0xff), size);
     pieces.push_back({data, size});
     if (i % 3 == 2) {
@@ -35,7 +38,7 @@ TEST(PageParseArenaTest, PiecesAreAlignedAndKeepWhatIsWrittenInThem) {
   }
   unsigned char* large = static_cast<unsigned char*>(arena.Allocate(300000));
   ASSERT_NE(large, nullptr);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % kAlignment, 0u);
   memset(large, 0x5a, 300000);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (!pieces[i].data) continue;

@@ -3,6 +3,8 @@
 // except where the browser control reads otherwise: a prefixed element
 // written self-closed (<ns:name ... />) is empty, and what follows it are its
 // siblings.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,6 +233,14 @@ TEST(PageParseTest, DeepInputIsReadWithoutExhaustingTheStack) {
   // all its levels).
   root = stand_in::DomParseDocument(deep + "<frameset></frameset>", &serial);
   std::string written;
+  stand_in::DomWriteHtml(*root, false, &written);
+  EXPECT_EQ(written, "<html><head></head><frameset></frameset></html>");
+  // So on a thread that runs fibers of its own (the parse takes a thread of its own there).
+  ASSERT_NE(ConvertThreadToFiber(nullptr), nullptr);
+  root = stand_in::DomParseDocument(deep + "<frameset></frameset>", &serial);
+  EXPECT_TRUE(IsThreadAFiber());
+  ConvertFiberToThread();
+  written.clear();
   stand_in::DomWriteHtml(*root, false, &written);
   EXPECT_EQ(written, "<html><head></head><frameset></frameset></html>");
 }

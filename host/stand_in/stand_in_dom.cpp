@@ -242,10 +242,11 @@ void WINAPI ParseFiber(void* context) {
   SwitchToFiber(run->back);
 }
 
-// Parses on a fiber of that stack; false when no fiber could be had.
+// Parses on a fiber of that stack; false when no fiber could be had (or the
+// thread runs fibers of its own already: it is left as it is).
 bool ParseOnFiber(ParseJob* job, SIZE_T stack) {
-  const bool wasFiber = IsThreadAFiber() != FALSE;
-  void* back = wasFiber ? GetCurrentFiber() : ConvertThreadToFiber(nullptr);
+  if (IsThreadAFiber()) return false;
+  void* back = ConvertThreadToFiber(nullptr);
   if (!back) return false;
   FiberParse run{job, back};
   void* fiber = CreateFiberEx(64 * 1024, stack, 0, ParseFiber, &run);
@@ -253,7 +254,7 @@ bool ParseOnFiber(ParseJob* job, SIZE_T stack) {
     SwitchToFiber(fiber);
     DeleteFiber(fiber);
   }
-  if (!wasFiber) ConvertFiberToThread();
+  ConvertFiberToThread();
   return fiber != nullptr;
 }
 

@@ -2,34 +2,25 @@
 #include "host/stand_in/stand_in_parse_arena.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+
+#include "runtime/heap.h"
 
 namespace stand_in {
-namespace {
 
-// A block starts with its Block record (32 bytes) and 8 bytes left free, then the size of its first
-// piece (8 bytes), then the piece, which lands on a multiple of 16 when the block does (as malloc's
-// do). Pieces are multiples of 16 bytes: each next one lands there too.
-constexpr size_t kPieceSizeField = 8;
-constexpr size_t kFirstPieceSizeField = 40;
-
-size_t& PieceSize(void* piece) { return *reinterpret_cast<size_t*>(static_cast<char*>(piece) - kPieceSizeField); }
-
-}  // namespace
+size_t& ParseArena::SizeOf(void* piece) {
+  return *reinterpret_cast<size_t*>(static_cast<char*>(piece) - kPieceSizeField);
+}
 
 ParseArena::~ParseArena() {
   while (blocks_) {
     Block* next = blocks_->next;
-    free(blocks_);
+    MemFree(blocks_);
     blocks_ = next;
   }
 }
 
 ParseArena::Block* ParseArena::NewBlock(size_t size) {
-  static_assert(sizeof(Block) + kPieceSizeField == kFirstPieceSizeField, "a block's first piece lands on 16 bytes");
-  auto* block = static_cast<Block*>(malloc(size));
-  if (!block) return nullptr;
+  auto* block = static_cast<Block*>(MemAlloc(size));
   block->previous = nullptr;
   block->next = blocks_;
   block->size = size;
@@ -44,11 +35,12 @@ void ParseArena::DropBlock(Block* block) {
   if (block->next) block->next->previous = block->previous;
   if (blocks_ == block) blocks_ = block->next;
   held_ -= block->size;
-  free(block);
+  MemFree(block);
 }
 
 void* ParseArena::Allocate(size_t size) {
-  if (size > SIZE_MAX / 2) return nullptr;
+  // Beyond any heap: MemAlloc raises.
+  if (size > SIZE_MAX / 2) return MemAlloc(size);
   // The piece and its size field, rounded up to the grain.
   const size_t chunk = (size + kPieceSizeField + kGrain - 1) & ~(kGrain - 1);
   if (chunk <= kReusedUpTo) {
@@ -61,28 +53,26 @@ void* ParseArena::Allocate(size_t size) {
   }
   if (chunk >= kOwnBlockFrom) {
     Block* block = NewBlock(kFirstPieceSizeField + chunk);
-    if (!block) return nullptr;
     char* piece = reinterpret_cast<char*>(block) + kFirstPieceSizeField + kPieceSizeField;
-    PieceSize(piece) = chunk;
+    SizeOf(piece) = chunk;
     return piece;
   }
   if (static_cast<size_t>(end_ - at_) < chunk) {
     const size_t size = nextBlock_ < kFirstPieceSizeField + chunk ? kFirstPieceSizeField + chunk : nextBlock_;
     if (nextBlock_ < kLargestBlock) nextBlock_ *= 2;
     Block* block = NewBlock(size);
-    if (!block) return nullptr;
     at_ = reinterpret_cast<char*>(block) + kFirstPieceSizeField;
     end_ = reinterpret_cast<char*>(block) + size;
   }
   char* piece = at_ + kPieceSizeField;
-  PieceSize(piece) = chunk;
+  SizeOf(piece) = chunk;
   at_ += chunk;
   return piece;
 }
 
 void ParseArena::Free(void* piece) {
   if (!piece) return;
-  const size_t chunk = PieceSize(piece);
+  const size_t chunk = SizeOf(piece);
   if (chunk >= kOwnBlockFrom) {
     DropBlock(reinterpret_cast<Block*>(static_cast<char*>(piece) - kPieceSizeField - kFirstPieceSizeField));
     return;

@@ -18,7 +18,8 @@ class ParseArena {
   ParseArena(const ParseArena&) = delete;
   ParseArena& operator=(const ParseArena&) = delete;
 
-  // A piece of at least size bytes, aligned to 16 bytes (as malloc's); null when memory is out.
+  // A piece of at least size bytes, aligned as the heap's blocks (16 bytes on x64). Its blocks come
+  // from the process heap (MemAlloc): out of memory raises as there.
   void* Allocate(size_t size);
   // Gives a piece back (null is allowed): a small one serves a later request of its size.
   void Free(void* piece);
@@ -30,10 +31,14 @@ class ParseArena {
     Block* previous;
     Block* next;
     size_t size;
-    size_t unused;  // keeps the record 32 bytes long
   };
   // A piece is a multiple of kGrain bytes; the 8 bytes before it keep that size.
   static constexpr size_t kGrain = 16;
+  static constexpr size_t kPieceSizeField = 8;
+  // A block starts with its Block record, then the size of its first piece, then the piece, on a
+  // multiple of 16 bytes from the block's start (each next piece too).
+  static constexpr size_t kFirstPieceSizeField =
+      ((sizeof(Block) + kPieceSizeField + kGrain - 1) & ~(kGrain - 1)) - kPieceSizeField;
   // Pieces up to this size are kept for reuse when given back.
   static constexpr size_t kReusedUpTo = 2048;
   // Pieces larger than this have a block of their own.
@@ -41,6 +46,8 @@ class ParseArena {
   static constexpr size_t kFirstBlock = 64 * 1024;
   static constexpr size_t kLargestBlock = 256 * 1024;
 
+  // The size kept before a piece.
+  static size_t& SizeOf(void* piece);
   Block* NewBlock(size_t size);
   void DropBlock(Block* block);
 
