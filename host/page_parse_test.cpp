@@ -95,6 +95,8 @@ TEST(PageParseTest, AFragmentReadsAsTheHtmlStandardReadsItInItsContext) {
       {"<td>x</td><td>y", "tr", "<td>x</td><td>y</td>"},
       {"<tr><td>a</td></tr>", "div", "a"},
       {"<table><b>x</b><tr><td>c</td></tr></table>", "div", "<b>x</b><table><tbody><tr><td>c</td></tr></tbody></table>"},
+      {"<table><col><tr><td>c</table>", "div",
+       "<table><colgroup><col></colgroup><tbody><tr><td>c</td></tr></tbody></table>"},
       // Scripts and styles keep their text as it stands, tags and all.
       {"<script>if (a < b && c) x = '<div>';</script><p>after", "div",
        "<script>if (a < b && c) x = '<div>';</script><p>after</p>"},
@@ -104,6 +106,12 @@ TEST(PageParseTest, AFragmentReadsAsTheHtmlStandardReadsItInItsContext) {
       {"<b><i>x</b>y</i>", "div", "<b><i>x</i></b><i>y</i>"},
       {"<option>a<option>b", "select", "<option>a</option><option>b</option>"},
       {"<input type=text value=\"v\"><br>text", "div", "<input type=\"text\" value=\"v\"><br>text"},
+      // Void elements have no end tag; text escapes its markup characters (quotes only in attributes).
+      {"<area><base><embed><hr><img><link><meta><param><source><track><wbr><p>x</p>", "div",
+       "<area><base><embed><hr><img><link><meta><param><source><track><wbr><p>x</p>"},
+      {"a \"q\" &gt; b &lt;&amp;<i title='<\"&amp;\">'>i</i>", "div",
+       "a \"q\" &gt; b &lt;&amp;<i title=\"&lt;&quot;&amp;&quot;&gt;\">i</i>"},
+      {"<xmp>a<b>&amp;</xmp><noembed><i>&lt;</noembed>", "div", "<xmp>a<b>&amp;</xmp><noembed><i>&lt;</noembed>"},
       // The page's own attributes of serials and states are not taken from the text.
       {"<span data-vyncc-node=\"7\" data-vyncc-checked id=s>s</span>", "div", "<span id=\"s\">s</span>"},
       {"", "div", ""},

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace stand_in {
@@ -25,20 +26,24 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+// True when tag is one of the names (each name's length told first: most tags are none of them, and
+// differ in length).
+bool TagAmong(const std::string& tag, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (tag.size() == strlen(name) && tag.compare(name) == 0) return true;
+  }
+  return false;
+}
+
 bool RawTextTag(const std::string& tag) {
-  return tag == "script" || tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" ||
-         tag == "noframes" || tag == "plaintext";
+  return TagAmong(tag, {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"});
 }
 
 }  // namespace
 
 bool DomVoidTag(const std::string& tag) {
-  static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                      "link", "meta", "param", "source", "track", "wbr"};
-  for (const char* name : kVoid) {
-    if (tag == name) return true;
-  }
-  return false;
+  return TagAmong(tag, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                        "track", "wbr"});
 }
 
 namespace {
@@ -277,19 +282,19 @@ GumboTag TagOf(const std::string& tag) {
 }
 
 void Escape(const std::string& text, bool attribute, std::string* out) {
-  for (char c : text) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"':
-        if (attribute) {
-          *out += "&quot;";
-          break;
-        }
-        *out += c;
-        break;
-      default: *out += c; break;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    // The run up to the next character to escape, at once.
+    const char* run = at;
+    while (at < end && *at != '&' && *at != '<' && *at != '>' && (*at != '"' || !attribute)) ++at;
+    out->append(run, static_cast<size_t>(at - run));
+    if (at == end) break;
+    switch (*at++) {
+      case '&': out->append("&amp;"); break;
+      case '<': out->append("&lt;"); break;
+      case '>': out->append("&gt;"); break;
+      default: out->append("&quot;"); break;
     }
   }
 }
@@ -534,7 +539,11 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
     if (node.kind == DomNode::kText) {
       const DomNode* parent = node.parent;
       if (parent && RawTextTag(parent->tag)) {
-        *out += forLayout && parent->tag == "style" ? CssForLayout(node.text) : node.text;
+        if (forLayout && parent->tag == "style") {
+          *out += CssForLayout(node.text);
+        } else {
+          *out += node.text;
+        }
       } else {
         Escape(node.text, false, out);
       }
@@ -556,7 +565,11 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       *out += ' ';
       *out += attribute.first;
       *out += "=\"";
-      Escape(forLayout && attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second, true, out);
+      if (forLayout && attribute.first == "style") {
+        Escape(CssForLayout(attribute.second), true, out);
+      } else {
+        Escape(attribute.second, true, out);
+      }
       *out += '"';
     }
     if (drawn) {
