@@ -6,12 +6,14 @@
 #include <gumbo.h>
 
 #include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_parse_arena.h"
 #include "runtime/thread_slot.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,20 +28,24 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+// True when tag is one of the names (each name's length told first: most tags are none of them, and
+// differ in length).
+bool TagAmong(const std::string& tag, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (tag.size() == strlen(name) && tag.compare(name) == 0) return true;
+  }
+  return false;
+}
+
 bool RawTextTag(const std::string& tag) {
-  return tag == "script" || tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" ||
-         tag == "noframes" || tag == "plaintext";
+  return TagAmong(tag, {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext"});
 }
 
 }  // namespace
 
 bool DomVoidTag(const std::string& tag) {
-  static const char* const kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                      "link", "meta", "param", "source", "track", "wbr"};
-  for (const char* name : kVoid) {
-    if (tag == name) return true;
-  }
-  return false;
+  return TagAmong(tag, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                        "track", "wbr"});
 }
 
 namespace {
@@ -65,6 +71,21 @@ bool SelfClosedPrefixed(const GumboNode* node) {
   size_t end = 1;
   while (end < text.length && !strchr(" \t\r\n\f/>", text.data[end])) ++end;
   return memchr(text.data + 1, ':', end - 1) != nullptr;
+}
+
+// Adds a node the conversion made as the parent's last child.
+void Adopt(DomNode* parent, std::shared_ptr<DomNode>&& child) {
+  child->parent = parent;
+  child->indexHint = parent->children.size();
+  parent->children.push_back(std::move(child));
+}
+
+// A text or comment node of the parser's node's text.
+std::shared_ptr<DomNode> MadeText(DomNode::Kind kind, const GumboNode* from) {
+  auto node = std::make_shared<DomNode>();
+  node->kind = kind;
+  if (from->v.text.text) node->text.assign(from->v.text.text);
+  return node;
 }
 
 // Converts the gumbo tree below from (its children) into target. Iterative,
@@ -97,24 +118,26 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           break;
         }
         --*budget;
-        auto element = std::make_shared<DomNode>();
+        auto made = std::make_shared<DomNode>();
+        DomNode* element = made.get();
         element->tag = TagName(node);
         element->serial = (*nextSerial)++;
         const GumboVector& attributes = node->v.element.attributes;
+        element->attributes.reserve(attributes.length);
         for (unsigned i = 0; i < attributes.length; ++i) {
           const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
           std::string name = LowerAscii(attribute->name ? attribute->name : "");
           if (name.empty() || name == kDomSerialAttribute || name == kDomCheckedStateAttribute) continue;
-          element->attributes.emplace_back(name, attribute->value ? attribute->value : "");
+          element->attributes.emplace_back(std::move(name), attribute->value ? attribute->value : "");
         }
-        element->parent = step.parent;
-        element->indexHint = step.parent->children.size();
-        step.parent->children.push_back(element);
+        Adopt(step.parent, std::move(made));
+        const GumboVector& children = node->v.element.children;
         if (SelfClosedPrefixed(node)) {
           // What the parser put inside follows it.
-          pushChildren(node->v.element.children, step.parent, step.depth);
+          pushChildren(children, step.parent, step.depth);
         } else {
-          pushChildren(node->v.element.children, element.get(), step.depth + 1);
+          element->children.reserve(children.length);
+          pushChildren(children, element, step.depth + 1);
         }
         break;
       }
@@ -127,30 +150,25 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           step.parent->children.back()->text += node->v.text.text ? node->v.text.text : "";
           break;
         }
-        auto text = DomMakeText(node->v.text.text ? node->v.text.text : "");
-        text->parent = step.parent;
-        text->indexHint = step.parent->children.size();
-        step.parent->children.push_back(text);
+        Adopt(step.parent, MadeText(DomNode::kText, node));
         break;
       }
-      case GUMBO_NODE_COMMENT: {
+      case GUMBO_NODE_COMMENT:
         --*budget;
-        auto comment = std::make_shared<DomNode>();
-        comment->kind = DomNode::kComment;
-        comment->text = node->v.text.text ? node->v.text.text : "";
-        comment->parent = step.parent;
-        comment->indexHint = step.parent->children.size();
-        step.parent->children.push_back(comment);
+        Adopt(step.parent, MadeText(DomNode::kComment, node));
         break;
-      }
       default:
         break;
     }
   }
 }
 
-// The parser frees its tree recursively: deep input needs a deep stack, so
-// parsing runs on a thread of its own with room for the worst case.
+// The parser frees what it gives up recursively (a body that a frameset
+// replaces): deep input needs a deep stack, so parsing runs on a stack of its
+// own with room for the worst case, a fiber's (a switch of stacks on this
+// thread; a thread of its own where no fiber can be had). Its memory comes
+// from an arena that goes at once after the conversion (the tree is not
+// walked to free it).
 struct ParseJob {
   const std::string* html;
   GumboOptions options;
@@ -159,12 +177,38 @@ struct ParseJob {
   bool fragment = false;
   unsigned* nextSerial = nullptr;
   DomMode mode = DomMode::kStandards;
+  // The mode a fragment is read in: its page's.
+  GumboQuirksModeEnum fragmentMode = GUMBO_DOCTYPE_NO_QUIRKS;
+  ParseArena* arena = nullptr;
+  void* documentNode = nullptr;
 };
 
-DWORD WINAPI ParseThread(void* context) {
+// The parser's allocator. The parser sets its document's mode where it reads
+// a document's start (its doctype or its lack), never for a fragment, and
+// reads it where a table starts in a paragraph: the document node, the first
+// node a parse makes (after its output's record), starts in the fragment's
+// mode.
+void* ParserAllocate(void* context, size_t size) {
   auto* job = static_cast<ParseJob*>(context);
+  void* piece = job->arena->Allocate(size);
+  if (piece && !job->documentNode && size == sizeof(GumboNode)) {
+    job->documentNode = piece;
+    static_cast<GumboNode*>(piece)->v.document.doc_type_quirks_mode = job->fragmentMode;
+  }
+  return piece;
+}
+
+void ParserFree(void* context, void* piece) { static_cast<ParseJob*>(context)->arena->Free(piece); }
+
+void Parse(ParseJob* job) {
+  ParseArena arena;
+  job->arena = &arena;
+  job->options.allocator = &ParserAllocate;
+  job->options.deallocator = &ParserFree;
+  job->options.userdata = job;
   job->output = gumbo_parse_with_options(&job->options, job->html->data(), job->html->size());
-  if (!job->output) return 0;
+  job->arena = nullptr;
+  if (!job->output) return;
   switch (job->output->document->v.document.doc_type_quirks_mode) {
     case GUMBO_DOCTYPE_QUIRKS: job->mode = DomMode::kQuirks; break;
     case GUMBO_DOCTYPE_LIMITED_QUIRKS: job->mode = DomMode::kLimitedQuirks; break;
@@ -185,17 +229,49 @@ DWORD WINAPI ParseThread(void* context) {
     }
     Convert(root, job->target, job->nextSerial, &budget);
   }
-  gumbo_destroy_output(&job->options, job->output);
+  // The arena takes the parser's tree with it.
   job->output = nullptr;
+}
+
+DWORD WINAPI ParseThread(void* job) {
+  Parse(static_cast<ParseJob*>(job));
   return 0;
+}
+
+struct FiberParse {
+  ParseJob* job;
+  void* back;  // the fiber to go back to
+};
+
+void WINAPI ParseFiber(void* context) {
+  auto* run = static_cast<FiberParse*>(context);
+  Parse(run->job);
+  SwitchToFiber(run->back);
+}
+
+// Parses on a fiber of that stack; false when no fiber could be had (or the
+// thread runs fibers of its own already: it is left as it is).
+bool ParseOnFiber(ParseJob* job, SIZE_T stack) {
+  if (IsThreadAFiber()) return false;
+  void* back = ConvertThreadToFiber(nullptr);
+  if (!back) return false;
+  FiberParse run{job, back};
+  void* fiber = CreateFiberEx(64 * 1024, stack, 0, ParseFiber, &run);
+  if (fiber) {
+    SwitchToFiber(fiber);
+    DeleteFiber(fiber);
+  }
+  ConvertFiberToThread();
+  return fiber != nullptr;
 }
 
 void RunParse(ParseJob* job) {
   // Room for a frame per level of the deepest tree the text can make.
-  SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
+  const SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
+  if (ParseOnFiber(job, stack)) return;
   HANDLE thread = CreateThread(nullptr, stack, ParseThread, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!thread) {
-    ParseThread(job);
+    Parse(job);
     return;
   }
   WaitForSingleObject(thread, INFINITE);
@@ -208,19 +284,19 @@ GumboTag TagOf(const std::string& tag) {
 }
 
 void Escape(const std::string& text, bool attribute, std::string* out) {
-  for (char c : text) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"':
-        if (attribute) {
-          *out += "&quot;";
-          break;
-        }
-        *out += c;
-        break;
-      default: *out += c; break;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    // The run up to the next character to escape, at once.
+    const char* run = at;
+    while (at < end && *at != '&' && *at != '<' && *at != '>' && (*at != '"' || !attribute)) ++at;
+    out->append(run, static_cast<size_t>(at - run));
+    if (at == end) break;
+    switch (*at++) {
+      case '&': out->append("&amp;"); break;
+      case '<': out->append("&lt;"); break;
+      case '>': out->append("&gt;"); break;
+      default: out->append("&quot;"); break;
     }
   }
 }
@@ -471,7 +547,9 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 }
 
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
-                                                       unsigned* nextSerial) {
+                                                       unsigned* nextSerial, DomMode mode) {
+  // Nothing to read in any context (innerHTML = "" empties).
+  if (html.empty()) return {};
   DomNode holder;
   ParseJob job;
   job.html = &html;
@@ -480,14 +558,15 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
   job.options.fragment_context = TagOf(contextTag);
   job.target = &holder;
   job.fragment = true;
+  job.fragmentMode = mode == DomMode::kQuirks ? GUMBO_DOCTYPE_QUIRKS
+                     : mode == DomMode::kLimitedQuirks ? GUMBO_DOCTYPE_LIMITED_QUIRKS
+                                                       : GUMBO_DOCTYPE_NO_QUIRKS;
   job.nextSerial = nextSerial;
   RunParse(&job);
   DomTreeChanged();
   std::vector<std::shared_ptr<DomNode>> nodes;
-  for (auto& child : holder.children) {
-    child->parent = nullptr;
-    nodes.push_back(child);
-  }
+  nodes.swap(holder.children);
+  for (auto& node : nodes) node->parent = nullptr;
   return nodes;
 }
 
@@ -525,7 +604,11 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
     if (node.kind == DomNode::kText) {
       const DomNode* parent = node.parent;
       if (parent && RawTextTag(parent->tag)) {
-        *out += forLayout && parent->tag == "style" ? CssForLayout(node.text) : node.text;
+        if (forLayout && parent->tag == "style") {
+          *out += CssForLayout(node.text);
+        } else {
+          *out += node.text;
+        }
       } else {
         Escape(node.text, false, out);
       }
@@ -547,7 +630,11 @@ void DomWriteHtml(const DomNode& start, bool forLayout, std::string* out) {
       *out += ' ';
       *out += attribute.first;
       *out += "=\"";
-      Escape(forLayout && attribute.first == "style" ? CssForLayout(attribute.second) : attribute.second, true, out);
+      if (forLayout && attribute.first == "style") {
+        Escape(CssForLayout(attribute.second), true, out);
+      } else {
+        Escape(attribute.second, true, out);
+      }
       *out += '"';
     }
     if (drawn) {

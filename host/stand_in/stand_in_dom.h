@@ -111,9 +111,10 @@ enum class DomMode { kStandards, kLimitedQuirks, kQuirks };
 // Parses a document into a tree whose root is the html element; serials are
 // given from *nextSerial on; *mode (when asked) gets the document's mode.
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode = nullptr);
-// Parses a fragment (innerHTML) as the content of an element of that tag.
+// Parses a fragment (innerHTML) as the content of an element of that tag, in
+// the mode of the document it is for.
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
-                                                       unsigned* nextSerial);
+                                                       unsigned* nextSerial, DomMode mode = DomMode::kStandards);
 std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial);
 std::shared_ptr<DomNode> DomMakeText(const std::string& text);
 // The node as HTML. The layout form (forLayout) gives each element its

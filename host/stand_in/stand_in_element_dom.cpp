@@ -378,7 +378,7 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       if (put) {
         if (!page_) return E_UNEXPECTED;
         node->RemoveChildren();
-        for (auto& child : page_->ParseFragment(Utf16Of(c.ValueText()), node->tag)) node->Append(child);
+        for (auto& child : page_->ParseFragment(c.ValueText(), node->tag)) node->Append(child);
         page_->DomChanged(node);
         return S_OK;
       }

@@ -795,8 +795,8 @@ class Page {
   void RunLater();
   // A new element node of the page's tree (not yet in the document).
   std::shared_ptr<DomNode> MakeNode(const std::string& tag);  // UTF-8
-  // Parses HTML as the content of an element of that tag.
-  std::vector<std::shared_ptr<DomNode>> ParseFragment(const std::wstring& html, const std::string& contextTag);
+  // Parses HTML (UTF-8) as the content of an element of that tag.
+  std::vector<std::shared_ptr<DomNode>> ParseFragment(const std::string& html, const std::string& contextTag);
   // The tree changed: it is laid out again and the view repainted.
   // The tree changed below changed (null: anywhere): laid out again and
   // repainted.

@@ -297,7 +297,7 @@ HRESULT InsertAdjacent(const MemberCall& c, bool html) {
   if (!parent) return E_INVALIDARG;
   std::vector<std::shared_ptr<DomNode>> nodes;
   if (html) {
-    nodes = c.page->ParseFragment(ArgumentText(c.Arg(1)), parent->tag);
+    nodes = c.page->ParseFragment(c.ArgText(1), parent->tag);
   } else {
     nodes.push_back(DomMakeText(c.ArgText(1)));
   }

@@ -4,6 +4,7 @@
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace stand_in {
@@ -102,8 +103,12 @@ void Page::AdoptNode(Element* element) {
 
 std::shared_ptr<DomNode> Page::MakeNode(const std::string& tag) { return DomMakeElement(tag, &nextSerial_); }
 
-std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::wstring& html, const std::string& contextTag) {
-  return DomParseFragment(Utf8Of(html), contextTag, &nextSerial_);
+std::vector<std::shared_ptr<DomNode>> Page::ParseFragment(const std::string& html, const std::string& contextTag) {
+  // Text beyond ASCII goes through UTF-16 first, as a BSTR would: what is no
+  // UTF-8 (a script's lone surrogate) reads as the system reads it.
+  const bool ascii = std::all_of(html.begin(), html.end(), [](char c) { return (c & 0x80) == 0; });
+  const DomMode mode = layout_ && layout_->Quirks() ? DomMode::kQuirks : DomMode::kStandards;
+  return DomParseFragment(ascii ? html : Utf8Of(Utf16Of(html)), contextTag, &nextSerial_, mode);
 }
 
 namespace {
