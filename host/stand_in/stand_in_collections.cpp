@@ -7,6 +7,7 @@
 #include <mutex>
 #include <cwctype>
 #include <sstream>
+#include <unordered_map>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_css.h"
@@ -49,6 +50,18 @@ const VARIANT* PutArgument(const DISPPARAMS* params) {
 
 
 class NodeCollection;
+
+// Each node's childNodes while something holds it, so that a node answers the same collection again
+// (`n.childNodes === n.childNodes`, and what script put on it stays), as in the browsers; not held: a
+// collection leaves the map as it goes. The nodes of a page are used on its thread alone.
+std::mutex g_childNodesLock;
+std::unordered_map<const DomNode*, NodeCollection*> g_childNodes;
+
+void ForgetChildNodes(const DomNode* node, NodeCollection* collection) {
+  std::lock_guard<std::mutex> hold(g_childNodesLock);
+  const auto found = g_childNodes.find(node);
+  if (found != g_childNodes.end() && found->second == collection) g_childNodes.erase(found);
+}
 
 // Only the collections asked last keep their lists (a page that makes a
 // collection at every round leaves many to its garbage collection, and each
@@ -221,6 +234,7 @@ class NodeCollection final : public PageBound, public CollectionView {
 
  private:
   ~NodeCollection() override {
+    if (childNodesOf_) ForgetChildNodes(childNodesOf_, this);
     std::lock_guard<std::mutex> hold(g_keptLock);
     for (NodeCollection*& slot : g_kept) {
       if (slot == this) slot = nullptr;
@@ -357,6 +371,10 @@ class NodeCollection final : public PageBound, public CollectionView {
   std::shared_ptr<std::vector<DomNode*>> listed_;
   unsigned long long listedAt_ = 0;
   bool kept_ = false;  // in g_kept
+
+ public:
+  // The node whose childNodes this collection is (in g_childNodes), or null.
+  const DomNode* childNodesOf_ = nullptr;
 };
 
 bool HasClasses(const DomNode* node, const std::vector<std::string>& wanted) {
@@ -462,6 +480,25 @@ std::vector<CollectionMember> CollectionMembers() {
 
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner) {
   auto* collection = new NodeCollection(page, std::move(producer), kind, std::move(owner));
+  return static_cast<IDispatchEx*>(collection);
+}
+
+IDispatch* ChildNodesCollection(Page* page, DomNode* node) {
+  {
+    std::lock_guard<std::mutex> hold(g_childNodesLock);
+    const auto found = g_childNodes.find(node);
+    if (found != g_childNodes.end() && found->second->BoundPage() == page) {
+      found->second->AddRef();
+      return static_cast<IDispatchEx*>(found->second);
+    }
+  }
+  std::shared_ptr<DomNode> keep = node->shared_from_this();
+  auto* collection = new NodeCollection(page, [keep](std::vector<DomNode*>* out) {
+    for (const auto& child : keep->children) out->push_back(child.get());
+  }, CollectionKind::kNodeList, keep);
+  collection->childNodesOf_ = node;
+  std::lock_guard<std::mutex> hold(g_childNodesLock);
+  g_childNodes[node] = collection;
   return static_cast<IDispatchEx*>(collection);
 }
 

@@ -31,6 +31,9 @@ class CollectionView {
   // True for a name the dispatch answers as a member of this kind of collection (tags, add, remove,
   // selectedIndex, length, item, namedItem).
   virtual bool IsMemberName(const std::string& name) const = 0;
+  // The interface of the collection's engine object ("NodeList", "HTMLCollection"...), as its dispatch
+  // names it.
+  virtual const char* InterfaceName() const = 0;
 
  protected:
   ~CollectionView() = default;

@@ -399,6 +399,9 @@ enum class CollectionKind { kNodes, kNodeList, kOptions, kAll };
 using NodeProducer = std::function<void(std::vector<DomNode*>*)>;
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind,
                           std::shared_ptr<DomNode> owner = nullptr);
+// A node's childNodes: the one collection of them while anything holds it (a new one after). One
+// reference for the caller.
+IDispatch* ChildNodesCollection(Page* page, DomNode* node);
 // The elements below root (itself left out) with that tag ("*": all), in
 // document order.
 void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out);

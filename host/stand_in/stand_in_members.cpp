@@ -143,12 +143,7 @@ HRESULT NodeValue(const MemberCall& c) {
 }
 HRESULT Length(const MemberCall& c) { return c.Number(static_cast<LONG>(Utf16Of(c.node->text).size())); }
 HRESULT OwnerDocument(const MemberCall& c) { return PutObject(c.result, c.page->document); }
-HRESULT ChildNodes(const MemberCall& c) {
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  return c.Collection([keep](std::vector<DomNode*>* out) {
-    for (const auto& child : keep->children) out->push_back(child.get());
-  }, CollectionKind::kNodeList);
-}
+HRESULT ChildNodes(const MemberCall& c) { return c.Object(ChildNodesCollection(c.page, c.node)); }
 HRESULT FirstChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.front().get()); }
 HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() ? nullptr : c.node->children.back().get()); }
 HRESULT NextSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, false)); }

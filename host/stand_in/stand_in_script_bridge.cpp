@@ -15,6 +15,7 @@
 
 #include "host/browser_ids.h"
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_collection_objects.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_node_objects.h"
@@ -565,6 +566,13 @@ JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst p
   foreign->element = element;  // held through the dispatch
   foreign->byIdentity = false;
   RememberNodeObject(owner, foreign, answer);
+  return answer;
+}
+
+JSValue WrapNewCollectionObject(ScriptContext* owner, IDispatchEx* object, CollectionView* view,
+                                JSValueConst prototype, const DomAccessors* accessors) {
+  JSValue answer = WrapNewScriptObject(owner, object, prototype, accessors);
+  ForeignOf(answer)->collection = view;
   return answer;
 }
 
@@ -1215,6 +1223,11 @@ JSValue ScriptContext::FromVariant(const VARIANT& given) {
         auto found = state_->foreign.find(identity);
         if (found != state_->foreign.end()) {
           answer = JS_DupValue(context, JS_MKPTR(JS_TAG_OBJECT, found->second));
+          identity->Release();
+          break;
+        }
+        // A live collection of the tree: made with its interface's prototype found once.
+        if (CollectionObjectOfIdentity(this, identity, &answer)) {
           identity->Release();
           break;
         }

@@ -3,15 +3,18 @@
 
 #include <dispex.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
 
+class CollectionView;
 class Element;
 class JsDispatch;
 
@@ -20,7 +23,63 @@ struct DomAccessor {
   DISPID id;
   bool method;
 };
-using DomAccessors = std::unordered_map<JSAtom, DomAccessor>;
+// The members of an interface by the atom of their name: asked at every read of a node's property (is
+// the name its prototype's?), so kept as a table of open addressing, found by one multiplication and
+// most often one probe, with no node to follow.
+class DomAccessors {
+ public:
+  struct Entry {
+    JSAtom first = JS_ATOM_NULL;
+    DomAccessor second{};
+  };
+  using const_iterator = const Entry*;
+
+  const_iterator find(JSAtom atom) const {
+    if (entries_.empty() || atom == JS_ATOM_NULL) return end();
+    for (size_t at = Slot(atom);; at = (at + 1) & (entries_.size() - 1)) {
+      const Entry& entry = entries_[at];
+      if (entry.first == atom) return &entry;
+      if (entry.first == JS_ATOM_NULL) return end();
+    }
+  }
+  const_iterator end() const { return nullptr; }
+  size_t count(JSAtom atom) const { return find(atom) != end() ? 1 : 0; }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  // The member of the name, added (zeroed) when the table lacks it.
+  DomAccessor& operator[](JSAtom atom) {
+    if ((size_ + 1) * 2 > entries_.size()) Grow();
+    return *Place(atom);
+  }
+
+ private:
+  size_t Slot(JSAtom atom) const { return static_cast<uint32_t>(atom * 2654435761u) >> (32 - bits_); }
+  DomAccessor* Place(JSAtom atom) {
+    for (size_t at = Slot(atom);; at = (at + 1) & (entries_.size() - 1)) {
+      Entry& entry = entries_[at];
+      if (entry.first == atom) return &entry.second;
+      if (entry.first == JS_ATOM_NULL) {
+        entry.first = atom;
+        ++size_;
+        return &entry.second;
+      }
+    }
+  }
+  void Grow() {
+    std::vector<Entry> old;
+    old.swap(entries_);
+    bits_ = old.empty() ? 4 : bits_ + 1;
+    entries_.assign(static_cast<size_t>(1) << bits_, Entry());
+    size_ = 0;
+    for (const Entry& entry : old) {
+      if (entry.first != JS_ATOM_NULL) *Place(entry.first) = entry.second;
+    }
+  }
+
+  std::vector<Entry> entries_;  // a power of two of them, at most half used
+  unsigned bits_ = 0;
+  size_t size_ = 0;
+};
 // The key of ScriptContext::State::accessors under which the document's own members are (their
 // numbers are the document's, not the tree's nodes').
 constexpr const char kDocumentMembers[] = "#document";
@@ -71,6 +130,8 @@ struct ScriptContext::State {
   };
   std::unordered_map<std::string, NodeClass> elementClasses;  // by the element's tag (a bounded number)
   NodeClass textClass, commentClass;
+  // The same for the live collections, by their interface's name (a few; stand_in_collection_objects.cpp).
+  std::vector<std::pair<std::string, NodeClass>> collectionClasses;
 };
 
 // Texts between the engine and COM.
@@ -109,6 +170,11 @@ JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValue
 // A new value.
 JSValue WrapNewNodeObject(ScriptContext* context, Element* element, JSValueConst prototype,
                           const DomAccessors* accessors);
+// The engine object of a live collection of the page that script has not met, made as FromVariant
+// makes it (with the prototype and the members of the collections, found by the caller): its list
+// answers its indexes and names (stand_in_collection_class.cpp). A new value.
+JSValue WrapNewCollectionObject(ScriptContext* context, IDispatchEx* object, CollectionView* view,
+                                JSValueConst prototype, const DomAccessors* accessors);
 // The engine value of a dispatch the context made for one (MakeJsDispatch; a new value), or JS_UNDEFINED
 // for any other object.
 JSValue OwnValueOf(ScriptContext* context, IUnknown* object);
