@@ -2,7 +2,8 @@
 // is the bridge's object of its dispatch as FromVariant made it by the collection's interface name, made
 // here with the prototype and the collections' members found by that name once per context
 // (State::collectionClasses), so that a member answering a new collection (`childNodes`,
-// `getElementsByTagName`) pays for no search by name.
+// `getElementsByTagName`) pays for no search by name; the collection knows its object (not in the
+// bridge's objects by identity), so that it is found again without a search either.
 #include "host/stand_in/stand_in_collection_objects.h"
 
 #include <cstring>
@@ -23,8 +24,9 @@ using NodeClass = ScriptContext::State::NodeClass;
 // The prototype and members of the collections of an interface, found on the context's first question.
 NodeClass CollectionClassOf(ScriptContext* owner, const char* name) {
   ScriptContext::State& state = owner->Internal();
+  // The names are the collections' texts: the same text is most often the same pointer.
   for (const auto& entry : state.collectionClasses) {
-    if (entry.first == name) return entry.second;
+    if (entry.first == name || std::strcmp(entry.first, name) == 0) return entry.second;
   }
   NodeClass kind;
   kind.found = true;
@@ -39,6 +41,10 @@ NodeClass CollectionClassOf(ScriptContext* owner, const char* name) {
 
 bool CollectionObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* answer) {
   CollectionView* view = CollectionViewOf(identity);
+  if (view && view->scriptObject && view->scriptOwner == owner) {
+    *answer = JS_DupValue(owner->Js(), JS_MKPTR(JS_TAG_OBJECT, view->scriptObject));
+    return true;
+  }
   const char* name = view ? view->InterfaceName() : nullptr;
   if (!name) return false;
   IDispatchEx* object = nullptr;

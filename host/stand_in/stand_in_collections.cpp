@@ -3,7 +3,9 @@
 // nodes it listed and lists them again only once the tree changed since, so
 // it follows the tree as script changes it while coll[i] in a loop walks
 // nothing.
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <cwctype>
 #include <sstream>
@@ -53,14 +55,18 @@ class NodeCollection;
 
 // Each node's childNodes while something holds it, so that a node answers the same collection again
 // (`n.childNodes === n.childNodes`, and what script put on it stays), as in the browsers; not held: a
-// collection leaves the map as it goes. The nodes of a page are used on its thread alone.
+// collection going leaves null in its place, which the node's next collection takes without making an
+// entry again (a loop that reads `childNodes.length` of a few nodes makes no entries); the places left
+// null are dropped when there are many. The nodes of a page are used on its thread alone.
 std::mutex g_childNodesLock;
 std::unordered_map<const DomNode*, NodeCollection*> g_childNodes;
+constexpr size_t kChildNodesPlaces = 4096;
+size_t g_childNodesBound = kChildNodesPlaces;  // the places kept before the null ones are dropped
 
 void ForgetChildNodes(const DomNode* node, NodeCollection* collection) {
   std::lock_guard<std::mutex> hold(g_childNodesLock);
   const auto found = g_childNodes.find(node);
-  if (found != g_childNodes.end() && found->second == collection) g_childNodes.erase(found);
+  if (found != g_childNodes.end() && found->second == collection) found->second = nullptr;
 }
 
 // Only the collections asked last keep their lists (a page that makes a
@@ -487,17 +493,23 @@ IDispatch* ChildNodesCollection(Page* page, DomNode* node) {
   {
     std::lock_guard<std::mutex> hold(g_childNodesLock);
     const auto found = g_childNodes.find(node);
-    if (found != g_childNodes.end() && found->second->BoundPage() == page) {
+    if (found != g_childNodes.end() && found->second && found->second->BoundPage() == page) {
       found->second->AddRef();
       return static_cast<IDispatchEx*>(found->second);
     }
   }
-  std::shared_ptr<DomNode> keep = node->shared_from_this();
-  auto* collection = new NodeCollection(page, [keep](std::vector<DomNode*>* out) {
-    for (const auto& child : keep->children) out->push_back(child.get());
-  }, CollectionKind::kNodeList, keep);
+  // The collection holds the node (its owner): the producer needs no hold of its own.
+  auto* collection = new NodeCollection(page, [node](std::vector<DomNode*>* out) {
+    for (const auto& child : node->children) out->push_back(child.get());
+  }, CollectionKind::kNodeList, node->shared_from_this());
   collection->childNodesOf_ = node;
   std::lock_guard<std::mutex> hold(g_childNodesLock);
+  if (g_childNodes.size() >= g_childNodesBound) {
+    for (auto it = g_childNodes.begin(); it != g_childNodes.end();) {
+      it = it->second ? std::next(it) : g_childNodes.erase(it);
+    }
+    g_childNodesBound = std::max(kChildNodesPlaces, 2 * g_childNodes.size());
+  }
   g_childNodes[node] = collection;
   return static_cast<IDispatchEx*>(collection);
 }

@@ -35,6 +35,11 @@ class CollectionView {
   // names it.
   virtual const char* InterfaceName() const = 0;
 
+  // The collection's engine object on the standard engine and the context that made it, not held (the
+  // object holds the collection and clears these as it goes; stand_in_collection_objects.cpp), or null.
+  ScriptContext* scriptOwner = nullptr;
+  void* scriptObject = nullptr;
+
  protected:
   ~CollectionView() = default;
 };

@@ -201,8 +201,9 @@ HRESULT Data(const MemberCall& c) { return NodeValue(c); }
 // Element
 
 HRESULT Children(const MemberCall& c) {
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  return c.Collection([keep](std::vector<DomNode*>* out) { *out = ChildElements(keep.get()); });
+  // The collection holds the node (its owner): the producer needs no hold of its own.
+  DomNode* node = c.node;
+  return c.Collection([node](std::vector<DomNode*>* out) { *out = ChildElements(node); });
 }
 HRESULT ChildElementCount(const MemberCall& c) { return c.Number(static_cast<LONG>(ChildElements(c.node).size())); }
 HRESULT FirstElementChild(const MemberCall& c) {

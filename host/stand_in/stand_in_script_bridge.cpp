@@ -280,6 +280,10 @@ void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst obj
 void FreeForeign(JSRuntime* runtime, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
+  if (foreign->collection && foreign->collection->scriptObject == JS_VALUE_GET_PTR(object)) {
+    foreign->collection->scriptOwner = nullptr;
+    foreign->collection->scriptObject = nullptr;
+  }
   if (foreign->owner) {
     auto& map = foreign->owner->Internal().foreign;
     auto found = foreign->byIdentity ? map.find(foreign->identity) : map.end();
@@ -571,8 +575,17 @@ JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst p
 
 JSValue WrapNewCollectionObject(ScriptContext* owner, IDispatchEx* object, CollectionView* view,
                                 JSValueConst prototype, const DomAccessors* accessors) {
-  JSValue answer = WrapNewScriptObject(owner, object, prototype, accessors);
-  ForeignOf(answer)->collection = view;
+  JSValue answer = NewScriptObject(owner, object, prototype, accessors);
+  Foreign* foreign = ForeignOf(answer);
+  foreign->collection = view;
+  if (view->scriptObject) {
+    owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);  // another context's is there
+  } else {
+    // Found by the collection from now on.
+    foreign->byIdentity = false;
+    view->scriptOwner = owner;
+    view->scriptObject = JS_VALUE_GET_PTR(answer);
+  }
   return answer;
 }
 

@@ -131,7 +131,7 @@ struct ScriptContext::State {
   std::unordered_map<std::string, NodeClass> elementClasses;  // by the element's tag (a bounded number)
   NodeClass textClass, commentClass;
   // The same for the live collections, by their interface's name (a few; stand_in_collection_objects.cpp).
-  std::vector<std::pair<std::string, NodeClass>> collectionClasses;
+  std::vector<std::pair<const char*, NodeClass>> collectionClasses;  // the names not held
 };
 
 // Texts between the engine and COM.
