@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/stand_in/stand_in_pointer_map.h"
 #include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
@@ -100,12 +101,12 @@ struct ScriptContext::State {
   std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.
-  std::unordered_map<IUnknown*, void*> foreign;
+  PointerMap<IUnknown*, void*> foreign;
   // The dispatch object of each engine object handed to native code, not held (see JsDispatch).
   std::unordered_map<void*, JsDispatch*> dispatches;
   // The node objects of the tree, by node, not held: an object leaves the map when the engine frees it
   // (one node is one engine object while script can see it; see NodeObject).
-  std::unordered_map<const DomNode*, JSValue> nodes;
+  PointerMap<const DomNode*, JSValue> nodes;
   // The window's dispatch (IUnknown identity) that stands for the global object, and the global's own
   // dispatch (what the window forwards names it does not own to).
   IUnknown* windowIdentity = nullptr;
