@@ -15,19 +15,24 @@ struct EngineCase {
   const wchar_t* expected;
 };
 
-// Opens the folder's page on the standard engine, then on JScript, and runs
-// the cases in order on each; the engine is the default again afterwards.
+// Opens the folder's page on the engine ("quickjs", "jscript") and runs the
+// cases in order; the engine is the default again afterwards.
+template <size_t N>
+void ExpectEngineAnswers(const char* engine, const PageFolder& folder, const char* page,
+                         const EngineCase (&cases)[N]) {
+  _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+  HWND window = OpenPage(folder.Url(page));
+  const bool ready = window && WaitPageReady(window);
+  EXPECT_TRUE(ready) << engine;
+  for (size_t i = 0; ready && i < N; ++i) {
+    EXPECT_EQ(EvaluateText(window, cases[i].script), cases[i].expected) << engine << ": " << cases[i].script;
+  }
+  if (window) ClosePage(window);
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+}
+
+// The same on the standard engine, then on JScript.
 template <size_t N>
 void ExpectEveryEngineAnswers(const PageFolder& folder, const char* page, const EngineCase (&cases)[N]) {
-  for (const char* engine : {"quickjs", "jscript"}) {
-    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
-    HWND window = OpenPage(folder.Url(page));
-    const bool ready = window && WaitPageReady(window);
-    EXPECT_TRUE(ready) << engine;
-    for (size_t i = 0; ready && i < N; ++i) {
-      EXPECT_EQ(EvaluateText(window, cases[i].script), cases[i].expected) << engine << ": " << cases[i].script;
-    }
-    if (window) ClosePage(window);
-  }
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  for (const char* engine : {"quickjs", "jscript"}) ExpectEngineAnswers(engine, folder, page, cases);
 }

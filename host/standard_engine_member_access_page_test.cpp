@@ -125,14 +125,7 @@ TEST_F(StandardEngineMemberAccessTest, CollectionsHaveTheirInterfaceAndComeBackA
 
 TEST_F(StandardEngineMemberAccessTest, CollectionsAndExpandosAnswerTheStandardEnginesQuestions) {
   folder_.Write("page.htm", kAccessPage);
-  _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
-  HWND window = OpenPage(folder_.Url("page.htm"));
-  ASSERT_TRUE(window && WaitPageReady(window));
-  for (const EngineCase& check : kStandardEngineCases) {
-    EXPECT_EQ(EvaluateText(window, check.script), check.expected) << check.script;
-  }
-  ClosePage(window);
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  ExpectEngineAnswers("quickjs", folder_, "page.htm", kStandardEngineCases);
 }
 
 }  // namespace

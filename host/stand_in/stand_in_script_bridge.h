@@ -3,14 +3,13 @@
 
 #include <dispex.h>
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "host/stand_in/stand_in_pointer_map.h"
+#include "host/stand_in/stand_in_open_map.h"
 #include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
@@ -24,63 +23,7 @@ struct DomAccessor {
   DISPID id;
   bool method;
 };
-// The members of an interface by the atom of their name: asked at every read of a node's property (is
-// the name its prototype's?), so kept as a table of open addressing, found by one multiplication and
-// most often one probe, with no node to follow.
-class DomAccessors {
- public:
-  struct Entry {
-    JSAtom first = JS_ATOM_NULL;
-    DomAccessor second{};
-  };
-  using const_iterator = const Entry*;
-
-  const_iterator find(JSAtom atom) const {
-    if (entries_.empty() || atom == JS_ATOM_NULL) return end();
-    for (size_t at = Slot(atom);; at = (at + 1) & (entries_.size() - 1)) {
-      const Entry& entry = entries_[at];
-      if (entry.first == atom) return &entry;
-      if (entry.first == JS_ATOM_NULL) return end();
-    }
-  }
-  const_iterator end() const { return nullptr; }
-  size_t count(JSAtom atom) const { return find(atom) != end() ? 1 : 0; }
-  bool empty() const { return size_ == 0; }
-  size_t size() const { return size_; }
-  // The member of the name, added (zeroed) when the table lacks it.
-  DomAccessor& operator[](JSAtom atom) {
-    if ((size_ + 1) * 2 > entries_.size()) Grow();
-    return *Place(atom);
-  }
-
- private:
-  size_t Slot(JSAtom atom) const { return static_cast<uint32_t>(atom * 2654435761u) >> (32 - bits_); }
-  DomAccessor* Place(JSAtom atom) {
-    for (size_t at = Slot(atom);; at = (at + 1) & (entries_.size() - 1)) {
-      Entry& entry = entries_[at];
-      if (entry.first == atom) return &entry.second;
-      if (entry.first == JS_ATOM_NULL) {
-        entry.first = atom;
-        ++size_;
-        return &entry.second;
-      }
-    }
-  }
-  void Grow() {
-    std::vector<Entry> old;
-    old.swap(entries_);
-    bits_ = old.empty() ? 4 : bits_ + 1;
-    entries_.assign(static_cast<size_t>(1) << bits_, Entry());
-    size_ = 0;
-    for (const Entry& entry : old) {
-      if (entry.first != JS_ATOM_NULL) *Place(entry.first) = entry.second;
-    }
-  }
-
-  std::vector<Entry> entries_;  // a power of two of them, at most half used
-  unsigned bits_ = 0;
-  size_t size_ = 0;
-};
+using DomAccessors = OpenMap<JSAtom, DomAccessor>;  // read at every read of a node's property
 // The key of ScriptContext::State::accessors under which the document's own members are (their
 // numbers are the document's, not the tree's nodes').
 constexpr const char kDocumentMembers[] = "#document";
@@ -101,12 +44,12 @@ struct ScriptContext::State {
   std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.
-  PointerMap<IUnknown*, void*> foreign;
+  OpenMap<IUnknown*, void*> foreign;
   // The dispatch object of each engine object handed to native code, not held (see JsDispatch).
   std::unordered_map<void*, JsDispatch*> dispatches;
   // The node objects of the tree, by node, not held: an object leaves the map when the engine frees it
   // (one node is one engine object while script can see it; see NodeObject).
-  PointerMap<const DomNode*, JSValue> nodes;
+  OpenMap<const DomNode*, JSValue> nodes;
   // The window's dispatch (IUnknown identity) that stands for the global object, and the global's own
   // dispatch (what the window forwards names it does not own to).
   IUnknown* windowIdentity = nullptr;

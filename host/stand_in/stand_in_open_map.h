@@ -1,28 +1,31 @@
-// A map by pointer kept as one table of open addressing (linear probing, at most half full, a slot taken
-// by backward shifting when one is erased): the bridge's maps of the engine objects it made (by COM
-// identity, by node) gain and lose an entry for every object a page's script meets and lets go, and a
-// table takes no block of the heap for that where a node-based map takes one.
+// A map by pointer or number kept as one table of open addressing (linear probing, at most half full, a
+// slot freed by backward shifting when one is erased; the null key marks a free slot): the bridge's maps
+// of the engine objects it made (by COM identity, by node) gain and lose an entry for every object a
+// page's script meets and lets go, with no block of the heap for each as a node-based map takes, and
+// its tables of the prototypes' members (by atom) are asked at every read of a node's property, found
+// by one multiplication and most often one probe.
 // The interface is the part of std::unordered_map the bridge uses: find, end, erase at a found entry
-// (which moves others: no entry found before an erase is used after it), operator[], clear.
+// (which moves others: no entry found before an erase is used after it), operator[], count, clear.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace stand_in {
 
 template <typename Key, typename Value>
-class PointerMap {
+class OpenMap {
  public:
   struct Entry {
-    Key first = nullptr;  // null: a free slot
+    Key first{};  // null: a free slot
     Value second{};
   };
   using iterator = Entry*;
   using const_iterator = const Entry*;
 
-  iterator find(Key key) { return const_cast<iterator>(static_cast<const PointerMap*>(this)->find(key)); }
+  iterator find(Key key) { return const_cast<iterator>(static_cast<const OpenMap*>(this)->find(key)); }
   const_iterator find(Key key) const {
     if (entries_.empty() || !key) return nullptr;
     for (size_t at = Slot(key);; at = Next(at)) {
@@ -37,7 +40,7 @@ class PointerMap {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  // The value of the key (a non-null pointer), added value-initialized when the map lacks it.
+  // The value of the key (not null), added value-initialized when the map lacks it.
   Value& operator[](Key key) {
     if ((size_ + 1) * 2 > entries_.size()) Grow();
     return Place(key)->second;
@@ -68,7 +71,13 @@ class PointerMap {
   size_t Mask() const { return entries_.size() - 1; }
   size_t Next(size_t at) const { return (at + 1) & Mask(); }
   size_t Slot(Key key) const {
-    const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    uint64_t value;
+    if constexpr (std::is_pointer_v<Key>) {
+      value = reinterpret_cast<uintptr_t>(key);
+    } else {
+      value = static_cast<uint64_t>(key);
+    }
+    const uint64_t bits = value * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(bits >> (64 - bits_));
   }
   Entry* Place(Key key) {

@@ -8,19 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/stand_in/stand_in_pointer_map.h"
+#include "host/stand_in/stand_in_open_map.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 
 namespace {
 
 using stand_in::DomAccessor;
 using stand_in::DomAccessors;
-using stand_in::PointerMap;
+using stand_in::OpenMap;
 
 // Keys 16 bytes apart, as objects of one size lie in a heap.
 int* KeyAt(std::vector<int>* storage, size_t index) { return &(*storage)[index * 4]; }
 
-TEST(StandInPointerMapTest, AnswersAsAMapThroughInsertionsAndErasures) {
+TEST(StandInOpenMapTest, AnswersAsAMapThroughInsertionsAndErasures) {
   std::vector<int> storage(4 * 3000);
   struct Round {
     size_t keys;    // the keys used, from the first
@@ -31,7 +31,7 @@ TEST(StandInPointerMapTest, AnswersAsAMapThroughInsertionsAndErasures) {
   // many with half erased (long runs of moved entries).
   const Round rounds[] = {{7, 2000, 2}, {3000, 6000, 5}, {3000, 20000, 2}};
   for (const Round& round : rounds) {
-    PointerMap<int*, int> table;
+    OpenMap<int*, int> table;
     std::unordered_map<int*, int> expected;
     std::mt19937 random(static_cast<unsigned>(round.keys * 31 + round.steps));
     for (size_t step = 0; step < round.steps; ++step) {
@@ -58,12 +58,12 @@ TEST(StandInPointerMapTest, AnswersAsAMapThroughInsertionsAndErasures) {
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(KeyAt(&storage, 0)), table.end());
   }
-  PointerMap<int*, int> none;
+  OpenMap<int*, int> none;
   EXPECT_EQ(none.find(nullptr), none.end());
   EXPECT_EQ(none.count(KeyAt(&storage, 1)), 0u);
 }
 
-TEST(StandInPointerMapTest, TheMembersTableFindsEveryAtomItWasGivenAndNoOther) {
+TEST(StandInOpenMapTest, TheMembersTableFindsEveryAtomItWasGivenAndNoOther) {
   DomAccessors table;
   EXPECT_TRUE(table.empty());
   EXPECT_EQ(table.find(1), table.end());
