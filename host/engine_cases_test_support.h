@@ -36,3 +36,11 @@ template <size_t N>
 void ExpectEveryEngineAnswers(const PageFolder& folder, const char* page, const EngineCase (&cases)[N]) {
   for (const char* engine : {"quickjs", "jscript"}) ExpectEngineAnswers(engine, folder, page, cases);
 }
+
+// A test of pages on the engines: the page host's set-up, and a folder for the pages.
+class EnginePagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PageHostTestSetUp(); }
+  void TearDown() override { OleUninitialize(); }
+  PageFolder folder_;
+};

@@ -106,12 +106,7 @@ const EngineCase kStandardEngineCases[] = {
      L"d,true,w,true,true,true,function,false,true,false,undefined"},
 };
 
-class StandardEngineMemberAccessTest : public ::testing::Test {
- protected:
-  void SetUp() override { PageHostTestSetUp(); }
-  void TearDown() override { OleUninitialize(); }
-  PageFolder folder_;
-};
+using StandardEngineMemberAccessTest = EnginePagesTest;
 
 TEST_F(StandardEngineMemberAccessTest, ANodesChildNodesIsOneLiveCollection) {
   folder_.Write("page.htm", kAccessPage);
