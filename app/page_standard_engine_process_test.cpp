@@ -53,6 +53,12 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "  (Object.getOwnPropertyDescriptor(Window.prototype, 'document').get.call(window) === document) +\r\n"
                           "  ' ' + (setTimeout === window.setTimeout) + ' ' + scripts.length + ' ' +\r\n"
                           "  Object.keys(scripts).join('') + ' ' + (scripts[3] === undefined));\r\n"
+                          // A node's childNodes is one collection, keeping what script put on it; the
+                          // collections have their interfaces' prototypes.
+                          "var kids = document.body.childNodes; kids.mark = 'kept';\r\n"
+                          "window.external.VYNLog('[STANDARD] collections ' + (document.body.childNodes === kids) +\r\n"
+                          "  ' ' + document.body.childNodes.mark + ' ' + (kids instanceof NodeList) + ' ' +\r\n"
+                          "  (Object.getPrototypeOf(scripts) === HTMLCollection.prototype));\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   // No switch in the environment: the program's own choice.
@@ -67,6 +73,7 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   EXPECT_NE(text.find("[STANDARD] vbscript Standard"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] from vbscript 42 true"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] members true true 3 012 true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] collections true kept true true"), std::string::npos) << text;
   program_run::CloseAndExpectZero(&program);
 }
 
