@@ -500,6 +500,7 @@ IDispatch* ChildNodesCollection(Page* page, DomNode* node) {
   }
   // The collection holds the node (its owner): the producer needs no hold of its own.
   auto* collection = new NodeCollection(page, [node](std::vector<DomNode*>* out) {
+    out->reserve(out->size() + node->children.size());
     for (const auto& child : node->children) out->push_back(child.get());
   }, CollectionKind::kNodeList, node->shared_from_this());
   collection->childNodesOf_ = node;

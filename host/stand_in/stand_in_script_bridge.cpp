@@ -60,6 +60,9 @@ struct Foreign {
   // In the context's foreign objects by identity; a node object made from its node is found by its node
   // alone (NodeObjectOfIdentity).
   bool byIdentity = true;
+  // The dispatch, its IDispatchEx and its identity are one pointer, held once (an object of the page
+  // engine made without asking it what it is).
+  bool heldOnce = false;
 };
 
 // A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
@@ -290,9 +293,13 @@ void FreeForeign(JSRuntime* runtime, JSValue object) {
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
     ForgetNodeObject(foreign->owner, foreign->node, object);
   }
-  if (foreign->ex) foreign->ex->Release();
-  if (foreign->dispatch) foreign->dispatch->Release();
-  if (foreign->identity) foreign->identity->Release();
+  if (foreign->heldOnce) {
+    foreign->identity->Release();
+  } else {
+    if (foreign->ex) foreign->ex->Release();
+    if (foreign->dispatch) foreign->dispatch->Release();
+    if (foreign->identity) foreign->identity->Release();
+  }
   DeleteForeign(runtime, foreign);
 }
 
@@ -544,7 +551,8 @@ JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst 
   foreign->dispatch = object;
   foreign->ex = object;
   foreign->identity = object;
-  for (int held = 0; held < 3; ++held) object->AddRef();
+  object->AddRef();
+  foreign->heldOnce = true;
   foreign->owner = owner;
   foreign->dom = true;
   foreign->accessors = accessors;
@@ -1481,6 +1489,7 @@ void InstallBridge(ScriptContext* owner) {
 ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element) {
   Foreign* foreign = nullptr;
   if (!KeptOnlyNodeObject(owner, element, &foreign)) return 0;
+  if (foreign->heldOnce) return 1;
   return (foreign->dispatch ? 1 : 0) + (foreign->ex ? 1 : 0) + (foreign->identity ? 1 : 0);
 }
 

@@ -609,9 +609,10 @@ bool Page::LayOutForScript() {
 }
 
 void Page::Unbind(PageBound* object) {
-  for (auto it = bound_.begin(); it != bound_.end(); ++it) {
-    if (*it != object) continue;
-    bound_.erase(it);
+  // From the last: the objects made last (a collection read once) most often go first.
+  for (size_t i = bound_.size(); i-- > 0;) {
+    if (bound_[i] != object) continue;
+    bound_.erase(bound_.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
 }
