@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <mutex>
+#include <vector>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_css.h"
@@ -915,6 +916,34 @@ constexpr DISPID kIdTableBase = 0x7A500000;
 
 constexpr size_t kMemberCount = sizeof(kMembers) / sizeof(kMembers[0]);
 
+// The table's rows in the order of their names (a name's rows in the table's order), made once: a name
+// is looked up at every question of a node's dispatch, most often for a name no row has.
+const std::vector<size_t>& RowsByName() {
+  static const std::vector<size_t> rows = [] {
+    std::vector<size_t> order(kMemberCount);
+    for (size_t i = 0; i < kMemberCount; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](size_t a, size_t b) { return wcscmp(kMembers[a].name, kMembers[b].name) < 0; });
+    return order;
+  }();
+  return rows;
+}
+
+// The row a node of those interfaces answers for the name, or kMemberCount: the most specific interface
+// wins ("length" of a form over a text's), the first row of it.
+size_t BestRow(const wchar_t* name, unsigned interfaces) {
+  const std::vector<size_t>& rows = RowsByName();
+  auto at = std::lower_bound(rows.begin(), rows.end(), name,
+                             [](size_t row, const wchar_t* key) { return wcscmp(kMembers[row].name, key) < 0; });
+  size_t best = kMemberCount;
+  for (; at != rows.end() && wcscmp(kMembers[*at].name, name) == 0; ++at) {
+    const Member& member = kMembers[*at];
+    if (!(member.owner & interfaces)) continue;
+    if (best == kMemberCount || member.owner > kMembers[best].owner) best = *at;
+  }
+  return best;
+}
+
 // A method of an object read as a value: calling it calls the method.
 class BoundMethod final : public ScriptObject {
  public:
@@ -1017,20 +1046,9 @@ LONG DocumentPosition(Page* page, const DomNode* node, const DomNode* other) {
 }
 
 DISPID Element::TableMember(const wchar_t* name) const {
-  if (!node_) return DISPID_UNKNOWN;
-  const unsigned interfaces = InterfacesOf(*node_);
-  // The most specific interface wins ("length" of a form over a text's).
-  DISPID found = DISPID_UNKNOWN;
-  unsigned foundOwner = 0;
-  for (size_t i = 0; i < kMemberCount; ++i) {
-    const Member& member = kMembers[i];
-    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
-    if (found == DISPID_UNKNOWN || member.owner > foundOwner) {
-      found = kIdTableBase + static_cast<DISPID>(i);
-      foundOwner = member.owner;
-    }
-  }
-  return found;
+  if (!node_ || !name) return DISPID_UNKNOWN;
+  const size_t row = BestRow(name, InterfacesOf(*node_));
+  return row == kMemberCount ? DISPID_UNKNOWN : kIdTableBase + static_cast<DISPID>(row);
 }
 
 namespace {
@@ -1059,17 +1077,6 @@ constexpr InterfaceLevel kInterfaceLevels[] = {
     {"HTMLAreaElement", kLink},
     {"HTMLScriptElement", kScript},
 };
-
-// The row a node of those interfaces answers for the name (as TableMember), or kMemberCount.
-size_t BestRow(const wchar_t* name, unsigned interfaces) {
-  size_t best = kMemberCount;
-  for (size_t i = 0; i < kMemberCount; ++i) {
-    const Member& member = kMembers[i];
-    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
-    if (best == kMemberCount || member.owner > kMembers[best].owner) best = i;
-  }
-  return best;
-}
 
 bool Listed(const std::vector<InterfaceMember>& members, const wchar_t* name) {
   for (const InterfaceMember& member : members) {
