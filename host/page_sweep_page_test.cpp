@@ -149,6 +149,15 @@ const SweepCase kHeldCases[] = {
      L"2 one", true, kAny},
     {"return [bold.length, bold[0].innerHTML, bold[0].mark, bold[1].innerHTML, bold[1].parentNode.tagName].join(' ')",
      L"2 one first two DIV", false, 0},
+    // A removed tree of several elements held only by a list whose owner is a node deep inside it: kept
+    // whole, also after everything else script had of it is dropped.
+    {"var outer = document.createElement('div'); outer.innerHTML = '<p><i>x</i><i>y</i></p><b>z</b>';"
+     " window.inner = outer.firstChild.childNodes; outer.firstChild.firstChild.mark = 'deep';"
+     " outer = null; return inner.length + ' ' + inner[1].innerHTML",
+     L"2 y", true, kAny},
+    {"return [inner.length, inner[0].mark, inner[1].innerHTML, inner[0].parentNode.parentNode.lastChild.innerHTML].join(' ')",
+     L"2 deep y z", false, 0},
+    {"window.inner = null; return 'dropped'", L"dropped", true, 0},
 };
 
 TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
