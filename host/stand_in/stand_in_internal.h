@@ -19,6 +19,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_error.h"
 
 namespace stand_in {
@@ -941,7 +942,7 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
-  std::unordered_map<unsigned, Element*> wrappers_;  // held through elements_
+  PooledMap<unsigned, Element*> wrappers_;  // held through elements_
   // The count of elements at which SweepWhenDue sweeps next.
   size_t sweepAt_ = 0;
   // The elements without a node (scripts, frames) among elements_[0,
