@@ -1028,7 +1028,7 @@ DISPID Element::TableMember(const wchar_t* name) const {
   unsigned foundOwner = 0;
   for (size_t i = 0; i < kMemberCount; ++i) {
     const Member& member = kMembers[i];
-    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
+    if (!(member.owner & interfaces) || member.name[0] != name[0] || wcscmp(member.name, name) != 0) continue;
     if (found == DISPID_UNKNOWN || member.owner > foundOwner) {
       found = kIdTableBase + static_cast<DISPID>(i);
       foundOwner = member.owner;
@@ -1069,7 +1069,7 @@ size_t BestRow(const wchar_t* name, unsigned interfaces) {
   size_t best = kMemberCount;
   for (size_t i = 0; i < kMemberCount; ++i) {
     const Member& member = kMembers[i];
-    if (!(member.owner & interfaces) || wcscmp(member.name, name) != 0) continue;
+    if (!(member.owner & interfaces) || member.name[0] != name[0] || wcscmp(member.name, name) != 0) continue;
     if (best == kMemberCount || member.owner > kMembers[best].owner) best = i;
   }
   return best;

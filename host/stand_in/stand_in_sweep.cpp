@@ -80,16 +80,34 @@ size_t Page::Sweep() {
   for (const auto& entry : formFields_) kept.insert(entry.first);
   for (const auto& entry : behaviorSerials_) kept.insert(entry.first);
   // The elements out of the document by the root of their tree: (root, index in elements_), each tree's
-  // together in the order they were made.
+  // together in the order they were made. A tree's elements mostly come one after another in the list
+  // (made together), so it is their runs that are put in order.
   std::vector<std::pair<const DomNode*, size_t>> outside;
+  struct Run {
+    const DomNode* root;
+    size_t first, end;  // in outside
+    bool operator<(const Run& other) const {
+      return root != other.root ? root < other.root : first < other.first;
+    }
+  };
+  std::vector<Run> runs;
   const DomNode* document = dom_.get();
   for (size_t i = 0; i < elements_.size(); ++i) {
     const DomNode* node = elements_[i]->Node().get();
     if (!node) continue;  // scripts, frames and behaviour tags of their own
     const DomNode* root = TreeRoot(node);
-    if (root != document) outside.emplace_back(root, i);
+    if (root == document) continue;
+    if (runs.empty() || runs.back().root != root) runs.push_back({root, outside.size(), outside.size()});
+    outside.emplace_back(root, i);
+    runs.back().end = outside.size();
   }
-  std::sort(outside.begin(), outside.end());
+  std::sort(runs.begin(), runs.end());
+  if (runs.size() > 1) {
+    std::vector<std::pair<const DomNode*, size_t>> grouped;
+    grouped.reserve(outside.size());
+    for (const Run& run : runs) grouped.insert(grouped.end(), outside.begin() + run.first, outside.begin() + run.end);
+    outside.swap(grouped);
+  }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
   std::vector<bool> freed(elements_.size(), false);
