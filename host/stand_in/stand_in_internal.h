@@ -342,9 +342,6 @@ class Element final : public Bag {
   // True when the element has state of its own beyond its node, listeners and expandos (a frame's
   // document, behaviours, event sinks' connection points): the page keeps it while it lives.
   bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
-  // True when a member of the tree's interfaces answers the name (as written) on the element: a read of
-  // the name by either engine reaches the tree, never the element's own values.
-  bool HasTableMember(const wchar_t* name) const { return TableMember(name) != DISPID_UNKNOWN; }
 
  protected:
   // Native code sets attributes by name: names are made on first use.

@@ -830,24 +830,6 @@ bool ElementOwnMemberTyped(DISPID id, bool methodCall) {
   }
 }
 
-namespace {
-
-// An event handler's name ("onclick", in any case).
-bool IsHandlerName(const wchar_t* name) {
-  return name && (name[0] == L'o' || name[0] == L'O') && (name[1] == L'n' || name[1] == L'N') && name[2];
-}
-
-// True when setAttribute of the name gives the element's node the attribute and nothing reads a copy of
-// the element's own: a member of the tree's interfaces answers the name (the property reads the tree),
-// getAttribute reads the tree first, it is no event handler's (whose text the element makes its
-// function) and the element holds no value of that name already (which would go stale).
-bool AttributeKeptByTreeAlone(Element* self, const std::wstring& name, const VARIANT* value) {
-  return self->Node() && value && !name.empty() && !IsHandlerName(name.c_str()) &&
-         self->HasTableMember(name.c_str()) && !self->Value(name.c_str());
-}
-
-}  // namespace
-
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   Element* self = c.self;
   Page* page = c.page;
@@ -875,14 +857,9 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       // The values native code and setAttribute gave the element (after the tree's attributes).
       return self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
     case kIdSetAttribute: {
-      // The element keeps the value as its own too, unless only the tree's attribute is ever read by
-      // that name; a changed attribute raises its property change.
-      const std::wstring name = ArgumentText(c.Arg(0));
-      HRESULT hr = S_OK;
-      if (!AttributeKeptByTreeAlone(self, name, c.Arg(1))) {
-        hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
-      }
-      if (SUCCEEDED(hr)) self->RaisePropertyChange(name);
+      // The element keeps the value as its own too; a changed attribute raises its property change.
+      HRESULT hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
+      if (SUCCEEDED(hr)) self->RaisePropertyChange(ArgumentText(c.Arg(0)));
       return hr;
     }
     default:
@@ -890,6 +867,14 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   }
 }
 
+namespace {
+
+// An event handler's name ("onclick", in any case).
+bool IsHandlerName(const wchar_t* name) {
+  return name && (name[0] == L'o' || name[0] == L'O') && (name[1] == L'n' || name[1] == L'N') && name[2];
+}
+
+}  // namespace
 
 Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tagName) {
   // (The usual tags are ASCII: upper case without asking the C library.)
