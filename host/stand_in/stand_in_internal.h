@@ -259,12 +259,16 @@ class Bag : public ScriptObject {
   }
   VARIANT& At(LONG index) {
     const size_t fixed = FixedCount();
-    return static_cast<size_t>(index) < fixed ? Places()->values[index] : values_[static_cast<size_t>(index) - fixed];
+    return static_cast<size_t>(index) < fixed ? Places()->values[index] : named_[static_cast<size_t>(index) - fixed].value;
   }
   // (Before the lists: it takes no room of its own after the reference count.)
   bool handlerNames_ = false;
-  std::vector<std::wstring> names_;  // those after the fixed ones
-  std::vector<VARIANT> values_;      // theirs
+  // The values after the fixed ones with their names (one block for both).
+  struct Named {
+    std::wstring name;
+    VARIANT value;
+  };
+  std::vector<Named> named_;
 };
 
 // The first number of a bag's values (the member numbers GetDispID answers are this plus the index).
