@@ -408,7 +408,7 @@ struct Step {
 
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
   if (!target || stopped) return true;
-  PageBusy busy;
+  PageBusy busy(busyFrames);
   const std::shared_ptr<const EventNames> names = NamesOf(type);
   const std::wstring& key = names->key;
   EventMembers members(event);

@@ -59,8 +59,7 @@ bool HeldOnlyByTree(const DomNode* root, const std::unordered_map<const DomNode*
 
 }  // namespace
 
-PageBusy::PageBusy() { ++t_busyFrames; }
-PageBusy::~PageBusy() { --t_busyFrames; }
+unsigned* PageBusy::ThisThread() { return &t_busyFrames; }
 bool PageBusy::Any() { return t_busyFrames != 0; }
 
 void Page::SweepWhenDue() {
