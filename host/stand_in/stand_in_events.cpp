@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <typeinfo>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
@@ -246,7 +247,9 @@ namespace {
 // other bag (an event object script made with createEventObject).
 class EventMembers {
  public:
-  explicit EventMembers(Bag* bag) : bag_(bag), event_(dynamic_cast<EventObject*>(bag)) {}
+  // (The page's event objects are of one final class: its type says it without a search of the bases.)
+  explicit EventMembers(Bag* bag)
+      : bag_(bag), event_(bag && typeid(*bag) == typeid(EventObject) ? static_cast<EventObject*>(bag) : nullptr) {}
   void PutObject(EventObject::Member member, IDispatch* object) {
     if (event_) return event_->PutObject(member, object);
     VARIANT value;
@@ -431,10 +434,12 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
   }
   auto stepAt = [&](size_t i) -> Step& { return i < kFew ? few[i] : more[i - kFew]; };
-  // A node's element: a handler before its turn may have made it.
+  // A node's element: a handler before its turn may have made it (the page then has more elements: none
+  // goes while the event is on its way).
+  size_t wrapped = wrappers_.size();
   auto elementAt = [&](size_t i) {
     Step& step = stepAt(i);
-    if (!step.element && step.node->serial) {
+    if (!step.element && step.node->serial && wrappers_.size() != wrapped) {
       const auto wrapper = wrappers_.find(step.node->serial);
       if (wrapper != wrappers_.end()) step.element = wrapper->second;
     }

@@ -676,6 +676,8 @@ std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
 void EnterPageScript(Page* page);
+// Where the thread keeps that page.
+Page** RunningPageOfThread();
 
 // One loaded document with its window, document object and script engine.
 class Page {
@@ -928,6 +930,7 @@ class Page {
   std::wstring name;
   DWORD thread;
   unsigned* const busyFrames = PageBusy::ThisThread();  // the page's thread's count of busy frames
+  Page** const runningPage = RunningPageOfThread();     // and where it keeps the page running script
   PageObject* window = nullptr;
   PageObject* document = nullptr;
   Bag* event = nullptr;  // while an error or event is reported
