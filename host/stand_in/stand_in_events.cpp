@@ -407,6 +407,34 @@ struct Step {
   Element* element = nullptr;  // held through the page's list of elements
 };
 
+// The steps of a way: the first few in place, made only as far as the way goes (a way is short; an
+// array of them all made and let go at every event cost as much as the rest of the way).
+class Way {
+ public:
+  Way() = default;
+  Way(const Way&) = delete;
+  Way& operator=(const Way&) = delete;
+  ~Way() {
+    for (size_t i = 0; i < length_ && i < kFew; ++i) At(i).~Step();
+  }
+  Step& Add() {
+    if (length_ < kFew) {
+      new (few_ + length_ * sizeof(Step)) Step();
+    } else {
+      more_.emplace_back();
+    }
+    return At(length_++);
+  }
+  Step& At(size_t i) { return i < kFew ? reinterpret_cast<Step*>(few_)[i] : more_[i - kFew]; }
+  size_t Length() const { return length_; }
+
+ private:
+  static constexpr size_t kFew = 32;
+  alignas(Step) unsigned char few_[kFew * sizeof(Step)];
+  std::vector<Step> more_;
+  size_t length_ = 0;
+};
+
 }  // namespace
 
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
@@ -423,17 +451,15 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   members.PutObject(EventObject::kSrcElement, source);
   members.PutObject(EventObject::kTarget, source);
   // The way from the target up to the root, each node held (a handler may take it out of the tree).
-  constexpr size_t kFew = 32;
-  Step few[kFew];
-  std::vector<Step> more;
-  size_t length = 0;
-  for (DomNode* node = target; node; node = node->parent, ++length) {
-    Step& step = length < kFew ? few[length] : (more.emplace_back(), more.back());
+  Way way;
+  for (DomNode* node = target; node; node = node->parent) {
+    Step& step = way.Add();
     step.node = node->shared_from_this();
     const auto wrapper = wrappers_.find(node->serial);
     step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
   }
-  auto stepAt = [&](size_t i) -> Step& { return i < kFew ? few[i] : more[i - kFew]; };
+  const size_t length = way.Length();
+  auto stepAt = [&](size_t i) -> Step& { return way.At(i); };
   // A node's element: a handler before its turn may have made it (the page then has more elements: none
   // goes while the event is on its way).
   size_t wrapped = wrappers_.size();
