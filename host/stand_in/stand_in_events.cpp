@@ -46,24 +46,10 @@ EventObject* AsEventObject(IUnknown* object) {
   return event;
 }
 
-EventObject::~EventObject() {
-  for (VARIANT& value : members_) {
-    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
-  }
-}
-
-STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
-  if (out && iid == kIidEventObject) {
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  return Bag::QueryInterface(iid, out);
-}
-
 namespace {
 
-// Lets a value go before another is put in its place (values that hold nothing need no call).
+// Lets a value go before another is put in its place, or as the event goes (values that hold nothing
+// need no call).
 void Clear(VARIANT* value) {
   switch (V_VT(value)) {
     case VT_EMPTY:
@@ -78,6 +64,19 @@ void Clear(VARIANT* value) {
 }
 
 }  // namespace
+
+EventObject::~EventObject() {
+  for (VARIANT& value : members_) Clear(&value);
+}
+
+STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
+  if (out && iid == kIidEventObject) {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  return Bag::QueryInterface(iid, out);
+}
 
 void EventObject::Put(Member member, const VARIANT& value) {
   VARIANT& stored = members_[member];
@@ -328,7 +327,7 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
     if (count < room) {
       listener.function->AddRef();
-      found[count] = {listener.function, listener.kind};
+      new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
     }
     ++count;
   }
@@ -339,13 +338,16 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   if (!element || !element->HasListeners()) return true;
   // The listeners as they were when the element's turn came: one added by a listener is the next
   // event's; one removed by a listener is not called after.
+  // (Room for a few in place, not made before they are found: they are made as they are.)
+  using Entry = std::pair<IDispatch*, Element::ListenerKind>;
   constexpr size_t kFew = 8;
-  std::pair<IDispatch*, Element::ListenerKind> few[kFew];
-  std::vector<std::pair<IDispatch*, Element::ListenerKind>> many;
+  alignas(Entry) unsigned char room[kFew * sizeof(Entry)];
+  auto* few = reinterpret_cast<Entry*>(room);
+  std::vector<Entry> many;
   auto* listeners = few;
   size_t count = element->ListenersFor(key, phase, few, kFew);
   if (count > kFew) {
-    for (auto& entry : few) entry.first->Release();
+    for (size_t i = 0; i < kFew; ++i) few[i].first->Release();
     many.resize(count);
     count = element->ListenersFor(key, phase, many.data(), count);
     listeners = many.data();
