@@ -49,18 +49,26 @@ EventObject* AsEventObject(IUnknown* object) {
 namespace {
 
 // Lets a value go before another is put in its place, or as the event goes (values that hold nothing
-// need no call).
+// need no call; objects and texts, which an event's way puts, are let go directly).
 void Clear(VARIANT* value) {
   switch (V_VT(value)) {
     case VT_EMPTY:
     case VT_NULL:
     case VT_BOOL:
     case VT_I4:
-      V_VT(value) = VT_EMPTY;
-      return;
+      break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      if (V_UNKNOWN(value)) V_UNKNOWN(value)->Release();
+      break;
+    case VT_BSTR:
+      SysFreeString(V_BSTR(value));
+      break;
     default:
       VariantClear(value);
+      return;
   }
+  V_VT(value) = VT_EMPTY;
 }
 
 }  // namespace
@@ -403,6 +411,15 @@ std::shared_ptr<const EventNames> NamesOf(const wchar_t* type) {
   return made;
 }
 
+// False when the node has no attribute of the name's length (most nodes of a way have none of a
+// handler's name: no search by the name).
+bool MayHaveAttribute(const DomNode& node, const std::string& name) {
+  for (const auto& attribute : node.attributes) {
+    if (attribute.first.size() == name.size()) return true;
+  }
+  return false;
+}
+
 // The nodes of an event's way, from the target up, each held, with its element when script met it.
 struct Step {
   std::shared_ptr<DomNode> node;
@@ -449,9 +466,6 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   members.PutBool(EventObject::kBubbles, bubbles);
   if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
   if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
-  Element* source = WrapAny(target->shared_from_this());
-  members.PutObject(EventObject::kSrcElement, source);
-  members.PutObject(EventObject::kTarget, source);
   // The way from the target up to the root, each node held (a handler may take it out of the tree).
   Way way;
   for (DomNode* node = target; node; node = node->parent) {
@@ -461,6 +475,11 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
   }
   const size_t length = way.Length();
+  // The target's element: made now when script has not met it.
+  Element* source = way.At(0).element;
+  if (!source) source = way.At(0).element = WrapAny(way.At(0).node);
+  members.PutObject(EventObject::kSrcElement, source);
+  members.PutObject(EventObject::kTarget, source);
   auto stepAt = [&](size_t i) -> Step& { return way.At(i); };
   // A node's element: a handler before its turn may have made it (the page then has more elements: none
   // goes while the event is on its way).
@@ -517,7 +536,9 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     }
     Element* self = element;
     if (!set) {
-      if (const std::string* attribute = node->Attribute(names->attribute.c_str())) {
+      const std::string* attribute =
+          MayHaveAttribute(*node, names->attribute) ? node->Attribute(names->attribute.c_str()) : nullptr;
+      if (attribute) {
         if (!self) self = WrapNode(node->shared_from_this());
         function = CompileHandler(Utf16Of(*attribute), self);
       }
