@@ -2,14 +2,16 @@
 // and the way an event travels (down to its target for capturing
 // listeners, then up through the handlers, attached functions and
 // listeners of each ancestor to the document).
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <typeinfo>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
-#include "runtime/thread_slot.h"
 
 namespace stand_in {
 
@@ -147,30 +149,38 @@ void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable)
 
 namespace {
 
-// The blocks of event objects gone, kept for the thread's next ones.
+// The blocks of event objects gone, kept for the next ones: taken and given back under a lock that is
+// only ever tried (a thread that finds it taken asks the heap), so that a block costs one exchange
+// rather than a reach of the thread's own storage. Kept for the process's life.
 struct EventBlocks {
   static constexpr size_t kKept = 16;
+  std::atomic<bool> taken{false};
   void* blocks[kKept] = {};
   size_t count = 0;
-  ~EventBlocks() {
-    for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
-  }
+  bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
+  void Unlock() { taken.store(false, std::memory_order_release); }
 };
-ThreadSlot<EventBlocks> t_eventBlocks;
+EventBlocks g_eventBlocks;
 
 }  // namespace
 
 void* EventObject::operator new(size_t size) {
-  EventBlocks& kept = t_eventBlocks.Get();
-  if (size == sizeof(EventObject) && kept.count > 0) return kept.blocks[--kept.count];
+  EventBlocks& kept = g_eventBlocks;
+  if (size == sizeof(EventObject) && kept.TryLock()) {
+    void* block = kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
+    kept.Unlock();
+    if (block) return block;
+  }
   return ::operator new(size);
 }
 
 void EventObject::operator delete(void* block, size_t size) {
-  EventBlocks& kept = t_eventBlocks.Get();
-  if (size == sizeof(EventObject) && kept.count < EventBlocks::kKept) {
-    kept.blocks[kept.count++] = block;
-    return;
+  EventBlocks& kept = g_eventBlocks;
+  if (size == sizeof(EventObject) && kept.TryLock()) {
+    const bool room = kept.count < EventBlocks::kKept;
+    if (room) kept.blocks[kept.count++] = block;
+    kept.Unlock();
+    if (room) return;
   }
   ::operator delete(block);
 }
@@ -384,32 +394,51 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
 
 namespace {
 
-// The names an event's type goes by on its way: made once for each type the thread dispatches (the
-// last few kept), so that an event dispatched again asks the heap for no text.
+// The names an event's type goes by on its way: made once for each type a page dispatches (the first
+// kTypesKept of the process kept for its life, read without a lock; later ones made for their
+// dispatch), so that an event dispatched again asks the heap for no text.
 struct EventNames {
   std::wstring type;
   std::wstring handler;   // "on" + type: the handler's property
   std::string attribute;  // the same, as the handler's attribute is named
   std::wstring key;       // as listeners are kept (EventTypeKey)
 };
-using EventNamesList = std::vector<std::shared_ptr<const EventNames>>;
-ThreadSlot<EventNamesList> t_eventNames;
-constexpr size_t kEventNamesKept = 16;
 
-std::shared_ptr<const EventNames> NamesOf(const wchar_t* type) {
-  EventNamesList& kept = t_eventNames.Get();
-  for (const auto& names : kept) {
-    if (wcscmp(names->type.c_str(), type) == 0) return names;
+class KeptEventNames {
+ public:
+  // The names of the type: kept ones, or made into *made.
+  const EventNames* Of(const wchar_t* type, std::unique_ptr<EventNames>* made) {
+    if (const EventNames* names = Find(type, count_.load(std::memory_order_acquire))) return names;
+    std::lock_guard<std::mutex> lock(adding_);
+    const size_t count = count_.load(std::memory_order_relaxed);
+    if (const EventNames* names = Find(type, count)) return names;
+    auto names = std::make_unique<EventNames>();
+    names->type = type;
+    names->handler = L"on" + names->type;
+    names->attribute = Utf8Of(names->handler);
+    names->key = EventTypeKey(names->type);
+    if (count == kTypesKept) {
+      *made = std::move(names);
+      return made->get();
+    }
+    kept_[count] = names.release();
+    count_.store(count + 1, std::memory_order_release);
+    return kept_[count];
   }
-  auto made = std::make_shared<EventNames>();
-  made->type = type;
-  made->handler = L"on" + made->type;
-  made->attribute = Utf8Of(made->handler);
-  made->key = EventTypeKey(made->type);
-  if (kept.size() >= kEventNamesKept) kept.erase(kept.begin());
-  kept.push_back(made);
-  return made;
-}
+
+ private:
+  static constexpr size_t kTypesKept = 64;
+  const EventNames* Find(const wchar_t* type, size_t count) const {
+    for (size_t i = 0; i < count; ++i) {
+      if (wcscmp(kept_[i]->type.c_str(), type) == 0) return kept_[i];
+    }
+    return nullptr;
+  }
+  const EventNames* kept_[kTypesKept] = {};
+  std::atomic<size_t> count_{0};
+  std::mutex adding_;
+};
+KeptEventNames g_eventNames;
 
 // False when the node has no attribute of the name's length (most nodes of a way have none of a
 // handler's name: no search by the name).
@@ -459,7 +488,8 @@ class Way {
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
   if (!target || stopped) return true;
   PageBusy busy(busyFrames);
-  const std::shared_ptr<const EventNames> names = NamesOf(type);
+  std::unique_ptr<EventNames> madeNames;
+  const EventNames* names = g_eventNames.Of(type, &madeNames);
   const std::wstring& key = names->key;
   EventMembers members(event);
   members.PutText(EventObject::kType, type);
