@@ -256,7 +256,7 @@ STDMETHODIMP EventObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAM
   }
 }
 
-Bag* MakeEventObject() { return new EventObject(); }
+Bag* MakeEventObject() { return new EventObject; }
 
 namespace {
 
@@ -628,7 +628,7 @@ bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
 }
 
 bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {
-  auto* event = new EventObject();
+  auto* event = new EventObject;
   event->PutNumber(EventObject::kClientX, point.x);
   event->PutNumber(EventObject::kClientY, point.y);
   event->PutNumber(EventObject::kX, point.x);
