@@ -623,8 +623,7 @@ bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
     const std::wstring text = ArgumentText(bubbles);
     bubbling = text == L"True" || text == L"-1" || text == L"true" || text == L"1";
   }
-  std::shared_ptr<DomNode> keep = target->shared_from_this();
-  return page->DispatchDomEvent(target, typeText, event, bubbling);
+  return page->DispatchDomEvent(target, typeText, event, bubbling);  // which holds the target
 }
 
 bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {

@@ -209,9 +209,7 @@ JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
 // is the row's (data: the member's number and its name's atom).
 JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int,
                             JSValue* data) {
-  IDispatch* object = BridgedDispatch(self);
-  Bag* bag = object ? AsBag(object) : nullptr;
-  auto* element = dynamic_cast<Element*>(bag);
+  Element* element = BridgedElement(self);  // held by self
   IDispatch* given = count > 0 ? BridgedDispatch(arguments[0]) : nullptr;
   Bag* event = given ? AsBag(given) : nullptr;
   JSValue answer;
@@ -224,7 +222,6 @@ JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JS
     answer = CallDomMember(context, self, id, static_cast<JSAtom>(atom), DISPATCH_METHOD, count, arguments);
   }
   if (event) event->Release();
-  if (bag) bag->Release();
   return answer;
 }
 
