@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
@@ -73,9 +74,31 @@ void Clear(VARIANT* value) {
   V_VT(value) = VT_EMPTY;
 }
 
+// The blocks of event objects gone, kept for the next ones, with a text: taken and given back under a
+// lock that is only ever tried (a thread that finds it taken asks the heap), so that a block costs one
+// exchange rather than a reach of the thread's own storage. Kept for the process's life.
+struct EventBlocks {
+  static constexpr size_t kKept = 16;
+  std::atomic<bool> taken{false};
+  void* blocks[kKept] = {};
+  size_t count = 0;
+  // The text of the type of the last event gone: the next event of that type takes it rather than a
+  // copy of its own (an event's type is its own text, which its puts let go).
+  BSTR spareType = nullptr;
+  bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
+  void Unlock() { taken.store(false, std::memory_order_release); }
+};
+EventBlocks g_eventBlocks;
+
 }  // namespace
 
 EventObject::~EventObject() {
+  VARIANT& type = members_[kType];
+  if (V_VT(&type) == VT_BSTR && V_BSTR(&type) && g_eventBlocks.TryLock()) {
+    std::swap(g_eventBlocks.spareType, V_BSTR(&type));  // the one it held (if any) goes below
+    g_eventBlocks.Unlock();
+    if (!V_BSTR(&type)) V_VT(&type) = VT_EMPTY;
+  }
   for (VARIANT& value : members_) Clear(&value);
 }
 
@@ -100,7 +123,15 @@ void EventObject::PutText(Member member, const wchar_t* text) {
   if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && wcscmp(V_BSTR(&stored), text) == 0) return;
   Clear(&stored);
   V_VT(&stored) = VT_BSTR;
-  V_BSTR(&stored) = SysAllocString(text);
+  BSTR spare = nullptr;
+  if (member == kType && g_eventBlocks.TryLock()) {
+    if (g_eventBlocks.spareType && wcscmp(g_eventBlocks.spareType, text) == 0 &&
+        SysStringLen(g_eventBlocks.spareType) == wcslen(text)) {
+      std::swap(spare, g_eventBlocks.spareType);
+    }
+    g_eventBlocks.Unlock();
+  }
+  V_BSTR(&stored) = spare ? spare : SysAllocString(text);
 }
 
 void EventObject::PutNumber(Member member, LONG value) {
@@ -146,23 +177,6 @@ void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable)
   PutBool(kBubbles, bubbles);
   PutBool(kCancelable, cancelable);
 }
-
-namespace {
-
-// The blocks of event objects gone, kept for the next ones: taken and given back under a lock that is
-// only ever tried (a thread that finds it taken asks the heap), so that a block costs one exchange
-// rather than a reach of the thread's own storage. Kept for the process's life.
-struct EventBlocks {
-  static constexpr size_t kKept = 16;
-  std::atomic<bool> taken{false};
-  void* blocks[kKept] = {};
-  size_t count = 0;
-  bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
-  void Unlock() { taken.store(false, std::memory_order_release); }
-};
-EventBlocks g_eventBlocks;
-
-}  // namespace
 
 void* EventObject::operator new(size_t size) {
   EventBlocks& kept = g_eventBlocks;
