@@ -640,7 +640,7 @@ class PageScriptEngine {
   // Calls a handler that is a function of the engine's own without its dispatch: `this` self and the
   // event its argument (either may be null: none). False when the engine leaves the call to the
   // function's dispatch; else *returnedFalse tells whether it returned false.
-  virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
+  virtual bool CallOwnFunction(IDispatch*, Element*, IDispatch*, bool*) { return false; }
   // True while script of the engine runs on the thread's stack (as far as the engine can tell).
   virtual bool Running() const { return false; }
   // The references to an element that the engine holds only for what script once gave the element's
@@ -656,12 +656,20 @@ class PageScriptEngine {
 // longer reaches only when none runs (stand_in_sweep.cpp).
 class PageBusy {
  public:
-  PageBusy();
-  ~PageBusy();
+  PageBusy() : PageBusy(ThisThread()) {}
+  // Counted on the thread whose count this is (a page's, found once: the thread's own count is a
+  // thread-local variable, which costs a call of the runtime at every reach).
+  explicit PageBusy(unsigned* frames) : frames_(frames) { ++*frames_; }
+  ~PageBusy() { --*frames_; }
   PageBusy(const PageBusy&) = delete;
   PageBusy& operator=(const PageBusy&) = delete;
   // True while a frame counted on this thread runs.
   static bool Any();
+  // The count of the thread's frames.
+  static unsigned* ThisThread();
+
+ private:
+  unsigned* frames_;
 };
 // A handler's text goes between these two: a function that, called with the document, the form
 // and the element (null for none), gives the handler made within them.
@@ -673,6 +681,8 @@ std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
 void EnterPageScript(Page* page);
+// Where the thread keeps that page.
+Page** RunningPageOfThread();
 
 // One loaded document with its window, document object and script engine.
 class Page {
@@ -924,6 +934,8 @@ class Page {
   std::wstring title;
   std::wstring name;
   DWORD thread;
+  unsigned* const busyFrames = PageBusy::ThisThread();  // the page's thread's count of busy frames
+  Page** const runningPage = RunningPageOfThread();     // and where it keeps the page running script
   PageObject* window = nullptr;
   PageObject* document = nullptr;
   Bag* event = nullptr;  // while an error or event is reported

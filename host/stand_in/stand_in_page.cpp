@@ -2251,7 +2251,11 @@ void Page::Close() {
   }
 }
 
-void EnterPageScript(Page* page) { t_runningPage = page; }
+// (Through the page's thread's variable found when the page was made: a thread-local variable costs a
+// call of the runtime at every reach.)
+void EnterPageScript(Page* page) { *page->runningPage = page; }
+
+Page** RunningPageOfThread() { return &t_runningPage; }
 
 HWND ScriptingPageWindow() { return t_runningPage ? t_runningPage->browser->ViewWindow() : nullptr; }
 

@@ -61,8 +61,7 @@ bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const 
 
 }  // namespace
 
-PageBusy::PageBusy() { ++t_busyFrames; }
-PageBusy::~PageBusy() { --t_busyFrames; }
+unsigned* PageBusy::ThisThread() { return &t_busyFrames; }
 bool PageBusy::Any() { return t_busyFrames != 0; }
 
 void Page::SweepWhenDue() {
