@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/stand_in/stand_in_parse_arena.h"
@@ -83,6 +84,60 @@ TEST(PageParseArenaTest, ALargePieceGoesBackToTheHeapWhenGivenBack) {
   for (int i = 0; i < 100000; ++i) arena.Allocate(64);
   EXPECT_GE(arena.BytesHeld(), 100000u * 64);
   EXPECT_LT(arena.BytesHeld(), 100000u * 64 * 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The arenas' blocks outlive them, a bounded number of bytes, and come back zero-filled: an arena
+// made after one that went takes its block, and what the first wrote is gone.
+TEST(PageParseArenaTest, TheBlocksOfAnArenaServeTheNextZeroFilled) {
+  // The blocks of the parses of the tests before are kept already: this thread takes them first.
+  // Each holding arena grows through every usual size of block.
+  std::vector<std::unique_ptr<ParseArena>> holding;
+  for (int i = 0; i < 64 && ParseArena::BytesKept() > 0; ++i) {
+    holding.push_back(std::make_unique<ParseArena>());
+    while (holding.back()->BytesHeld() < 2 * ParseArena::kMostKept) holding.back()->Allocate(1000);
+  }
+  ASSERT_EQ(0u, ParseArena::BytesKept());
+  std::vector<unsigned char*> written;
+  {
+    ParseArena arena;
+    for (int i = 0; i < 20000; ++i) {
+      auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
+      memset(piece, 0xa5, 48);
+      written.push_back(piece);
+    }
+    // A large piece's block goes back to the heap, kept or not given back.
+    arena.Allocate(300000);
+  }
+  const size_t kept = ParseArena::BytesKept();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, ParseArena::kMostKept);
+  {
+    ParseArena arena;
+    size_t reused = 0;
+    for (int i = 0; i < 20000; ++i) {
+      auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
+      for (int at = 0; at < 48; ++at) ASSERT_EQ(0, piece[at]) << i;
+      for (unsigned char* before : written) reused += before == piece;
+      if (reused) break;
+    }
+    EXPECT_EQ(1u, reused);
+    EXPECT_LT(ParseArena::BytesKept(), kept);
+  }
+  // Many arenas at once: what they give back past the bound goes to the heap.
+  {
+    std::vector<std::unique_ptr<ParseArena>> many;
+    for (int i = 0; i < 40; ++i) {
+      many.push_back(std::make_unique<ParseArena>());
+      for (int piece = 0; piece < 5000; ++piece) many.back()->Allocate(48);
+    }
+  }
+  EXPECT_LE(ParseArena::BytesKept(), ParseArena::kMostKept);
+  holding.clear();
+  EXPECT_LE(ParseArena::BytesKept(), ParseArena::kMostKept);
 }
 
 }  // namespace
