@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "host/stand_in/stand_in_parse_arena.h"
+#include "runtime/heap.h"
+#include "runtime/heap_pages.h"
 
 namespace {
 
@@ -90,54 +91,35 @@ TEST(PageParseArenaTest, ALargePieceGoesBackToTheHeapWhenGivenBack) {
 
 namespace {
 
-// The arenas' blocks outlive them, a bounded number of bytes, and come back zero-filled: an arena
-// made after one that went takes its block, and what the first wrote is gone.
+// The blocks an arena carves pieces from go to the runtime's cache of pages when it goes: the next
+// arena takes them again, zero-filled, and a block in the cache is no live block.
 TEST(PageParseArenaTest, TheBlocksOfAnArenaServeTheNextZeroFilled) {
-  // The blocks of the parses of the tests before are kept already: this thread takes them first.
-  // Each holding arena grows through every usual size of block.
-  std::vector<std::unique_ptr<ParseArena>> holding;
-  for (int i = 0; i < 64 && ParseArena::BytesKept() > 0; ++i) {
-    holding.push_back(std::make_unique<ParseArena>());
-    while (holding.back()->BytesHeld() < 2 * ParseArena::kMostKept) holding.back()->Allocate(1000);
-  }
-  ASSERT_EQ(0u, ParseArena::BytesKept());
+  MemReleaseIdlePages(0);
   std::vector<unsigned char*> written;
+  written.reserve(5000);
+  const LONG liveBefore = LiveHeapBlocks();
   {
     ParseArena arena;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
       memset(piece, 0xa5, 48);
       written.push_back(piece);
     }
-    // A large piece's block goes back to the heap, kept or not given back.
-    arena.Allocate(300000);
+    EXPECT_GT(LiveHeapBlocks(), liveBefore);
   }
-  const size_t kept = ParseArena::BytesKept();
-  EXPECT_GT(kept, 0u);
-  EXPECT_LE(kept, ParseArena::kMostKept);
+  EXPECT_EQ(liveBefore, LiveHeapBlocks());
+  EXPECT_GE(MemCachedPageBlocks(), 2);  // the arena's first two blocks at least
   {
     ParseArena arena;
-    size_t reused = 0;
-    for (int i = 0; i < 20000; ++i) {
+    for (size_t i = 0; i < written.size(); ++i) {
       auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
+      // Pieces come in the same order from the same blocks.
+      ASSERT_EQ(written[i], piece) << i;
       for (int at = 0; at < 48; ++at) ASSERT_EQ(0, piece[at]) << i;
-      for (unsigned char* before : written) reused += before == piece;
-      if (reused) break;
-    }
-    EXPECT_EQ(1u, reused);
-    EXPECT_LT(ParseArena::BytesKept(), kept);
-  }
-  // Many arenas at once: what they give back past the bound goes to the heap.
-  {
-    std::vector<std::unique_ptr<ParseArena>> many;
-    for (int i = 0; i < 40; ++i) {
-      many.push_back(std::make_unique<ParseArena>());
-      for (int piece = 0; piece < 5000; ++piece) many.back()->Allocate(48);
     }
   }
-  EXPECT_LE(ParseArena::BytesKept(), ParseArena::kMostKept);
-  holding.clear();
-  EXPECT_LE(ParseArena::BytesKept(), ParseArena::kMostKept);
+  MemReleaseIdlePages(0);
+  EXPECT_EQ(0, MemCachedPageBlocks());
 }
 
 }  // namespace

@@ -2,87 +2,31 @@
 #include "host/stand_in/stand_in_parse_arena.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/heap.h"
+#include "runtime/heap_pages.h"
 
 namespace stand_in {
-namespace {
-
-// The blocks kept for the next arenas: the process's (pages parse on threads of their own), never
-// destroyed (an arena may go after the statics).
-struct KeptBlocks {
-  SRWLOCK lock = SRWLOCK_INIT;
-  void* first = nullptr;  // a Block, linked by next
-  size_t bytes = 0;
-};
-
-KeptBlocks& Kept() {
-  static KeptBlocks* kept = new KeptBlocks();
-  return *kept;
-}
-
-}  // namespace
-
-size_t ParseArena::BytesKept() {
-  KeptBlocks& kept = Kept();
-  AcquireSRWLockShared(&kept.lock);
-  const size_t bytes = kept.bytes;
-  ReleaseSRWLockShared(&kept.lock);
-  return bytes;
-}
-
-ParseArena::Block* ParseArena::TakeBlock(size_t size) {
-  KeptBlocks& kept = Kept();
-  Block* found = nullptr;
-  AcquireSRWLockExclusive(&kept.lock);
-  for (Block** at = reinterpret_cast<Block**>(&kept.first); *at; at = &(*at)->next) {
-    if ((*at)->size == size) {
-      found = *at;
-      *at = found->next;
-      kept.bytes -= size;
-      break;
-    }
-  }
-  ReleaseSRWLockExclusive(&kept.lock);
-  if (!found) return static_cast<Block*>(MemAlloc(size));
-  memset(found, 0, size);
-  return found;
-}
-
-void ParseArena::KeepBlock(Block* block) {
-  KeptBlocks& kept = Kept();
-  const size_t size = block->size;
-  AcquireSRWLockExclusive(&kept.lock);
-  // The usual sizes alone (a large piece's own block is of another size).
-  if (size % kFirstBlock == 0 && size <= kLargestBlock && kept.bytes + size <= kMostKept) {
-    block->next = static_cast<Block*>(kept.first);
-    kept.first = block;
-    kept.bytes += size;
-    block = nullptr;
-  }
-  ReleaseSRWLockExclusive(&kept.lock);
-  if (block) MemFree(block);
-}
 
 size_t& ParseArena::SizeOf(void* piece) {
   return *reinterpret_cast<size_t*>(static_cast<char*>(piece) - kPieceSizeField);
 }
 
 ParseArena::~ParseArena() {
-  // The oldest first: every parse starts with the first sizes, so those are kept before the bound.
+  // The oldest first: every parse starts with the first sizes, so those find room in the cache of
+  // pages before the larger ones.
   Block* oldest = blocks_;
   while (oldest && oldest->next) oldest = oldest->next;
   while (oldest) {
     Block* newer = oldest->previous;
-    KeepBlock(oldest);
+    Release(oldest);
     oldest = newer;
   }
   blocks_ = nullptr;
 }
 
 ParseArena::Block* ParseArena::NewBlock(size_t size) {
-  Block* block = TakeBlock(size);
+  auto* block = static_cast<Block*>(UsualSize(size) ? MemAllocPages(size) : MemAlloc(size));
   block->previous = nullptr;
   block->next = blocks_;
   block->size = size;
@@ -97,7 +41,15 @@ void ParseArena::DropBlock(Block* block) {
   if (block->next) block->next->previous = block->previous;
   if (blocks_ == block) blocks_ = block->next;
   held_ -= block->size;
-  MemFree(block);
+  Release(block);
+}
+
+void ParseArena::Release(Block* block) {
+  if (UsualSize(block->size)) {
+    MemFreePages(block, block->size);
+  } else {
+    MemFree(block);
+  }
 }
 
 void* ParseArena::Allocate(size_t size) {

@@ -6,12 +6,12 @@
 // the parser's tree to free it. A large piece (a long text's buffer) has a
 // block of its own, given back to the heap as soon as the parser gives it up.
 //
-// The blocks of the usual sizes (not a large piece's own) are kept for the
-// next parse when the arena goes, a bounded number of bytes of them for the
-// process: the heap hands the memory of a large block freed back to the
-// system, and a block asked of it again then comes as fresh pages, each a
-// fault of the kernel's. A kept block is zero-filled again when it is taken,
-// as the heap gives blocks.
+// The blocks of the usual sizes are pages of their own (MemAllocPages), given
+// back to the runtime's cache of pages when the arena goes, the first sizes
+// first: the next parse within a while takes them again as they are, where
+// blocks of the heap's, freed, went back to the system and came again as
+// fresh pages, each a fault of the kernel's; and a parse's blocks leave no
+// holes in the heap.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +32,6 @@ class ParseArena {
   void Free(void* piece);
   // The bytes of the blocks the arena holds now (all of them go with it).
   size_t BytesHeld() const { return held_; }
-  // The bytes of the blocks kept for the next arenas now, and the most kept: the blocks of a parse of
-  // 2,000 rows by innerHTML (about 120 KB of text, 10,000 nodes).
-  static size_t BytesKept();
-  static constexpr size_t kMostKept = 3 * 1024 * 1024;
 
  private:
   struct Block {
@@ -61,10 +57,10 @@ class ParseArena {
   static size_t& SizeOf(void* piece);
   Block* NewBlock(size_t size);
   void DropBlock(Block* block);
-  // A block of that size from those kept (zero-filled), or from the heap; a block back to those kept
-  // while they are fewer than kMostKept bytes, to the heap otherwise.
-  static Block* TakeBlock(size_t size);
-  static void KeepBlock(Block* block);
+  // The sizes of the blocks pieces are carved from (not a large piece's own block).
+  static bool UsualSize(size_t size) { return size % kFirstBlock == 0 && size <= kLargestBlock; }
+  // Gives a block back where it came from.
+  static void Release(Block* block);
 
   Block* blocks_ = nullptr;
   char* at_ = nullptr;   // where the next piece's size goes in the current block
