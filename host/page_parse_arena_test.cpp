@@ -120,6 +120,14 @@ TEST(PageParseArenaTest, TheBlocksOfAnArenaServeTheNextZeroFilled) {
   }
   MemReleaseIdlePages(0);
   EXPECT_EQ(0, MemCachedPageBlocks());
+  // A parse larger than the cache is for (a whole large document's) gives its blocks back to the
+  // system at once.
+  {
+    ParseArena arena;
+    while (arena.BytesHeld() <= ParseArena::kCachedUpTo) arena.Allocate(1000);
+  }
+  EXPECT_EQ(0, MemCachedPageBlocks());
+  EXPECT_EQ(liveBefore, LiveHeapBlocks());
 }
 
 }  // namespace

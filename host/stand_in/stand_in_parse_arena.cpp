@@ -14,12 +14,18 @@ size_t& ParseArena::SizeOf(void* piece) {
 
 ParseArena::~ParseArena() {
   // The oldest first: every parse starts with the first sizes, so those find room in the cache of
-  // pages before the larger ones.
+  // pages before the larger ones. A parse that held more than the cache is for (a whole large
+  // document's, once a navigation) gives every block back to the system at once.
+  const bool cached = held_ <= kCachedUpTo;
   Block* oldest = blocks_;
   while (oldest && oldest->next) oldest = oldest->next;
   while (oldest) {
     Block* newer = oldest->previous;
-    Release(oldest);
+    if (cached || !UsualSize(oldest->size)) {
+      Release(oldest);
+    } else {
+      MemFreePages(oldest);
+    }
     oldest = newer;
   }
   blocks_ = nullptr;

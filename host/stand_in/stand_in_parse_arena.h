@@ -8,10 +8,11 @@
 //
 // The blocks of the usual sizes are pages of their own (MemAllocPages), given
 // back to the runtime's cache of pages when the arena goes, the first sizes
-// first: the next parse within a while takes them again as they are, where
-// blocks of the heap's, freed, went back to the system and came again as
-// fresh pages, each a fault of the kernel's; and a parse's blocks leave no
-// holes in the heap.
+// first (those of a parse larger than the cache is for go back to the system
+// at once): the next parse within a while takes them again as they are,
+// where blocks of the heap's, freed, went back to the system and came again
+// as fresh pages, each a fault of the kernel's; and a parse's blocks leave
+// no holes in the heap.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ class ParseArena {
   void Free(void* piece);
   // The bytes of the blocks the arena holds now (all of them go with it).
   size_t BytesHeld() const { return held_; }
+  // The most an arena may hold for its blocks to go to the cache of pages: a parse of 2,000 rows
+  // by innerHTML (about 120 KB of text, 10,000 nodes) holds 2.5 MB.
+  static constexpr size_t kCachedUpTo = 4 * 1024 * 1024;
 
  private:
   struct Block {
