@@ -138,7 +138,9 @@ TEST(StandInNodePool, TreesParsedAgainInReusedBlocksAreTheSame) {
     std::string written;
     stand_in::DomWriteHtml(*root, false, &written);
     EXPECT_EQ(first, written);
-    if (round == 0) EXPECT_GE(stand_in::DomNodePoolNow().reused - reusedBefore, 20u);
+    if (round == 0) {
+      EXPECT_GE(stand_in::DomNodePoolNow().reused - reusedBefore, 20u);
+    }
     EXPECT_EQ(serial, again);
     std::vector<DomNode*> elements;
     stand_in::DomElements(root.get(), &elements);
