@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/stand_in/stand_in_parse_arena.h"
+#include "runtime/heap.h"
+#include "runtime/heap_pages.h"
 
 namespace {
 
@@ -83,6 +85,49 @@ TEST(PageParseArenaTest, ALargePieceGoesBackToTheHeapWhenGivenBack) {
   for (int i = 0; i < 100000; ++i) arena.Allocate(64);
   EXPECT_GE(arena.BytesHeld(), 100000u * 64);
   EXPECT_LT(arena.BytesHeld(), 100000u * 64 * 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks an arena carves pieces from go to the runtime's cache of pages when it goes: the next
+// arena takes them again, zero-filled, and a block in the cache is no live block.
+TEST(PageParseArenaTest, TheBlocksOfAnArenaServeTheNextZeroFilled) {
+  MemReleaseIdlePages(0);
+  std::vector<unsigned char*> written;
+  written.reserve(5000);
+  const LONG liveBefore = LiveHeapBlocks();
+  {
+    ParseArena arena;
+    for (int i = 0; i < 5000; ++i) {
+      auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
+      memset(piece, 0xa5, 48);
+      written.push_back(piece);
+    }
+    EXPECT_GT(LiveHeapBlocks(), liveBefore);
+  }
+  EXPECT_EQ(liveBefore, LiveHeapBlocks());
+  EXPECT_GE(MemCachedPageBlocks(), 2);  // the arena's first two blocks at least
+  {
+    ParseArena arena;
+    for (size_t i = 0; i < written.size(); ++i) {
+      auto* piece = static_cast<unsigned char*>(arena.Allocate(48));
+      // Pieces come in the same order from the same blocks.
+      ASSERT_EQ(written[i], piece) << i;
+      for (int at = 0; at < 48; ++at) ASSERT_EQ(0, piece[at]) << i;
+    }
+  }
+  MemReleaseIdlePages(0);
+  EXPECT_EQ(0, MemCachedPageBlocks());
+  // A parse larger than the cache is for (a whole large document's) gives its blocks back to the
+  // system at once.
+  {
+    ParseArena arena;
+    while (arena.BytesHeld() <= ParseArena::kCachedUpTo) arena.Allocate(1000);
+  }
+  EXPECT_EQ(0, MemCachedPageBlocks());
+  EXPECT_EQ(liveBefore, LiveHeapBlocks());
 }
 
 }  // namespace

@@ -142,6 +142,18 @@ const SweepCase kHeldCases[] = {
      " self.addEventListener('click', noteListener, false); heard = []; self.click(); self = null;"
      " return heard.join(', ') + ' ' + (document.getElementById('self') === null)",
      L"removed, listener self true", true, 0},
+    // An event script keeps whose target its own listener took out of the tree: the event went on up
+    // its way, and holds its target through the sweep; dispatched again elsewhere, it goes that way.
+    {"var gone = document.createElement('p'); gone.id = 'gone'; document.getElementById('place').appendChild(gone);"
+     " window.zap = document.createEvent('Event'); zap.initEvent('zap', true, true);"
+     " gone.addEventListener('zap', function (e) { this.parentNode.removeChild(this); heard.push('target ' + e.target.id); }, false);"
+     " document.getElementById('place').addEventListener('zap', function (e) {"
+     "   heard.push('place ' + e.eventPhase + ' ' + e.target.id); }, false);"
+     " heard = []; gone.dispatchEvent(zap); gone = null; garbage(); return heard.join(', ')",
+     L"target gone, place 3 gone", true, kAny},
+    {"heard = []; var before = [zap.target.id, String(zap.target.parentNode)].join(' ');"
+     " document.getElementById('place').dispatchEvent(zap); return before + ', ' + heard.join(', ') + ', ' + zap.target.id",
+     L"gone null, place 2 place, place", false, 0},
     // A live collection over a removed tree keeps the tree it reads.
     {"var holder = document.createElement('div'); holder.innerHTML = '<b>one</b><b>two</b>';"
      " window.bold = holder.getElementsByTagName('b'); var first = bold[0]; first.mark = 'first';"
@@ -149,6 +161,15 @@ const SweepCase kHeldCases[] = {
      L"2 one", true, kAny},
     {"return [bold.length, bold[0].innerHTML, bold[0].mark, bold[1].innerHTML, bold[1].parentNode.tagName].join(' ')",
      L"2 one first two DIV", false, 0},
+    // A removed tree of several elements held only by a list whose owner is a node deep inside it: kept
+    // whole, also after everything else script had of it is dropped.
+    {"var outer = document.createElement('div'); outer.innerHTML = '<p><i>x</i><i>y</i></p><b>z</b>';"
+     " window.inner = outer.firstChild.childNodes; outer.firstChild.firstChild.mark = 'deep';"
+     " outer = null; return inner.length + ' ' + inner[1].innerHTML",
+     L"2 y", true, kAny},
+    {"return [inner.length, inner[0].mark, inner[1].innerHTML, inner[0].parentNode.parentNode.lastChild.innerHTML].join(' ')",
+     L"2 deep y z", false, 0},
+    {"window.inner = null; return 'dropped'", L"dropped", true, 0},
 };
 
 TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {

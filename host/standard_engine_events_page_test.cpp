@@ -1,8 +1,9 @@
 // Events answer the standard engine through Event.prototype's members and the elements' own
 // dispatchEvent, and JScript through the event object's and the element's dispatch: one table of cases,
 // run in order on a page of each engine, must give both the same answers (the way an event goes, `this`,
-// window.event, stopping and cancelling, listeners added and removed while an event goes its way, event
-// objects script makes with createEventObject).
+// window.event, stopping and cancelling, listeners added and removed while an event goes its way, an event
+// dispatched again or from within another, a target taken out of the tree on the way, event objects script
+// makes with createEventObject).
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,32 @@ const EngineCase kEventCases[] = {
      " var answer = $('leaf').fireEvent('onclick', o); $('leaf').onclick = null;"
      " seen.push(answer, o.type, o.returnValue, $('leaf').dispatchEvent(o)); return seen.join('|')",
      L"click|leaf|false|click|false|false"},
+    // One event dispatched again, at another target: its target and phases are those of its new way,
+    // which ends at the document as the first did.
+    {"var seen = []; var at = function (e) { seen.push(this.id + ':' + e.eventPhase + ':' + e.target.id); };"
+     " $('leaf').addEventListener('again', at, false); $('middle').addEventListener('again', at, false);"
+     " var e = document.createEvent('Event'); e.initEvent('again', true, true);"
+     " seen.push($('leaf').dispatchEvent(e)); seen.push($('middle').dispatchEvent(e));"
+     " seen.push(e.target.id, e.currentTarget.id, e.eventPhase); return seen.join('|')",
+     L"leaf:2:leaf|middle:3:leaf|true|middle:2:middle|true|middle||3"},
+    // An event dispatched from an attached function of another: window.event is the inner event while it
+    // goes its way and the outer one again after; none once both are done.
+    {"var seen = []; var inner = document.createEvent('Event'); inner.initEvent('nested', true, true);"
+     " $('middle').attachEvent('onouter1', function () { seen.push(window.event.type);"
+     "   $('leaf').dispatchEvent(inner); seen.push(window.event.type + ':' + window.event.srcElement.id); });"
+     " $('middle').attachEvent('onnested', function () {"
+     "   seen.push(window.event.type + ':' + window.event.srcElement.id + ':' + (window.event === inner)); });"
+     " var e = document.createEvent('Event'); e.initEvent('outer1', true, true); $('inner').dispatchEvent(e);"
+     " return seen.join('|') + '|' + String(window.event)",
+     L"outer1|nested:leaf:true|outer1:inner|null"},
+    // A target its own listener takes out of the tree: the event still goes up the way it had.
+    {"var seen = []; var box = document.createElement('b'); box.id = 'box'; $('inner').appendChild(box);"
+     " box.addEventListener('lost', function (e) { this.parentNode.removeChild(this); seen.push('box'); }, false);"
+     " $('middle').addEventListener('lost', function (e) {"
+     "   seen.push(this.id + ':' + e.eventPhase + ':' + e.target.id + ':' + e.target.parentNode); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('lost', true, true); seen.push(box.dispatchEvent(e));"
+     " return seen.join('|')",
+     L"box|middle:3:box:null|true"},
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},

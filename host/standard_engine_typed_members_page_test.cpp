@@ -93,6 +93,49 @@ const EngineCase kTypedMemberCases[] = {
      L"-2147352562|-2147024809|-2147024809|-2147024809|-2147352562|-2147024809"},
 };
 
+const char kAttributePathsPage[] =
+    "<html><body><div id=\"box\"><span id=\"s\">s</span></div>"
+    "<script>\r\n"
+    "var clicked = 0;\r\n"
+    "// The attribute by every path: getAttribute, the property, the attributes list (the standard engine's), a selector,\r\n"
+    "// the markup, and getAttribute and the property through COM (VBScript's reads).\r\n"
+    "function paths(name) {\r\n"
+    "  var s = document.getElementById('s'), listed = 'none';\r\n"
+    "  // (JScript's elements have no attributes list: there the column repeats getAttribute.)\r\n"
+    "  if (!s.attributes && s.getAttribute(name) !== null) listed = s.getAttribute(name);\r\n"
+    "  for (var i = 0; s.attributes && i < s.attributes.length; i++) {\r\n"
+    "    if (s.attributes[i].name == name) listed = s.attributes[i].value;\r\n"
+    "  }\r\n"
+    "  window.execScript('vbGet = document.getElementById(\"s\").getAttribute(\"' + name + '\") & \"\"', 'VBScript');\r\n"
+    "  window.execScript('vbProperty = document.getElementById(\"s\").' + name + ' & \"\"', 'VBScript');\r\n"
+    "  return [String(s.getAttribute(name)), String(s[name]), listed,\r\n"
+    "          document.querySelectorAll('#box [' + name + ']').length, s.outerHTML.indexOf(name + '=') > 0,\r\n"
+    "          vbGet, vbProperty].join('|');\r\n"
+    "}\r\n"
+    "</script></body></html>";
+
+// Run in order on one page: an attribute that script sets reads the same by every path on both engines.
+const EngineCase kAttributePathsCases[] = {
+    // A reflected attribute set by setAttribute, then by its property, then removed.
+    {"document.getElementById('s').setAttribute('title', 'first'); return paths('title')",
+     L"first|first|first|1|true|first|first"},
+    {"document.getElementById('s').title = 'second'; return paths('title')",
+     L"second|second|second|1|true|second|second"},
+    {"document.getElementById('s').setAttribute('title', 'third'); return paths('title')",
+     L"third|third|third|1|true|third|third"},
+    {"document.getElementById('s').removeAttribute('title'); return paths('title')",
+     L"null||none|0|false||"},
+    {"document.getElementById('s').setAttribute('title', 'again'); return paths('title')",
+     L"again|again|again|1|true|again|again"},
+    // A name no member has: the element's value of that name too.
+    {"document.getElementById('s').setAttribute('name', 'nm'); return paths('name')",
+     L"nm|nm|nm|1|true|nm|nm"},
+    // A handler set as an attribute runs.
+    {"var s = document.getElementById('s'); s.setAttribute('onclick', 'clicked++'); s.click(); s.click();"
+     " return clicked + ' ' + s.getAttribute('onclick')",
+     L"2 clicked++"},
+};
+
 class StandardEngineTypedMembersTest : public ::testing::Test {
  protected:
   void SetUp() override { PageHostTestSetUp(); }
@@ -104,6 +147,11 @@ class StandardEngineTypedMembersTest : public ::testing::Test {
 TEST_F(StandardEngineTypedMembersTest, NodeMembersAnswerAsThroughCom) {
   folder_.Write("page.htm", kTypedMembersPage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kTypedMemberCases);
+}
+
+TEST_F(StandardEngineTypedMembersTest, AnAttributeScriptSetsReadsAlikeByEveryPath) {
+  folder_.Write("paths.htm", kAttributePathsPage);
+  ExpectEveryEngineAnswers(folder_, "paths.htm", kAttributePathsCases);
 }
 
 }  // namespace

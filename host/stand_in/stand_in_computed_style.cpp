@@ -502,7 +502,7 @@ bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vec
   if (root->IsFragment()) {
     // A fragment is no element of HTML: its children are laid out in an element that stands for it
     // (copies, so that they stay the fragment's; the serials lead back to them).
-    auto stand = std::make_shared<DomNode>();
+    auto stand = DomNewNode();
     stand->tag = "div";
     stand->serial = root->serial;
     std::vector<std::pair<const DomNode*, DomNode*>> pending{{root, stand.get()}};
@@ -510,7 +510,7 @@ bool SelectOutsideDocument(DomNode* root, const std::string& selectors, std::vec
       auto [from, to] = pending.back();
       pending.pop_back();
       for (const auto& child : from->children) {
-        auto copy = std::make_shared<DomNode>();
+        auto copy = DomNewNode();
         copy->kind = child->kind;
         copy->tag = child->tag;
         copy->attributes = child->attributes;

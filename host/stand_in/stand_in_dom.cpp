@@ -82,7 +82,7 @@ void Adopt(DomNode* parent, std::shared_ptr<DomNode>&& child) {
 
 // A text or comment node of the parser's node's text.
 std::shared_ptr<DomNode> MadeText(DomNode::Kind kind, const GumboNode* from) {
-  auto node = std::make_shared<DomNode>();
+  auto node = DomNewNode();
   node->kind = kind;
   if (from->v.text.text) node->text.assign(from->v.text.text);
   return node;
@@ -118,7 +118,7 @@ void Convert(const GumboNode* from, DomNode* target, unsigned* nextSerial, size_
           break;
         }
         --*budget;
-        auto made = std::make_shared<DomNode>();
+        auto made = DomNewNode();
         DomNode* element = made.get();
         element->tag = TagName(node);
         element->serial = (*nextSerial)++;
@@ -531,7 +531,7 @@ void DomNode::RemoveChildren() {
 }
 
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode) {
-  auto root = std::make_shared<DomNode>();
+  auto root = DomNewNode();
   root->tag = "html";
   root->serial = (*nextSerial)++;
   ParseJob job;
@@ -571,14 +571,14 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
 }
 
 std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial) {
-  auto element = std::make_shared<DomNode>();
+  auto element = DomNewNode();
   element->tag = LowerAscii(tag);
   element->serial = (*nextSerial)++;
   return element;
 }
 
 std::shared_ptr<DomNode> DomMakeText(const std::string& text) {
-  auto node = std::make_shared<DomNode>();
+  auto node = DomNewNode();
   node->kind = DomNode::kText;
   node->text = text;
   return node;

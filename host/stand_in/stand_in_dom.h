@@ -43,7 +43,7 @@ void DomTreeChangedBesideIds();
 void DomHoldUntilChange(std::shared_ptr<const void> held);
 
 struct DomNode : std::enable_shared_from_this<DomNode> {
-  enum Kind { kElement, kText, kComment };
+  enum Kind : unsigned char { kElement, kText, kComment };
   DomNode() { DomTreeChangedBesideIds(); }
   // A child that outlives its parent (its element or a script holds it) is a root from then on.
   ~DomNode() {
@@ -55,17 +55,9 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   DomNode(const DomNode&) = delete;
   DomNode& operator=(const DomNode&) = delete;
 
+  // The small members first, side by side: a node is a block of its own, and the largest part of a
+  // page's tree.
   Kind kind = kElement;
-  std::string tag;  // lower case
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::string text;  // text and comment nodes
-  DomNode* parent = nullptr;
-  std::vector<std::shared_ptr<DomNode>> children;
-  unsigned serial = 0;
-  // Where an element whose content overflows it is scrolled to (pixels).
-  long scrollLeft = 0;
-  long scrollTop = 0;
-  mutable size_t indexHint = 0;  // see IndexInParent
   // A form field's own state once script or the user changed it; its attribute stays the default
   // (defaultChecked, defaultSelected, defaultValue) that a form's reset goes back to. -1: the
   // checked (an option's selected) attribute says. Until script or the user checked or unchecked
@@ -73,6 +65,16 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // once script or the user changed it (null until then: most nodes are no fields and pay a pointer).
   signed char checkedness = -1;
   bool checkedChanged = false;
+  unsigned serial = 0;
+  // Where an element whose content overflows it is scrolled to (pixels).
+  long scrollLeft = 0;
+  long scrollTop = 0;
+  mutable size_t indexHint = 0;  // see IndexInParent
+  std::string tag;  // lower case
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::string text;  // text and comment nodes
+  DomNode* parent = nullptr;
+  std::vector<std::shared_ptr<DomNode>> children;
   std::unique_ptr<std::string> changedValue;
 
   // The attribute's value (names match in any case), or null.
@@ -115,6 +117,19 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 // the mode of the document it is for.
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial, DomMode mode = DomMode::kStandards);
+// A new node (a text node's kind and an element's tag are the caller's to set). Its block comes from
+// the nodes' pool: the blocks of nodes freed are made again (stand_in_node_pool.cpp).
+std::shared_ptr<DomNode> DomNewNode();
+// The most freed blocks the pool keeps (about 3 MB of nodes): more than a large innerHTML makes at
+// once, little beside what a page holds; the others go back to the heap.
+constexpr size_t kDomNodePoolMostKept = 16384;
+// What the pool has done: blocks asked of the heap, blocks taken again from the pool, blocks kept now.
+struct DomNodePoolFigures {
+  size_t fromHeap = 0;
+  size_t reused = 0;
+  size_t kept = 0;
+};
+DomNodePoolFigures DomNodePoolNow();
 std::shared_ptr<DomNode> DomMakeElement(const std::string& tag, unsigned* nextSerial);
 std::shared_ptr<DomNode> DomMakeText(const std::string& text);
 // The node as HTML. The layout form (forLayout) gives each element its

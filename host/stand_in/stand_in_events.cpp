@@ -2,13 +2,17 @@
 // and the way an event travels (down to its target for capturing
 // listeners, then up through the handlers, attached functions and
 // listeners of each ancestor to the document).
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
-#include "runtime/thread_slot.h"
 
 namespace stand_in {
 
@@ -45,10 +49,57 @@ EventObject* AsEventObject(IUnknown* object) {
   return event;
 }
 
-EventObject::~EventObject() {
-  for (VARIANT& value : members_) {
-    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+namespace {
+
+// Lets a value go before another is put in its place, or as the event goes (values that hold nothing
+// need no call; objects and texts, which an event's way puts, are let go directly).
+void Clear(VARIANT* value) {
+  switch (V_VT(value)) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_BOOL:
+    case VT_I4:
+      break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      if (V_UNKNOWN(value)) V_UNKNOWN(value)->Release();
+      break;
+    case VT_BSTR:
+      SysFreeString(V_BSTR(value));
+      break;
+    default:
+      VariantClear(value);
+      return;
   }
+  V_VT(value) = VT_EMPTY;
+}
+
+// The blocks of event objects gone, kept for the next ones, with a text: taken and given back under a
+// lock that is only ever tried (a thread that finds it taken asks the heap), so that a block costs one
+// exchange rather than a reach of the thread's own storage. Kept for the process's life.
+struct EventBlocks {
+  static constexpr size_t kKept = 16;
+  std::atomic<bool> taken{false};
+  void* blocks[kKept] = {};
+  size_t count = 0;
+  // The text of the type of the last event gone: the next event of that type takes it rather than a
+  // copy of its own (an event's type is its own text, which its puts let go).
+  BSTR spareType = nullptr;
+  bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
+  void Unlock() { taken.store(false, std::memory_order_release); }
+};
+EventBlocks g_eventBlocks;
+
+}  // namespace
+
+EventObject::~EventObject() {
+  VARIANT& type = members_[kType];
+  if (V_VT(&type) == VT_BSTR && V_BSTR(&type) && g_eventBlocks.TryLock()) {
+    std::swap(g_eventBlocks.spareType, V_BSTR(&type));  // the one it held (if any) goes below
+    g_eventBlocks.Unlock();
+    if (!V_BSTR(&type)) V_VT(&type) = VT_EMPTY;
+  }
+  for (VARIANT& value : members_) Clear(&value);
 }
 
 STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
@@ -59,24 +110,6 @@ STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
   }
   return Bag::QueryInterface(iid, out);
 }
-
-namespace {
-
-// Lets a value go before another is put in its place (values that hold nothing need no call).
-void Clear(VARIANT* value) {
-  switch (V_VT(value)) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_BOOL:
-    case VT_I4:
-      V_VT(value) = VT_EMPTY;
-      return;
-    default:
-      VariantClear(value);
-  }
-}
-
-}  // namespace
 
 void EventObject::Put(Member member, const VARIANT& value) {
   VARIANT& stored = members_[member];
@@ -90,7 +123,15 @@ void EventObject::PutText(Member member, const wchar_t* text) {
   if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && wcscmp(V_BSTR(&stored), text) == 0) return;
   Clear(&stored);
   V_VT(&stored) = VT_BSTR;
-  V_BSTR(&stored) = SysAllocString(text);
+  BSTR spare = nullptr;
+  if (member == kType && g_eventBlocks.TryLock()) {
+    if (g_eventBlocks.spareType && wcscmp(g_eventBlocks.spareType, text) == 0 &&
+        SysStringLen(g_eventBlocks.spareType) == wcslen(text)) {
+      std::swap(spare, g_eventBlocks.spareType);
+    }
+    g_eventBlocks.Unlock();
+  }
+  V_BSTR(&stored) = spare ? spare : SysAllocString(text);
 }
 
 void EventObject::PutNumber(Member member, LONG value) {
@@ -137,32 +178,23 @@ void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable)
   PutBool(kCancelable, cancelable);
 }
 
-namespace {
-
-// The blocks of event objects gone, kept for the thread's next ones.
-struct EventBlocks {
-  static constexpr size_t kKept = 16;
-  void* blocks[kKept] = {};
-  size_t count = 0;
-  ~EventBlocks() {
-    for (size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
-  }
-};
-ThreadSlot<EventBlocks> t_eventBlocks;
-
-}  // namespace
-
 void* EventObject::operator new(size_t size) {
-  EventBlocks& kept = t_eventBlocks.Get();
-  if (size == sizeof(EventObject) && kept.count > 0) return kept.blocks[--kept.count];
+  EventBlocks& kept = g_eventBlocks;
+  if (size == sizeof(EventObject) && kept.TryLock()) {
+    void* block = kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
+    kept.Unlock();
+    if (block) return block;
+  }
   return ::operator new(size);
 }
 
 void EventObject::operator delete(void* block, size_t size) {
-  EventBlocks& kept = t_eventBlocks.Get();
-  if (size == sizeof(EventObject) && kept.count < EventBlocks::kKept) {
-    kept.blocks[kept.count++] = block;
-    return;
+  EventBlocks& kept = g_eventBlocks;
+  if (size == sizeof(EventObject) && kept.TryLock()) {
+    const bool room = kept.count < EventBlocks::kKept;
+    if (room) kept.blocks[kept.count++] = block;
+    kept.Unlock();
+    if (room) return;
   }
   ::operator delete(block);
 }
@@ -238,7 +270,7 @@ STDMETHODIMP EventObject::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAM
   }
 }
 
-Bag* MakeEventObject() { return new EventObject(); }
+Bag* MakeEventObject() { return new EventObject; }
 
 namespace {
 
@@ -246,7 +278,9 @@ namespace {
 // other bag (an event object script made with createEventObject).
 class EventMembers {
  public:
-  explicit EventMembers(Bag* bag) : bag_(bag), event_(dynamic_cast<EventObject*>(bag)) {}
+  // (The page's event objects are of one final class: its type says it without a search of the bases.)
+  explicit EventMembers(Bag* bag)
+      : bag_(bag), event_(bag && typeid(*bag) == typeid(EventObject) ? static_cast<EventObject*>(bag) : nullptr) {}
   void PutObject(EventObject::Member member, IDispatch* object) {
     if (event_) return event_->PutObject(member, object);
     VARIANT value;
@@ -325,7 +359,7 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
     if (count < room) {
       listener.function->AddRef();
-      found[count] = {listener.function, listener.kind};
+      new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
     }
     ++count;
   }
@@ -336,13 +370,16 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   if (!element || !element->HasListeners()) return true;
   // The listeners as they were when the element's turn came: one added by a listener is the next
   // event's; one removed by a listener is not called after.
+  // (Room for a few in place, not made before they are found: they are made as they are.)
+  using Entry = std::pair<IDispatch*, Element::ListenerKind>;
   constexpr size_t kFew = 8;
-  std::pair<IDispatch*, Element::ListenerKind> few[kFew];
-  std::vector<std::pair<IDispatch*, Element::ListenerKind>> many;
+  alignas(Entry) unsigned char room[kFew * sizeof(Entry)];
+  auto* few = reinterpret_cast<Entry*>(room);
+  std::vector<Entry> many;
   auto* listeners = few;
   size_t count = element->ListenersFor(key, phase, few, kFew);
   if (count > kFew) {
-    for (auto& entry : few) entry.first->Release();
+    for (size_t i = 0; i < kFew; ++i) few[i].first->Release();
     many.resize(count);
     count = element->ListenersFor(key, phase, many.data(), count);
     listeners = many.data();
@@ -371,31 +408,59 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
 
 namespace {
 
-// The names an event's type goes by on its way: made once for each type the thread dispatches (the
-// last few kept), so that an event dispatched again asks the heap for no text.
+// The names an event's type goes by on its way: made once for each type a page dispatches (the first
+// kTypesKept of the process kept for its life, read without a lock; later ones made for their
+// dispatch), so that an event dispatched again asks the heap for no text.
 struct EventNames {
   std::wstring type;
   std::wstring handler;   // "on" + type: the handler's property
   std::string attribute;  // the same, as the handler's attribute is named
   std::wstring key;       // as listeners are kept (EventTypeKey)
 };
-using EventNamesList = std::vector<std::shared_ptr<const EventNames>>;
-ThreadSlot<EventNamesList> t_eventNames;
-constexpr size_t kEventNamesKept = 16;
 
-std::shared_ptr<const EventNames> NamesOf(const wchar_t* type) {
-  EventNamesList& kept = t_eventNames.Get();
-  for (const auto& names : kept) {
-    if (wcscmp(names->type.c_str(), type) == 0) return names;
+class KeptEventNames {
+ public:
+  // The names of the type: kept ones, or made into *made.
+  const EventNames* Of(const wchar_t* type, std::unique_ptr<EventNames>* made) {
+    if (const EventNames* names = Find(type, count_.load(std::memory_order_acquire))) return names;
+    std::lock_guard<std::mutex> lock(adding_);
+    const size_t count = count_.load(std::memory_order_relaxed);
+    if (const EventNames* names = Find(type, count)) return names;
+    auto names = std::make_unique<EventNames>();
+    names->type = type;
+    names->handler = L"on" + names->type;
+    names->attribute = Utf8Of(names->handler);
+    names->key = EventTypeKey(names->type);
+    if (count == kTypesKept) {
+      *made = std::move(names);
+      return made->get();
+    }
+    kept_[count] = names.release();
+    count_.store(count + 1, std::memory_order_release);
+    return kept_[count];
   }
-  auto made = std::make_shared<EventNames>();
-  made->type = type;
-  made->handler = L"on" + made->type;
-  made->attribute = Utf8Of(made->handler);
-  made->key = EventTypeKey(made->type);
-  if (kept.size() >= kEventNamesKept) kept.erase(kept.begin());
-  kept.push_back(made);
-  return made;
+
+ private:
+  static constexpr size_t kTypesKept = 64;
+  const EventNames* Find(const wchar_t* type, size_t count) const {
+    for (size_t i = 0; i < count; ++i) {
+      if (wcscmp(kept_[i]->type.c_str(), type) == 0) return kept_[i];
+    }
+    return nullptr;
+  }
+  const EventNames* kept_[kTypesKept] = {};
+  std::atomic<size_t> count_{0};
+  std::mutex adding_;
+};
+KeptEventNames g_eventNames;
+
+// False when the node has no attribute of the name's length (most nodes of a way have none of a
+// handler's name: no search by the name).
+bool MayHaveAttribute(const DomNode& node, const std::string& name) {
+  for (const auto& attribute : node.attributes) {
+    if (attribute.first.size() == name.size()) return true;
+  }
+  return false;
 }
 
 // The nodes of an event's way, from the target up, each held, with its element when script met it.
@@ -404,37 +469,68 @@ struct Step {
   Element* element = nullptr;  // held through the page's list of elements
 };
 
+// The steps of a way: the first few in place, made only as far as the way goes (a way is short; an
+// array of them all made and let go at every event cost as much as the rest of the way).
+class Way {
+ public:
+  Way() = default;
+  Way(const Way&) = delete;
+  Way& operator=(const Way&) = delete;
+  ~Way() {
+    for (size_t i = 0; i < length_ && i < kFew; ++i) At(i).~Step();
+  }
+  Step& Add() {
+    if (length_ < kFew) {
+      new (few_ + length_ * sizeof(Step)) Step();
+    } else {
+      more_.emplace_back();
+    }
+    return At(length_++);
+  }
+  Step& At(size_t i) { return i < kFew ? reinterpret_cast<Step*>(few_)[i] : more_[i - kFew]; }
+  size_t Length() const { return length_; }
+
+ private:
+  static constexpr size_t kFew = 32;
+  alignas(Step) unsigned char few_[kFew * sizeof(Step)];
+  std::vector<Step> more_;
+  size_t length_ = 0;
+};
+
 }  // namespace
 
 bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles) {
   if (!target || stopped) return true;
-  PageBusy busy;
-  const std::shared_ptr<const EventNames> names = NamesOf(type);
+  PageBusy busy(busyFrames);
+  std::unique_ptr<EventNames> madeNames;
+  const EventNames* names = g_eventNames.Of(type, &madeNames);
   const std::wstring& key = names->key;
   EventMembers members(event);
   members.PutText(EventObject::kType, type);
   members.PutBool(EventObject::kBubbles, bubbles);
   if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
   if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
-  Element* source = WrapAny(target->shared_from_this());
-  members.PutObject(EventObject::kSrcElement, source);
-  members.PutObject(EventObject::kTarget, source);
   // The way from the target up to the root, each node held (a handler may take it out of the tree).
-  constexpr size_t kFew = 32;
-  Step few[kFew];
-  std::vector<Step> more;
-  size_t length = 0;
-  for (DomNode* node = target; node; node = node->parent, ++length) {
-    Step& step = length < kFew ? few[length] : (more.emplace_back(), more.back());
+  Way way;
+  for (DomNode* node = target; node; node = node->parent) {
+    Step& step = way.Add();
     step.node = node->shared_from_this();
     const auto wrapper = wrappers_.find(node->serial);
     step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
   }
-  auto stepAt = [&](size_t i) -> Step& { return i < kFew ? few[i] : more[i - kFew]; };
-  // A node's element: a handler before its turn may have made it.
+  const size_t length = way.Length();
+  // The target's element: made now when script has not met it.
+  Element* source = way.At(0).element;
+  if (!source) source = way.At(0).element = WrapAny(way.At(0).node);
+  members.PutObject(EventObject::kSrcElement, source);
+  members.PutObject(EventObject::kTarget, source);
+  auto stepAt = [&](size_t i) -> Step& { return way.At(i); };
+  // A node's element: a handler before its turn may have made it (the page then has more elements: none
+  // goes while the event is on its way).
+  size_t wrapped = wrappers_.size();
   auto elementAt = [&](size_t i) {
     Step& step = stepAt(i);
-    if (!step.element && step.node->serial) {
+    if (!step.element && step.node->serial && wrappers_.size() != wrapped) {
       const auto wrapper = wrappers_.find(step.node->serial);
       if (wrapper != wrappers_.end()) step.element = wrapper->second;
     }
@@ -484,7 +580,9 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     }
     Element* self = element;
     if (!set) {
-      if (const std::string* attribute = node->Attribute(names->attribute.c_str())) {
+      const std::string* attribute =
+          MayHaveAttribute(*node, names->attribute) ? node->Attribute(names->attribute.c_str()) : nullptr;
+      if (attribute) {
         if (!self) self = WrapNode(node->shared_from_this());
         function = CompileHandler(Utf16Of(*attribute), self);
       }
@@ -539,12 +637,11 @@ bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event) {
     const std::wstring text = ArgumentText(bubbles);
     bubbling = text == L"True" || text == L"-1" || text == L"true" || text == L"1";
   }
-  std::shared_ptr<DomNode> keep = target->shared_from_this();
-  return page->DispatchDomEvent(target, typeText, event, bubbling);
+  return page->DispatchDomEvent(target, typeText, event, bubbling);  // which holds the target
 }
 
 bool Page::RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key) {
-  auto* event = new EventObject();
+  auto* event = new EventObject;
   event->PutNumber(EventObject::kClientX, point.x);
   event->PutNumber(EventObject::kClientY, point.y);
   event->PutNumber(EventObject::kX, point.x);

@@ -52,7 +52,10 @@ class EventObject final : public Bag {
     kIdInitMouseEvent,
   };
 
-  EventObject() = default;
+  // (Each value is empty; nothing else of the object is zeroed first: events are many.)
+  EventObject() {
+    for (VARIANT& value : members_) V_VT(&value) = VT_EMPTY;
+  }
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -94,7 +97,7 @@ class EventObject final : public Bag {
   ~EventObject() override;
   bool immediate_ = false;
   const FixedPlaces* Places() const override { return &places_; }
-  VARIANT members_[kMemberCount] = {};
+  VARIANT members_[kMemberCount];  // each VT_EMPTY until put
   const FixedPlaces places_ = {kMemberNames, members_, kMemberCount};
 };
 

@@ -125,11 +125,10 @@ DomNode* Page::NodeOfSerial(unsigned serial) const {
 
 bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   if (!function) return true;
-  PageBusy busy;
+  PageBusy busy(busyFrames);
   // A function of the standard engine's own is called with the engine's objects.
   bool ownReturnedFalse = false;
-  if (engine_ && engine_->CallOwnFunction(function, self ? static_cast<IDispatchEx*>(self) : nullptr,
-                                          argument ? static_cast<IDispatchEx*>(argument) : nullptr,
+  if (engine_ && engine_->CallOwnFunction(function, self, argument ? static_cast<IDispatchEx*>(argument) : nullptr,
                                           &ownReturnedFalse)) {
     return !ownReturnedFalse;
   }

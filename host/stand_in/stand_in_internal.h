@@ -19,6 +19,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_error.h"
 
 namespace stand_in {
@@ -258,12 +259,16 @@ class Bag : public ScriptObject {
   }
   VARIANT& At(LONG index) {
     const size_t fixed = FixedCount();
-    return static_cast<size_t>(index) < fixed ? Places()->values[index] : values_[static_cast<size_t>(index) - fixed];
+    return static_cast<size_t>(index) < fixed ? Places()->values[index] : named_[static_cast<size_t>(index) - fixed].value;
   }
   // (Before the lists: it takes no room of its own after the reference count.)
   bool handlerNames_ = false;
-  std::vector<std::wstring> names_;  // those after the fixed ones
-  std::vector<VARIANT> values_;      // theirs
+  // The values after the fixed ones with their names (one block for both).
+  struct Named {
+    std::wstring name;
+    VARIANT value;
+  };
+  std::vector<Named> named_;
 };
 
 // The first number of a bag's values (the member numbers GetDispID answers are this plus the index).
@@ -638,7 +643,7 @@ class PageScriptEngine {
   // Calls a handler that is a function of the engine's own without its dispatch: `this` self and the
   // event its argument (either may be null: none). False when the engine leaves the call to the
   // function's dispatch; else *returnedFalse tells whether it returned false.
-  virtual bool CallOwnFunction(IDispatch*, IDispatch*, IDispatch*, bool*) { return false; }
+  virtual bool CallOwnFunction(IDispatch*, Element*, IDispatch*, bool*) { return false; }
   // True while script of the engine runs on the thread's stack (as far as the engine can tell).
   virtual bool Running() const { return false; }
   // The references to an element that the engine holds only for what script once gave the element's
@@ -654,12 +659,20 @@ class PageScriptEngine {
 // longer reaches only when none runs (stand_in_sweep.cpp).
 class PageBusy {
  public:
-  PageBusy();
-  ~PageBusy();
+  PageBusy() : PageBusy(ThisThread()) {}
+  // Counted on the thread whose count this is (a page's, found once: the thread's own count is a
+  // thread-local variable, which costs a call of the runtime at every reach).
+  explicit PageBusy(unsigned* frames) : frames_(frames) { ++*frames_; }
+  ~PageBusy() { --*frames_; }
   PageBusy(const PageBusy&) = delete;
   PageBusy& operator=(const PageBusy&) = delete;
   // True while a frame counted on this thread runs.
   static bool Any();
+  // The count of the thread's frames.
+  static unsigned* ThisThread();
+
+ private:
+  unsigned* frames_;
 };
 // A handler's text goes between these two: a function that, called with the document, the form
 // and the element (null for none), gives the handler made within them.
@@ -671,6 +684,8 @@ std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page);
 std::unique_ptr<PageScriptEngine> StartStandardEngine(Page* page);
 // The page now running script (what native code called from script asks for) is this one.
 void EnterPageScript(Page* page);
+// Where the thread keeps that page.
+Page** RunningPageOfThread();
 
 // One loaded document with its window, document object and script engine.
 class Page {
@@ -922,6 +937,8 @@ class Page {
   std::wstring title;
   std::wstring name;
   DWORD thread;
+  unsigned* const busyFrames = PageBusy::ThisThread();  // the page's thread's count of busy frames
+  Page** const runningPage = RunningPageOfThread();     // and where it keeps the page running script
   PageObject* window = nullptr;
   PageObject* document = nullptr;
   Bag* event = nullptr;  // while an error or event is reported
@@ -944,7 +961,7 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
-  std::unordered_map<unsigned, Element*> wrappers_;  // held through elements_
+  PooledMap<unsigned, Element*> wrappers_;  // held through elements_
   // The count of elements at which SweepWhenDue sweeps next.
   size_t sweepAt_ = 0;
   // The elements without a node (scripts, frames) among elements_[0,

@@ -1,9 +1,9 @@
 // A map by pointer or number kept as one table of open addressing (linear probing, at most half full, a
-// slot freed by backward shifting when one is erased; the null key marks a free slot): the bridge's maps
-// of the engine objects it made (by COM identity, by node) gain and lose an entry for every object a
-// page's script meets and lets go, with no block of the heap for each as a node-based map takes, and
-// its tables of the prototypes' members (by atom) are asked at every read of a node's property, found
-// by one multiplication and most often one probe.
+// slot freed by backward shifting when one is erased; the null key marks a free slot): the bridge's map
+// of the engine objects it made by COM identity gains and loses an entry for every object a page's script
+// meets and lets go, with no block of the heap for each as a node-based map takes, and its tables of the
+// prototypes' members (by atom) are asked at every read of a node's property, found by one
+// multiplication and most often one probe.
 // The interface is the part of std::unordered_map the bridge uses: find, end, erase at a found entry
 // (which moves others: no entry found before an erase is used after it), operator[], count, clear.
 #pragma once

@@ -625,8 +625,8 @@ Bag::Bag() { InterlockedIncrement(&g_liveObjects); }
 
 
 Bag::~Bag() {
-  for (auto& value : values_) {
-    if (V_VT(&value) != VT_EMPTY) VariantClear(&value);
+  for (Named& entry : named_) {
+    if (V_VT(&entry.value) != VT_EMPTY) VariantClear(&entry.value);
   }
   InterlockedDecrement(&g_liveObjects);
 }
@@ -641,18 +641,17 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
     // A fixed name is there once a value was put.
     return ensure || V_VT(&fixed->values[i]) != VT_EMPTY ? static_cast<LONG>(i) : -1;
   }
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (FoldName(names_[i][0]) == first && SameNameIgnoringCase(names_[i].c_str(), name)) {
+  for (size_t i = 0; i < named_.size(); ++i) {
+    if (FoldName(named_[i].name[0]) == first && SameNameIgnoringCase(named_[i].name.c_str(), name)) {
       return static_cast<LONG>(fixedCount + i);
     }
   }
   if (!ensure) return -1;
   if (FoldName(name[0]) == L'o' && FoldName(name[1]) == L'n') handlerNames_ = true;
-  names_.push_back(name);
   VARIANT empty;
   VariantInit(&empty);
-  values_.push_back(empty);
-  return static_cast<LONG>(fixedCount + values_.size() - 1);
+  named_.push_back({name, empty});
+  return static_cast<LONG>(fixedCount + named_.size() - 1);
 }
 
 const VARIANT* Bag::Value(const wchar_t* name) {
@@ -737,7 +736,7 @@ const wchar_t* Bag::NameOf(DISPID id) const {
   if (id < kIdBagBase) return nullptr;
   const size_t index = static_cast<size_t>(id - kIdBagBase), fixed = FixedCount();
   if (index < fixed) return Places()->names[index];
-  return index - fixed < names_.size() ? names_[index - fixed].c_str() : nullptr;
+  return index - fixed < named_.size() ? named_[index - fixed].name.c_str() : nullptr;
 }
 
 STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -760,7 +759,7 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
     return S_OK;
   }
   LONG index = id - kIdBagBase;
-  if (index < 0 || static_cast<size_t>(index) >= FixedCount() + values_.size()) return DISP_E_MEMBERNOTFOUND;
+  if (index < 0 || static_cast<size_t>(index) >= FixedCount() + named_.size()) return DISP_E_MEMBERNOTFOUND;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
     VariantClear(&At(index));
@@ -2252,7 +2251,11 @@ void Page::Close() {
   }
 }
 
-void EnterPageScript(Page* page) { t_runningPage = page; }
+// (Through the page's thread's variable found when the page was made: a thread-local variable costs a
+// call of the runtime at every reach.)
+void EnterPageScript(Page* page) { *page->runningPage = page; }
+
+Page** RunningPageOfThread() { return &t_runningPage; }
 
 HWND ScriptingPageWindow() { return t_runningPage ? t_runningPage->browser->ViewWindow() : nullptr; }
 

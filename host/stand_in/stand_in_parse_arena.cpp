@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/heap.h"
+#include "runtime/heap_pages.h"
 
 namespace stand_in {
 
@@ -12,15 +13,26 @@ size_t& ParseArena::SizeOf(void* piece) {
 }
 
 ParseArena::~ParseArena() {
-  while (blocks_) {
-    Block* next = blocks_->next;
-    MemFree(blocks_);
-    blocks_ = next;
+  // The oldest first: every parse starts with the first sizes, so those find room in the cache of
+  // pages before the larger ones. A parse that held more than the cache is for (a whole large
+  // document's, once a navigation) gives every block back to the system at once.
+  const bool cached = held_ <= kCachedUpTo;
+  Block* oldest = blocks_;
+  while (oldest && oldest->next) oldest = oldest->next;
+  while (oldest) {
+    Block* newer = oldest->previous;
+    if (cached || !UsualSize(oldest->size)) {
+      Release(oldest);
+    } else {
+      MemFreePages(oldest);
+    }
+    oldest = newer;
   }
+  blocks_ = nullptr;
 }
 
 ParseArena::Block* ParseArena::NewBlock(size_t size) {
-  auto* block = static_cast<Block*>(MemAlloc(size));
+  auto* block = static_cast<Block*>(UsualSize(size) ? MemAllocPages(size) : MemAlloc(size));
   block->previous = nullptr;
   block->next = blocks_;
   block->size = size;
@@ -35,7 +47,15 @@ void ParseArena::DropBlock(Block* block) {
   if (block->next) block->next->previous = block->previous;
   if (blocks_ == block) blocks_ = block->next;
   held_ -= block->size;
-  MemFree(block);
+  Release(block);
+}
+
+void ParseArena::Release(Block* block) {
+  if (UsualSize(block->size)) {
+    MemFreePages(block, block->size);
+  } else {
+    MemFree(block);
+  }
 }
 
 void* ParseArena::Allocate(size_t size) {

@@ -5,6 +5,14 @@
 // tree has been read: no call of the process heap per piece, and no walk of
 // the parser's tree to free it. A large piece (a long text's buffer) has a
 // block of its own, given back to the heap as soon as the parser gives it up.
+//
+// The blocks of the usual sizes are pages of their own (MemAllocPages), given
+// back to the runtime's cache of pages when the arena goes, the first sizes
+// first (those of a parse larger than the cache is for go back to the system
+// at once): the next parse within a while takes them again as they are,
+// where blocks of the heap's, freed, went back to the system and came again
+// as fresh pages, each a fault of the kernel's; and a parse's blocks leave
+// no holes in the heap.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +33,9 @@ class ParseArena {
   void Free(void* piece);
   // The bytes of the blocks the arena holds now (all of them go with it).
   size_t BytesHeld() const { return held_; }
+  // The most an arena may hold for its blocks to go to the cache of pages: a parse of 2,000 rows
+  // by innerHTML (about 120 KB of text, 10,000 nodes) holds 2.5 MB.
+  static constexpr size_t kCachedUpTo = 4 * 1024 * 1024;
 
  private:
   struct Block {
@@ -50,6 +61,10 @@ class ParseArena {
   static size_t& SizeOf(void* piece);
   Block* NewBlock(size_t size);
   void DropBlock(Block* block);
+  // The sizes of the blocks pieces are carved from (not a large piece's own block).
+  static bool UsualSize(size_t size) { return size % kFirstBlock == 0 && size <= kLargestBlock; }
+  // Gives a block back where it came from.
+  static void Release(Block* block);
 
   Block* blocks_ = nullptr;
   char* at_ = nullptr;   // where the next piece's size goes in the current block

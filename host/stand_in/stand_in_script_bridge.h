@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/stand_in/stand_in_open_map.h"
+#include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_context.h"
 
 namespace stand_in {
@@ -49,7 +50,7 @@ struct ScriptContext::State {
   std::unordered_map<void*, JsDispatch*> dispatches;
   // The node objects of the tree, by node, not held: an object leaves the map when the engine frees it
   // (one node is one engine object while script can see it; see NodeObject).
-  OpenMap<const DomNode*, JSValue> nodes;
+  PooledMap<const DomNode*, JSValue> nodes;
   // The window's dispatch (IUnknown identity) that stands for the global object, and the global's own
   // dispatch (what the window forwards names it does not own to).
   IUnknown* windowIdentity = nullptr;

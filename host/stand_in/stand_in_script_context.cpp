@@ -722,7 +722,7 @@ class StandardEngine final : public PageScriptEngine {
     }
     return V_DISPATCH(&value);
   }
-  bool CallOwnFunction(IDispatch* function, IDispatch* self, IDispatch* argument, bool* returnedFalse) override {
+  bool CallOwnFunction(IDispatch* function, Element* self, IDispatch* argument, bool* returnedFalse) override {
     return context_ && stand_in::CallOwnFunction(context_.get(), function, self, argument, returnedFalse);
   }
   bool Running() const override { return context_ && context_->Busy(); }

@@ -10,6 +10,7 @@
 
 #include "host/stand_in/stand_in_events.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_node_objects.h"
 #include "host/stand_in/stand_in_script_bridge.h"
 #include "host/stand_in/stand_in_script_context.h"
 
@@ -208,9 +209,7 @@ JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
 // is the row's (data: the member's number and its name's atom).
 JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int,
                             JSValue* data) {
-  IDispatch* object = BridgedDispatch(self);
-  Bag* bag = object ? AsBag(object) : nullptr;
-  auto* element = dynamic_cast<Element*>(bag);
+  Element* element = BridgedElement(self);  // held by self
   IDispatch* given = count > 0 ? BridgedDispatch(arguments[0]) : nullptr;
   Bag* event = given ? AsBag(given) : nullptr;
   JSValue answer;
@@ -223,7 +222,6 @@ JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JS
     answer = CallDomMember(context, self, id, static_cast<JSAtom>(atom), DISPATCH_METHOD, count, arguments);
   }
   if (event) event->Release();
-  if (bag) bag->Release();
   return answer;
 }
 
@@ -309,7 +307,7 @@ void InstallEventMembers(ScriptContext* owner) {
   }
 }
 
-bool CallOwnFunction(ScriptContext* owner, IDispatch* function, IDispatch* self, IDispatch* argument,
+bool CallOwnFunction(ScriptContext* owner, IDispatch* function, Element* self, IDispatch* argument,
                      bool* returnedFalse) {
   *returnedFalse = false;
   if (!owner || !function) return false;
@@ -320,24 +318,27 @@ bool CallOwnFunction(ScriptContext* owner, IDispatch* function, IDispatch* self,
     JS_FreeValue(context, callee);
     return false;
   }
-  const auto& met = owner->Internal().foreign;
-  auto engineObject = [owner, context, &met](IDispatch* object, bool keep) {
-    if (!object) return JS_UNDEFINED;
-    // The page's objects met before (the element, the event) are found by the pointer: theirs is their
-    // identity.
-    const auto found = met.find(object);
-    if (found != met.end()) return JS_DupValue(context, JS_MKPTR(JS_TAG_OBJECT, found->second));
-    VARIANT value;
-    V_VT(&value) = VT_DISPATCH;
-    V_DISPATCH(&value) = object;
-    JSValue made = owner->FromVariant(value);
-    if (keep) owner->Internal().KeepObject(context, made);
-    return made;
-  };
-  // An element whose handlers are called keeps its engine object while the page lives, as an element
-  // given values of script's own does: the next event finds it.
-  JSValue thisValue = engineObject(self, true);
-  JSValue event = engineObject(argument, false);
+  // The element's one object (found by its node); an element whose handlers are called keeps it while
+  // the page lives, as an element given values of script's own does: the next event finds it.
+  JSValue thisValue = JS_UNDEFINED;
+  if (self) {
+    thisValue = ElementObjectOf(owner, self);
+    owner->Internal().KeepObject(context, thisValue);
+  }
+  // The event met before is found by the pointer: its identity.
+  JSValue event = JS_UNDEFINED;
+  if (argument) {
+    const auto& met = owner->Internal().foreign;
+    const auto found = met.find(argument);
+    if (found != met.end()) {
+      event = JS_DupValue(context, JS_MKPTR(JS_TAG_OBJECT, found->second));
+    } else {
+      VARIANT value;
+      V_VT(&value) = VT_DISPATCH;
+      V_DISPATCH(&value) = argument;
+      event = owner->FromVariant(value);
+    }
+  }
   JSValue answer = owner->Call(callee, thisValue, argument ? 1 : 0, &event);
   *returnedFalse = JS_IsBool(answer) && !JS_VALUE_GET_BOOL(answer);
   for (JSValue value : {answer, event, thisValue, callee}) JS_FreeValue(context, value);

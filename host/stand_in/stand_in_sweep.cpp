@@ -41,26 +41,27 @@ ULONG OtherReferences(Element* element) {
   return count - 2;  // the page's and the one just taken
 }
 
-// True when every node of the tree is held only by its parent and by the given count of the page's
-// elements: nothing else (a collection's owner, a fragment or template script holds, an event on its
-// way, a form control, a style object) holds one of them.
-bool HeldOnlyByTree(const DomNode* root, const std::unordered_map<const DomNode*, long>& elementsOn) {
-  std::vector<const DomNode*> pending{root};
-  while (!pending.empty()) {
-    const DomNode* node = pending.back();
-    pending.pop_back();
-    const auto found = elementsOn.find(node);
-    const long expected = (node->parent ? 1 : 0) + (found != elementsOn.end() ? found->second : 0);
-    if (node->weak_from_this().use_count() > expected) return false;
-    for (const auto& child : node->children) pending.push_back(child.get());
+// True when every node of the tree is held only by its parent and by the page's elements of the tree
+// (elementCount of them, each holding its node): nothing else (a collection's owner, a fragment or template
+// script holds, an event on its way, a form control, a style object) holds one of them. Each node has at
+// least those holders, so the tree is held elsewhere as soon as its nodes' holders beyond their parents
+// outnumber its elements. (pending: room for the walk, kept from tree to tree.)
+bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const DomNode*>* pending) {
+  long beyondParents = 0;
+  pending->assign(1, root);
+  while (!pending->empty()) {
+    const DomNode* node = pending->back();
+    pending->pop_back();
+    beyondParents += node->weak_from_this().use_count() - (node->parent ? 1 : 0);
+    if (beyondParents > static_cast<long>(elementCount)) return false;
+    for (const auto& child : node->children) pending->push_back(child.get());
   }
   return true;
 }
 
 }  // namespace
 
-PageBusy::PageBusy() { ++t_busyFrames; }
-PageBusy::~PageBusy() { --t_busyFrames; }
+unsigned* PageBusy::ThisThread() { return &t_busyFrames; }
 bool PageBusy::Any() { return t_busyFrames != 0; }
 
 void Page::SweepWhenDue() {
@@ -77,45 +78,57 @@ size_t Page::Sweep() {
   kept.insert(scripts_.begin(), scripts_.end());
   for (const auto& entry : formFields_) kept.insert(entry.first);
   for (const auto& entry : behaviorSerials_) kept.insert(entry.first);
-  // The elements out of the document by the root of their tree.
-  struct Tree {
-    std::vector<size_t> elements;  // indexes in elements_
-    bool held = false;
+  // The elements out of the document by the root of their tree: (root, index in elements_), each tree's
+  // together in the order they were made. A tree's elements mostly come one after another in the list
+  // (made together), so it is their runs that are put in order.
+  std::vector<std::pair<const DomNode*, size_t>> outside;
+  struct Run {
+    const DomNode* root;
+    size_t first, end;  // in outside
+    bool operator<(const Run& other) const {
+      return root != other.root ? root < other.root : first < other.first;
+    }
   };
-  std::unordered_map<const DomNode*, Tree> trees;
+  std::vector<Run> runs;
   const DomNode* document = dom_.get();
   for (size_t i = 0; i < elements_.size(); ++i) {
     const DomNode* node = elements_[i]->Node().get();
     if (!node) continue;  // scripts, frames and behaviour tags of their own
     const DomNode* root = TreeRoot(node);
     if (root == document) continue;
-    Tree& tree = trees[root];
-    tree.elements.push_back(i);
-    Element* element = elements_[i];
-    if (!tree.held) {
-      tree.held = kept.count(element) || element->HoldsOwnState() ||
-                  OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
-    }
+    if (runs.empty() || runs.back().root != root) runs.push_back({root, outside.size(), outside.size()});
+    outside.emplace_back(root, i);
+    runs.back().end = outside.size();
+  }
+  std::sort(runs.begin(), runs.end());
+  if (runs.size() > 1) {
+    std::vector<std::pair<const DomNode*, size_t>> grouped;
+    grouped.reserve(outside.size());
+    for (const Run& run : runs) grouped.insert(grouped.end(), outside.begin() + run.first, outside.begin() + run.end);
+    outside.swap(grouped);
   }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
   std::vector<bool> freed(elements_.size(), false);
   std::vector<std::shared_ptr<DomNode>> roots;
+  std::vector<const DomNode*> pending;
   size_t count = 0;
-  std::unordered_map<const DomNode*, long> elementsOn;
-  for (auto& entry : trees) {
-    Tree& tree = entry.second;
-    if (tree.held) continue;
-    elementsOn.clear();
-    for (size_t i : tree.elements) ++elementsOn[elements_[i]->Node().get()];
-    if (!HeldOnlyByTree(entry.first, elementsOn)) continue;
+  for (size_t first = 0, end = 0; first < outside.size(); first = end) {
+    const DomNode* root = outside[first].first;
+    bool held = false;
+    for (end = first; end < outside.size() && outside[end].first == root; ++end) {
+      Element* element = elements_[outside[end].second];
+      held = held || kept.count(element) || element->HoldsOwnState() ||
+             OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
+    }
+    if (held || !HeldOnlyByTree(root, end - first, &pending)) continue;
     // The tree goes down whole from its root once its elements let go of their nodes.
-    roots.push_back(const_cast<DomNode*>(entry.first)->shared_from_this());
-    for (size_t i : tree.elements) {
-      Element* element = elements_[i];
+    roots.push_back(const_cast<DomNode*>(root)->shared_from_this());
+    for (size_t at = first; at < end; ++at) {
+      Element* element = elements_[outside[at].second];
       const auto wrapper = wrappers_.find(element->Node()->serial);
       if (wrapper != wrappers_.end() && wrapper->second == element) wrappers_.erase(wrapper);
-      freed[i] = true;
+      freed[outside[at].second] = true;
       ++count;
     }
   }

@@ -1,0 +1,115 @@
+// The blocks of the element trees' nodes (a node with its shared count, one
+// block each): a node freed leaves its block on a list that the next node
+// made takes, so that a page that drops and makes many nodes (innerHTML
+// written again and again, rows cleared and built) asks the process heap
+// for neither. Each block still comes from the process heap at first, and
+// one taken from the list is zero-filled again, as the heap gives blocks;
+// the list keeps a bounded number, the rest go back to the heap.
+//
+// Nodes are made and freed on the threads of their pages (a kept answer may
+// be let go of on another page's thread): the list is the process's,
+// behind a lock that costs no call to the system when no other thread
+// holds it.
+#include "host/stand_in/stand_in_dom.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+namespace stand_in {
+namespace {
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct NodePool {
+  SRWLOCK lock = SRWLOCK_INIT;
+  FreeBlock* free = nullptr;
+  size_t kept = 0;
+  size_t size = 0;  // the size of the blocks kept: the one the shared count's block has
+  DomNodePoolFigures figures;
+};
+
+NodePool& Pool() {
+  static NodePool* pool = new NodePool();  // never destroyed: nodes may go after the statics
+  return *pool;
+}
+
+void* TakeBlock(size_t size) {
+  NodePool& pool = Pool();
+  FreeBlock* block = nullptr;
+  AcquireSRWLockExclusive(&pool.lock);
+  if (pool.size == size && pool.free) {
+    block = pool.free;
+    pool.free = block->next;
+    --pool.kept;
+    ++pool.figures.reused;
+  } else {
+    ++pool.figures.fromHeap;
+  }
+  ReleaseSRWLockExclusive(&pool.lock);
+  if (!block) return ::operator new(size);
+  memset(block, 0, size);
+  return block;
+}
+
+void GiveBlock(void* block, size_t size) {
+  NodePool& pool = Pool();
+  AcquireSRWLockExclusive(&pool.lock);
+  if (!pool.size) pool.size = size;
+  if (pool.size == size && pool.kept < kDomNodePoolMostKept) {
+    auto* kept = static_cast<FreeBlock*>(block);
+    kept->next = pool.free;
+    pool.free = kept;
+    ++pool.kept;
+    block = nullptr;
+  }
+  ReleaseSRWLockExclusive(&pool.lock);
+  if (block) ::operator delete(block);
+}
+
+// The allocator make_shared's block is asked of (rebound to the block of the
+// node and its shared count).
+template <typename T>
+struct NodeAllocator {
+  using value_type = T;
+  NodeAllocator() = default;
+  template <typename U>
+  NodeAllocator(const NodeAllocator<U>&) {}
+  T* allocate(size_t count) {
+    if (count != 1) return static_cast<T*>(::operator new(count * sizeof(T)));
+    return static_cast<T*>(TakeBlock(sizeof(T)));
+  }
+  void deallocate(T* block, size_t count) {
+    if (count != 1) {
+      ::operator delete(block);
+      return;
+    }
+    GiveBlock(block, sizeof(T));
+  }
+  template <typename U>
+  bool operator==(const NodeAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const NodeAllocator<U>&) const {
+    return false;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DomNode> DomNewNode() { return std::allocate_shared<DomNode>(NodeAllocator<DomNode>()); }
+
+DomNodePoolFigures DomNodePoolNow() {
+  NodePool& pool = Pool();
+  AcquireSRWLockShared(&pool.lock);
+  DomNodePoolFigures figures = pool.figures;
+  figures.kept = pool.kept;
+  ReleaseSRWLockShared(&pool.lock);
+  return figures;
+}
+
+}  // namespace stand_in
