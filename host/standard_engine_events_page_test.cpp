@@ -74,7 +74,7 @@ const EngineCase kEventCases[] = {
      " $('leaf').addEventListener('dong', function (e) { seen.push('cancel'); e.cancelBubble = true; }, false);"
      " $('inner').addEventListener('dong', up, false); $('leaf').dispatchEvent(f);"
      " return seen.join('|') + '|' + e.cancelBubble + '|' + f.cancelBubble",
-     L"stop|after|now|cancel|true|true"},
+     L"stop|after|now|cancel|false|false"},
     // Cancelling the default: preventDefault, returnValue set false, an attached function or a handler
     // attribute returning false; dispatchEvent answers false and defaultPrevented tells it.
     {"function cancelled(type, listen) { var e = document.createEvent('Event'); e.initEvent(type, true, true);"
@@ -137,6 +137,13 @@ const EngineCase kEventCases[] = {
      " seen.push($('leaf').dispatchEvent(e)); seen.push($('middle').dispatchEvent(e));"
      " seen.push(e.target.id, e.currentTarget.id, e.eventPhase); return seen.join('|')",
      L"leaf:2:leaf|middle:3:leaf|true|middle:2:middle|true|middle||3"},
+    // An event stopped on its way is dispatched again: a stop lasts for one dispatch, as chromium has it
+    // (cancelBubble reads false once the dispatch ended) and the event goes its whole way again.
+    {"var n = 0; $('leaf').addEventListener('st', function (e) { n++; e.stopPropagation(); }, false);"
+     " $('middle').addEventListener('st', function () { n += 10; }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('st', true, true); $('leaf').dispatchEvent(e);"
+     " var first = n + ':' + e.cancelBubble; $('middle').dispatchEvent(e); return first + '|' + n + ':' + e.cancelBubble",
+     L"1:false|11:false"},
     // An event dispatched from an attached function of another: window.event is the inner event while it
     // goes its way and the outer one again after; none once both are done.
     {"var seen = []; var inner = document.createEvent('Event'); inner.initEvent('nested', true, true);"

@@ -311,6 +311,10 @@ class EventMembers {
     return event_ ? event_->BubbleStopped() : EventObject::TrueValue(bag_->Value(L"cancelBubble"));
   }
   bool ImmediateStopped() const { return event_ && event_->ImmediateStopped(); }
+  void EndStops() {
+    if (event_) return event_->EndStops();
+    if (BubbleStopped()) SetBool(bag_, L"cancelBubble", false);
+  }
   bool ReturnedFalse() { return event_ ? event_->DefaultPrevented() : bag_->ReturnedFalse(); }
   // The page's event object, or null for another bag.
   EventObject* Fixed() const { return event_; }
@@ -612,6 +616,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   }
   show();
   this->event = previous;
+  members.EndStops();
   return !members.ReturnedFalse();
 }
 

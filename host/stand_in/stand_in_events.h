@@ -84,6 +84,11 @@ class EventObject final : public Bag {
   static bool TrueValue(const VARIANT* value);
   // A listener asked that no other listener of the event run.
   bool ImmediateStopped() const { return immediate_; }
+  // A stop lasts for one dispatch: the event dispatched again goes its whole way.
+  void EndStops() {
+    immediate_ = false;
+    if (BubbleStopped()) PutBool(kCancelBubble, false);
+  }
   // initEvent(type, bubbles, cancelable): the type in lower case without "on" (the key: as EventTypeKey
   // gives it).
   void Init(const std::wstring& type, bool bubbles, bool cancelable);
