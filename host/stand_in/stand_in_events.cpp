@@ -13,6 +13,7 @@
 
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_events.h"
+#include "host/stand_in/stand_in_kept_blocks.h"
 
 namespace stand_in {
 
@@ -74,29 +75,30 @@ void Clear(VARIANT* value) {
   V_VT(value) = VT_EMPTY;
 }
 
-// The blocks of event objects gone, kept for the next ones, with a text: taken and given back under a
-// lock that is only ever tried (a thread that finds it taken asks the heap), so that a block costs one
-// exchange rather than a reach of the thread's own storage. Kept for the process's life.
-struct EventBlocks {
-  static constexpr size_t kKept = 16;
+// The blocks of event objects gone, kept for the next ones (kept for the process's life).
+KeptBlocks& EventBlocks() {
+  static KeptBlocks* blocks = new KeptBlocks(16);
+  return *blocks;
+}
+
+// The text of the type of the last event gone: the next event of that type takes it rather than a copy
+// of its own (an event's type is its own text, which its puts let go). Taken and given back under a lock
+// that is only ever tried (a thread that finds it taken makes its own text).
+struct SpareType {
   std::atomic<bool> taken{false};
-  void* blocks[kKept] = {};
-  size_t count = 0;
-  // The text of the type of the last event gone: the next event of that type takes it rather than a
-  // copy of its own (an event's type is its own text, which its puts let go).
-  BSTR spareType = nullptr;
+  BSTR text = nullptr;
   bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
   void Unlock() { taken.store(false, std::memory_order_release); }
 };
-EventBlocks g_eventBlocks;
+SpareType g_spareType;
 
 }  // namespace
 
 EventObject::~EventObject() {
   VARIANT& type = members_[kType];
-  if (V_VT(&type) == VT_BSTR && V_BSTR(&type) && g_eventBlocks.TryLock()) {
-    std::swap(g_eventBlocks.spareType, V_BSTR(&type));  // the one it held (if any) goes below
-    g_eventBlocks.Unlock();
+  if (V_VT(&type) == VT_BSTR && V_BSTR(&type) && g_spareType.TryLock()) {
+    std::swap(g_spareType.text, V_BSTR(&type));  // the one it held (if any) goes below
+    g_spareType.Unlock();
     if (!V_BSTR(&type)) V_VT(&type) = VT_EMPTY;
   }
   for (VARIANT& value : members_) Clear(&value);
@@ -124,12 +126,11 @@ void EventObject::PutText(Member member, const wchar_t* text) {
   Clear(&stored);
   V_VT(&stored) = VT_BSTR;
   BSTR spare = nullptr;
-  if (member == kType && g_eventBlocks.TryLock()) {
-    if (g_eventBlocks.spareType && wcscmp(g_eventBlocks.spareType, text) == 0 &&
-        SysStringLen(g_eventBlocks.spareType) == wcslen(text)) {
-      std::swap(spare, g_eventBlocks.spareType);
+  if (member == kType && g_spareType.TryLock()) {
+    if (g_spareType.text && wcscmp(g_spareType.text, text) == 0 && SysStringLen(g_spareType.text) == wcslen(text)) {
+      std::swap(spare, g_spareType.text);
     }
-    g_eventBlocks.Unlock();
+    g_spareType.Unlock();
   }
   V_BSTR(&stored) = spare ? spare : SysAllocString(text);
 }
@@ -178,26 +179,9 @@ void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable)
   PutBool(kCancelable, cancelable);
 }
 
-void* EventObject::operator new(size_t size) {
-  EventBlocks& kept = g_eventBlocks;
-  if (size == sizeof(EventObject) && kept.TryLock()) {
-    void* block = kept.count > 0 ? kept.blocks[--kept.count] : nullptr;
-    kept.Unlock();
-    if (block) return block;
-  }
-  return ::operator new(size);
-}
+void* EventObject::operator new(size_t size) { return EventBlocks().Take(size); }
 
-void EventObject::operator delete(void* block, size_t size) {
-  EventBlocks& kept = g_eventBlocks;
-  if (size == sizeof(EventObject) && kept.TryLock()) {
-    const bool room = kept.count < EventBlocks::kKept;
-    if (room) kept.blocks[kept.count++] = block;
-    kept.Unlock();
-    if (room) return;
-  }
-  ::operator delete(block);
-}
+void EventObject::operator delete(void* block, size_t size) { EventBlocks().Give(block, size); }
 
 STDMETHODIMP EventObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;

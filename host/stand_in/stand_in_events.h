@@ -94,7 +94,7 @@ class EventObject final : public Bag {
   void Init(const std::wstring& type, bool bubbles, bool cancelable);
   void InitWithKey(const wchar_t* key, bool bubbles, bool cancelable);
 
-  // Event objects are many and short-lived: their blocks are kept for the next (a few for each thread).
+  // Event objects are many and short-lived: their blocks are kept for the next (a few, for the process).
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 

@@ -12,63 +12,27 @@
 // holds it.
 #include "host/stand_in/stand_in_dom.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <new>
+
+#include "host/stand_in/stand_in_kept_blocks.h"
 
 namespace stand_in {
 namespace {
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
-struct NodePool {
-  SRWLOCK lock = SRWLOCK_INIT;
-  FreeBlock* free = nullptr;
-  size_t kept = 0;
-  size_t size = 0;  // the size of the blocks kept: the one the shared count's block has
-  DomNodePoolFigures figures;
-};
-
-NodePool& Pool() {
-  static NodePool* pool = new NodePool();  // never destroyed: nodes may go after the statics
+KeptBlocks& Pool() {
+  static KeptBlocks* pool = new KeptBlocks(kDomNodePoolMostKept);  // never destroyed: nodes may go after the statics
   return *pool;
 }
 
+// A block for a node, zero-filled as the heap gives blocks.
 void* TakeBlock(size_t size) {
-  NodePool& pool = Pool();
-  FreeBlock* block = nullptr;
-  AcquireSRWLockExclusive(&pool.lock);
-  if (pool.size == size && pool.free) {
-    block = pool.free;
-    pool.free = block->next;
-    --pool.kept;
-    ++pool.figures.reused;
-  } else {
-    ++pool.figures.fromHeap;
-  }
-  ReleaseSRWLockExclusive(&pool.lock);
-  if (!block) return ::operator new(size);
+  void* block = Pool().Take(size);
   memset(block, 0, size);
   return block;
 }
 
-void GiveBlock(void* block, size_t size) {
-  NodePool& pool = Pool();
-  AcquireSRWLockExclusive(&pool.lock);
-  if (!pool.size) pool.size = size;
-  if (pool.size == size && pool.kept < kDomNodePoolMostKept) {
-    auto* kept = static_cast<FreeBlock*>(block);
-    kept->next = pool.free;
-    pool.free = kept;
-    ++pool.kept;
-    block = nullptr;
-  }
-  ReleaseSRWLockExclusive(&pool.lock);
-  if (block) ::operator delete(block);
-}
+void GiveBlock(void* block, size_t size) { Pool().Give(block, size); }
 
 // The allocator make_shared's block is asked of (rebound to the block of the
 // node and its shared count).
@@ -104,11 +68,11 @@ struct NodeAllocator {
 std::shared_ptr<DomNode> DomNewNode() { return std::allocate_shared<DomNode>(NodeAllocator<DomNode>()); }
 
 DomNodePoolFigures DomNodePoolNow() {
-  NodePool& pool = Pool();
-  AcquireSRWLockShared(&pool.lock);
-  DomNodePoolFigures figures = pool.figures;
-  figures.kept = pool.kept;
-  ReleaseSRWLockShared(&pool.lock);
+  const KeptBlocks::Figures now = Pool().Now();
+  DomNodePoolFigures figures;
+  figures.fromHeap = now.fromHeap;
+  figures.reused = now.reused;
+  figures.kept = now.kept;
   return figures;
 }
 

@@ -1,0 +1,78 @@
+// Blocks of one size kept for the process when their objects go, for the next object of that kind to
+// take instead of asking the process heap (which takes its own lock and zero-fills every block): the
+// tree's nodes and the pages' event objects are made and freed at a high rate. At most `most` blocks are
+// kept; the rest go back to the heap. Objects are made and freed on several pages' threads, so the list
+// is behind a lock (an exchange while no other thread holds it).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <new>
+
+namespace stand_in {
+
+class KeptBlocks {
+ public:
+  explicit KeptBlocks(size_t most) : most_(most) {}
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+
+  // A block of the size: one kept (as the last object left it) or a new one from the heap.
+  void* Take(size_t size) {
+    Free* block = nullptr;
+    AcquireSRWLockExclusive(&lock_);
+    if (size_ == size && free_) {
+      block = free_;
+      free_ = block->next;
+      --kept_;
+      ++reused_;
+    } else {
+      ++fromHeap_;
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    return block ? block : ::operator new(size);
+  }
+  // Keeps the block for the next Take, or gives it back to the heap when the list is full (the size of
+  // the first block given is the one kept).
+  void Give(void* block, size_t size) {
+    AcquireSRWLockExclusive(&lock_);
+    if (!size_) size_ = size;
+    if (size_ == size && kept_ < most_) {
+      auto* kept = static_cast<Free*>(block);
+      kept->next = free_;
+      free_ = kept;
+      ++kept_;
+      block = nullptr;
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    if (block) ::operator delete(block);
+  }
+
+  // What the list has done: blocks asked of the heap, blocks taken again, blocks kept now.
+  struct Figures {
+    size_t fromHeap = 0;
+    size_t reused = 0;
+    size_t kept = 0;
+  };
+  Figures Now() {
+    AcquireSRWLockShared(&lock_);
+    const Figures figures{fromHeap_, reused_, kept_};
+    ReleaseSRWLockShared(&lock_);
+    return figures;
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  Free* free_ = nullptr;
+  size_t kept_ = 0;
+  size_t size_ = 0;
+  const size_t most_;
+  size_t fromHeap_ = 0;
+  size_t reused_ = 0;
+};
+
+}  // namespace stand_in
