@@ -59,6 +59,17 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "window.external.VYNLog('[STANDARD] collections ' + (document.body.childNodes === kids) +\r\n"
                           "  ' ' + document.body.childNodes.mark + ' ' + (kids instanceof NodeList) + ' ' +\r\n"
                           "  (Object.getPrototypeOf(scripts) === HTMLCollection.prototype));\r\n"
+                          // A fragment is read in its page's mode (no doctype: a table stays in the open
+                          // paragraph); an event stopped on its way goes its whole way when dispatched again.
+                          "var box = document.createElement('div');\r\n"
+                          "box.innerHTML = '<p>a<table><tr><td>b</td></tr></table>';\r\n"
+                          "var leaf = document.body.appendChild(document.createElement('span')), hits = 0;\r\n"
+                          "leaf.addEventListener('st', function (e) { hits++; e.stopPropagation(); }, false);\r\n"
+                          "document.body.addEventListener('st', function () { hits += 10; }, false);\r\n"
+                          "var stopped = document.createEvent('Event'); stopped.initEvent('st', true, true);\r\n"
+                          "leaf.dispatchEvent(stopped); document.body.dispatchEvent(stopped);\r\n"
+                          "window.external.VYNLog('[STANDARD] fragment ' + box.childNodes.length + ' ' +\r\n"
+                          "  box.firstChild.childNodes.length + ' events ' + hits + ' ' + stopped.cancelBubble);\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   // No switch in the environment: the program's own choice.
@@ -74,6 +85,7 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   EXPECT_NE(text.find("[STANDARD] from vbscript 42 true"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] members true true 3 012 true"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] collections true kept true true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] fragment 1 2 events 11 false"), std::string::npos) << text;
   program_run::CloseAndExpectZero(&program);
 }
 
