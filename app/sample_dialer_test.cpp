@@ -549,6 +549,25 @@ Heard Level(const std::vector<int16_t>& samples, double hz, double controlHz = 7
   return {tone_test::ToneLevel(samples, PulseAudioServer::kRate, hz),
           tone_test::ToneLevel(samples, PulseAudioServer::kRate, controlHz)};
 }
+// The same for a tune that plays its notes in bursts (the ring): each burst
+// starts at a phase of its own, so that one sum over the whole recording lets
+// the bursts cancel one another by chance; the levels of short windows (50 ms)
+// are averaged instead, which keeps the scale of a tone heard for a part of
+// the recording.
+Heard BurstLevel(const std::vector<int16_t>& samples, double hz, double controlHz = 700) {
+  constexpr size_t kWindow = PulseAudioServer::kRate / 20;
+  Heard heard = {0, 0};
+  size_t windows = 0;
+  for (size_t at = 0; at + kWindow <= samples.size(); at += kWindow, ++windows) {
+    heard.level += tone_test::ToneLevel(samples.data() + at, kWindow, PulseAudioServer::kRate, hz);
+    heard.control += tone_test::ToneLevel(samples.data() + at, kWindow, PulseAudioServer::kRate, controlHz);
+  }
+  if (windows) {
+    heard.level /= static_cast<double>(windows);
+    heard.control /= static_cast<double>(windows);
+  }
+  return heard;
+}
 ::testing::AssertionResult Loud(const Heard& heard) {
   // A tone heard for a part of the recording (the ring's notes) has a level
   // of its share of the time: the frequency nothing plays tells noise apart.
@@ -600,8 +619,8 @@ TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
   PumpFor(5000);
   std::vector<int16_t> ring;
   ASSERT_TRUE(sound.StopRecording(&ring));
-  EXPECT_TRUE(Loud(Level(ring, 1318))) << ring.size() << " samples\n" << sound.ServerLog();
-  EXPECT_TRUE(Loud(Level(ring, 1046))) << ring.size() << " samples";
+  EXPECT_TRUE(Loud(BurstLevel(ring, 1318))) << ring.size() << " samples\n" << sound.ServerLog();
+  EXPECT_TRUE(Loud(BurstLevel(ring, 1046))) << ring.size() << " samples";
 
   // Answered: the ring stops, and the far end is heard.
   ASSERT_TRUE(Click("call"));
