@@ -2,11 +2,14 @@
 // take instead of asking the process heap (which takes its own lock and zero-fills every block): the
 // tree's nodes and the pages' event objects are made and freed at a high rate. At most `most` blocks are
 // kept; the rest go back to the heap. Objects are made and freed on several pages' threads, so the list
-// is behind a lock (an exchange while no other thread holds it).
+// is behind a lock that is only ever tried (one exchange): a thread that finds it taken asks the heap or
+// gives its block back to it instead of waiting (the system's lock costs a call and a wake at every
+// release, as much as the rest of an event's object).
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -21,31 +24,33 @@ class KeptBlocks {
   // A block of the size: one kept (as the last object left it) or a new one from the heap.
   void* Take(size_t size) {
     Free* block = nullptr;
-    AcquireSRWLockExclusive(&lock_);
-    if (size_ == size && free_) {
-      block = free_;
-      free_ = block->next;
-      --kept_;
-      ++reused_;
-    } else {
-      ++fromHeap_;
+    if (TryLock()) {
+      if (size_ == size && free_) {
+        block = free_;
+        free_ = block->next;
+        --kept_;
+        ++reused_;
+      } else {
+        ++fromHeap_;
+      }
+      Unlock();
     }
-    ReleaseSRWLockExclusive(&lock_);
     return block ? block : ::operator new(size);
   }
   // Keeps the block for the next Take, or gives it back to the heap when the list is full (the size of
   // the first block given is the one kept).
   void Give(void* block, size_t size) {
-    AcquireSRWLockExclusive(&lock_);
-    if (!size_) size_ = size;
-    if (size_ == size && kept_ < most_) {
-      auto* kept = static_cast<Free*>(block);
-      kept->next = free_;
-      free_ = kept;
-      ++kept_;
-      block = nullptr;
+    if (TryLock()) {
+      if (!size_) size_ = size;
+      if (size_ == size && kept_ < most_) {
+        auto* kept = static_cast<Free*>(block);
+        kept->next = free_;
+        free_ = kept;
+        ++kept_;
+        block = nullptr;
+      }
+      Unlock();
     }
-    ReleaseSRWLockExclusive(&lock_);
     if (block) ::operator delete(block);
   }
 
@@ -56,9 +61,9 @@ class KeptBlocks {
     size_t kept = 0;
   };
   Figures Now() {
-    AcquireSRWLockShared(&lock_);
+    while (!TryLock()) SwitchToThread();
     const Figures figures{fromHeap_, reused_, kept_};
-    ReleaseSRWLockShared(&lock_);
+    Unlock();
     return figures;
   }
 
@@ -66,7 +71,9 @@ class KeptBlocks {
   struct Free {
     Free* next;
   };
-  SRWLOCK lock_ = SRWLOCK_INIT;
+  bool TryLock() { return !taken_.exchange(true, std::memory_order_acquire); }
+  void Unlock() { taken_.store(false, std::memory_order_release); }
+  std::atomic<bool> taken_{false};
   Free* free_ = nullptr;
   size_t kept_ = 0;
   size_t size_ = 0;

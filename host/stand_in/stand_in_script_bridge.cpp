@@ -63,6 +63,8 @@ struct Foreign {
   // The dispatch, its IDispatchEx and its identity are one pointer, held once (an object of the page
   // engine made without asking it what it is).
   bool heldOnce = false;
+  // Known to be among the context's kept objects (KeepDomObject; false: not known either way).
+  bool kept = false;
 };
 
 // A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
@@ -538,6 +540,18 @@ Element* BridgedElement(JSValueConst value) {
 IDispatch* BridgedDispatch(JSValueConst value) {
   const Foreign* foreign = ForeignOf(value);
   return foreign ? foreign->dispatch : nullptr;
+}
+
+void KeepDomObject(ScriptContext* owner, JSValueConst object) {
+  Foreign* foreign = ForeignOf(object);
+  if (foreign && foreign->kept) return;
+  owner->Internal().KeepObject(owner->Js(), object);
+  if (foreign) foreign->kept = true;
+}
+
+IDispatch* BridgedDispatchWith(JSValueConst value, const DomAccessors* accessors) {
+  const Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  return foreign && accessors && foreign->accessors == accessors ? foreign->dispatch : nullptr;
 }
 
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr) { return ThrowFailure(context, hr, nullptr); }
@@ -1497,6 +1511,7 @@ void ForgetKeptNodeObject(ScriptContext* owner, const Element* element) {
   Foreign* foreign = nullptr;
   void* object = KeptOnlyNodeObject(owner, element, &foreign);
   if (!object) return;
+  foreign->kept = false;
   auto& kept = owner->Internal().kept;
   const auto found = kept.find(object);
   JSValue value = found->second;

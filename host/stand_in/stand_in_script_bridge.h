@@ -129,6 +129,12 @@ JSValue OwnValueOf(ScriptContext* context, IUnknown* object);
 // other values); and the error a failed COM member call throws (its HRESULT as the error's number).
 Element* BridgedElement(JSValueConst value);
 IDispatch* BridgedDispatch(JSValueConst value);
+// Keeps an object of the bridge among the context's kept objects (KeepObject), asking the list only the
+// first time.
+void KeepDomObject(ScriptContext* context, JSValueConst object);
+// The COM object behind an object of the bridge whose prototype carries these members (not a new
+// reference), or null: the page's own objects of one interface, found without asking them.
+IDispatch* BridgedDispatchWith(JSValueConst value, const DomAccessors* accessors);
 JSValue ThrowMemberFailure(JSContext* context, HRESULT hr);
 
 // The engine object of an element's node that the context keeps only because script gave it properties

@@ -7,6 +7,7 @@
 #include "host/stand_in/stand_in_script_events.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "host/stand_in/stand_in_events.h"
 #include "host/stand_in/stand_in_internal.h"
@@ -18,21 +19,22 @@ namespace stand_in {
 
 namespace {
 
-// The event object an engine value stands for (one reference), or null.
-EventObject* EventOfValue(JSValueConst value) {
-  IDispatch* object = BridgedDispatch(value);
-  return object ? AsEventObject(object) : nullptr;
+// The page's event object an engine value stands for (not a new reference: the value holds it), or null.
+// The page's event objects carry Event's members: they are found without asking the object.
+EventObject* EventOfValue(JSContext* context, JSValueConst value) {
+  ScriptContext* owner = ScriptContext::Of(context);
+  IDispatch* object = owner ? BridgedDispatchWith(value, owner->Internal().eventMembers) : nullptr;
+  if (object && typeid(*object) == typeid(EventObject)) return static_cast<EventObject*>(object);
+  object = BridgedDispatch(value);
+  EventObject* event = object ? AsEventObject(object) : nullptr;
+  if (event) event->Release();
+  return event;
 }
 
-// Holds the event object of `this` for a member's call.
+// The event object of `this` for a member's call (held by `this`).
 class ThisEvent {
  public:
-  explicit ThisEvent(JSValueConst self) : event_(EventOfValue(self)) {}
-  ~ThisEvent() {
-    if (event_) event_->Release();
-  }
-  ThisEvent(const ThisEvent&) = delete;
-  ThisEvent& operator=(const ThisEvent&) = delete;
+  ThisEvent(JSContext* context, JSValueConst self) : event_(EventOfValue(context, self)) {}
   EventObject* operator->() const { return event_; }
   explicit operator bool() const { return event_ != nullptr; }
 
@@ -123,14 +125,14 @@ bool ShortAsciiTypeKey(JSContext* context, JSValueConst value, wchar_t (&key)[N]
 
 // The members at the event's fixed places: magic is the place.
 JSValue GetMember(JSContext* context, JSValueConst self, int magic) {
-  ThisEvent event(self);
+  ThisEvent event(context, self);
   if (!event) return JS_UNDEFINED;
   return EngineValue(context, event->Get(static_cast<EventObject::Member>(magic)));
 }
 // Puts on an event reach its dispatch first (the bridge's objects take puts themselves); this one
 // serves the objects of the engine's own over the prototype, whose value is then their own.
 JSValue SetMember(JSContext* context, JSValueConst self, JSValueConst value, int magic) {
-  ThisEvent event(self);
+  ThisEvent event(context, self);
   if (event) {
     VARIANT stored;
     ToVariantOf(context, value, &stored);
@@ -146,7 +148,7 @@ JSValue SetMember(JSContext* context, JSValueConst self, JSValueConst value, int
 }
 
 JSValue GetDefaultPrevented(JSContext* context, JSValueConst self, int) {
-  ThisEvent event(self);
+  ThisEvent event(context, self);
   if (!event) return JS_UNDEFINED;
   return JS_NewBool(context, event->DefaultPrevented());
 }
@@ -166,7 +168,7 @@ constexpr EventMethod kEventMethods[] = {
 
 // The event's methods: magic is the method's place in kEventMethods (the engine keeps 16 bits of it).
 JSValue CallMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int magic) {
-  ThisEvent event(self);
+  ThisEvent event(context, self);
   if (!event) return JS_ThrowTypeError(context, "Illegal invocation");
   const EventObject::Method method = kEventMethods[magic].id;
   switch (method) {
@@ -210,8 +212,13 @@ JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
 JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, int,
                             JSValue* data) {
   Element* element = BridgedElement(self);  // held by self
-  IDispatch* given = count > 0 ? BridgedDispatch(arguments[0]) : nullptr;
-  Bag* event = given ? AsBag(given) : nullptr;
+  // The page's event object (held by its value), or any other bag (held here).
+  Bag* event = count > 0 ? EventOfValue(context, arguments[0]) : nullptr;
+  Bag* other = nullptr;
+  if (!event && count > 0) {
+    IDispatch* given = BridgedDispatch(arguments[0]);
+    event = other = given ? AsBag(given) : nullptr;
+  }
   JSValue answer;
   if (element && element->Node() && element->Node()->kind == DomNode::kElement && element->OwnerPage() && event) {
     answer = JS_NewBool(context, DispatchScriptEvent(element->OwnerPage(), element->Node().get(), event));
@@ -221,7 +228,7 @@ JSValue DispatchEventMethod(JSContext* context, JSValueConst self, int count, JS
     JS_ToInt32(context, &atom, data[1]);
     answer = CallDomMember(context, self, id, static_cast<JSAtom>(atom), DISPATCH_METHOD, count, arguments);
   }
-  if (event) event->Release();
+  if (other) other->Release();
   return answer;
 }
 
@@ -323,7 +330,7 @@ bool CallOwnFunction(ScriptContext* owner, IDispatch* function, Element* self, I
   JSValue thisValue = JS_UNDEFINED;
   if (self) {
     thisValue = ElementObjectOf(owner, self);
-    owner->Internal().KeepObject(context, thisValue);
+    KeepDomObject(owner, thisValue);
   }
   // The event met before is found by the pointer: its identity.
   JSValue event = JS_UNDEFINED;
