@@ -12,6 +12,7 @@
 
 #include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
 
 namespace {
 
@@ -165,6 +166,52 @@ const EngineCase kEventCases[] = {
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},
+    // An event a listener keeps is the one script made, read after its dispatch with the values its way
+    // left (its target, the document as the last place it was, its phase), initialised and dispatched
+    // again.
+    {"window.keptEvent = null; var made = document.createEvent('Event'); made.initEvent('keep', true, true);"
+     " $('inner').addEventListener('keep', function (e) { if (!keptEvent) keptEvent = e; }, false);"
+     " var answer = $('leaf').dispatchEvent(made); made = null;"
+     " var seen = [answer, keptEvent.type, keptEvent.target.id, keptEvent.currentTarget.id, keptEvent.eventPhase,"
+     "   keptEvent.bubbles, keptEvent.defaultPrevented];"
+     " keptEvent.initEvent('KEEP', false, false); seen.push(keptEvent.type, keptEvent.bubbles);"
+     " seen.push($('inner').dispatchEvent(keptEvent), keptEvent.eventPhase, keptEvent.target.id); return seen.join('|')",
+     L"true|keep|leaf||3|true|false|keep|false|true|2|inner"},
+    // An event the document made for a COM caller (createEventObject) raised by fireEvent, and one
+    // fireEvent made itself: listeners and attached functions read them as they read a created one, the
+    // first being the object script holds.
+    {"var seen = []; var o = document.createEventObject();"
+     " $('middle').addEventListener('comed', function (e) { seen.push(e.type + ':' + (e === o) + ':' + e.target.id); }, false);"
+     " seen.push($('leaf').fireEvent('oncomed', o), o.type, o.srcElement.id);"
+     " var heard = function () { var e = window.event; seen.push(e.type + ':' + e.srcElement.id + ':' + e.target.id); };"
+     " $('inner').attachEvent('onfired', heard); seen.push($('leaf').fireEvent('onfired'));"
+     " $('inner').detachEvent('onfired', heard); return seen.join('|')",
+     L"comed:true:leaf|true|comed|leaf|fired:leaf:leaf|true"},
+    // A listener that removes itself and the element's next listener, and one of an element further up,
+    // while the event is at its own element: the next is not called, the one further up is not either.
+    {"var seen = []; var next = function () { seen.push('next'); }; var up = function () { seen.push('up'); };"
+     " var self = function () { seen.push('self'); $('leaf').removeEventListener('drop', self, false);"
+     "   $('leaf').removeEventListener('drop', next, false); $('outer').removeEventListener('drop', up, false); };"
+     " $('leaf').addEventListener('drop', self, false); $('leaf').addEventListener('drop', next, false);"
+     " $('outer').addEventListener('drop', up, false);"
+     " for (var i = 0; i < 2; i++) { var e = document.createEvent('Event'); e.initEvent('drop', true, true);"
+     "   $('leaf').dispatchEvent(e); seen.push('/'); }"
+     " return seen.join('|')",
+     L"self|/|/"},
+};
+
+// What only the standard engine has: Event.prototype's members called on objects that are no event.
+const EngineCase kEventPrototypeCases[] = {
+    {"var type = Object.getOwnPropertyDescriptor(Event.prototype, 'type').get;"
+     " var e = document.createEvent('Event'); e.initEvent('proto', true, true);"
+     " return [String(type.call($('leaf'))), String(type.call({})), type.call(e)].join('|')",
+     L"undefined|undefined|proto"},
+    {"var seen = [];"
+     " for (var target of [$('leaf'), document, {}, document.createEventObject]) {"
+     "   try { Event.prototype.initEvent.call(target, 'x', true, true); seen.push('called'); }"
+     "   catch (e) { seen.push(e instanceof TypeError); } }"
+     " return seen.join('|')",
+     L"true|true|true|true"},
 };
 
 class StandardEngineEventsTest : public ::testing::Test {
@@ -178,6 +225,41 @@ class StandardEngineEventsTest : public ::testing::Test {
 TEST_F(StandardEngineEventsTest, EventsAnswerAsThroughCom) {
   folder_.Write("page.htm", kEventsPage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kEventCases);
+}
+
+TEST_F(StandardEngineEventsTest, EventMembersRefuseWhatIsNoEvent) {
+  folder_.Write("page.htm", kEventsPage);
+  ExpectEngineAnswers("quickjs", folder_, "page.htm", kEventPrototypeCases);
+}
+
+// An element script let go of whose listener is called keeps the values the listener gives it, event
+// after event and through the page's sweeps, while it is in the tree.
+TEST_F(StandardEngineEventsTest, AnElementWhoseListenerRunsKeepsWhatItWasGivenThroughSweeps) {
+  folder_.Write("page.htm", kEventsPage);
+  const char* const kDispatch =
+      "for (var i = 0; i < 3; i++) { var e = document.createEvent('Event'); e.initEvent('count', true, true);"
+      " $('counted').dispatchEvent(e); }"
+      " CollectGarbage(); var el = $('counted'); return el.seen + ':' + el.last";
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND window = OpenPage(folder_.Url("page.htm"));
+    ASSERT_TRUE(window && WaitPageReady(window)) << engine;
+    EXPECT_EQ(EvaluateText(window,
+                           "(function () { var d = document.createElement('div'); d.id = 'counted';"
+                           " $('middle').appendChild(d);"
+                           " d.addEventListener('count', function (e) { this.seen = (this.seen || 0) + 1;"
+                           "   this.last = e.type; }, false); })(); CollectGarbage(); return 'listening'"),
+              L"listening")
+        << engine;
+    EXPECT_EQ(EvaluateText(window, kDispatch), L"3:count") << engine;
+    EXPECT_GE(StandInSweepPage(window), 0) << engine;
+    EXPECT_EQ(EvaluateText(window, kDispatch), L"6:count") << engine;
+    EXPECT_GE(StandInSweepPage(window), 0) << engine;
+    EXPECT_EQ(EvaluateText(window, "var el = $('counted'); return el.seen + ':' + el.parentNode.id"), L"6:middle")
+        << engine;
+    ClosePage(window);
+  }
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
 }
 
 }  // namespace
