@@ -257,6 +257,21 @@ TEST_F(StandardEngineEventsTest, AnElementWhoseListenerRunsKeepsWhatItWasGivenTh
     EXPECT_GE(StandInSweepPage(window), 0) << engine;
     EXPECT_EQ(EvaluateText(window, "var el = $('counted'); return el.seen + ':' + el.parentNode.id"), L"6:middle")
         << engine;
+    // Taken out and let go, it goes with the sweep; elements made after it (perhaps in its place) are
+    // `this` of their own listeners, with values of their own.
+    EXPECT_EQ(EvaluateText(window, "var el = $('counted'); el.parentNode.removeChild(el); el = null; return 'out'"),
+              L"out")
+        << engine;
+    EXPECT_GE(StandInSweepPage(window), 0) << engine;
+    EXPECT_EQ(EvaluateText(window,
+                           "var seen = []; for (var i = 0; i < 6; i++) { var d = document.createElement('div');"
+                           " d.id = 'new' + i; $('middle').appendChild(d);"
+                           " d.addEventListener('count', function (e) { this.seen = (this.seen || 0) + 1;"
+                           "   seen.push(this.id + ':' + this.seen + ':' + (e.target === this)); }, false);"
+                           " var e = document.createEvent('Event'); e.initEvent('count', true, true); d.dispatchEvent(e);"
+                           " d.parentNode.removeChild(d); } return seen.join('|') + '|' + String($('counted'))"),
+              L"new0:1:true|new1:1:true|new2:1:true|new3:1:true|new4:1:true|new5:1:true|null")
+        << engine;
     ClosePage(window);
   }
   _putenv_s("VYNCC_PAGE_SCRIPT", "");

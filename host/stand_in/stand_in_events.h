@@ -79,7 +79,11 @@ class EventObject final : public Bag {
   }
   bool DefaultPrevented() { return FalseValue(&Get(kReturnValue)); }
   // A handler or the DOM's methods stopped the event's way up (cancelBubble set true).
-  bool BubbleStopped() { return TrueValue(&Get(kCancelBubble)); }
+  bool BubbleStopped() {
+    const VARIANT& stop = Get(kCancelBubble);  // (asked at every step of a way: mostly empty or a truth)
+    if (V_VT(&stop) == VT_EMPTY || V_VT(&stop) == VT_BOOL) return V_VT(&stop) == VT_BOOL && V_BOOL(&stop) != VARIANT_FALSE;
+    return TrueValue(&stop);
+  }
   // True for a cancelBubble that stops (true, or a text or number that reads as true).
   static bool TrueValue(const VARIANT* value);
   // A listener asked that no other listener of the event run.

@@ -6,6 +6,7 @@
 
 #include <oleauto.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -63,8 +64,6 @@ struct Foreign {
   // The dispatch, its IDispatchEx and its identity are one pointer, held once (an object of the page
   // engine made without asking it what it is).
   bool heldOnce = false;
-  // Known to be among the context's kept objects (KeepDomObject; false: not known either way).
-  bool kept = false;
 };
 
 // A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
@@ -542,11 +541,17 @@ IDispatch* BridgedDispatch(JSValueConst value) {
   return foreign ? foreign->dispatch : nullptr;
 }
 
-void KeepDomObject(ScriptContext* owner, JSValueConst object) {
-  Foreign* foreign = ForeignOf(object);
-  if (foreign && foreign->kept) return;
-  owner->Internal().KeepObject(owner->Js(), object);
-  if (foreign) foreign->kept = true;
+JSValue CalledElementObject(ScriptContext* owner, Element* element) {
+  if (!element) return JS_NULL;
+  ScriptContext::State& state = owner->Internal();
+  for (const auto& called : state.calledElements) {
+    if (called.element == element) return JS_DupValue(owner->Js(), JS_MKPTR(JS_TAG_OBJECT, called.object));
+  }
+  JSValue object = ElementObjectOf(owner, element);
+  if (!JS_IsObject(object)) return object;
+  state.KeepObject(owner->Js(), object);
+  state.calledElements[state.calledNext++ % 4] = {element, JS_VALUE_GET_PTR(object)};
+  return object;
 }
 
 IDispatch* BridgedDispatchWith(JSValueConst value, const DomAccessors* accessors) {
@@ -859,12 +864,26 @@ JSValue InstallConstructor(ScriptContext* owner, const char* name, JSCFunction* 
 }  // namespace
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// The table of functions of the bridge's dispatch objects (the class is final: every one has the same),
+// taken from the first one made.
+std::atomic<const void*> g_jsDispatchTable{nullptr};
+const void* JsDispatchTable() { return g_jsDispatchTable.load(std::memory_order_relaxed); }
+void RememberTable(const IUnknown* made) {
+  if (!JsDispatchTable()) g_jsDispatchTable.store(*reinterpret_cast<void* const*>(made), std::memory_order_relaxed);
+}
+
+}  // namespace
+
 // An engine value as a dispatch object: names are its properties (numbered from 1 on as they are asked
 // for), DISPID_VALUE calls it, with `this` from the named argument DISPID_THIS.
 class JsDispatch final : public NamelessDispatch<IDispatchEx> {
  public:
   JsDispatch(ScriptContext* owner, JSValueConst value, bool ownOnly)
-      : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {}
+      : owner_(owner), value_(JS_DupValue(owner->Js(), value)), ownOnly_(ownOnly) {
+    RememberTable(this);
+  }
 
   // Freeing the value may free what held this object's last reference elsewhere (a request's handler
   // that its own closure keeps): the object forgets the value before it lets it go.
@@ -1136,8 +1155,15 @@ IDispatchEx* MakeJsDispatch(ScriptContext* context, JSValueConst value, bool own
 }
 
 JSValue OwnValueOf(ScriptContext* context, IUnknown* object) {
+  if (!object) return JS_UNDEFINED;
+  // The bridge's own dispatch is known by its table of functions (the first word of any COM object)
+  // without a call that asks it and holds it: a listener or handler of script is one at every event.
+  if (*reinterpret_cast<void* const*>(object) == JsDispatchTable()) {
+    const JsDispatch* own = static_cast<const JsDispatch*>(object);
+    return own->Owner() == context ? JS_DupValue(context->Js(), own->Value()) : JS_UNDEFINED;
+  }
   JsDispatch* own = nullptr;
-  if (!object || FAILED(object->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) || !own) {
+  if (FAILED(object->QueryInterface(kIidJsDispatch, reinterpret_cast<void**>(&own))) || !own) {
     return JS_UNDEFINED;
   }
   const JSValue value = own->Owner() == context ? JS_DupValue(context->Js(), own->Value()) : JS_UNDEFINED;
@@ -1511,7 +1537,7 @@ void ForgetKeptNodeObject(ScriptContext* owner, const Element* element) {
   Foreign* foreign = nullptr;
   void* object = KeptOnlyNodeObject(owner, element, &foreign);
   if (!object) return;
-  foreign->kept = false;
+  for (auto& called : owner->Internal().calledElements) called = {};
   auto& kept = owner->Internal().kept;
   const auto found = kept.find(object);
   JSValue value = found->second;

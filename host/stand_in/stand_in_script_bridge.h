@@ -55,13 +55,22 @@ struct ScriptContext::State {
   // dispatch (what the window forwards names it does not own to).
   IUnknown* windowIdentity = nullptr;
   IDispatchEx* globalDispatch = nullptr;  // held
-  // The DOM objects of COM that script gave properties of their own, held until the context ends.
+  // The DOM objects of COM that script gave properties of their own, held until the context ends (one
+  // let go before forgets calledElements below).
   std::unordered_map<void*, JSValue> kept;
   void KeepObject(JSContext* context, JSValueConst object) {
     if (JS_IsObject(object) && kept.find(JS_VALUE_GET_PTR(object)) == kept.end()) {
       kept[JS_VALUE_GET_PTR(object)] = JS_DupValue(context, object);
     }
   }
+  // The kept objects of the elements whose listeners or handlers were called last, found again without a
+  // search (CalledElementObject) until a kept object is let go (ForgetKeptNodeObject forgets them all).
+  struct CalledElement {
+    const Element* element;
+    void* object;
+  };
+  CalledElement calledElements[4] = {};
+  unsigned calledNext = 0;
   // The text of the names met through the bridge, by atom (each held by the context while it is here).
   std::unordered_map<JSAtom, std::wstring> names;
   // How deep native code has entered the engine (the stack's top is taken at the outermost entry).
@@ -129,9 +138,9 @@ JSValue OwnValueOf(ScriptContext* context, IUnknown* object);
 // other values); and the error a failed COM member call throws (its HRESULT as the error's number).
 Element* BridgedElement(JSValueConst value);
 IDispatch* BridgedDispatch(JSValueConst value);
-// Keeps an object of the bridge among the context's kept objects (KeepObject), asking the list only the
-// first time.
-void KeepDomObject(ScriptContext* context, JSValueConst object);
+// The element's one object (ElementObjectOf), kept among the context's kept objects (KeepObject) as
+// the object of an element whose handlers are called is: a new value.
+JSValue CalledElementObject(ScriptContext* context, Element* element);
 // The COM object behind an object of the bridge whose prototype carries these members (not a new
 // reference), or null: the page's own objects of one interface, found without asking them.
 IDispatch* BridgedDispatchWith(JSValueConst value, const DomAccessors* accessors);

@@ -327,11 +327,7 @@ bool CallOwnFunction(ScriptContext* owner, IDispatch* function, Element* self, I
   }
   // The element's one object (found by its node); an element whose handlers are called keeps it while
   // the page lives, as an element given values of script's own does: the next event finds it.
-  JSValue thisValue = JS_UNDEFINED;
-  if (self) {
-    thisValue = ElementObjectOf(owner, self);
-    KeepDomObject(owner, thisValue);
-  }
+  JSValue thisValue = self ? CalledElementObject(owner, self) : JS_UNDEFINED;
   // The event met before is found by the pointer: its identity.
   JSValue event = JS_UNDEFINED;
   if (argument) {
