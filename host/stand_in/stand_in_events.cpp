@@ -518,7 +518,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   size_t wrapped = wrappers_.size();
   auto elementAt = [&](size_t i) {
     Step& step = stepAt(i);
-    if (!step.element && step.node->serial && wrappers_.size() != wrapped) {
+    if (!step.element && wrappers_.size() != wrapped && step.node->serial) {
       const auto wrapper = wrappers_.find(step.node->serial);
       if (wrapper != wrappers_.end()) step.element = wrapper->second;
     }
