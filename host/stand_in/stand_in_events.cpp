@@ -54,6 +54,13 @@ namespace {
 
 // Lets a value go before another is put in its place, or as the event goes (values that hold nothing
 // need no call; objects and texts, which an event's way puts, are let go directly).
+// True for the kinds of value that hold nothing (most of an event's values): one test of a bit, no
+// jump through the kinds (an event going asks it of each of its values).
+bool HoldsNothing(VARTYPE kind) {
+  constexpr unsigned kPlain = (1u << VT_EMPTY) | (1u << VT_NULL) | (1u << VT_BOOL) | (1u << VT_I4);
+  return kind < 32 && ((kPlain >> kind) & 1u) != 0;
+}
+
 void Clear(VARIANT* value) {
   switch (V_VT(value)) {
     case VT_EMPTY:
@@ -101,7 +108,9 @@ EventObject::~EventObject() {
     g_spareType.Unlock();
     if (!V_BSTR(&type)) V_VT(&type) = VT_EMPTY;
   }
-  for (VARIANT& value : members_) Clear(&value);
+  for (VARIANT& value : members_) {
+    if (!HoldsNothing(V_VT(&value))) Clear(&value);
+  }
 }
 
 STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {

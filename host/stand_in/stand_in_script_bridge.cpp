@@ -247,6 +247,8 @@ JSValue InvokeMember(JSContext* context, IDispatch* dispatch, DISPID id, WORD fl
 }
 
 Foreign* ForeignOf(JSValueConst object) {
+  // (Most are of the first class: one call of the engine for them.)
+  if (void* foreign = JS_GetOpaque(object, g_foreignClass)) return static_cast<Foreign*>(foreign);
   const JSClassID id = JS_GetClassID(object);
   if (id != g_foreignClass && id != g_windowMembersClass && id != g_domFunctionClass) return nullptr;
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
@@ -532,7 +534,7 @@ JSValue CallWindowMember(JSContext* context, DISPID id, WORD flags, int count, J
   return answer;
 }
 Element* BridgedElement(JSValueConst value) {
-  const Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  const auto* foreign = static_cast<const Foreign*>(JS_GetOpaque(value, g_foreignClass));
   return foreign ? foreign->element : nullptr;
 }
 
@@ -555,7 +557,7 @@ JSValue CalledElementObject(ScriptContext* owner, Element* element) {
 }
 
 IDispatch* BridgedDispatchWith(JSValueConst value, const DomAccessors* accessors) {
-  const Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  const auto* foreign = static_cast<const Foreign*>(JS_GetOpaque(value, g_foreignClass));
   return foreign && accessors && foreign->accessors == accessors ? foreign->dispatch : nullptr;
 }
 
