@@ -2,17 +2,21 @@
 // is a new node in every member, a node a weak reference still reaches
 // keeps its block, trees parsed again in reused blocks are the same trees,
 // nodes freed on other threads come back whole, and the pool keeps a
-// bounded number of blocks.
+// bounded number of blocks; its list of blocks, taken and given on several threads at once, hands no block
+// to two holders.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/stand_in/stand_in_dom.h"
+#include "host/stand_in/stand_in_kept_blocks.h"
 
 namespace {
 
@@ -189,6 +193,48 @@ TEST(StandInNodePool, KeepsABoundedNumberOfBlocks) {
     for (size_t i = 0; i < stand_in::kDomNodePoolMostKept + 1000; ++i) many.push_back(stand_in::DomNewNode());
   }
   EXPECT_EQ(stand_in::kDomNodePoolMostKept, stand_in::DomNodePoolNow().kept);
+}
+
+// Threads that take blocks, mark them as theirs, and give them back at once (the list's lock is only tried:
+// some go to the heap and come from it): no block is ever another's while one holds it, and the list
+// keeps no more than its bound.
+TEST(StandInNodePool, BlocksTakenAndGivenOnSeveralThreadsAtOnceAreNeverShared) {
+  constexpr size_t kMost = 8;
+  constexpr size_t kSize = 64;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 200000;
+  stand_in::KeptBlocks blocks(kMost);
+  std::vector<int> shared(kThreads, 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&blocks, &shared, &ready, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      for (int i = 0; i < kRounds; ++i) {
+        void* held[3];
+        for (void*& block : held) {
+          block = blocks.Take(kSize);
+          auto* marks = static_cast<volatile int*>(block);
+          for (size_t k = 0; k < kSize / sizeof(int); ++k) marks[k] = t * kRounds + i;
+        }
+        for (void* block : held) {
+          auto* marks = static_cast<volatile int*>(block);
+          for (size_t k = 0; k < kSize / sizeof(int); ++k) {
+            if (marks[k] != t * kRounds + i) ++shared[static_cast<size_t>(t)];
+          }
+          blocks.Give(block, kSize);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(0, shared[static_cast<size_t>(t)]) << t;
+  const stand_in::KeptBlocks::Figures now = blocks.Now();
+  EXPECT_LE(now.kept, kMost);
+  EXPECT_GT(now.reused, 0u);
+  for (size_t left = std::min(now.kept, kMost); left > 0; --left) ::operator delete(blocks.Take(kSize));
 }
 
 }  // namespace

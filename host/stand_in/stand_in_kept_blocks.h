@@ -3,8 +3,8 @@
 // tree's nodes and the pages' event objects are made and freed at a high rate. At most `most` blocks are
 // kept; the rest go back to the heap. Objects are made and freed on several pages' threads, so the list
 // is behind a lock that is only ever tried (one exchange): a thread that finds it taken asks the heap or
-// gives its block back to it instead of waiting (the system's lock costs a call and a wake at every
-// release, as much as the rest of an event's object).
+// gives its block back to it instead of waiting (the system's lock made a call and a wake at every
+// release, at every event object made and freed).
 #pragma once
 
 #include <windows.h>
@@ -54,7 +54,8 @@ class KeptBlocks {
     if (block) ::operator delete(block);
   }
 
-  // What the list has done: blocks asked of the heap, blocks taken again, blocks kept now.
+  // What the list has done: blocks asked of the heap (while the lock was had), blocks taken again, blocks
+  // kept now.
   struct Figures {
     size_t fromHeap = 0;
     size_t reused = 0;
