@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/stand_in/stand_in_front_gap_vector.h"
+
 namespace stand_in {
 
 constexpr int kDomMaxDepth = 200;
@@ -74,7 +76,8 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   std::vector<std::pair<std::string, std::string>> attributes;
   std::string text;  // text and comment nodes
   DomNode* parent = nullptr;
-  std::vector<std::shared_ptr<DomNode>> children;
+  // Emptied from the front without moving the others at each step (stand_in_front_gap_vector.h).
+  FrontGapVector<std::shared_ptr<DomNode>> children;
   std::unique_ptr<std::string> changedValue;
 
   // The attribute's value (names match in any case), or null.
