@@ -520,12 +520,14 @@ bool DomNode::Remove(const DomNode* child) {
   std::shared_ptr<DomNode> keep = children[at];
   children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
   keep->parent = nullptr;
+  DomTakenOut(this, &keep, 1);
   DomTreeChanged();
   return true;
 }
 
 void DomNode::RemoveChildren() {
   for (auto& child : children) child->parent = nullptr;
+  DomTakenOut(this, children.begin(), children.size());
   children.clear();
   DomTreeChanged();
 }

@@ -67,6 +67,8 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // once script or the user changed it (null until then: most nodes are no fields and pay a pointer).
   signed char checkedness = -1;
   bool checkedChanged = false;
+  // The page's sweep's marks (kDomHeldByElement, kDomWatchedDocument).
+  unsigned char marks = 0;
   unsigned serial = 0;
   // Where an element whose content overflows it is scrolled to (pixels).
   long scrollLeft = 0;
@@ -104,6 +106,19 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
     return kind == kElement && tag.size() == sizeof(kDomFragmentTag) - 1 && tag[0] == '#' && tag == kDomFragmentTag;
   }
 };
+
+// A node's marks: a page's element holds it; it is the root of a document a page watches.
+constexpr unsigned char kDomHeldByElement = 1;
+constexpr unsigned char kDomWatchedDocument = 2;
+// A page watches its document on its thread: each node below the root marked kDomHeldByElement that
+// leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
+// that the page's sweep looks at the elements out of the document without walking the others
+// (stand_in_sweep.cpp). A null root stops the context's watch.
+using DomLeftFunction = void (*)(void* context, DomNode* node);
+void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left);
+// Tells the watch of the tree `from` is in (the nodes' parent until now) of the nodes taken away from
+// it (called by the tree's changes).
+void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count);
 
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);

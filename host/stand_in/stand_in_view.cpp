@@ -14,6 +14,7 @@ void Page::ReadDocument(const std::string& bytes) {
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   DomMode mode = DomMode::kStandards;
   dom_ = DomParseDocument(text, &nextSerial_, &mode);
+  WatchDocument();
   BrowserServices* services = browser;
   layout_.reset(new PageLayout(url, [services](const std::wstring& address, std::string* out) {
     HRESULT status = S_OK;
@@ -23,6 +24,7 @@ void Page::ReadDocument(const std::string& bytes) {
   if (DomNode* node = DomFindTag(dom_.get(), "body")) {
     body->SetNode(node->shared_from_this());
     wrappers_[node->serial] = body;
+    NoteHeldNode(body);
     // The body's event attributes are its handlers until script replaces
     // them; those of the window's events are the window's, made into
     // functions where the body's start tag stands among the scripts
@@ -93,12 +95,15 @@ Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {
   Element* element = CreateElement(tag.c_str());
   element->SetNode(node);
   wrappers_[node->serial] = element;
+  NoteHeldNode(element);
   element->Release();  // elements_ keeps it
   return element;
 }
 
 void Page::AdoptNode(Element* element) {
-  if (element && element->Node()) wrappers_[element->Node()->serial] = element;
+  if (!element || !element->Node()) return;
+  wrappers_[element->Node()->serial] = element;
+  NoteHeldNode(element);
 }
 
 std::shared_ptr<DomNode> Page::MakeNode(const std::string& tag) { return DomMakeElement(tag, &nextSerial_); }
