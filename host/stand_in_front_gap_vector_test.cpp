@@ -77,7 +77,9 @@ TEST(StandInFrontGapVector, AnswersAsAVectorDoesStepByStep) {
         const size_t at = random() % model.size();
         ASSERT_EQ(list[at], model[at]) << "step " << step;
       }
-      if (step % 500 == 0) ASSERT_EQ(Contents(list), Contents(model)) << "step " << step;
+      if (step % 500 == 0) {
+        ASSERT_EQ(Contents(list), Contents(model)) << "step " << step;
+      }
     }
     EXPECT_EQ(Contents(list), Contents(model));
     EXPECT_EQ(std::vector<std::shared_ptr<std::string>>(list.rbegin(), list.rend()),
