@@ -27,8 +27,8 @@
 #include "host/stand_in/stand_in_internal.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "host/stand_in/stand_in_open_map.h"
 #include "runtime/thread_slot.h"
 
 namespace stand_in {
@@ -45,14 +45,14 @@ const DomNode* TreeRoot(const DomNode* node) {
   return node;
 }
 
-// True when the node is in the document. (*inDocument: a node found in it last, which the walks of the
-// nodes near it, as a row's cells after the row, meet before the root.)
-bool InDocument(const DomNode* node, const DomNode* document, const DomNode** inDocument) {
+// The root of the node's tree: the document when the node is in it. (*inDocument: a node found in it
+// last, which the walks of the nodes near it, as a row's cells after the row, meet before the root.)
+const DomNode* RootOf(const DomNode* node, const DomNode* document, const DomNode** inDocument) {
   const DomNode* at = node;
   while (at->parent && at != *inDocument) at = at->parent;
-  if (at != document && at != *inDocument) return false;
+  if (at != document && at != *inDocument) return at;
   *inDocument = node;
-  return true;
+  return document;
 }
 
 // The references to an element beyond the page's own.
@@ -153,18 +153,23 @@ size_t Page::Sweep() {
   const DomNode* inDocument = document;
   for (Element* element : outside_) {
     const DomNode* node = element->Node().get();
-    if (node && !InDocument(node, document, &inDocument)) outside.emplace_back(TreeRoot(node), element);
+    const DomNode* root = node ? RootOf(node, document, &inDocument) : document;
+    if (root != document) outside.emplace_back(root, element);
   }
   outside_.clear();
   std::sort(outside.begin(), outside.end());
   outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
   // What the page keeps by raw pointer stays.
-  std::unordered_set<const Element*> kept;
+  OpenMap<const Element*, bool> kept;
   if (!outside.empty()) {
-    kept = {focused_, body};
-    kept.insert(scripts_.begin(), scripts_.end());
-    for (const auto& entry : formFields_) kept.insert(entry.first);
-    for (const auto& entry : behaviorSerials_) kept.insert(entry.first);
+    auto keep = [&kept](const Element* element) {
+      if (element) kept[element] = true;
+    };
+    keep(focused_);
+    keep(body);
+    for (const Element* script : scripts_) keep(script);
+    for (const auto& entry : formFields_) keep(entry.first);
+    for (const auto& entry : behaviorSerials_) keep(entry.first);
   }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
@@ -187,21 +192,23 @@ size_t Page::Sweep() {
     roots.push_back(const_cast<DomNode*>(root)->shared_from_this());
     for (size_t at = first; at < end; ++at) {
       Element* element = outside[at].second;
-      const auto wrapper = wrappers_.find(element->Node()->serial);
+      DomNode* node = element->Node().get();
+      const auto wrapper = wrappers_.find(node->serial);
       if (wrapper != wrappers_.end() && wrapper->second == element) wrappers_.erase(wrapper);
+      node->marks |= kDomSweptAway;
       freed.push_back(element);
     }
   }
   outsideKept_ = outside_.size();
   if (freed.empty()) return 0;
-  // Out of the page's list first (in its order), then let go of.
-  std::sort(freed.begin(), freed.end());
+  // Out of the page's list first (in its order: found by their nodes' marks), then let go of.
   std::vector<Element*> going;
   going.reserve(freed.size());
   size_t staying = 0, seenBefore = 0;
   for (size_t i = 0; i < elements_.size(); ++i) {
     Element* element = elements_[i];
-    if (!std::binary_search(freed.begin(), freed.end(), element)) {
+    const DomNode* node = element->Node().get();
+    if (!node || !(node->marks & kDomSweptAway)) {
       elements_[staying++] = element;
       continue;
     }
@@ -211,6 +218,7 @@ size_t Page::Sweep() {
   }
   elements_.resize(staying);
   looseSeen_ -= seenBefore;
+  for (Element* element : freed) element->Node()->marks &= static_cast<unsigned char>(~kDomSweptAway);
   for (Element* element : going) {
     if (engine_) engine_->ForgetUnreachable(element);
     element->Detach();
