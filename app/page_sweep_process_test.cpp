@@ -15,6 +15,29 @@ namespace {
 using program_run::Program;
 using program_run::ScratchFolder;
 
+// Starts the program on the folder's page and waits for the page's last round (its log's line `done`);
+// then the user clicks the first row (the one the page kept and put back: round 2's row 5), then the
+// second (the last round's first), and closes the program.
+void StartAndClickTheKeptRow(const ScratchFolder& folder, const char* done) {
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[DONE]", &window, &view));
+  EXPECT_NE(program_run::ReadBytes(log).find(done), std::string::npos) << program_run::ReadBytes(log);
+  RECT area = {};
+  GetWindowRect(view, &area);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 10) +
+                               " sleep 0.1 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 2 row 5 kept", 10000)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 30) +
+                               " sleep 0.1 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 40 row 0 -", 10000)) << program_run::ReadBytes(log);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 TEST(ProgramPageSweep, APageThatRebuildsAListManyTimesKeepsWorking) {
   ScratchFolder folder("sweep");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Sweep\r\n\tid: 12\r\n");
@@ -53,27 +76,7 @@ TEST(ProgramPageSweep, APageThatRebuildsAListManyTimesKeepsWorking) {
       "x.VYNShowWindow(true);\r\n"
       "setTimeout(step, 50);\r\n"
       "</script></body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[DONE]", &window, &view));
-  EXPECT_NE(program_run::ReadBytes(log).find(
-                "[DONE] 40 401 true kept round 2 row 5 | round 40 row 0 | round 40 row 399"),
-            std::string::npos)
-      << program_run::ReadBytes(log);
-  // The user clicks the first row (the one kept and put back), then the second (the last round's first).
-  RECT area = {};
-  GetWindowRect(view, &area);
-  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 10) +
-                               " sleep 0.1 click 1"));
-  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 2 row 5 kept", 10000)) << program_run::ReadBytes(log);
-  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 30) +
-                               " sleep 0.1 click 1"));
-  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 40 row 0 -", 10000)) << program_run::ReadBytes(log);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  StartAndClickTheKeptRow(folder, "[DONE] 40 401 true kept round 2 row 5 | round 40 row 0 | round 40 row 399");
 }
 
 TEST(ProgramPageSweep, APageThatReplacesWholePartsManyTimesKeepsARowItHolds) {
@@ -117,27 +120,7 @@ TEST(ProgramPageSweep, APageThatReplacesWholePartsManyTimesKeepsARowItHolds) {
       "x.VYNShowWindow(true);\r\n"
       "setTimeout(step, 50);\r\n"
       "</script></body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[DONE]", &window, &view));
-  EXPECT_NE(program_run::ReadBytes(log).find(
-                "[DONE] 40 1 301 true kept round 2 row 5 | round 40 row 0 | round 40 row 299"),
-            std::string::npos)
-      << program_run::ReadBytes(log);
-  // The user clicks the first row (the one kept and put back), then the second (the last round's first).
-  RECT area = {};
-  GetWindowRect(view, &area);
-  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 10) +
-                               " sleep 0.1 click 1"));
-  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 2 row 5 kept", 10000)) << program_run::ReadBytes(log);
-  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 30) + " " + std::to_string(area.top + 30) +
-                               " sleep 0.1 click 1"));
-  ASSERT_TRUE(program_run::WaitForText(log, "[CLICK] round 40 row 0 -", 10000)) << program_run::ReadBytes(log);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  StartAndClickTheKeptRow(folder, "[DONE] 40 1 301 true kept round 2 row 5 | round 40 row 0 | round 40 row 299");
 }
 
 }  // namespace

@@ -174,12 +174,14 @@ const SweepCase kHeldCases[] = {
     {"window.inner = null; return 'dropped'", L"dropped", true, 0},
 };
 
-TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
+// Runs the cases in order on the page, on each engine.
+template <size_t count>
+void RunSweepCases(const char* page, const SweepCase (&cases)[count]) {
   PageHostTestSetUp();
   PageFolder folder;
-  folder.Write("held.htm", kHeldPage);
-  OnEveryEngine(folder, "held.htm", [](const char* engine, HWND window) {
-    for (const SweepCase& test : kHeldCases) {
+  folder.Write("page.htm", page);
+  OnEveryEngine(folder, "page.htm", [&cases](const char* engine, HWND window) {
+    for (const SweepCase& test : cases) {
       const LONG before = StandInPageElementCount(window);
       EXPECT_EQ(EvaluateText(window, test.script), test.expected) << engine << ": " << test.script;
       if (!test.sweep) continue;
@@ -187,6 +189,10 @@ TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldO
       EXPECT_LE(StandInPageElementCount(window), before + test.grow) << engine << ": " << test.script;
     }
   });
+}
+
+TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
+  RunSweepCases(kHeldPage, kHeldCases);
 }
 
 // Elements that leave the document in every way a tree lets them (taken away with an ancestor, with
@@ -265,18 +271,7 @@ const SweepCase kLeavingCases[] = {
 };
 
 TEST(PageDomSweep, ElementsLeavingTheDocumentAnyWayAreKeptWhileHeldAndGoOnceLetGoOf) {
-  PageHostTestSetUp();
-  PageFolder folder;
-  folder.Write("leaving.htm", kLeavingPage);
-  OnEveryEngine(folder, "leaving.htm", [](const char* engine, HWND window) {
-    for (const SweepCase& test : kLeavingCases) {
-      const LONG before = StandInPageElementCount(window);
-      EXPECT_EQ(EvaluateText(window, test.script), test.expected) << engine << ": " << test.script;
-      if (!test.sweep) continue;
-      EXPECT_GE(StandInSweepPage(window), 0) << engine;
-      EXPECT_LE(StandInPageElementCount(window), before + test.grow) << engine << ": " << test.script;
-    }
-  });
+  RunSweepCases(kLeavingPage, kLeavingCases);
 }
 
 }  // namespace
