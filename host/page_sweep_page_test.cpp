@@ -256,6 +256,20 @@ const SweepCase kLeavingCases[] = {
      L"made", true, 2},
     {"var made = document.getElementById('made'); return [made.mark, made.parentNode.tagName].join(' ')",
      L"made SECTION", false, 0},
+    // Moved within the document again and again (each move takes it out and puts it back), swept
+    // between the rounds: each stays with its expando, and the rows' order is the last one made.
+    {"var place = document.getElementById('place'); place.innerHTML = '';"
+     " for (var i = 0; i < 300; i++) { var row = place.appendChild(document.createElement('p')); row.mark = 'p' + i; }"
+     " return place.childNodes.length",
+     L"300", true, kAny},
+    {"var place = document.getElementById('place');"
+     " for (var round = 0; round < 8; round++) { for (var i = 0; i < 300; i++) place.appendChild(place.firstChild); }"
+     " place.insertBefore(place.lastChild, place.firstChild); return garbage()",
+     L"made", true, 0},
+    {"var place = document.getElementById('place'); var rows = place.childNodes;"
+     " return [rows.length, rows[0].mark, rows[1].mark, rows[299].mark].join(' ')",
+     L"300 p299 p0 p298", false, 0},
+    {"document.getElementById('place').innerHTML = ''; return 'cleared'", L"cleared", true, -300},
     // Made and never put anywhere: texts, comments and elements go.
     {"for (var i = 0; i < 2000; i++) { document.createTextNode('t' + i); document.createComment('c' + i);"
      " document.createElement('b'); } return 'made'",

@@ -67,7 +67,7 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // once script or the user changed it (null until then: most nodes are no fields and pay a pointer).
   signed char checkedness = -1;
   bool checkedChanged = false;
-  // The page's sweep's marks (kDomHeldByElement, kDomWatchedDocument, kDomSweptAway).
+  // The page's sweep's marks (kDomHeldByElement, kDomWatchedDocument, kDomSweptAway, kDomOnSweepList).
   unsigned char marks = 0;
   unsigned serial = 0;
   // Where an element whose content overflows it is scrolled to (pixels).
@@ -108,10 +108,12 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 };
 
 // A node's marks: a page's element holds it; it is the root of a document a page watches; a sweep is
-// letting go of the element that holds it (while the sweep runs).
+// letting go of the element that holds it (while the sweep runs); the element that holds it is on the
+// list of those the page's next sweep looks at.
 constexpr unsigned char kDomHeldByElement = 1;
 constexpr unsigned char kDomWatchedDocument = 2;
 constexpr unsigned char kDomSweptAway = 4;
+constexpr unsigned char kDomOnSweepList = 8;
 // A page watches its document on its thread: each node below the root marked kDomHeldByElement that
 // leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
 // that the page's sweep looks at the elements out of the document without walking the others

@@ -967,7 +967,7 @@ class Page {
   unsigned nextSerial_ = 1;
   PooledMap<unsigned, Element*> wrappers_;  // held through elements_
   // The elements that may be out of the document (made or met there, or whose node left it since),
-  // each once or more: what a sweep looks at. The first `outsideKept_` were held at the last sweep.
+  // each once: what a sweep looks at. The first `outsideKept_` were held at the last sweep.
   std::vector<Element*> outside_;
   size_t outsideKept_ = 0;
   // The elements without a node (scripts, frames) among elements_[0,

@@ -6,8 +6,8 @@
 // listeners, while anything can still ask for it. Out of the document, a tree of nodes that no script
 // object, native holder or page state reaches again can never be asked for: its elements and nodes go.
 //
-// What: a sweep looks only at the elements that may be out of the document (outside_), never at the
-// page's others: those made or met for a node out of the document (NoteHeldNode), and those whose node
+// What: a sweep looks only at the elements that may be out of the document (outside_, each once: its
+// node marked kDomOnSweepList while it is there), never at the page's others: those made or met for a node out of the document (NoteHeldNode), and those whose node
 // left the document since, taken away itself or with an ancestor (the page watches its document: the
 // tree tells it of each node an element holds, marked kDomHeldByElement, as it leaves). Those found
 // back in the document drop out of the list (they join it again when they leave again); those found
@@ -128,14 +128,20 @@ void Page::NoteHeldNode(Element* element) {
   DomNode* node = element->Node().get();
   if (!node) return;
   node->marks |= kDomHeldByElement;
-  if (TreeRoot(node) != dom_.get()) outside_.push_back(element);
+  if (TreeRoot(node) != dom_.get() && !(node->marks & kDomOnSweepList)) {
+    node->marks |= kDomOnSweepList;
+    outside_.push_back(element);
+  }
 }
 
 void Page::WatchDocument() {
   DomWatchDocument(this, dom_.get(), [](void* context, DomNode* node) {
     Page* page = static_cast<Page*>(context);
+    if (node->marks & kDomOnSweepList) return;
     const auto found = page->wrappers_.find(node->serial);
-    if (found != page->wrappers_.end() && found->second->Node().get() == node) page->outside_.push_back(found->second);
+    if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
+    node->marks |= kDomOnSweepList;
+    page->outside_.push_back(found->second);
   });
 }
 
@@ -152,12 +158,17 @@ size_t Page::Sweep() {
   const DomNode* document = dom_.get();
   const DomNode* inDocument = document;
   for (Element* element : outside_) {
-    const DomNode* node = element->Node().get();
+    DomNode* node = element->Node().get();
     const DomNode* root = node ? RootOf(node, document, &inDocument) : document;
-    if (root != document) outside.emplace_back(root, element);
+    if (root != document) {
+      outside.emplace_back(root, element);
+    } else if (node) {
+      node->marks &= static_cast<unsigned char>(~kDomOnSweepList);  // until it leaves again
+    }
   }
   outside_.clear();
   std::sort(outside.begin(), outside.end());
+  // (Each is there once, by its node's mark; one counted twice would pass for a holder of its tree.)
   outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
   // What the page keeps by raw pointer stays.
   OpenMap<const Element*, bool> kept;
