@@ -342,7 +342,8 @@ class Element final : public Bag {
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
   Page* OwnerPage() const { return page_; }
-  void SetNode(std::shared_ptr<DomNode> node) { node_ = std::move(node); }
+  // (The page's sweep notes it: stand_in_sweep.cpp.)
+  void SetNode(std::shared_ptr<DomNode> node);
   // True when the element has state of its own beyond its node, listeners and expandos (a frame's
   // document, behaviours, event sinks' connection points): the page keeps it while it lives.
   bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
@@ -793,8 +794,8 @@ class Page {
   void SweepWhenDue();
   // Frees them now (the caller makes sure no frame holds one); the number of elements freed.
   size_t Sweep();
-  // The sweep's notes (stand_in_sweep.cpp): the element now holds its node (made for it or adopting
-  // it), and the page's document (the page told of its nodes held by elements that leave it).
+  // The sweep's notes (stand_in_sweep.cpp): the element now holds its node (Element::SetNode), and
+  // the page's document (the page told of its nodes held by elements that leave it).
   void NoteHeldNode(Element* element);
   void WatchDocument();
   // Lays the page out for its view now when it is stale (what script asks

@@ -7,11 +7,12 @@
 // object, native holder or page state reaches again can never be asked for: its elements and nodes go.
 //
 // What: a sweep looks only at the elements that may be out of the document (outside_, each once: its
-// node marked kDomOnSweepList while it is there), never at the page's others: those made or met for a node out of the document (NoteHeldNode), and those whose node
-// left the document since, taken away itself or with an ancestor (the page watches its document: the
-// tree tells it of each node an element holds, marked kDomHeldByElement, as it leaves). Those found
-// back in the document drop out of the list (they join it again when they leave again); those found
-// held stay for the next sweep. An element of a tree the list misses (none should be) holds the tree's
+// node marked kDomOnSweepList while it is there), never at the page's others: those given a node out of
+// the document (Element::SetNode tells NoteHeldNode, for every element made or met for a node), and
+// those whose node left the document since, taken away itself or with an ancestor (the page watches its
+// document: the tree tells it of each node an element holds, marked kDomHeldByElement, as it leaves).
+// Those found back in the document drop out of the list (they join it again when they leave again);
+// those found held stay for the next sweep. An element of a tree the list misses (none should be) holds the tree's
 // node beyond the elements found, so that the tree is judged held: a miss keeps, it never frees.
 //
 // When: SweepWhenDue runs where the page's work returns to the message loop (after a timer, a message of
@@ -95,9 +96,8 @@ void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left) {
   // which no watch answers), and so does any other of the root's (one whose context went without
   // stopping it, at the place of a root since freed).
   std::vector<DocumentWatch>& watches = g_documentWatches.Get();
-  watches.erase(std::remove_if(watches.begin(), watches.end(),
-                               [&](const DocumentWatch& watch) { return watch.context == context || watch.root == root; }),
-                watches.end());
+  auto replaced = [&](const DocumentWatch& watch) { return watch.context == context || watch.root == root; };
+  watches.erase(std::remove_if(watches.begin(), watches.end(), replaced), watches.end());
   if (!root) return;
   root->marks |= kDomWatchedDocument;
   watches.push_back({root, context, left});
@@ -123,6 +123,11 @@ void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, siz
 
 unsigned* PageBusy::ThisThread() { return &t_busyFrames; }
 bool PageBusy::Any() { return t_busyFrames != 0; }
+
+void Element::SetNode(std::shared_ptr<DomNode> node) {
+  node_ = std::move(node);
+  if (page_) page_->NoteHeldNode(this);
+}
 
 void Page::NoteHeldNode(Element* element) {
   DomNode* node = element->Node().get();

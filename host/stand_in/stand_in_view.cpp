@@ -24,7 +24,6 @@ void Page::ReadDocument(const std::string& bytes) {
   if (DomNode* node = DomFindTag(dom_.get(), "body")) {
     body->SetNode(node->shared_from_this());
     wrappers_[node->serial] = body;
-    NoteHeldNode(body);
     // The body's event attributes are its handlers until script replaces
     // them; those of the window's events are the window's, made into
     // functions where the body's start tag stands among the scripts
@@ -95,15 +94,12 @@ Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {
   Element* element = CreateElement(tag.c_str());
   element->SetNode(node);
   wrappers_[node->serial] = element;
-  NoteHeldNode(element);
   element->Release();  // elements_ keeps it
   return element;
 }
 
 void Page::AdoptNode(Element* element) {
-  if (!element || !element->Node()) return;
-  wrappers_[element->Node()->serial] = element;
-  NoteHeldNode(element);
+  if (element && element->Node()) wrappers_[element->Node()->serial] = element;
 }
 
 std::shared_ptr<DomNode> Page::MakeNode(const std::string& tag) { return DomMakeElement(tag, &nextSerial_); }

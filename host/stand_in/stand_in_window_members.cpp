@@ -586,7 +586,6 @@ Element* Page::WrapAny(const std::shared_ptr<DomNode>& node) {
   Element* element = CreateElement(node->kind == DomNode::kText ? L"#text" : L"#comment");
   element->SetNode(node);
   wrappers_[node->serial] = element;
-  NoteHeldNode(element);
   element->Release();  // elements_ keeps it
   return element;
 }
