@@ -21,6 +21,7 @@
 #include "host/stand_in/stand_in_layout.h"
 #include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_error.h"
+#include "host/stand_in/stand_in_waiting_globals.h"
 
 namespace stand_in {
 
@@ -547,7 +548,13 @@ class PageObject final : public ScriptObject {
  public:
   enum Kind { kWindow, kDocument };
   PageObject(Page* page, Kind kind);
-  void Detach() { page_ = nullptr; }
+  void Detach() {
+    page_ = nullptr;
+    waiting_.Clear();
+  }
+  // The window's globals put before the page's engine was made go into its global (Page::Engine).
+  void PutWaitingGlobals(IDispatch* global) { waiting_.PutInto(global); }
+  bool WaitingGlobal(const wchar_t* name) const { return waiting_.Waits(name); }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -561,6 +568,8 @@ class PageObject final : public ScriptObject {
   HRESULT InvokeMember(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* exception, IServiceProvider* caller);
   HRESULT CheckThread() const;
+  // The member number of a name in the engine's global (the engine made when the page has none yet).
+  DISPID GlobalMemberNamed(const std::wstring& name);
   // True for the members that are methods (read as values they answer a
   // function object).
   bool IsMethod(DISPID id) const;
@@ -574,6 +583,7 @@ class PageObject final : public ScriptObject {
   IUnknown* marshaler_ = nullptr;
   // The names of the page's VBScript globals the window was asked for (their member numbers follow).
   NameList vbscriptNames_;
+  WaitingGlobals waiting_;
 };
 
 // The script engine's site.
@@ -692,6 +702,7 @@ class Page {
  public:
   Page(BrowserServices* browser, const std::wstring& url);
   ~Page();
+  // The page will run script: its engine is made when the page first needs it (Engine()).
   bool Start();
   // Runs the document's scripts in order; inline scripts at their lines.
   void Run(const std::string& bytes);
@@ -712,7 +723,15 @@ class Page {
   UINT_PTR AddTimer(const VARIANT* handler, UINT delay, bool repeat);
   void RemoveTimer(UINT_PTR id);
   bool OnTimer(UINT_PTR id);
-  IDispatch* Global() const { return engine_ ? engine_->Global() : nullptr; }
+  // The engine's global object, the engine made first when the page has none yet (a page that runs no
+  // script makes none: whoever asks for the global may script it).
+  IDispatch* Global();
+  // The global when the engine was made, else null (nothing of script can be there yet).
+  IDispatch* StartedGlobal() const { return engine_ ? engine_->Global() : nullptr; }
+  // True while Start() asked for an engine that the page has not needed yet.
+  bool EngineWaits() const { return engineWanted_; }
+  // True while the page may still run script: Start() asked for an engine and making it did not fail.
+  bool ScriptsAvailable() const { return engine_ || engineWanted_; }
   const std::vector<Element*>& Elements() const { return elements_; }
   // The page's script elements in the order they ran (document scripts, then
   // inserted ones).
@@ -947,7 +966,10 @@ class Page {
   bool stopped = false;
 
  private:
+  // The page's script engine, made by Engine() at the page's first need of it once Start() asked for one.
+  PageScriptEngine* Engine();
   std::unique_ptr<PageScriptEngine> engine_;
+  bool engineWanted_ = false;  // Start() asked for an engine and none was made yet
   std::unique_ptr<PageScriptEngine> vbscript_;  // made for the first VBScript block
   bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;
