@@ -158,3 +158,53 @@ TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page without script, opened by another page, holds no engine until it is scripted from outside; then
+// it answers as any page: the object model's constants put on its window as it was shown are there, with
+// its tree. Asked for a function of the object model's before, it has none.
+TEST(PageStandardEngineProcess, APageWithoutScriptIsScriptedFromOutside) {
+  ScratchFolder folder("standard-engine-script-free");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ScriptFree\r\n\tid: 12\r\n");
+  program_run::WriteBytes(folder / "child.htm",
+                          "<html><head><title>Livre</title></head><body><div id=\"d\">sem script</div></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>ScriptFree</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, child = null, told = false;\r\n"
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "function ask() { return list(x.VYNQueueAPC(child, 'sync:VYNOnAsked', '', 0, '', [])).join(' '); }\r\n"
+      "function VYNOnOpenedContainerReady(container, values) { ready(); }\r\n"
+      "function VYNOnChildContainerReady(container, values) { ready(); }\r\n"
+      "function ready() {\r\n"
+      "  if (told) return;\r\n"
+      "  told = true;\r\n"
+      "  x.VYNLog('[FREE] before ' + ask());\r\n"
+      "  x.VYNLog('[FREE] ran ' + x.VYNExecScript(\"function VYNOnAsked() { return typeof VYNREADYSTATE_LOADING +"
+      " ' ' + VYNREADYSTATE_LOADING + ' ' + document.getElementById('d').innerHTML + ' ' + document.title; }\","
+      " child));\r\n"
+      "  x.VYNLog('[FREE] after ' + ask());\r\n"
+      "  x.VYNLog('[FREE] closed ' + x.VYNCloseWindow(child, 0, 0));\r\n"
+      "}\r\n"
+      "setTimeout(function () {\r\n"
+      "  child = list(x.VYNNewWindow(null, " +
+          program_run::Literal(folder / "child.htm") + ", 'Livre', 40, 50, 320, 240, 99, '', 'livre', '', 0, ''))[1];\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[FREE] closed", kEngineStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  // Not delivered (104): the page has no such function.
+  EXPECT_NE(text.find("[FREE] before 104"), std::string::npos) << text;
+  EXPECT_NE(text.find("[FREE] ran 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[FREE] after 0 number 20 sem script Livre"), std::string::npos) << text;
+  EXPECT_NE(text.find("[FREE] closed 0"), std::string::npos) << text;
+  program_run::CloseAndExpectZero(&program);
+}
+
+}  // namespace

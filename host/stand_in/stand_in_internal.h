@@ -19,6 +19,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "host/stand_in/stand_in_name_list.h"
 #include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_error.h"
 #include "host/stand_in/stand_in_waiting_globals.h"
@@ -146,29 +147,6 @@ template <size_t N>
 DISPID FindName(const NamedId (&table)[N], const wchar_t* name, DWORD flags) {
   return FindName(table, N, name, flags);
 }
-
-// Names of members an object makes as script asks for them (style
-// properties, a collection's names): each has a number from 1 on.
-class NameList {
- public:
-  // The name's number, made on first use when ensure is set (else 0 for
-  // a name not asked before).
-  DISPID Find(const wchar_t* name, bool ensure = true) {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) return static_cast<DISPID>(i + 1);
-    }
-    if (!ensure) return 0;
-    names_.push_back(name);
-    return static_cast<DISPID>(names_.size());
-  }
-  // The name of a number, or null.
-  const std::wstring* Name(DISPID id) const {
-    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? &names_[static_cast<size_t>(id - 1)] : nullptr;
-  }
-
- private:
-  std::vector<std::wstring> names_;
-};
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.

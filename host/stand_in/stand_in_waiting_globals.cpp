@@ -11,25 +11,22 @@ namespace stand_in {
 
 DISPID WaitingGlobals::Find(const wchar_t* name, DWORD flags) {
   if (!name) return DISPID_UNKNOWN;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].name == name) return kFirst + static_cast<DISPID>(i);
+  const bool ensure = (flags & fdexNameEnsure) && kFirst + static_cast<DISPID>(names_.Count()) <= kLast;
+  const DISPID number = names_.Find(name, ensure);
+  if (!number) return DISPID_UNKNOWN;
+  if (static_cast<size_t>(number) > entries_.size()) {
+    entries_.emplace_back();
+    entries_.back().lookUp = flags;
+    VariantInit(&entries_.back().value);
   }
-  if (!(flags & fdexNameEnsure) || kFirst + static_cast<DISPID>(entries_.size()) > kLast) return DISPID_UNKNOWN;
-  entries_.emplace_back();
-  Entry& entry = entries_.back();
-  entry.name = name;
-  entry.lookUp = flags;
-  VariantInit(&entry.value);
-  return kFirst + static_cast<DISPID>(entries_.size() - 1);
+  return kFirst + number - 1;
 }
 
-const std::wstring* WaitingGlobals::Name(DISPID id) const {
-  return Holds(id) ? &entries_[static_cast<size_t>(id - kFirst)].name : nullptr;
-}
+const std::wstring* WaitingGlobals::Name(DISPID id) const { return Holds(id) ? names_.Name(id - kFirst + 1) : nullptr; }
 
 bool WaitingGlobals::Waits(const wchar_t* name) const {
-  for (const Entry& entry : entries_) {
-    if (entry.waiting && _wcsicmp(entry.name.c_str(), name) == 0) return true;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].waiting && _wcsicmp(names_.Name(static_cast<DISPID>(i + 1))->c_str(), name) == 0) return true;
   }
   return false;
 }
@@ -54,14 +51,15 @@ bool WaitingGlobals::Keep(DISPID id, LCID locale, WORD flags, const DISPPARAMS* 
 void WaitingGlobals::PutInto(IDispatch* global) {
   IDispatchEx* globalEx = nullptr;
   if (global) global->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&globalEx));
-  for (Entry& entry : entries_) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
     if (!entry.waiting) continue;
     entry.waiting = false;
     if (!globalEx) {
       VariantClear(&entry.value);
       continue;
     }
-    BSTR name = SysAllocString(entry.name.c_str());
+    BSTR name = SysAllocString(names_.Name(static_cast<DISPID>(i + 1))->c_str());
     DISPID id = DISPID_UNKNOWN;
     if (SUCCEEDED(globalEx->GetDispID(name, entry.lookUp, &id)) && entry.put) {
       DISPID named = DISPID_PROPERTYPUT;

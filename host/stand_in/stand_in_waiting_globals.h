@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/stand_in/stand_in_name_list.h"
+
 namespace stand_in {
 
 // The object model puts its script classes and constants on the window of every page as the page is
@@ -23,7 +25,7 @@ class WaitingGlobals {
   // The member number of a name asked before (its case exactly), else DISPID_UNKNOWN; a name not asked
   // before is kept with the flags of its look-up when they ensure it.
   DISPID Find(const wchar_t* name, DWORD flags);
-  bool Holds(DISPID id) const { return id >= kFirst && id < kFirst + static_cast<DISPID>(entries_.size()); }
+  bool Holds(DISPID id) const { return id >= kFirst && id < kFirst + static_cast<DISPID>(names_.Count()); }
   // The name of a member number, or null.
   const std::wstring* Name(DISPID id) const;
   // True when a name waits (in any case) to be put into the engine.
@@ -40,14 +42,15 @@ class WaitingGlobals {
  private:
   static constexpr DISPID kFirst = 0x7A630000;
   static constexpr DISPID kLast = 0x7A63FFFF;
+  // A name's number in names_ is its place in entries_ and its member number less kFirst, plus one.
   struct Entry {
-    std::wstring name;
     DWORD lookUp = 0;      // the flags it was ensured with
     bool waiting = true;   // not yet put into the engine
     WORD put = 0;          // the flags of its last put (0: none)
     LCID locale = 0;
     VARIANT value;         // of its last put
   };
+  NameList names_;
   std::vector<Entry> entries_;
 };
 
