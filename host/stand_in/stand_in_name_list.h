@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +20,11 @@ class NameList {
   // The name's number, made on first use when ensure is set (else 0 for
   // a name not asked before).
   DISPID Find(const wchar_t* name, bool ensure = true) {
+    const size_t hash = index_ ? Hash(name) : 0;
     if (index_) {
-      const auto found = index_->find(name);
-      if (found != index_->end()) return found->second;
+      for (auto [at, end] = index_->equal_range(hash); at != end; ++at) {
+        if (names_[static_cast<size_t>(at->second - 1)] == name) return at->second;
+      }
     } else {
       for (size_t i = 0; i < names_.size(); ++i) {
         if (names_[i] == name) return static_cast<DISPID>(i + 1);
@@ -31,10 +34,10 @@ class NameList {
     names_.push_back(name);
     const DISPID number = static_cast<DISPID>(names_.size());
     if (index_) {
-      index_->emplace(names_.back(), number);
+      index_->emplace(hash, number);
     } else if (names_.size() > kScanned) {
-      index_ = std::make_unique<std::unordered_map<std::wstring, DISPID>>();
-      for (size_t i = 0; i < names_.size(); ++i) index_->emplace(names_[i], static_cast<DISPID>(i + 1));
+      index_ = std::make_unique<std::unordered_multimap<size_t, DISPID>>();
+      for (size_t i = 0; i < names_.size(); ++i) index_->emplace(Hash(names_[i]), static_cast<DISPID>(i + 1));
     }
     return number;
   }
@@ -46,8 +49,10 @@ class NameList {
 
  private:
   static constexpr size_t kScanned = 8;  // names read one by one
+  static size_t Hash(std::wstring_view name) { return std::hash<std::wstring_view>()(name); }
   std::vector<std::wstring> names_;
-  std::unique_ptr<std::unordered_map<std::wstring, DISPID>> index_;
+  // The names' numbers by their hashes (the names themselves are read in names_).
+  std::unique_ptr<std::unordered_multimap<size_t, DISPID>> index_;
 };
 
 }  // namespace stand_in
