@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "app/program_run_test_util.h"
@@ -15,6 +16,20 @@ using program_run::Quoted;
 using program_run::ScratchFolder;
 
 constexpr DWORD kEngineStartTimeoutMs = 20000;
+
+// Starts the program on the folder's main.htm with a log (run.log) and the engine of its own choice (no
+// switch in the environment); true once the log holds the text.
+bool StartAndWaitFor(Program* program, const ScratchFolder& folder, const char* text) {
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  const std::string log = folder / "run.log";
+  return program->Start("log(" + log + ") " + Quoted(folder / "main.htm")) &&
+         program_run::WaitForText(log, text, kEngineStartTimeoutMs);
+}
+
+// Each of the lines is in the program's log.
+void ExpectLogged(const std::string& text, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
 
 TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   ScratchFolder folder("standard-engine");
@@ -72,20 +87,12 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "  box.firstChild.childNodes.length + ' events ' + hits + ' ' + stopped.cancelBubble);\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
-  // No switch in the environment: the program's own choice.
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[STANDARD] error at line", kEngineStartTimeoutMs))
-      << program_run::ReadBytes(log);
-  const std::string text = program_run::ReadBytes(log);
-  EXPECT_NE(text.find("[STANDARD] get 0.3.1.707.2.1.0"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] error at line 12"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] vbscript Standard"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] from vbscript 42 true"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] members true true 3 012 true"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] collections true kept true true"), std::string::npos) << text;
-  EXPECT_NE(text.find("[STANDARD] fragment 1 2 events 11 false"), std::string::npos) << text;
+  ASSERT_TRUE(StartAndWaitFor(&program, folder, "[STANDARD] error at line")) << program_run::ReadBytes(log);
+  ExpectLogged(program_run::ReadBytes(log),
+               {"[STANDARD] get 0.3.1.707.2.1.0", "[STANDARD] error at line 12", "[STANDARD] vbscript Standard",
+                "[STANDARD] from vbscript 42 true", "[STANDARD] members true true 3 012 true",
+                "[STANDARD] collections true kept true true", "[STANDARD] fragment 1 2 events 11 false"});
   program_run::CloseAndExpectZero(&program);
 }
 
@@ -119,10 +126,8 @@ TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
                           "</script>\r\n"
                           "</body></html>\r\n");
   const std::string log = folder / "run.log";
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[ERRORS] loaded", kEngineStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(StartAndWaitFor(&program, folder, "[ERRORS] loaded")) << program_run::ReadBytes(log);
   EXPECT_NE(program_run::ReadBytes(log).find("[ERRORS] loaded BODY load"), std::string::npos)
       << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);
@@ -154,6 +159,57 @@ TEST(PageStandardEngineProcess, ScriptErrorsWhileThePageLoadsReachTheHost) {
   }
   EXPECT_EQ(reports, 3u) << text;
   EXPECT_EQ(text.find("[ERRORS] at"), std::string::npos) << text;
+  program_run::CloseAndExpectZero(&program);
+}
+
+}  // namespace
+
+namespace {
+
+// A page without script, opened by another page, holds no engine until it is scripted from outside; then
+// it answers as any page: the object model's constants put on its window as it was shown are there, with
+// its tree. Asked for a function of the object model's before, it has none.
+TEST(PageStandardEngineProcess, APageWithoutScriptIsScriptedFromOutside) {
+  ScratchFolder folder("standard-engine-script-free");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ScriptFree\r\n\tid: 12\r\n");
+  program_run::WriteBytes(folder / "child.htm",
+                          "<html><head><title>Livre</title></head><body><div id=\"d\">sem script</div></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>ScriptFree</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, child = null, told = false;\r\n"
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "function ask() { return list(x.VYNQueueAPC(child, 'sync:VYNOnAsked', '', 0, '', [])).join(' '); }\r\n"
+      "function VYNOnOpenedContainerReady(container, values) { ready(); }\r\n"
+      "function VYNOnChildContainerReady(container, values) { ready(); }\r\n"
+      "function ready() {\r\n"
+      "  if (told) return;\r\n"
+      "  told = true;\r\n"
+      "  x.VYNLog('[FREE] before ' + ask());\r\n"
+      "  x.VYNLog('[FREE] ran ' + x.VYNExecScript(\"function VYNOnAsked() { return typeof VYNREADYSTATE_LOADING +"
+      " ' ' + VYNREADYSTATE_LOADING + ' ' + document.getElementById('d').innerHTML + ' ' + document.title; }\","
+      " child));\r\n"
+      "  x.VYNLog('[FREE] after ' + ask());\r\n"
+      "  x.VYNLog('[FREE] closed ' + x.VYNCloseWindow(child, 0, 0));\r\n"
+      "}\r\n"
+      "setTimeout(function () {\r\n"
+      "  child = list(x.VYNNewWindow(null, " +
+          program_run::Literal(folder / "child.htm") + ", 'Livre', 40, 50, 320, 240, 99, '', 'livre', '', 0, ''))[1];\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(StartAndWaitFor(&program, folder, "[FREE] closed")) << program_run::ReadBytes(log);
+  // Asked before, not delivered (104): the page has no such function.
+  ExpectLogged(program_run::ReadBytes(log), {"[FREE] before 104", "[FREE] ran 0",
+                                             "[FREE] after 0 number 20 sem script Livre", "[FREE] closed 0"});
+  // The opened window goes (its close is posted) before the program's own is closed.
+  bool gone = false;
+  for (DWORD start = GetTickCount(); !gone && GetTickCount() - start < 10000;) {
+    gone = !program.WaitForWindow("VYNCC Window", 20, false, "Livre");
+  }
+  EXPECT_TRUE(gone);
   program_run::CloseAndExpectZero(&program);
 }
 

@@ -63,3 +63,5 @@ StandInPaintFigures StandInLastPaintFigures();
 // number of elements freed, -1 when the page or a busy frame forbids it).
 LONG StandInPageElementCount(HWND window);
 LONG StandInSweepPage(HWND window);
+// Whether that page has made its script engine (1) or has not needed one yet (0); -1 when it shows none.
+LONG StandInPageScriptEngineMade(HWND window);

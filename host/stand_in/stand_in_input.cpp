@@ -167,7 +167,8 @@ bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
 }
 
 IDispatch* Page::CompileHandler(const std::wstring& code, Element* element) {
-  if (!engine_ || stopped || code.empty()) return nullptr;
+  PageScriptEngine* engine = stopped || code.empty() ? nullptr : Engine();
+  if (!engine) return nullptr;
   // A form field's handler also sees its form's members.
   Element* form = nullptr;
   if (element && element->Node()) {
@@ -183,7 +184,7 @@ IDispatch* Page::CompileHandler(const std::wstring& code, Element* element) {
   IDispatch* const scope[3] = {element ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(element)) : nullptr,
                                form ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(form)) : nullptr,
                                element ? static_cast<IDispatch*>(document) : nullptr};
-  return engine_->CompileHandler(code, scope);
+  return engine->CompileHandler(code, scope);
 }
 
 std::wstring Page::Resolve(const std::wstring& address) const {

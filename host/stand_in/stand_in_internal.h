@@ -19,8 +19,10 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "host/stand_in/stand_in_name_list.h"
 #include "host/stand_in/stand_in_pooled_map.h"
 #include "host/stand_in/stand_in_script_error.h"
+#include "host/stand_in/stand_in_waiting_globals.h"
 
 namespace stand_in {
 
@@ -145,29 +147,6 @@ template <size_t N>
 DISPID FindName(const NamedId (&table)[N], const wchar_t* name, DWORD flags) {
   return FindName(table, N, name, flags);
 }
-
-// Names of members an object makes as script asks for them (style
-// properties, a collection's names): each has a number from 1 on.
-class NameList {
- public:
-  // The name's number, made on first use when ensure is set (else 0 for
-  // a name not asked before).
-  DISPID Find(const wchar_t* name, bool ensure = true) {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) return static_cast<DISPID>(i + 1);
-    }
-    if (!ensure) return 0;
-    names_.push_back(name);
-    return static_cast<DISPID>(names_.size());
-  }
-  // The name of a number, or null.
-  const std::wstring* Name(DISPID id) const {
-    return id >= 1 && static_cast<size_t>(id) <= names_.size() ? &names_[static_cast<size_t>(id - 1)] : nullptr;
-  }
-
- private:
-  std::vector<std::wstring> names_;
-};
 
 // What the engine's script-visible objects share: reference counting, the
 // IDispatch forms over GetDispID/InvokeEx and the members they do not offer.
@@ -548,7 +527,13 @@ class PageObject final : public ScriptObject {
  public:
   enum Kind { kWindow, kDocument };
   PageObject(Page* page, Kind kind);
-  void Detach() { page_ = nullptr; }
+  void Detach() {
+    page_ = nullptr;
+    waiting_.Clear();
+  }
+  // The window's globals put before the page's engine was made go into its global (Page::Engine).
+  void PutWaitingGlobals(IDispatch* global) { waiting_.PutInto(global); }
+  bool WaitingGlobal(const wchar_t* name) const { return waiting_.Waits(name); }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override;
@@ -562,6 +547,8 @@ class PageObject final : public ScriptObject {
   HRESULT InvokeMember(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                        EXCEPINFO* exception, IServiceProvider* caller);
   HRESULT CheckThread() const;
+  // The member number of a name in the engine's global (the engine made when the page has none yet).
+  DISPID GlobalMemberNamed(const std::wstring& name);
   // True for the members that are methods (read as values they answer a
   // function object).
   bool IsMethod(DISPID id) const;
@@ -575,6 +562,7 @@ class PageObject final : public ScriptObject {
   IUnknown* marshaler_ = nullptr;
   // The names of the page's VBScript globals the window was asked for (their member numbers follow).
   NameList vbscriptNames_;
+  WaitingGlobals waiting_;
 };
 
 // The script engine's site.
@@ -693,6 +681,7 @@ class Page {
  public:
   Page(BrowserServices* browser, const std::wstring& url);
   ~Page();
+  // The page will run script: its engine is made when the page first needs it (Engine()).
   bool Start();
   // Runs the document's scripts in order; inline scripts at their lines.
   void Run(const std::string& bytes);
@@ -713,7 +702,15 @@ class Page {
   UINT_PTR AddTimer(const VARIANT* handler, UINT delay, bool repeat);
   void RemoveTimer(UINT_PTR id);
   bool OnTimer(UINT_PTR id);
-  IDispatch* Global() const { return engine_ ? engine_->Global() : nullptr; }
+  // The engine's global object, the engine made first when the page has none yet (a page that runs no
+  // script makes none: whoever asks for the global may script it).
+  IDispatch* Global();
+  // The global when the engine was made, else null (nothing of script can be there yet).
+  IDispatch* StartedGlobal() const { return engine_ ? engine_->Global() : nullptr; }
+  // True while Start() asked for an engine that the page has not needed yet.
+  bool EngineWaits() const { return engineWanted_; }
+  // True while the page may still run script: Start() asked for an engine and making it did not fail.
+  bool ScriptsAvailable() const { return engine_ || engineWanted_; }
   const std::vector<Element*>& Elements() const { return elements_; }
   // The page's script elements in the order they ran (document scripts, then
   // inserted ones).
@@ -952,7 +949,10 @@ class Page {
   bool stopped = false;
 
  private:
+  // The page's script engine, made by Engine() at the page's first need of it once Start() asked for one.
+  PageScriptEngine* Engine();
   std::unique_ptr<PageScriptEngine> engine_;
+  bool engineWanted_ = false;  // Start() asked for an engine and none was made yet
   std::unique_ptr<PageScriptEngine> vbscript_;  // made for the first VBScript block
   bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;

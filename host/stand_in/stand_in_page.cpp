@@ -1245,7 +1245,15 @@ STDMETHODIMP PageObject::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   *id = FindName(kWindowNames, sizeof(kWindowNames) / sizeof(kWindowNames[0]), name, flags);
   if (*id == DISPID_UNKNOWN) *id = ExtraWindowMember(name, flags);
   if (*id != DISPID_UNKNOWN) return S_OK;
-  // Window-scope globals live in the engine's global object.
+  // Window-scope globals live in the engine's global object; those put from outside before the page
+  // needed its engine wait for it.
+  if (page_->EngineWaits()) {
+    *id = waiting_.Find(name, flags);
+    if (*id != DISPID_UNKNOWN) return S_OK;
+    // The object model's names (the functions of its events a page may define, VYNOn...) are none of
+    // the engine's own: before the page's first script the page has none.
+    if (!(flags & fdexNameEnsure) && name && _wcsnicmp(name, L"VYN", 3) == 0) return DISP_E_UNKNOWNNAME;
+  }
   IDispatch* global = page_->Global();
   if (!global) return DISP_E_UNKNOWNNAME;
   IDispatchEx* globalEx = nullptr;
@@ -1333,6 +1341,11 @@ HRESULT PageObject::InvokeMember(DISPID id, LCID locale, WORD flags, DISPPARAMS*
     if (params && (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) positional = *params;
     return vbscript->Invoke(inner, IID_NULL, locale, flags, &positional, result, exception, nullptr);
   }
+  if (waiting_.Holds(id)) {
+    if (page_->EngineWaits() && waiting_.Keep(id, locale, flags, params)) return S_OK;
+    // Any other call needs the engine (made now, with the values put before): its member of the name.
+    id = GlobalMemberNamed(*waiting_.Name(id));
+  }
   IDispatch* global = page_->Global();
   if (!global) return DISP_E_MEMBERNOTFOUND;
   global->AddRef();
@@ -1360,6 +1373,19 @@ HRESULT LocationMember(Page* page, bool put, DISPPARAMS* params, VARIANT* result
 }
 
 }  // namespace
+
+DISPID PageObject::GlobalMemberNamed(const std::wstring& name) {
+  IDispatch* global = page_->Global();
+  IDispatchEx* globalEx = nullptr;
+  DISPID id = DISPID_UNKNOWN;
+  if (global && SUCCEEDED(global->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&globalEx)))) {
+    BSTR key = SysAllocString(name.c_str());
+    if (FAILED(globalEx->GetDispID(key, fdexNameCaseSensitive, &id))) id = DISPID_UNKNOWN;
+    SysFreeString(key);
+    globalEx->Release();
+  }
+  return id;
+}
 
 HRESULT PageObject::WindowCall(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   Page* page = page_;
@@ -1796,8 +1822,24 @@ std::unique_ptr<PageScriptEngine> StartVBScriptEngine(Page* page) {
 }
 
 bool Page::Start() {
-  engine_ = PageScriptsOnStandardEngine() ? StartStandardEngine(this) : StartJScriptEngine(this);
-  return engine_ != nullptr;
+  // The engine waits for the page's first script, handler, script URL or call of the window's
+  // script from outside: a page that runs none holds no engine.
+  engineWanted_ = !engine_;
+  return true;
+}
+
+PageScriptEngine* Page::Engine() {
+  if (engineWanted_) {
+    engineWanted_ = false;
+    engine_ = PageScriptsOnStandardEngine() ? StartStandardEngine(this) : StartJScriptEngine(this);
+    if (window) window->PutWaitingGlobals(engine_ ? engine_->Global() : nullptr);
+  }
+  return engine_.get();
+}
+
+IDispatch* Page::Global() {
+  PageScriptEngine* engine = Engine();
+  return engine ? engine->Global() : nullptr;
 }
 
 void Page::Run(const std::string& bytes) {
@@ -1808,7 +1850,7 @@ void Page::Run(const std::string& bytes) {
   CreateBehaviorElements(text);
   readyState = L"loading";
   for (const ScriptBlock& block : blocks) {
-    if (stopped || !engine_) break;
+    if (stopped || !ScriptsAvailable()) break;
     if (block.inBody) InstallBodyWindowHandlers();
     Element* script = CreateElement(L"SCRIPT");
     if (block.source.empty()) {
@@ -1820,11 +1862,11 @@ void Page::Run(const std::string& bytes) {
     script->Release();  // elements_ keeps it
     RunScript(block.text, block.source, block.line, block.vbscript);
   }
-  if (!stopped && engine_) InstallBodyWindowHandlers();
+  if (!stopped && ScriptsAvailable()) InstallBodyWindowHandlers();
   if (!stopped) AttachBehaviors();
   readyState = L"interactive";
   // The document is read and its scripts have run.
-  if (!stopped && engine_ && documentValues_) {
+  if (!stopped && ScriptsAvailable() && documentValues_) {
     Bag* loaded = MakeEventObject();
     CallDocumentHandlers(L"onDOMContentLoaded", loaded);
     loaded->Release();
@@ -1923,7 +1965,7 @@ bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
 }
 
 bool Page::ConfirmUnload() {
-  if (stopped || !engine_) return true;
+  if (stopped || !ScriptsAvailable()) return true;
   Bag* bag = new Bag();
   VARIANT answer;
   VariantInit(&answer);
@@ -1947,14 +1989,14 @@ bool Page::ConfirmUnload() {
 }
 
 void Page::FireWindowEvent(const wchar_t* type) {
-  if (stopped || !engine_) return;
+  if (stopped || !ScriptsAvailable()) return;
   Bag* bag = MakeEventObject();
   RunWindowHandlers(type, bag, nullptr);
   bag->Release();
 }
 
 void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
-  if (stopped || !engine_) return;
+  if (stopped || !ScriptsAvailable()) return;
   PageBusy busy;
   const std::wstring name = std::wstring(L"on") + type;
   bag->SetText(L"type", type);
@@ -1962,10 +2004,13 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
   event = bag;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   // window.on<type> (a global of the page's script) wins over the body's
-  // handler, as both name the same handler.
+  // handler, as both name the same handler (a page whose engine was never made has no globals).
   VARIANT handler;
   VariantInit(&handler);
-  if (IDispatch* global = Global()) {
+  IDispatch* global = StartedGlobal();
+  // (A handler put on the window from outside before the engine was made waits for it.)
+  if (!global && window && window->WaitingGlobal(name.c_str())) global = Global();
+  if (global) {
     DISPID id = DISPID_UNKNOWN;
     BSTR key = SysAllocString(name.c_str());
     if (SUCCEEDED(global->GetIDsOfNames(IID_NULL, &key, 1, 0, &id))) {
@@ -2026,7 +2071,7 @@ void Page::RunWindowHandlers(const wchar_t* type, Bag* bag, VARIANT* answer) {
 }
 
 void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG line, bool vbscript) {
-  if (stopped || !engine_) return;
+  if (stopped || !ScriptsAvailable()) return;
   if (source.empty()) {
     if (vbscript) {
       ExecuteVBScript(text.c_str(), line);
@@ -2054,8 +2099,10 @@ void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG
 }
 
 HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
-  if (!engine_ || stopped) return E_UNEXPECTED;
+  if (!ScriptsAvailable() || stopped) return E_UNEXPECTED;
   if (!code || !*code) return S_OK;
+  // VBScript reaches the window's names, the main engine's globals among them: that engine first.
+  if (!Engine()) return E_UNEXPECTED;
   if (!vbscript_ && !vbscriptFailed_) {
     vbscript_ = StartVBScriptEngine(this);
     vbscriptFailed_ = !vbscript_;
@@ -2078,12 +2125,14 @@ HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
 }
 
 HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
-  if (!engine_ || stopped) return E_UNEXPECTED;
+  if (!ScriptsAvailable() || stopped) return E_UNEXPECTED;
   if (!code || !*code) return S_OK;
+  PageScriptEngine* engine = Engine();
+  if (!engine) return E_UNEXPECTED;
   PageBusy busy;
   Page* previous = t_runningPage;
   t_runningPage = this;
-  HRESULT hr = engine_->Execute(code, startLine);
+  HRESULT hr = engine->Execute(code, startLine);
   t_runningPage = previous;
   return hr;
 }
@@ -2204,7 +2253,7 @@ bool Page::OnTimer(UINT_PTR id) {
 }
 
 void Page::Close() {
-  if (!stopped && engine_) FireWindowEvent(L"unload");
+  if (!stopped && ScriptsAvailable()) FireWindowEvent(L"unload");
   ReleaseHandlers(&windowHandlers_);
   ReleaseHandlers(&documentHandlers_);
   ReleaseAndClear(documentValues_);
@@ -2228,6 +2277,7 @@ void Page::Close() {
   ReleaseAndClear(screen_);
   if (vbscript_) vbscript_->Close();
   vbscript_.reset();
+  engineWanted_ = false;
   if (engine_) engine_->Close();
   engine_.reset();
   DetachAndRelease(location);

@@ -957,14 +957,7 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
       if (has < 0) JS_FreeValue(context, JS_GetException(context));
       if (has <= 0) return DISP_E_UNKNOWNNAME;
     }
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        *id = static_cast<DISPID>(i + 1);
-        return S_OK;
-      }
-    }
-    names_.emplace_back(name);
-    *id = static_cast<DISPID>(names_.size());
+    *id = names_.Find(name);
     return S_OK;
   }
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
@@ -1001,8 +994,8 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
       } else {
         hr = DISP_E_MEMBERNOTFOUND;
       }
-    } else if (id >= 1 && static_cast<size_t>(id) <= names_.size()) {
-      JSValue key = JsString(context, names_[static_cast<size_t>(id - 1)]);
+    } else if (const std::wstring* name = names_.Name(id)) {
+      JSValue key = JsString(context, *name);
       JSAtom atom = JS_ValueToAtom(context, key);
       JS_FreeValue(context, key);
       if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -1057,8 +1050,9 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
     return done > 0 ? S_OK : S_FALSE;
   }
   STDMETHODIMP DeleteMemberByDispID(DISPID id) override {
-    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
-    BSTR name = SysAllocString(names_[static_cast<size_t>(id - 1)].c_str());
+    const std::wstring* known = names_.Name(id);
+    if (!known) return DISP_E_MEMBERNOTFOUND;
+    BSTR name = SysAllocString(known->c_str());
     const HRESULT hr = DeleteMemberByName(name, 0);
     SysFreeString(name);
     return hr;
@@ -1067,8 +1061,9 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   STDMETHODIMP GetMemberName(DISPID id, BSTR* name) override {
     if (!name) return E_POINTER;
     *name = nullptr;
-    if (id < 1 || static_cast<size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
-    *name = SysAllocString(names_[static_cast<size_t>(id - 1)].c_str());
+    const std::wstring* known = names_.Name(id);
+    if (!known) return DISP_E_MEMBERNOTFOUND;
+    *name = SysAllocString(known->c_str());
     return S_OK;
   }
   // The value's own enumerable names, in the engine's order.
@@ -1090,10 +1085,9 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
     }
     js_free(context, table);
     size_t start = 0;
-    if (id != DISPID_STARTENUM && id >= 1 && static_cast<size_t>(id) <= names_.size()) {
-      for (size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == names_[static_cast<size_t>(id - 1)]) start = i + 1;
-      }
+    const std::wstring* previous = id != DISPID_STARTENUM ? names_.Name(id) : nullptr;
+    for (size_t i = 0; previous && i < names.size(); ++i) {
+      if (names[i] == *previous) start = i + 1;
     }
     if (start >= names.size()) return S_FALSE;
     BSTR key = SysAllocString(names[start].c_str());
@@ -1112,7 +1106,7 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   ScriptContext* owner_;
   JSValue value_;
   bool ownOnly_;
-  std::vector<std::wstring> names_;
+  NameList names_;  // the names native code asked for, by their numbers
 };
 
 std::wstring JsText(JSContext* context, JSValueConst value) {

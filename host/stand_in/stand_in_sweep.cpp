@@ -276,3 +276,8 @@ LONG StandInSweepPage(HWND window) {
   if (!page || stand_in::PageBusy::Any()) return -1;
   return static_cast<LONG>(page->Sweep());
 }
+
+LONG StandInPageScriptEngineMade(HWND window) {
+  stand_in::Page* page = stand_in::PageInWindow(window);
+  return page ? (page->StartedGlobal() ? 1 : 0) : -1;
+}
