@@ -6,6 +6,7 @@
 #include <gumbo.h>
 
 #include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_fragment_reader.h"
 #include "host/stand_in/stand_in_parse_arena.h"
 #include "runtime/thread_slot.h"
 
@@ -549,6 +550,17 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial, DomMode mode) {
   // Nothing to read in any context (innerHTML = "" empties).
+  if (html.empty()) return {};
+  std::vector<std::shared_ptr<DomNode>> nodes;
+  if (DomReadPlainFragment(html, contextTag, nextSerial, &nodes)) {
+    DomTreeChanged();
+    return nodes;
+  }
+  return DomParseFragmentFully(html, contextTag, nextSerial, mode);
+}
+
+std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& html, const std::string& contextTag,
+                                                            unsigned* nextSerial, DomMode mode) {
   if (html.empty()) return {};
   DomNode holder;
   ParseJob job;

@@ -114,9 +114,13 @@ enum class DomMode { kStandards, kLimitedQuirks, kQuirks };
 // given from *nextSerial on; *mode (when asked) gets the document's mode.
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode = nullptr);
 // Parses a fragment (innerHTML) as the content of an element of that tag, in
-// the mode of the document it is for.
+// the mode of the document it is for: plain markup straight into nodes
+// (stand_in_fragment_reader.h), anything else by the HTML parser.
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial, DomMode mode = DomMode::kStandards);
+// The same read by the HTML parser whatever the text holds.
+std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& html, const std::string& contextTag,
+                                                            unsigned* nextSerial, DomMode mode = DomMode::kStandards);
 // A new node (a text node's kind and an element's tag are the caller's to set). Its block comes from
 // the nodes' pool: the blocks of nodes freed are made again (stand_in_node_pool.cpp).
 std::shared_ptr<DomNode> DomNewNode();
