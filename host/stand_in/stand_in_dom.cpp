@@ -306,6 +306,10 @@ void Escape(const std::string& text, bool attribute, std::string* out) {
 
 std::string Utf8Of(const std::wstring& text) {
   if (text.empty()) return std::string();
+  // ASCII, as most names and values are, is itself (no call of the system).
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) {
+    return std::string(text.begin(), text.end());
+  }
   int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                   nullptr);
   std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
@@ -317,6 +321,9 @@ std::string Utf8Of(const std::wstring& text) {
 
 std::wstring Utf16Of(const std::string& text) {
   if (text.empty()) return std::wstring();
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::wstring(text.begin(), text.end());
+  }
   int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
   if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], count);

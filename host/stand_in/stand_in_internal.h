@@ -407,6 +407,12 @@ IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind
 // A node's childNodes: the one collection of them while anything holds it (a new one after). One
 // reference for the caller.
 IDispatch* ChildNodesCollection(Page* page, DomNode* node);
+// A live collection of the elements below root by tag ("*": all) or by class names (as ElementsByTag
+// and ElementsByClass list them): its list is the thread's kept answer itself, shared rather than
+// copied, while no tree changed. It holds root. One reference for the caller.
+enum class ElementListing { kByTag, kByClass };
+IDispatch* MakeListingCollection(Page* page, DomNode* root, ElementListing listing, const std::string& argument,
+                                 CollectionKind kind = CollectionKind::kNodes);
 // The elements below root (itself left out) with that tag ("*": all), in
 // document order.
 void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out);

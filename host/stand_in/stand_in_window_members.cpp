@@ -569,6 +569,7 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
   return Give(result, MakeCollection(
                           page,
                           [held](std::vector<DomNode*>* out) {
+                            out->reserve(out->size() + held->size());
                             for (const auto& node : *held) out->push_back(node.get());
                           },
                           CollectionKind::kNodeList));
