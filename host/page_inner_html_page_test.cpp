@@ -94,6 +94,12 @@ TEST_P(PageInnerHtmlPageTest, PlainMarkupAndWhatTheStandardReadsApartGiveOneTree
       {"d.innerHTML = '<a href=\"p?a=1&b=2\">x & y &copy z</a>'; return [d.firstChild.getAttribute('href'),"
        " d.firstChild.innerHTML].join('|')",
        L"p?a=1&b=2|x &amp; y \x00a9 z"},
+      // A lone surrogate reads as one replacement character on either engine (in text, a value, and a
+      // value set by setAttribute), a pair as its character.
+      {"d.innerHTML = '<b title=\"\\ud800\">\\udc00x\\ud83d\\ude00y\\ud83d</b>'; var b = d.firstChild;"
+       " b.setAttribute('alt', 'a\\udfffb'); return [codes(b.title), codes(b.firstChild.nodeValue),"
+       " codes(b.getAttribute('alt'))].join('|')",
+       L"fffd|fffd 78 d83d de00 79 fffd|61 fffd 62"},
       // A pair of surrogates reads as its character, in text and in a value.
       {"d.innerHTML = '<b title=\"\\ud83d\\ude00\">x\\u00e9\\ud83d\\ude00</b>';"
        " return [codes(d.firstChild.title), codes(d.firstChild.firstChild.nodeValue)].join('|')",

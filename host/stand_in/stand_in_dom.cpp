@@ -319,15 +319,63 @@ std::string Utf8Of(const std::wstring& text) {
   return out;
 }
 
-std::wstring Utf16Of(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
-    return std::wstring(text.begin(), text.end());
+namespace {
+
+// Adds the UTF-8 text's UTF-16 to *out.
+void AppendUtf16(const char* text, size_t length, std::wstring* out) {
+  if (!length) return;
+  // ASCII, as most names and values are, is itself (no call of the system).
+  if (std::all_of(text, text + length, [](char c) { return (c & 0x80) == 0; })) {
+    out->append(text, text + length);
+    return;
   }
-  int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
-  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], count);
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+  if (count <= 0) return;
+  const size_t at = out->size();
+  out->resize(at + static_cast<size_t>(count));
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), &(*out)[at], count);
+}
+
+// The place of the next lone surrogate's three bytes from `from` on, or `length`.
+size_t NextLoneSurrogate(const char* text, size_t length, size_t from) {
+  while (from + 2 < length) {
+    const void* found = memchr(text + from, 0xED, length - 2 - from);
+    if (!found) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text + at);
+    if (p[1] >= 0xA0 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80) return at;
+    from = at + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::wstring Utf16Of(const std::string& text) {
+  std::wstring out;
+  AppendUtf16(text.data(), text.size(), &out);
   return out;
+}
+
+std::wstring Utf16OfScriptText(const char* text, size_t length) {
+  std::wstring out;
+  size_t from = 0;
+  while (from < length) {
+    const size_t at = NextLoneSurrogate(text, length, from);
+    AppendUtf16(text + from, at - from, &out);
+    if (at == length) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(text + at);
+    out.push_back(static_cast<wchar_t>(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+    from = at + 3;
+  }
+  return out;
+}
+
+void MendLoneSurrogates(std::string* text) {
+  for (size_t at = NextLoneSurrogate(text->data(), text->size(), 0); at < text->size();
+       at = NextLoneSurrogate(text->data(), text->size(), at + 3)) {
+    text->replace(at, 3, "\xEF\xBF\xBD");
+  }
 }
 
 namespace {

@@ -105,6 +105,11 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);
 std::wstring Utf16Of(const std::string& text);
+// The standard engine writes a lone surrogate of a text as the three bytes of its code unit, which is
+// no UTF-8: as UTF-16 it is that code unit again, as a BSTR holds it; made UTF-8 it is one replacement
+// character, as a BSTR's conversion makes it (in place: the same three bytes' room).
+std::wstring Utf16OfScriptText(const char* text, size_t length);
+void MendLoneSurrogates(std::string* text);
 
 // The mode a document's doctype, or its lack, selects (the HTML standard's
 // rules).
