@@ -587,9 +587,5 @@ void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>*
   out->insert(out->end(), nodes->begin(), nodes->end());
 }
 
-void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out) {
-  const SharedNodes nodes = Listing(root, ElementListing::kByClass, classes);
-  out->insert(out->end(), nodes->begin(), nodes->end());
-}
 
 }  // namespace stand_in

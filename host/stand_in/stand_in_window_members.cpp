@@ -476,14 +476,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     }
     case kIdGetElementsByClassName: {
       if (!root) return PutObject(result, nullptr);
-      std::shared_ptr<DomNode> keep = root->shared_from_this();
-      const std::string classes = Utf8Of(ArgumentText(Argument(params, 0)));
-      return Give(result, MakeCollection(
-                              page,
-                              [keep, classes](std::vector<DomNode*>* out) {
-                                ElementsByClass(keep.get(), classes, out);
-                              },
-                              CollectionKind::kNodes, keep));
+      return Give(result, MakeListingCollection(page, root, ElementListing::kByClass,
+                                                Utf8Of(ArgumentText(Argument(params, 0)))));
     }
     case kIdCreateTextNode:
     case kIdCreateComment:
