@@ -70,6 +70,16 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "leaf.dispatchEvent(stopped); document.body.dispatchEvent(stopped);\r\n"
                           "window.external.VYNLog('[STANDARD] fragment ' + box.childNodes.length + ' ' +\r\n"
                           "  box.firstChild.childNodes.length + ' events ' + hits + ' ' + stopped.cancelBubble);\r\n"
+                          // Rows of plain markup, with an entity and a lone surrogate (one replacement
+                          // character), and the collections by tag and class over them.
+                          "var rows = document.createElement('div');\r\n"
+                          "rows.innerHTML = '<div class=\"row\"><span>1 &amp; 2</span></div>' +\r\n"
+                          "  '<div class=\"row\"><b>\\ud800</b></div>';\r\n"
+                          "window.external.VYNLog('[STANDARD] plain ' +\r\n"
+                          "  rows.getElementsByTagName('div').length + ' ' +\r\n"
+                          "  rows.getElementsByTagName('span')[0].firstChild.nodeValue + ' ' +\r\n"
+                          "  rows.lastChild.firstChild.firstChild.nodeValue.charCodeAt(0).toString(16) + ' ' +\r\n"
+                          "  rows.getElementsByClassName('row').length);\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   // No switch in the environment: the program's own choice.
@@ -86,6 +96,7 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   EXPECT_NE(text.find("[STANDARD] members true true 3 012 true"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] collections true kept true true"), std::string::npos) << text;
   EXPECT_NE(text.find("[STANDARD] fragment 1 2 events 11 false"), std::string::npos) << text;
+  EXPECT_NE(text.find("[STANDARD] plain 2 1 & 2 fffd 2"), std::string::npos) << text;
   program_run::CloseAndExpectZero(&program);
 }
 

@@ -198,7 +198,8 @@ TEST(StandInFragmentReaderTest, ReadsRandomFragmentsAsTheParserDoes) {
                                    "section", "label", "address", "font", "DIV"};
   const char* const voids[] = {"br", "img", "hr", "input", "wbr", "area", "col"};
   const char* const attributes[] = {" class=\"row odd\"", " id=x", " title='a &amp; b'", " data-x", " ID=y",
-                                    " href=\"?a=1&b=2\"", " value=\"&lt;&#65;\"", " checked", " onclick=\"f(&quot;x&quot;)\"",
+                                    " href=\"?a=1&b=2\"", " value=\"&lt;&#65;\"", " checked",
+                                    " onclick=\"f(&quot;x&quot;)\"",
                                     " title=\"\xC3\xA9\"", " a=b", " style=\"color: red\"", " x='&copy;'",
                                     " data-vyncc-node=3", " n=\"&nosuch;\""};
   const char* const texts[] = {"text", " ", "\n", "a &amp; b", "&copy;", "&#65;", "&#x1F600;", "&nosuch;",
