@@ -85,6 +85,16 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
                           "leaf.dispatchEvent(stopped); document.body.dispatchEvent(stopped);\r\n"
                           "window.external.VYNLog('[STANDARD] fragment ' + box.childNodes.length + ' ' +\r\n"
                           "  box.firstChild.childNodes.length + ' events ' + hits + ' ' + stopped.cancelBubble);\r\n"
+                          // Rows of plain markup, with an entity and a lone surrogate (one replacement
+                          // character), and the collections by tag and class over them.
+                          "var rows = document.createElement('div');\r\n"
+                          "rows.innerHTML = '<div class=\"row\"><span>1 &amp; 2</span></div>' +\r\n"
+                          "  '<div class=\"row\"><b>\\ud800</b></div>';\r\n"
+                          "window.external.VYNLog('[STANDARD] plain ' +\r\n"
+                          "  rows.getElementsByTagName('div').length + ' ' +\r\n"
+                          "  rows.getElementsByTagName('span')[0].firstChild.nodeValue + ' ' +\r\n"
+                          "  rows.lastChild.firstChild.firstChild.nodeValue.charCodeAt(0).toString(16) + ' ' +\r\n"
+                          "  rows.getElementsByClassName('row').length);\r\n"
                           "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
   Program program;
@@ -92,7 +102,8 @@ TEST(PageStandardEngineProcess, APageCallsTheObjectModelAndReceivesItsEvents) {
   ExpectLogged(program_run::ReadBytes(log),
                {"[STANDARD] get 0.3.1.707.2.1.0", "[STANDARD] error at line 12", "[STANDARD] vbscript Standard",
                 "[STANDARD] from vbscript 42 true", "[STANDARD] members true true 3 012 true",
-                "[STANDARD] collections true kept true true", "[STANDARD] fragment 1 2 events 11 false"});
+                "[STANDARD] collections true kept true true", "[STANDARD] fragment 1 2 events 11 false",
+                "[STANDARD] plain 2 1 & 2 fffd 2"});
   program_run::CloseAndExpectZero(&program);
 }
 

@@ -107,6 +107,16 @@ TEST_F(WindowCollectionMembersPageTest, CollectionsAnswerFromTheirListAsTheTreeC
        " box.firstChild.className = 'k'; var after = box.getElementsByClassName('k').length;"
        " box.firstChild.className = ''; return [before, after, box.getElementsByClassName('k').length].join()",
        L"0,1,0"},
+      // Collections by tag or class made while the tree stays as it is share one list: each follows the
+      // tree after a change all the same, names and document.all included.
+      {"var box = document.getElementById('twice'), a = box.getElementsByTagName('i'),"
+       " b = box.getElementsByTagName('I'), all = document.all.length, c = document.getElementsByClassName('x y');"
+       " var before = [a.length, b.length, a.same.length, c.length].join(' ');"
+       " var made = box.appendChild(document.createElement('i')); made.setAttribute('name', 'same');"
+       " made.className = 'y x';"
+       " return [before, a.length, b.length, a.same.length, b.namedItem('same').length, a[2] === made,"
+       " document.all.length - all, c.length, c[0] === made].join()",
+       L"2 2 2 0,3,3,3,3,true,1,1,true"},
       // The options: put in a place, cut by length.
       {"var o = document.getElementById('s').options; o[2] = new Option('z', 'z'); var n = o.length;"
        " o.length = 1; return [n, o.length, o[0].text, o.selectedIndex].join()",

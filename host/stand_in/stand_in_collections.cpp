@@ -15,6 +15,7 @@
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_engine_members.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "host/stand_in/stand_in_kept_blocks.h"
 #include "runtime/thread_slot.h"
 
 namespace stand_in {
@@ -53,6 +54,10 @@ const VARIANT* PutArgument(const DISPPARAMS* params) {
 
 class NodeCollection;
 
+using SharedNodes = std::shared_ptr<std::vector<DomNode*>>;
+// The thread's kept answer of the elements below root by tag or class (below).
+SharedNodes Listing(DomNode* root, ElementListing listing, const std::string& argument);
+
 // Each node's childNodes while something holds it, so that a node answers the same collection again
 // (`n.childNodes === n.childNodes`, and what script put on it stays), as in the browsers; not held: a
 // collection going leaves null in its place, which the node's next collection takes without making an
@@ -85,6 +90,13 @@ class NodeCollection final : public PageBound, public CollectionView {
  public:
   NodeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner)
       : PageBound(page), producer_(std::move(producer)), kind_(kind), owner_(std::move(owner)) {}
+  // The elements below owner by tag or class, listed as Listing keeps them.
+  NodeCollection(Page* page, ElementListing listing, std::string argument, CollectionKind kind,
+                 std::shared_ptr<DomNode> owner)
+      : PageBound(page), kind_(kind), owner_(std::move(owner)), listing_(listing), argument_(std::move(argument)) {}
+  // Blocks of the collections gone serve the next ones (a page may make one at every look-up).
+  static void* operator new(size_t size) { return CollectionBlocks().Take(size); }
+  static void operator delete(void* block, size_t size) { CollectionBlocks().Give(block, size); }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (iid == kIidCollectionView && out) {
       *out = static_cast<CollectionView*>(this);
@@ -260,8 +272,13 @@ class NodeCollection final : public PageBound, public CollectionView {
       std::lock_guard<std::mutex> hold(g_keptLock);
       if (listed_ && generation == listedAt_) return listed_;
     }
-    auto nodes = std::make_shared<std::vector<DomNode*>>();
-    producer_(nodes.get());
+    SharedNodes nodes;
+    if (producer_) {
+      nodes = std::make_shared<std::vector<DomNode*>>();
+      producer_(nodes.get());
+    } else {
+      nodes = Listing(owner_.get(), listing_, argument_);
+    }
     std::lock_guard<std::mutex> hold(g_keptLock);
     listed_ = nodes;
     listedAt_ = generation;
@@ -329,7 +346,7 @@ class NodeCollection final : public PageBound, public CollectionView {
     NamedIn(nodes, name, &found);
     if (found.empty()) return PutObject(result, nullptr);
     if (found.size() == 1) return PutObject(result, page->WrapAny(found[0]->shared_from_this()));
-    NodeProducer all = producer_;
+    NodeProducer all = Producer();
     IDispatch* several = MakeCollection(
         page,
         [all, name](std::vector<DomNode*>* out) {
@@ -370,9 +387,28 @@ class NodeCollection final : public PageBound, public CollectionView {
     return S_OK;
   }
 
-  NodeProducer producer_;
+  // What lists the collection's nodes (for a listing's collection, a copy of its list).
+  NodeProducer Producer() const {
+    if (producer_) return producer_;
+    std::shared_ptr<DomNode> root = owner_;
+    const ElementListing listing = listing_;
+    const std::string argument = argument_;
+    return [root, listing, argument](std::vector<DomNode*>* out) {
+      const SharedNodes nodes = Listing(root.get(), listing, argument);
+      out->insert(out->end(), nodes->begin(), nodes->end());
+    };
+  }
+
+  static KeptBlocks& CollectionBlocks() {
+    static KeptBlocks* blocks = new KeptBlocks(64);  // never destroyed: collections may go after the statics
+    return *blocks;
+  }
+
+  NodeProducer producer_;  // empty for a listing's collection
   CollectionKind kind_;
   std::shared_ptr<DomNode> owner_;
+  ElementListing listing_ = ElementListing::kByTag;
+  std::string argument_;
   NameList names_;
   std::shared_ptr<std::vector<DomNode*>> listed_;
   unsigned long long listedAt_ = 0;
@@ -408,39 +444,43 @@ bool SameTag(const std::string& tag, const std::string& wanted) {
 // each was listed: pages ask the same element for the same tag again and again (a new collection each
 // time), and while no tree changed the answer is the one listed before. The root is known by a weak
 // reference: no node takes its place while the entry is asked for.
-struct ElementListing {
+// (Their lists are shared with the collections that list them: a list, once made, never changes.)
+struct KeptListing {
   std::weak_ptr<DomNode> root;
   const DomNode* rootAddress = nullptr;
-  std::string key;  // "tag:" or "class:" and the argument
+  ElementListing listing = ElementListing::kByTag;
+  std::string argument;
   unsigned long long generation = 0;
-  std::vector<DomNode*> nodes;
+  SharedNodes nodes;
 };
-struct ElementListings {
-  ElementListing entries[8];
+struct KeptListings {
+  KeptListing entries[8];
   size_t next = 0;
 };
-ThreadSlot<ElementListings> g_listings;
+ThreadSlot<KeptListings> g_listings;
 
 // The elements the producer lists below root, from the thread's last answers while no tree changed since.
 template <typename Producer>
-void ListedBelow(DomNode* root, const std::string& key, const Producer& produce, std::vector<DomNode*>* out) {
+SharedNodes ListedBelow(DomNode* root, ElementListing listing, const std::string& argument, const Producer& produce) {
   const unsigned long long generation = DomTreeGeneration();
-  ElementListings& listings = g_listings.Get();
-  for (const ElementListing& entry : listings.entries) {
-    if (entry.rootAddress == root && entry.generation == generation && entry.key == key && !entry.root.expired()) {
-      out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
-      return;
+  KeptListings& listings = g_listings.Get();
+  for (const KeptListing& entry : listings.entries) {
+    if (entry.rootAddress == root && entry.generation == generation && entry.listing == listing &&
+        entry.argument == argument && !entry.root.expired()) {
+      return entry.nodes;
     }
   }
-  ElementListing& entry = listings.entries[listings.next];
+  KeptListing& entry = listings.entries[listings.next];
   listings.next = (listings.next + 1) % (sizeof(listings.entries) / sizeof(listings.entries[0]));
-  entry.nodes.clear();
-  produce(&entry.nodes);
+  auto nodes = std::make_shared<std::vector<DomNode*>>();
+  produce(nodes.get());
+  entry.nodes = nodes;
   entry.root = root->shared_from_this();
   entry.rootAddress = root;
-  entry.key = key;
+  entry.listing = listing;
+  entry.argument = argument;
   entry.generation = generation;
-  out->insert(out->end(), entry.nodes.begin(), entry.nodes.end());
+  return nodes;
 }
 
 // The elements below node (itself left out) that the test takes, in document order, in one walk (with a
@@ -515,23 +555,37 @@ IDispatch* ChildNodesCollection(Page* page, DomNode* node) {
   return static_cast<IDispatchEx*>(collection);
 }
 
-void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out) {
-  if (!root || root->kind != DomNode::kElement) return;
-  const bool any = tag == "*";
-  ListedBelow(root, "tag:" + tag, [&](std::vector<DomNode*>* nodes) {
-    ElementsBelow(root, [&](const DomNode& node) { return any || SameTag(node.tag, tag); }, nodes);
-  }, out);
+namespace {
+
+SharedNodes Listing(DomNode* root, ElementListing listing, const std::string& argument) {
+  if (!root || root->kind != DomNode::kElement) return std::make_shared<std::vector<DomNode*>>();
+  if (listing == ElementListing::kByTag) {
+    const bool any = argument == "*";
+    return ListedBelow(root, listing, argument, [&](std::vector<DomNode*>* nodes) {
+      ElementsBelow(root, [&](const DomNode& node) { return any || SameTag(node.tag, argument); }, nodes);
+    });
+  }
+  return ListedBelow(root, listing, argument, [&](std::vector<DomNode*>* nodes) {
+    std::istringstream words(argument);
+    std::vector<std::string> wanted;
+    for (std::string word; words >> word;) wanted.push_back(word);
+    if (wanted.empty()) return;
+    ElementsBelow(root, [&](const DomNode& node) { return HasClasses(&node, wanted); }, nodes);
+  });
 }
 
-void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out) {
-  if (!root || root->kind != DomNode::kElement) return;
-  std::istringstream words(classes);
-  std::vector<std::string> wanted;
-  for (std::string word; words >> word;) wanted.push_back(word);
-  if (wanted.empty()) return;
-  ListedBelow(root, "class:" + classes, [&](std::vector<DomNode*>* nodes) {
-    ElementsBelow(root, [&](const DomNode& node) { return HasClasses(&node, wanted); }, nodes);
-  }, out);
+}  // namespace
+
+IDispatch* MakeListingCollection(Page* page, DomNode* root, ElementListing listing, const std::string& argument,
+                                 CollectionKind kind) {
+  auto* collection = new NodeCollection(page, listing, argument, kind, root->shared_from_this());
+  return static_cast<IDispatchEx*>(collection);
 }
+
+void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out) {
+  const SharedNodes nodes = Listing(root, ElementListing::kByTag, tag);
+  out->insert(out->end(), nodes->begin(), nodes->end());
+}
+
 
 }  // namespace stand_in

@@ -14,11 +14,13 @@
 #include <list>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 
@@ -469,9 +471,25 @@ bool PageLayout::ComputedValueOf(unsigned serial, const std::string& property, s
   return true;
 }
 
+namespace {
+// The answers for the lists this thread read (a page asks the same ones in its loops), bounded: a page
+// that makes a new list every time (an id in it) starts them again now and then.
+struct ReadableLists {
+  std::unordered_map<std::string, bool> answers;
+};
+ThreadSlot<ReadableLists> g_readableLists;
+constexpr size_t kMostReadableLists = 1024;
+}  // namespace
+
 bool SelectorListReadable(const std::string& selectors) {
+  auto& answers = g_readableLists.Get().answers;
+  const auto found = answers.find(selectors);
+  if (found != answers.end()) return found->second;
   std::vector<std::string> list;
-  return SelectorReader(selectors).Split(&list);
+  const bool readable = SelectorReader(selectors).Split(&list);
+  if (answers.size() >= kMostReadableLists) answers.clear();
+  answers.emplace(selectors, readable);
+  return readable;
 }
 
 bool PageLayout::SelectAll(unsigned serial, const std::string& selectors, std::vector<unsigned>* serials) {

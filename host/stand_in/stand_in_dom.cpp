@@ -6,6 +6,7 @@
 #include <gumbo.h>
 
 #include "host/stand_in/stand_in_css.h"
+#include "host/stand_in/stand_in_fragment_reader.h"
 #include "host/stand_in/stand_in_parse_arena.h"
 #include "runtime/thread_slot.h"
 
@@ -305,6 +306,10 @@ void Escape(const std::string& text, bool attribute, std::string* out) {
 
 std::string Utf8Of(const std::wstring& text) {
   if (text.empty()) return std::string();
+  // ASCII, as most names and values are, is itself (no call of the system).
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) {
+    return std::string(text.begin(), text.end());
+  }
   int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                   nullptr);
   std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
@@ -314,12 +319,63 @@ std::string Utf8Of(const std::wstring& text) {
   return out;
 }
 
+namespace {
+
+// Adds the UTF-8 text's UTF-16 to *out.
+void AppendUtf16(const char* text, size_t length, std::wstring* out) {
+  if (!length) return;
+  // ASCII, as most names and values are, is itself (no call of the system).
+  if (std::all_of(text, text + length, [](char c) { return (c & 0x80) == 0; })) {
+    out->append(text, text + length);
+    return;
+  }
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+  if (count <= 0) return;
+  const size_t at = out->size();
+  out->resize(at + static_cast<size_t>(count));
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), &(*out)[at], count);
+}
+
+// The place of the next lone surrogate's three bytes from `from` on, or `length`.
+size_t NextLoneSurrogate(const char* text, size_t length, size_t from) {
+  while (from + 2 < length) {
+    const void* found = memchr(text + from, 0xED, length - 2 - from);
+    if (!found) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text + at);
+    if (p[1] >= 0xA0 && p[1] <= 0xBF && (p[2] & 0xC0) == 0x80) return at;
+    from = at + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
 std::wstring Utf16Of(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
-  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], count);
+  std::wstring out;
+  AppendUtf16(text.data(), text.size(), &out);
   return out;
+}
+
+std::wstring Utf16OfScriptText(const char* text, size_t length) {
+  std::wstring out;
+  size_t from = 0;
+  while (from < length) {
+    const size_t at = NextLoneSurrogate(text, length, from);
+    AppendUtf16(text + from, at - from, &out);
+    if (at == length) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(text + at);
+    out.push_back(static_cast<wchar_t>(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)));
+    from = at + 3;
+  }
+  return out;
+}
+
+void MendLoneSurrogates(std::string* text) {
+  for (size_t at = NextLoneSurrogate(text->data(), text->size(), 0); at < text->size();
+       at = NextLoneSurrogate(text->data(), text->size(), at + 3)) {
+    text->replace(at, 3, "\xEF\xBF\xBD");
+  }
 }
 
 namespace {
@@ -551,6 +607,17 @@ std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nex
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial, DomMode mode) {
   // Nothing to read in any context (innerHTML = "" empties).
+  if (html.empty()) return {};
+  std::vector<std::shared_ptr<DomNode>> nodes;
+  if (DomReadPlainFragment(html, contextTag, nextSerial, &nodes)) {
+    DomTreeChanged();
+    return nodes;
+  }
+  return DomParseFragmentFully(html, contextTag, nextSerial, mode);
+}
+
+std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& html, const std::string& contextTag,
+                                                            unsigned* nextSerial, DomMode mode) {
   if (html.empty()) return {};
   DomNode holder;
   ParseJob job;

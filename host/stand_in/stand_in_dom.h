@@ -127,6 +127,11 @@ void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, siz
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);
 std::wstring Utf16Of(const std::string& text);
+// The standard engine writes a lone surrogate of a text as the three bytes of its code unit, which is
+// no UTF-8: as UTF-16 it is that code unit again, as a BSTR holds it; made UTF-8 it is one replacement
+// character, as a BSTR's conversion makes it (in place: the same three bytes' room).
+std::wstring Utf16OfScriptText(const char* text, size_t length);
+void MendLoneSurrogates(std::string* text);
 
 // The mode a document's doctype, or its lack, selects (the HTML standard's
 // rules).
@@ -136,9 +141,13 @@ enum class DomMode { kStandards, kLimitedQuirks, kQuirks };
 // given from *nextSerial on; *mode (when asked) gets the document's mode.
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode = nullptr);
 // Parses a fragment (innerHTML) as the content of an element of that tag, in
-// the mode of the document it is for.
+// the mode of the document it is for: plain markup straight into nodes
+// (stand_in_fragment_reader.h), anything else by the HTML parser.
 std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, const std::string& contextTag,
                                                        unsigned* nextSerial, DomMode mode = DomMode::kStandards);
+// The same read by the HTML parser whatever the text holds.
+std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& html, const std::string& contextTag,
+                                                            unsigned* nextSerial, DomMode mode = DomMode::kStandards);
 // A new node (a text node's kind and an element's tag are the caller's to set). Its block comes from
 // the nodes' pool: the blocks of nodes freed are made again (stand_in_node_pool.cpp).
 std::shared_ptr<DomNode> DomNewNode();

@@ -387,12 +387,16 @@ IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind
 // A node's childNodes: the one collection of them while anything holds it (a new one after). One
 // reference for the caller.
 IDispatch* ChildNodesCollection(Page* page, DomNode* node);
+// A live collection of the elements below root (itself left out) by tag ("*": all, as ElementsByTag
+// lists them) or by class names (those that have every class of the list, "a b"): its list is the
+// thread's kept answer itself, shared rather than copied, while no tree changed. It holds root. One
+// reference for the caller.
+enum class ElementListing { kByTag, kByClass };
+IDispatch* MakeListingCollection(Page* page, DomNode* root, ElementListing listing, const std::string& argument,
+                                 CollectionKind kind = CollectionKind::kNodes);
 // The elements below root (itself left out) with that tag ("*": all), in
 // document order.
 void ElementsByTag(DomNode* root, const std::string& tag, std::vector<DomNode*>* out);
-// The elements below root (itself left out) that have every class of the
-// list ("a b").
-void ElementsByClass(DomNode* root, const std::string& classes, std::vector<DomNode*>* out);
 // Where other lies from node as compareDocumentPosition answers it (DISCONNECTED 1, PRECEDING 2,
 // FOLLOWING 4, CONTAINS 8, CONTAINED_BY 16, IMPLEMENTATION_SPECIFIC 32); a null node is the document,
 // which holds every node of its tree.

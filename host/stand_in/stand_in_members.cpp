@@ -218,21 +218,15 @@ HRESULT LastElementChild(const MemberCall& c) {
 HRESULT NextElementSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, true)); }
 HRESULT PreviousElementSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, true)); }
 HRESULT GetElementsByTagName(const MemberCall& c) {
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  const std::string tag = c.ArgText(0);
-  return c.Collection([keep, tag](std::vector<DomNode*>* out) { ElementsByTag(keep.get(), tag, out); });
+  return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByTag, c.ArgText(0)));
 }
 HRESULT GetElementsByClassName(const MemberCall& c) {
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  const std::string classes = c.ArgText(0);
-  return c.Collection([keep, classes](std::vector<DomNode*>* out) { ElementsByClass(keep.get(), classes, out); });
+  return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByClass, c.ArgText(0)));
 }
 HRESULT QuerySelector(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), false, c.result); }
 HRESULT QuerySelectorAll(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), true, c.result); }
 HRESULT All(const MemberCall& c) {
-  std::shared_ptr<DomNode> keep = c.node->shared_from_this();
-  return c.Collection([keep](std::vector<DomNode*>* out) { ElementsByTag(keep.get(), "*", out); },
-                      CollectionKind::kAll);
+  return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByTag, "*", CollectionKind::kAll));
 }
 HRESULT HasAttribute(const MemberCall& c) { return c.Bool(c.node->Attribute(c.ArgText(0)) != nullptr); }
 

@@ -1116,12 +1116,7 @@ std::wstring JsText(JSContext* context, JSValueConst value) {
     JS_FreeValue(context, JS_GetException(context));
     return std::wstring();
   }
-  std::wstring wide;
-  if (length) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
-    wide.resize(static_cast<size_t>(size));
-    MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide.data(), size);
-  }
+  std::wstring wide = Utf16OfScriptText(text, length);
   JS_FreeCString(context, text);
   return wide;
 }

@@ -132,9 +132,10 @@ std::string TypedArgumentText(TypedValues* values, UINT index) {
       JS_FreeValue(context, JS_GetException(context));
       return std::string();
     }
-    // As a BSTR reads through COM: up to its first NUL.
+    // As a BSTR reads through COM: up to its first NUL, a lone surrogate a replacement character.
     std::string answer(text);
     JS_FreeCString(context, text);
+    MendLoneSurrogates(&answer);
     return answer;
   }
   // What COM reads no text from (nothing, null, objects) answers none.

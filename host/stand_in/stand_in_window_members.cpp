@@ -476,14 +476,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     }
     case kIdGetElementsByClassName: {
       if (!root) return PutObject(result, nullptr);
-      std::shared_ptr<DomNode> keep = root->shared_from_this();
-      const std::string classes = Utf8Of(ArgumentText(Argument(params, 0)));
-      return Give(result, MakeCollection(
-                              page,
-                              [keep, classes](std::vector<DomNode*>* out) {
-                                ElementsByClass(keep.get(), classes, out);
-                              },
-                              CollectionKind::kNodes, keep));
+      return Give(result, MakeListingCollection(page, root, ElementListing::kByClass,
+                                                Utf8Of(ArgumentText(Argument(params, 0)))));
     }
     case kIdCreateTextNode:
     case kIdCreateComment:
@@ -569,6 +563,7 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
   return Give(result, MakeCollection(
                           page,
                           [held](std::vector<DomNode*>* out) {
+                            out->reserve(out->size() + held->size());
                             for (const auto& node : *held) out->push_back(node.get());
                           },
                           CollectionKind::kNodeList));
