@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>  // DISPID
 
 #include <memory>
 #include <string>
