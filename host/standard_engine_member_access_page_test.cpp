@@ -106,6 +106,44 @@ const EngineCase kStandardEngineCases[] = {
      L"d,true,w,true,true,true,function,false,true,false,undefined"},
 };
 
+// Names an object's prototypes do not carry, each kind of object asked for them first by its own: what its
+// dispatch or its list answers beside its members, absent names absent.
+const EngineCase kOwnNameCases[] = {
+    {"var s = document.getElementById('s');"
+     " return [s.nothing === undefined, s.tagName, s.firstChild.nodeValue].join(',')",
+     L"true,SPAN,one"},
+    {"var c = document.getElementById('box').childNodes, all = document.all;"
+     " return [c[0].id, c[9] === undefined, all.s.id, all['named'].tagName, c.length].join(',')",
+     L"s,true,s,B,3"},
+    // The window: what it adds as the page runs (a VBScript name) beside its members.
+    {"window.execScript('vbAdded = 7', 'VBScript');"
+     " return [vbAdded, window.vbAdded, 'vbAdded' in window, typeof document, document.getElementById('s').id,"
+     " typeof window.noSuchName, 'noSuchName' in window].join(',')",
+     L"7,7,true,object,s,undefined,false"},
+    {"var e = document.createEvent('Event'); e.initEvent('ping', true, false);"
+     " return [e.type, e.bubbles, e.cancelable, e.nothing === undefined].join(',')",
+     L"ping,true,false,true"},
+    {"document.noted = 'n'; return [document.noted, document.getElementById('s').id,"
+     " document.nothing === undefined].join(',')",
+     L"n,s,true"},
+};
+
+// The same asked with the standard engine's questions (`in`, delete), which JScript's objects of COM
+// answer otherwise.
+const EngineCase kStandardEngineOwnNameCases[] = {
+    // A node's handlers are its own and null before one is set.
+    {"var s = document.getElementById('s');"
+     " return [s.onclick === null, 'onclick' in s, 'nothing' in s, 'tagName' in s].join(',')",
+     L"true,true,false,true"},
+    {"var c = document.getElementById('box').childNodes;"
+     " return ['0' in c, '2' in c, '3' in c, 'length' in c].join(',')",
+     L"true,true,false,true"},
+    {"var e = document.createEvent('Event'); return ['type' in e, 'nothing' in e].join(',')", L"true,false"},
+    {"document.noted = 'n'; var seen = ['noted' in document, 'nothing' in document, 'title' in document];"
+     " delete document.noted; seen.push('noted' in document); return seen.join(',')",
+     L"true,false,true,false"},
+};
+
 using StandardEngineMemberAccessTest = EnginePagesTest;
 
 TEST_F(StandardEngineMemberAccessTest, ANodesChildNodesIsOneLiveCollection) {
@@ -121,6 +159,12 @@ TEST_F(StandardEngineMemberAccessTest, CollectionsHaveTheirInterfaceAndComeBackA
 TEST_F(StandardEngineMemberAccessTest, CollectionsAndExpandosAnswerTheStandardEnginesQuestions) {
   folder_.Write("page.htm", kAccessPage);
   ExpectEngineAnswers("quickjs", folder_, "page.htm", kStandardEngineCases);
+}
+
+TEST_F(StandardEngineMemberAccessTest, EachKindOfObjectAnswersTheNamesItsPrototypesLack) {
+  folder_.Write("page.htm", kAccessPage);
+  ExpectEveryEngineAnswers(folder_, "page.htm", kOwnNameCases);
+  ExpectEngineAnswers("quickjs", folder_, "page.htm", kStandardEngineOwnNameCases);
 }
 
 }  // namespace

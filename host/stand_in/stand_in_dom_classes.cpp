@@ -237,9 +237,8 @@ JSValue ImplementationGetter(JSContext* context, JSValueConst, int, JSValueConst
 // The members of the tree's nodes on the prototypes: data[0] the member's number, data[1] its name's atom.
 JSValue DomMemberOf(JSContext* context, JSValueConst self, int count, JSValueConst* arguments, JSValue* data,
                     WORD flags) {
-  int32_t id = 0, atom = 0;
-  JS_ToInt32(context, &id, data[0]);
-  JS_ToInt32(context, &atom, data[1]);
+  // Both were made as integers.
+  const int32_t id = JS_VALUE_GET_INT(data[0]), atom = JS_VALUE_GET_INT(data[1]);
   return CallDomMember(context, self, id, static_cast<JSAtom>(atom), flags, count, arguments);
 }
 JSValue DomGetter(JSContext* context, JSValueConst self, int, JSValueConst*, int, JSValue* data) {

@@ -79,7 +79,7 @@ void DeleteForeign(JSRuntime* runtime, Foreign* foreign) {
 
 // The member that the object's prototypes carry for the name (of the tree's nodes, or the document's),
 // or null.
-const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
+inline __attribute__((always_inline)) const DomAccessor* AccessorOf(const Foreign* foreign, JSAtom atom) {
   if (!foreign->accessors || (foreign->element && !foreign->element->Node())) return nullptr;
   const auto found = foreign->accessors->find(atom);
   return found == foreign->accessors->end() ? nullptr : &found->second;
@@ -353,9 +353,10 @@ JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueCo
   return JS_NewString(context, "[object Object]");
 }
 
-int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
-  Foreign* foreign = ForeignOf(object);
-  if (!foreign || AccessorOf(foreign, atom)) return FALSE;
+// An own property of a COM object that its prototypes do not carry: a collection's index or name, or a
+// name its dispatch answers.
+__attribute__((noinline)) int ForeignOwnAsked(JSContext* context, JSPropertyDescriptor* descriptor,
+                                              JSValueConst object, JSAtom atom, Foreign* foreign) {
   if (foreign->collection) {
     const int answer = CollectionOwnProperty(context, descriptor, foreign->collection, atom);
     if (answer != kAskTheDispatch) return answer;
@@ -370,6 +371,22 @@ int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueC
   if (id == DISPID_UNKNOWN) return FALSE;
   if (!descriptor) return TRUE;
   return OwnValueProperty(descriptor, ReadMember(context, foreign, id, object));
+}
+
+// Asked at every read of such an object that its shape does not hold, mostly for a member its prototypes
+// carry (a node's firstChild, an event's type): that answer comes first, without the rest's frame.
+int ForeignGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
+  Foreign* foreign = ForeignOf(object);
+  if (!foreign || AccessorOf(foreign, atom)) return FALSE;
+  return ForeignOwnAsked(context, descriptor, object, atom, foreign);
+}
+
+// The same for the window's members below the global, asked at every global name the script reads that
+// the global does not own (`document`, `setTimeout`...): found by their class at once.
+int WindowMembersGetOwn(JSContext* context, JSPropertyDescriptor* descriptor, JSValueConst object, JSAtom atom) {
+  auto* foreign = static_cast<Foreign*>(JS_GetOpaque(object, g_windowMembersClass));
+  if (!foreign || AccessorOf(foreign, atom)) return FALSE;
+  return ForeignOwnAsked(context, descriptor, object, atom, foreign);
 }
 
 int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueConst value, JSValueConst receiver,
@@ -1458,7 +1475,7 @@ void InstallBridge(ScriptContext* owner) {
   g_foreignExotic.get_own_property_names = ForeignNames;
   g_foreignExotic.delete_property = ForeignDelete;
   g_foreignExotic.set_property = ForeignSet;
-  g_windowMembersExotic.get_own_property = ForeignGetOwn;
+  g_windowMembersExotic.get_own_property = WindowMembersGetOwn;
   g_windowMembersExotic.set_property = ForeignSet;
   Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic);
   Register(runtime, &g_memberClass, "Function", FreeMember, CallMember, nullptr);

@@ -17,9 +17,7 @@ namespace {
 
 // data[0]: the member's number in the window's dispatch.
 JSValue WindowMember(JSContext* context, int count, JSValueConst* arguments, JSValue* data, WORD flags) {
-  int32_t id = 0;
-  JS_ToInt32(context, &id, data[0]);
-  return CallWindowMember(context, id, flags, count, arguments);
+  return CallWindowMember(context, JS_VALUE_GET_INT(data[0]), flags, count, arguments);
 }
 
 JSValue WindowGetter(JSContext* context, JSValueConst, int, JSValueConst*, int, JSValue* data) {
