@@ -303,8 +303,27 @@ void Escape(const std::string& text, bool attribute, std::string* out) {
 
 }  // namespace
 
+namespace {
+
+template <typename Char>
+bool AllAscii(const Char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AsciiOnly(const char* text, size_t length) {
+  return AllAscii(reinterpret_cast<const unsigned char*>(text), length);
+}
+
+bool AsciiOnly(const wchar_t* text, size_t length) { return AllAscii(text, length); }
+
 std::string Utf8Of(const std::wstring& text) {
   if (text.empty()) return std::string();
+  if (AsciiOnly(text.data(), text.size())) return std::string(text.begin(), text.end());
   int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                   nullptr);
   std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
@@ -316,6 +335,7 @@ std::string Utf8Of(const std::wstring& text) {
 
 std::wstring Utf16Of(const std::string& text) {
   if (text.empty()) return std::wstring();
+  if (AsciiOnly(text.data(), text.size())) return std::wstring(text.begin(), text.end());
   int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
   if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], count);

@@ -105,6 +105,10 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);
 std::wstring Utf16Of(const std::string& text);
+// True when every character of the text is ASCII: UTF-8 and UTF-16 write it as the same numbers (most
+// of a page's names and values), taken over one by one without asking the system.
+bool AsciiOnly(const char* text, size_t length);
+bool AsciiOnly(const wchar_t* text, size_t length);
 
 // The mode a document's doctype, or its lack, selects (the HTML standard's
 // rules).

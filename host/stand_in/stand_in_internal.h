@@ -215,6 +215,8 @@ class Bag : public ScriptObject {
  public:
   Bag();
   void Set(const wchar_t* name, const VARIANT& value);
+  // Sets the value taken from *value (left empty), without a copy.
+  void Keep(const wchar_t* name, VARIANT* value);
   void SetText(const wchar_t* name, const wchar_t* text);
   void SetNumber(const wchar_t* name, LONG value);
 
@@ -961,6 +963,8 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
+  // The node's element found by its serial, or made with that tag name (one look-up either way).
+  Element* WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName);
   PooledMap<unsigned, Element*> wrappers_;  // held through elements_
   // The count of elements at which SweepWhenDue sweeps next.
   size_t sweepAt_ = 0;

@@ -2,11 +2,13 @@
 // take instead of asking the process heap (which takes its own lock and zero-fills every block): the
 // tree's nodes and the pages' event objects are made and freed at a high rate. At most `most` blocks are
 // kept; the rest go back to the heap. Objects are made and freed on several pages' threads, so the list
-// is behind a lock (an exchange while no other thread holds it).
+// is behind a lock of its own: one exchange while no other thread holds it (a lock of the system is a
+// call into it at every block, under Wine as the heap's own lock is).
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -21,7 +23,7 @@ class KeptBlocks {
   // A block of the size: one kept (as the last object left it) or a new one from the heap.
   void* Take(size_t size) {
     Free* block = nullptr;
-    AcquireSRWLockExclusive(&lock_);
+    Lock();
     if (size_ == size && free_) {
       block = free_;
       free_ = block->next;
@@ -30,13 +32,13 @@ class KeptBlocks {
     } else {
       ++fromHeap_;
     }
-    ReleaseSRWLockExclusive(&lock_);
+    Unlock();
     return block ? block : ::operator new(size);
   }
   // Keeps the block for the next Take, or gives it back to the heap when the list is full (the size of
   // the first block given is the one kept).
   void Give(void* block, size_t size) {
-    AcquireSRWLockExclusive(&lock_);
+    Lock();
     if (!size_) size_ = size;
     if (size_ == size && kept_ < most_) {
       auto* kept = static_cast<Free*>(block);
@@ -45,7 +47,7 @@ class KeptBlocks {
       ++kept_;
       block = nullptr;
     }
-    ReleaseSRWLockExclusive(&lock_);
+    Unlock();
     if (block) ::operator delete(block);
   }
 
@@ -56,9 +58,9 @@ class KeptBlocks {
     size_t kept = 0;
   };
   Figures Now() {
-    AcquireSRWLockShared(&lock_);
+    Lock();
     const Figures figures{fromHeap_, reused_, kept_};
-    ReleaseSRWLockShared(&lock_);
+    Unlock();
     return figures;
   }
 
@@ -66,7 +68,18 @@ class KeptBlocks {
   struct Free {
     Free* next;
   };
-  SRWLOCK lock_ = SRWLOCK_INIT;
+  // Held for a few instructions: a thread that finds it held waits a little, then gives its time up.
+  void Lock() {
+    for (unsigned spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
+      if (spins < 64) {
+        YieldProcessor();
+      } else {
+        SwitchToThread();
+      }
+    }
+  }
+  void Unlock() { locked_.store(false, std::memory_order_release); }
+  std::atomic<bool> locked_{false};
   Free* free_ = nullptr;
   size_t kept_ = 0;
   size_t size_ = 0;

@@ -21,6 +21,8 @@ constexpr UINT kPutValue = ~0u;
 const VARIANT* TypedArgument(TypedValues* values, UINT index);
 DISPPARAMS* TypedParams(TypedValues* values);
 std::string TypedArgumentText(TypedValues* values, UINT index);
+std::wstring TypedArgumentWideText(TypedValues* values, UINT index);
+bool TypedTakeArgument(TypedValues* values, UINT index, VARIANT* out);
 Element* TypedArgumentElement(TypedValues* values, Page* page, UINT index);
 void TypedAnswerText(TypedValues* values, const std::string& text);
 void TypedAnswerNumber(TypedValues* values, LONG number);
@@ -47,6 +49,19 @@ struct MemberCall {
   DISPPARAMS* Params() const { return typed ? TypedParams(typed) : params; }
   std::string ArgText(UINT index) const {
     return typed ? TypedArgumentText(typed, index) : Utf8Of(ArgumentText(Arg(index)));
+  }
+  // An argument's text as COM reads it from the argument's VARIANT, in UTF-16 (a name the element's own
+  // values are kept by).
+  std::wstring ArgWideText(UINT index) const {
+    return typed ? TypedArgumentWideText(typed, index) : ArgumentText(Arg(index));
+  }
+  // The argument as a VARIANT of the caller's own (false, *out empty, when the call has none there):
+  // through COM a copy, on the typed path the conversion made for the call, taken from it.
+  bool TakeArg(UINT index, VARIANT* out) const {
+    if (typed) return TypedTakeArgument(typed, index, out);
+    VariantInit(out);
+    const VARIANT* value = Arg(index);
+    return value && SUCCEEDED(VariantCopy(out, const_cast<VARIANT*>(value)));
   }
   std::string ValueText() const { return typed ? TypedArgumentText(typed, kPutValue) : Utf8Of(ArgumentText(Value())); }
   // The element of this page an argument is, or null.

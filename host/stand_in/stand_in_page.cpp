@@ -679,6 +679,13 @@ void Bag::Set(const wchar_t* name, const VARIANT& value) {
   VariantCopy(&At(index), const_cast<VARIANT*>(&value));
 }
 
+void Bag::Keep(const wchar_t* name, VARIANT* value) {
+  VARIANT& kept = At(Find(name, true));
+  VariantClear(&kept);
+  kept = *value;
+  VariantInit(value);
+}
+
 void Bag::SetText(const wchar_t* name, const wchar_t* text) {
   VARIANT value;
   V_VT(&value) = VT_BSTR;
@@ -829,6 +836,24 @@ bool ElementOwnMemberTyped(DISPID id, bool methodCall) {
   }
 }
 
+namespace {
+
+// setAttribute's value kept as the element's own too (after the tree's attribute; native code reads an
+// element's own values by name), as its bag keeps any value, taken from the call rather than copied; a
+// changed attribute raises its property change.
+HRESULT KeepOwnAttribute(const MemberCall& c) {
+  if (c.result) VariantInit(c.result);
+  const std::wstring name = c.ArgWideText(0);
+  if (name.empty()) return DISP_E_BADPARAMCOUNT;
+  VARIANT value;
+  if (!c.TakeArg(1, &value)) return DISP_E_BADPARAMCOUNT;
+  c.self->Keep(name.c_str(), &value);
+  c.self->RaisePropertyChange(name);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   Element* self = c.self;
   Page* page = c.page;
@@ -837,11 +862,14 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       return c.Text(Utf8Of(self->TagName()));
     case kIdInsertAdjacent:
     case kIdAppendChild: {
-      const VARIANT* value = c.Arg(id == kIdInsertAdjacent ? 1 : 0);
-      if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
-      // Only elements of this engine can be inserted; a script runs at once.
-      Element* inserted = c.ArgElement(id == kIdInsertAdjacent ? 1 : 0);
-      if (!inserted) return E_INVALIDARG;
+      // Only elements of this engine can be inserted (an object of another: E_INVALIDARG; no object at
+      // all: DISP_E_BADPARAMCOUNT); a script runs at once.
+      const UINT at = id == kIdInsertAdjacent ? 1 : 0;
+      Element* inserted = c.ArgElement(at);
+      if (!inserted) {
+        const VARIANT* value = c.Arg(at);
+        return !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value) ? DISP_E_BADPARAMCOUNT : E_INVALIDARG;
+      }
       DomNode* node = self->Node().get();
       if (node && inserted->Node() && page) {
         DomNode* from = inserted->Node()->parent;
@@ -855,12 +883,8 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
     case kIdGetAttribute:
       // The values native code and setAttribute gave the element (after the tree's attributes).
       return self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
-    case kIdSetAttribute: {
-      // The element keeps the value as its own too; a changed attribute raises its property change.
-      HRESULT hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
-      if (SUCCEEDED(hr)) self->RaisePropertyChange(ArgumentText(c.Arg(0)));
-      return hr;
-    }
+    case kIdSetAttribute:
+      return KeepOwnAttribute(c);
     default:
       return DISP_E_MEMBERNOTFOUND;
   }

@@ -1088,7 +1088,10 @@ std::wstring JsText(JSContext* context, JSValueConst value) {
     return std::wstring();
   }
   std::wstring wide;
-  if (length) {
+  if (length && AsciiOnly(text, length)) {
+    wide.resize(length);  // (the same numbers in UTF-16)
+    for (size_t i = 0; i < length; ++i) wide[i] = static_cast<wchar_t>(text[i]);
+  } else if (length) {
     const int size = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
     wide.resize(static_cast<size_t>(size));
     MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide.data(), size);

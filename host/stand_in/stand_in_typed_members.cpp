@@ -10,6 +10,7 @@
 #include "host/stand_in/stand_in_typed_members.h"
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "host/stand_in/stand_in_internal.h"
@@ -53,6 +54,17 @@ class TypedValues {
     const int at = Position(index);
     return at < 0 ? nullptr : Converted(at);
   }
+  // The argument as the bridge converts it, taken by the caller (converted again if asked for again);
+  // false when the call has none there.
+  bool Take(UINT index, VARIANT* out) {
+    VariantInit(out);
+    const int at = Position(index);
+    if (at < 0) return false;
+    *out = *Converted(at);
+    VariantInit(Slot(at));
+    SetConverted(at, false);
+    return true;
+  }
   // The call's values as InvokeMember lays them out (a put's value named DISPID_PROPERTYPUT).
   DISPPARAMS* Params() {
     for (int i = 0; i < count_; ++i) Converted(i);
@@ -88,15 +100,18 @@ class TypedValues {
   bool IsConverted(int at) const {
     return more_.empty() ? inlineConverted_[SlotIndex(at)] : static_cast<bool>(moreConverted_[SlotIndex(at)]);
   }
+  void SetConverted(int at, bool converted) {
+    if (more_.empty()) {
+      inlineConverted_[SlotIndex(at)] = converted;
+    } else {
+      moreConverted_[SlotIndex(at)] = converted;
+    }
+  }
   VARIANT* Converted(int at) {
     VARIANT* slot = Slot(at);
     if (!IsConverted(at)) {
       owner_->ToVariant(arguments_[at], slot);
-      if (more_.empty()) {
-        inlineConverted_[SlotIndex(at)] = true;
-      } else {
-        moreConverted_[SlotIndex(at)] = true;
-      }
+      SetConverted(at, true);
     }
     return slot;
   }
@@ -143,6 +158,18 @@ std::string TypedArgumentText(TypedValues* values, UINT index) {
   // Truth values and other numbers are written as COM writes them.
   return Utf8Of(ArgumentText(values->Argument(index)));
 }
+
+std::wstring TypedArgumentWideText(TypedValues* values, UINT index) {
+  const JSValueConst* raw = values->Raw(index);
+  if (!raw) return std::wstring();
+  if (JS_VALUE_GET_NORM_TAG(*raw) != JS_TAG_STRING) return ArgumentText(values->Argument(index));
+  // A string as its BSTR reads: up to its first NUL.
+  std::wstring text = JsText(values->Owner()->Js(), *raw);
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+bool TypedTakeArgument(TypedValues* values, UINT index, VARIANT* out) { return values->Take(index, out); }
 
 Element* TypedArgumentElement(TypedValues* values, Page* page, UINT index) {
   const JSValueConst* raw = values->Raw(index);
