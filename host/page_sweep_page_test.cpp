@@ -69,8 +69,10 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
   OnEveryEngine(folder, "rows.htm", [](const char* engine, HWND window) {
     ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine;
     ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
+    // (JScript's round makes an element for each node script meets, the standard engine's only for those
+    // something needs it of: here the rows removeChild takes.)
     const LONG oneRound = StandInPageElementCount(window);
-    ASSERT_GT(oneRound, 3000) << engine << ": a round's elements";
+    ASSERT_GT(oneRound, 1000) << engine << ": a round's elements";
     const double before = ResidentMegabytes();
     for (int round = 2; round <= 21; ++round) {
       ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine << " round " << round;
@@ -134,8 +136,9 @@ const SweepCase kHeldCases[] = {
      L"true bar", true, 0},
     {"heard = []; document.getElementById('kept').click(); return heard.join(', ')",
      L"attribute kept, listener kept", false, 0},
-    // Removed again and let go: its handler and listener are no one's to call any more.
-    {"document.getElementById('place').removeChild(kept); kept = null; return 'dropped'", L"dropped", true, -3},
+    // Removed again and let go: its handler and listener are no one's to call any more (its element goes,
+    // and on JScript its span's and text's too; the standard engine made none for those).
+    {"document.getElementById('place').removeChild(kept); kept = null; return 'dropped'", L"dropped", true, -1},
     // Removed by its own handler while its event is on its way: the listener after it still runs on it.
     {"var self = document.createElement('p'); self.id = 'self'; document.getElementById('place').appendChild(self);"
      " self.onclick = function () { this.parentNode.removeChild(this); garbage(); heard.push('removed'); };"
@@ -170,6 +173,15 @@ const SweepCase kHeldCases[] = {
     {"return [inner.length, inner[0].mark, inner[1].innerHTML, inner[0].parentNode.parentNode.lastChild.innerHTML].join(' ')",
      L"2 deep y z", false, 0},
     {"window.inner = null; return 'dropped'", L"dropped", true, 0},
+    // A removed tree whose root script let go of while it holds a node deep inside: kept whole (the
+    // standard engine made no element for any of it), then let go of.
+    {"var outer = document.createElement('div'); outer.innerHTML = '<p><i>x</i></p>';"
+     " window.deep = outer.firstChild.firstChild; outer = null; garbage(); return deep.parentNode.tagName",
+     L"P", true, kAny},
+    {"return [deep.parentNode.tagName, deep.parentNode.parentNode.tagName, deep.innerHTML,"
+     " String(deep.parentNode.parentNode.parentNode)].join(' ')",
+     L"P DIV x null", false, 0},
+    {"window.deep = null; return 'dropped'", L"dropped", true, 0},
 };
 
 TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {

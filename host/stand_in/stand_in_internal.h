@@ -786,6 +786,13 @@ class Page {
   // The script object of any node of the tree: elements as WrapNode, text
   // and comment nodes too (given a serial on first use). Null for null.
   Element* WrapAny(const std::shared_ptr<DomNode>& node);
+  // The element object the page has made for the node, or null (none made yet).
+  Element* WrapperOf(const DomNode* node) const;
+  // The root of a tree out of the document whose last holder went (the standard engine's object of it,
+  // made without its element) while something else still holds a node of it: kept whole until the next
+  // sweep, which gives it its element and frees it when nothing reaches it (as the root's element would
+  // have kept it).
+  void KeepTreeUntilSwept(std::shared_ptr<DomNode> root) { treesUntilSwept_.push_back(std::move(root)); }
   // The element of the page behind a script value, or null.
   Element* ElementOf(const VARIANT* value) const;
   // Frees the elements out of the document that nothing reaches any more (stand_in_sweep.cpp) when
@@ -954,6 +961,9 @@ class Page {
   bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
+  std::vector<std::shared_ptr<DomNode>> treesUntilSwept_;  // see KeepTreeUntilSwept
+  // The sweep's first step: the trees kept until it get their roots' elements, to be judged as others.
+  void WrapTreesUntilSwept();
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
   std::vector<BehaviorBinding*> behaviors_;

@@ -74,7 +74,8 @@ bool NodeObjectByNode(ScriptContext* owner, Element* element, JSValue* answer) {
   ScriptContext::State& state = owner->Internal();
   const auto found = state.nodes.find(node);
   if (found != state.nodes.end()) {
-    if (BridgedElement(found->second) != element) return false;
+    // (One made without its element takes this one: it stands for the node.)
+    if (!TakeElementIfLazy(found->second, element) && BridgedElement(found->second) != element) return false;
     *answer = JS_DupValue(owner->Js(), found->second);
     return true;
   }
@@ -105,7 +106,16 @@ JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node) {
   auto& nodes = owner->Internal().nodes;
   const auto found = nodes.find(node);
   if (found != nodes.end()) return JS_DupValue(owner->Js(), found->second);
-  Element* element = page ? page->WrapAny(node->shared_from_this()) : nullptr;
+  if (!page) return JS_NULL;
+  // A node the page has no element object for yet: an object over the node alone, which makes the
+  // element when something needs it.
+  if (page == owner->OwnerPage() && !page->WrapperOf(node)) {
+    const NodeClass kind = ClassOf(owner, *node);
+    if (JS_IsObject(kind.prototype) && kind.accessors) {
+      return WrapNewLazyNodeObject(owner, node->shared_from_this(), kind.prototype, kind.accessors);
+    }
+  }
+  Element* element = page->WrapAny(node->shared_from_this());
   return element ? ElementObjectOf(owner, element) : JS_NULL;
 }
 

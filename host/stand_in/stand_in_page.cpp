@@ -854,6 +854,8 @@ HRESULT KeepOwnAttribute(const MemberCall& c) {
 
 }  // namespace
 
+bool ElementOwnMemberNeedsElement(DISPID id) { return id != kIdAppendChild; }
+
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   Element* self = c.self;
   Page* page = c.page;
@@ -863,22 +865,24 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
     case kIdInsertAdjacent:
     case kIdAppendChild: {
       // Only elements of this engine can be inserted (an object of another: E_INVALIDARG; no object at
-      // all: DISP_E_BADPARAMCOUNT); a script runs at once.
+      // all: DISP_E_BADPARAMCOUNT); a script runs at once. (The standard engine's node objects without
+      // an element are their nodes; self is null for one.)
       const UINT at = id == kIdInsertAdjacent ? 1 : 0;
-      Element* inserted = c.ArgElement(at);
-      if (!inserted) {
+      Element* inserted = nullptr;
+      DomNode* insertedNode = c.ArgNode(at, &inserted);
+      if (!inserted && !insertedNode) {
         const VARIANT* value = c.Arg(at);
         return !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value) ? DISP_E_BADPARAMCOUNT : E_INVALIDARG;
       }
-      DomNode* node = self->Node().get();
-      if (node && inserted->Node() && page) {
-        DomNode* from = inserted->Node()->parent;
-        if (!node->Append(inserted->Node())) return E_INVALIDARG;
+      DomNode* node = c.node;  // self's
+      if (node && insertedNode && page) {
+        DomNode* from = insertedNode->parent;
+        if (!node->Append(insertedNode->shared_from_this())) return E_INVALIDARG;
         if (from) page->DomChanged(from);
         page->DomChanged(node);
       }
-      if (inserted->IsScript() && page) page->InsertScript(inserted);
-      return c.ElementAnswer(inserted);
+      if (inserted && inserted->IsScript() && page) page->InsertScript(inserted);
+      return inserted ? c.ElementAnswer(inserted) : c.Node(insertedNode);
     }
     case kIdGetAttribute:
       // The values native code and setAttribute gave the element (after the tree's attributes).
@@ -1518,10 +1522,23 @@ HRESULT GetElementByIdMember(const MemberCall& c) {
   return c.ElementAnswer(c.page->ElementById(Utf16Of(c.ArgText(0))));
 }
 
+namespace {
+
+// The tags whose elements script makes as elements of their own, not nodes of the tree (in any case).
+bool IsOwnElementTag(const std::string& tag) {
+  return _stricmp(tag.c_str(), "script") == 0 || _stricmp(tag.c_str(), "frame") == 0 ||
+         _stricmp(tag.c_str(), "iframe") == 0;
+}
+
+}  // namespace
+
 HRESULT CreateElementMember(const MemberCall& c) {
   const std::string tag = c.ArgText(0);
   if (tag.empty()) return DISP_E_BADPARAMCOUNT;
   Page* page = c.page;
+  // The standard engine's object of a new node stands for it alone until something needs its element
+  // (scripts and frames are elements of their own from the first).
+  if (c.typed && page->Layout() && !IsOwnElementTag(tag)) return c.Node(page->MakeNode(tag).get());
   Element* element = page->CreateElement(Utf16Of(tag).c_str());
   // Scripts and frames keep their own values; other elements are
   // nodes that can join the laid-out tree.

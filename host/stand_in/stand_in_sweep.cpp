@@ -73,6 +73,7 @@ void Page::SweepWhenDue() {
 
 size_t Page::Sweep() {
   if (stopped) return 0;
+  WrapTreesUntilSwept();
   // What the page keeps by raw pointer stays.
   std::unordered_set<const Element*> kept{focused_, body};
   kept.insert(scripts_.begin(), scripts_.end());

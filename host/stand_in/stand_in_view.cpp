@@ -90,6 +90,18 @@ Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {
   return WrapByTag(node, nullptr);
 }
 
+Element* Page::WrapperOf(const DomNode* node) const {
+  if (!node || !node->serial) return nullptr;
+  const auto found = wrappers_.find(node->serial);
+  return found != wrappers_.end() && found->second->Node().get() == node ? found->second : nullptr;
+}
+
+void Page::WrapTreesUntilSwept() {
+  std::vector<std::shared_ptr<DomNode>> roots;
+  roots.swap(treesUntilSwept_);
+  for (const auto& root : roots) WrapAny(root);
+}
+
 Element* Page::WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName) {
   const auto placed = wrappers_.try_emplace(node->serial, nullptr);
   if (!placed.second) return placed.first->second;
