@@ -8,6 +8,7 @@
 #include "host/stand_in/stand_in_node_objects.h"
 
 #include <string>
+#include <vector>
 
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
@@ -99,6 +100,22 @@ bool NodeObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* ans
   const bool found = element && NodeObjectByNode(owner, element, answer);
   if (bag) bag->Release();
   return found;
+}
+
+void KeepTreeWhole(Page* page, const std::shared_ptr<DomNode>& root) {
+  if (!page || page->stopped || root->parent || root.use_count() != 1) return;
+  std::vector<const DomNode*> pending(1, root.get());
+  while (!pending.empty()) {
+    const DomNode* node = pending.back();
+    pending.pop_back();
+    for (const auto& child : node->children) {
+      if (child.use_count() > 1) {
+        page->KeepTreeUntilSwept(root);
+        return;
+      }
+      pending.push_back(child.get());
+    }
+  }
 }
 
 JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node) {

@@ -308,31 +308,10 @@ void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst obj
   owner->Internal().nodes[node] = object;  // not held
 }
 
-// A node object without its element that held the last reference to the root of a tree out of the
-// document: when something else still holds a node of the tree (a live collection, a node's element),
-// the page keeps the tree whole until its sweep judges it, as the root's element would have.
-void KeepTreeWhole(Foreign* foreign) {
-  const std::shared_ptr<DomNode>& root = foreign->lazyNode;
-  Page* page = foreign->owner ? foreign->owner->OwnerPage() : nullptr;
-  if (!page || page->stopped || root->parent || root.use_count() != 1) return;
-  std::vector<const DomNode*> pending(1, root.get());
-  while (!pending.empty()) {
-    const DomNode* node = pending.back();
-    pending.pop_back();
-    for (const auto& child : node->children) {
-      if (child.use_count() > 1) {
-        page->KeepTreeUntilSwept(root);
-        return;
-      }
-      pending.push_back(child.get());
-    }
-  }
-}
-
 void FreeForeign(JSRuntime* runtime, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
-  if (foreign->lazyNode) KeepTreeWhole(foreign);
+  if (foreign->lazyNode && foreign->owner) KeepTreeWhole(foreign->owner->OwnerPage(), foreign->lazyNode);
   if (foreign->collection && foreign->collection->scriptObject == JS_VALUE_GET_PTR(object)) {
     foreign->collection->scriptOwner = nullptr;
     foreign->collection->scriptObject = nullptr;
