@@ -26,7 +26,10 @@ const char kRowsPage[] =
     "  var body = document.getElementById('rows');\r\n"
     "  for (var i = 0; i < count; i++) {\r\n"
     "    var row = document.createElement('tr');\r\n"
+    // (An element for each row and cell on either engine: setAttribute keeps a value of the element's own.)
+    "    row.setAttribute('title', 'row ' + i);\r\n"
     "    var cell = document.createElement('td');\r\n"
+    "    cell.setAttribute('title', 'cell ' + i);\r\n"
     "    cell.appendChild(document.createTextNode('row ' + i));\r\n"
     "    row.appendChild(cell);\r\n"
     "    body.appendChild(row);\r\n"
@@ -68,11 +71,14 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
   folder.Write("rows.htm", kRowsPage);
   OnEveryEngine(folder, "rows.htm", [](const char* engine, HWND window) {
     ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine;
-    ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
     // (JScript's round makes an element for each node script meets, the standard engine's only for those
-    // something needs it of: here the rows removeChild takes.)
+    // something needs it of: here the rows and cells, whose setAttribute keeps a value of the element's
+    // own.)
     const LONG oneRound = StandInPageElementCount(window);
-    ASSERT_GT(oneRound, 1000) << engine << ": a round's elements";
+    ASSERT_GT(oneRound, 2000) << engine << ": a round's elements";
+    ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
+    // They go as the clear returns: their elements left the document.
+    EXPECT_LT(StandInPageElementCount(window), oneRound / 10) << engine << ": the cleared rows' elements";
     const double before = ResidentMegabytes();
     for (int round = 2; round <= 21; ++round) {
       ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine << " round " << round;
@@ -184,12 +190,14 @@ const SweepCase kHeldCases[] = {
     {"window.deep = null; return 'dropped'", L"dropped", true, 0},
 };
 
-TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
+// Runs the cases in order on the page, on each engine.
+template <size_t count>
+void RunSweepCases(const char* page, const SweepCase (&cases)[count]) {
   PageHostTestSetUp();
   PageFolder folder;
-  folder.Write("held.htm", kHeldPage);
-  OnEveryEngine(folder, "held.htm", [](const char* engine, HWND window) {
-    for (const SweepCase& test : kHeldCases) {
+  folder.Write("page.htm", page);
+  OnEveryEngine(folder, "page.htm", [&cases](const char* engine, HWND window) {
+    for (const SweepCase& test : cases) {
       const LONG before = StandInPageElementCount(window);
       EXPECT_EQ(EvaluateText(window, test.script), test.expected) << engine << ": " << test.script;
       if (!test.sweep) continue;
@@ -197,6 +205,105 @@ TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldO
       EXPECT_LE(StandInPageElementCount(window), before + test.grow) << engine << ": " << test.script;
     }
   });
+}
+
+TEST(PageDomSweep, AHeldRemovedElementKeepsItselfAndWhatScriptGaveItAndAnUnheldOneGoes) {
+  RunSweepCases(kHeldPage, kHeldCases);
+}
+
+// Elements that leave the document in every way a tree lets them (taken away with an ancestor, with
+// their parent's content replaced, moved into a tree out of the document, taken away while their event
+// is on its way), made out of it and put in it through a tree out of it, or made and never put in it.
+const char kLeavingPage[] =
+    "<!DOCTYPE html><html><head><title>Leaving</title></head><body>\r\n"
+    "<div id=\"place\"></div>\r\n"
+    "<div id=\"tree\"><p><b id=\"bold\">bold</b><i>it</i></p></div>\r\n"
+    "<div id=\"holder\"><p><em id=\"deep\">deep</em></p><p>other</p></div>\r\n"
+    "<div id=\"words\"><u id=\"under\">under</u> and more</div>\r\n"
+    "<div id=\"moving\"><span id=\"mover\">moves</span></div>\r\n"
+    "<div id=\"host\"><p id=\"clicker\">click</p></div>\r\n"
+    "<script>\r\n"
+    "var heard = [];\r\n"
+    "function garbage() {\r\n"
+    "  for (var i = 0; i < 3000; i++) document.createElement('i').appendChild(document.createTextNode('x'));\r\n"
+    "  return 'made';\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+const SweepCase kLeavingCases[] = {
+    // Met in the document and held while an ancestor is taken away: kept, put back, taken away again
+    // with its parent's content replaced, let go of: the tree's elements go.
+    {"window.bold = document.getElementById('bold'); bold.mark = 'm'; var tree = document.getElementById('tree');"
+     " tree.parentNode.removeChild(tree); tree = null; return String(document.getElementById('bold'))",
+     L"null", true, kAny},
+    {"return [bold.mark, bold.parentNode.parentNode.id, String(bold.parentNode.parentNode.parentNode)].join(' ')",
+     L"m tree null", false, 0},
+    {"document.getElementById('place').appendChild(bold.parentNode.parentNode);"
+     " return [document.getElementById('bold') === bold, document.getElementById('bold').mark].join(' ')",
+     L"true m", true, kAny},
+    {"document.getElementById('place').innerHTML = ''; garbage();"
+     " return [bold.mark, bold.parentNode.parentNode.id, String(bold.parentNode.parentNode.parentNode)].join(' ')",
+     L"m tree null", true, kAny},
+    {"return [bold.mark, bold.nextSibling.innerHTML, bold.parentNode.parentNode.firstChild.tagName].join(' ')",
+     L"m it P", false, 0},
+    {"window.bold = null; return 'dropped'", L"dropped", true, -3},
+    // Held below a tree that goes when its parent's content is replaced, or its text set.
+    {"window.deep = document.getElementById('deep'); deep.mark = 'deep';"
+     " document.getElementById('holder').innerHTML = '<i>new</i>'; garbage(); return deep.mark + ' ' + deep.innerHTML",
+     L"deep deep", true, kAny},
+    {"window.under = document.getElementById('under'); under.mark = 'under';"
+     " document.getElementById('words').textContent = ''; garbage(); return under.mark + ' ' + under.innerHTML",
+     L"under under", true, kAny},
+    {"return [deep.mark, deep.innerHTML, under.mark, under.innerHTML, document.getElementById('words').childNodes.length,"
+     " document.getElementById('holder').innerHTML].join(' ')",
+     L"deep deep under under 0 <i>new</i>", false, 0},
+    {"window.deep = null; window.under = null; return 'dropped'", L"dropped", true, -2},
+    // Moved by appendChild into a tree out of the document: kept with it while script holds the tree.
+    {"window.box = document.createElement('div'); var mover = document.getElementById('mover'); mover.mark = 'moved';"
+     " box.appendChild(mover); mover = null; garbage(); return String(document.getElementById('mover'))",
+     L"null", true, kAny},
+    {"return [box.firstChild.mark, box.firstChild.id, document.getElementById('moving').childNodes.length].join(' ')",
+     L"moved mover 0", false, 0},
+    // (The mover's element goes; the box's too on JScript, the standard engine having made it for the
+    // sweep only.)
+    {"window.box = null; return 'dropped'", L"dropped", true, -1},
+    // Made, put in a tree out of the document, and that tree put in the document: kept there.
+    {"var outer = document.createElement('section'); var made = document.createElement('em'); made.id = 'made';"
+     " made.mark = 'made'; outer.appendChild(made); document.getElementById('place').appendChild(outer);"
+     " outer = made = null; return garbage()",
+     L"made", true, 2},
+    {"var made = document.getElementById('made'); return [made.mark, made.parentNode.tagName].join(' ')",
+     L"made SECTION", false, 0},
+    // Moved within the document again and again (each move takes it out and puts it back), swept
+    // between the rounds: each stays with its expando, and the rows' order is the last one made.
+    {"var place = document.getElementById('place'); place.innerHTML = '';"
+     " for (var i = 0; i < 300; i++) { var row = place.appendChild(document.createElement('p')); row.mark = 'p' + i; }"
+     " return place.childNodes.length",
+     L"300", true, kAny},
+    {"var place = document.getElementById('place');"
+     " for (var round = 0; round < 8; round++) { for (var i = 0; i < 300; i++) place.appendChild(place.firstChild); }"
+     " place.insertBefore(place.lastChild, place.firstChild); return garbage()",
+     L"made", true, 0},
+    {"var place = document.getElementById('place'); var rows = place.childNodes;"
+     " return [rows.length, rows[0].mark, rows[1].mark, rows[299].mark].join(' ')",
+     L"300 p299 p0 p298", false, 0},
+    {"document.getElementById('place').innerHTML = ''; return 'cleared'", L"cleared", true, -300},
+    // Made and never put anywhere: texts, comments and elements go.
+    {"for (var i = 0; i < 2000; i++) { document.createTextNode('t' + i); document.createComment('c' + i);"
+     " document.createElement('b'); } return 'made'",
+     L"made", true, 0},
+    // Its tree taken away by its own handler while its event is on its way: the listener on the tree's
+    // root still hears it; the tree is held while script holds it and goes once let go of.
+    {"var clicker = document.getElementById('clicker'); heard = [];"
+     " clicker.addEventListener('click', function () { var host = this.parentNode; host.parentNode.removeChild(host);"
+     "   garbage(); heard.push('removed'); }, false);"
+     " document.getElementById('host').addEventListener('click', function (e) { heard.push('host ' + e.target.id); }, false);"
+     " clicker.click(); clicker = null; return heard.join(', ') + ' ' + (document.getElementById('host') === null)",
+     L"removed, host clicker true", true, kAny},
+};
+
+TEST(PageDomSweep, ElementsLeavingTheDocumentAnyWayAreKeptWhileHeldAndGoOnceLetGoOf) {
+  RunSweepCases(kLeavingPage, kLeavingCases);
 }
 
 }  // namespace

@@ -513,7 +513,7 @@ bool DomNode::Append(const std::shared_ptr<DomNode>& child) { return InsertBefor
 bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode* before) {
   if (!child || child->IsAncestorOf(this) || kind != kElement) return false;
   if (child->IsFragment()) {
-    std::vector<std::shared_ptr<DomNode>> moved;
+    FrontGapVector<std::shared_ptr<DomNode>> moved;
     moved.swap(child->children);
     for (auto& node : moved) {
       node->parent = nullptr;
@@ -540,12 +540,14 @@ bool DomNode::Remove(const DomNode* child) {
   std::shared_ptr<DomNode> keep = children[at];
   children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
   keep->parent = nullptr;
+  DomTakenOut(this, &keep, 1);
   DomTreeChanged();
   return true;
 }
 
 void DomNode::RemoveChildren() {
   for (auto& child : children) child->parent = nullptr;
+  DomTakenOut(this, children.begin(), children.size());
   children.clear();
   DomTreeChanged();
 }
@@ -584,8 +586,9 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragment(const std::string& html, 
   job.nextSerial = nextSerial;
   RunParse(&job);
   DomTreeChanged();
-  std::vector<std::shared_ptr<DomNode>> nodes;
-  nodes.swap(holder.children);
+  std::vector<std::shared_ptr<DomNode>> nodes(std::make_move_iterator(holder.children.begin()),
+                                              std::make_move_iterator(holder.children.end()));
+  holder.children.clear();
   for (auto& node : nodes) node->parent = nullptr;
   return nodes;
 }

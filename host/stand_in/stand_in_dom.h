@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/stand_in/stand_in_front_gap_vector.h"
+
 namespace stand_in {
 
 constexpr int kDomMaxDepth = 200;
@@ -65,6 +67,8 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   // once script or the user changed it (null until then: most nodes are no fields and pay a pointer).
   signed char checkedness = -1;
   bool checkedChanged = false;
+  // The page's sweep's marks (kDomHeldByElement, kDomWatchedDocument, kDomSweptAway, kDomOnSweepList).
+  unsigned char marks = 0;
   unsigned serial = 0;
   // Where an element whose content overflows it is scrolled to (pixels).
   long scrollLeft = 0;
@@ -74,7 +78,8 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
   std::vector<std::pair<std::string, std::string>> attributes;
   std::string text;  // text and comment nodes
   DomNode* parent = nullptr;
-  std::vector<std::shared_ptr<DomNode>> children;
+  // Emptied from the front without moving the others at each step (stand_in_front_gap_vector.h).
+  FrontGapVector<std::shared_ptr<DomNode>> children;
   std::unique_ptr<std::string> changedValue;
 
   // The attribute's value (names match in any case), or null.
@@ -101,6 +106,23 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
     return kind == kElement && tag.size() == sizeof(kDomFragmentTag) - 1 && tag[0] == '#' && tag == kDomFragmentTag;
   }
 };
+
+// A node's marks: a page's element holds it; it is the root of a document a page watches; a sweep is
+// letting go of the element that holds it (while the sweep runs); the element that holds it is on the
+// list of those the page's next sweep looks at.
+constexpr unsigned char kDomHeldByElement = 1;
+constexpr unsigned char kDomWatchedDocument = 2;
+constexpr unsigned char kDomSweptAway = 4;
+constexpr unsigned char kDomOnSweepList = 8;
+// A page watches its document on its thread: each node below the root marked kDomHeldByElement that
+// leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
+// that the page's sweep looks at the elements out of the document without walking the others
+// (stand_in_sweep.cpp). A null root stops the context's watch.
+using DomLeftFunction = void (*)(void* context, DomNode* node);
+void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left);
+// Tells the watch of the tree `from` is in (the nodes' parent until now) of the nodes taken away from
+// it (called by the tree's changes).
+void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count);
 
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);

@@ -344,7 +344,8 @@ class Element final : public Bag {
   // elements of their own: scripts, frames, behaviour tags).
   const std::shared_ptr<DomNode>& Node() const { return node_; }
   Page* OwnerPage() const { return page_; }
-  void SetNode(std::shared_ptr<DomNode> node) { node_ = std::move(node); }
+  // (The page's sweep notes it: stand_in_sweep.cpp.)
+  void SetNode(std::shared_ptr<DomNode> node);
   // True when the element has state of its own beyond its node, listeners and expandos (a frame's
   // document, behaviours, event sinks' connection points): the page keeps it while it lives.
   bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
@@ -796,12 +797,16 @@ class Page {
   // The element of the page behind a script value, or null.
   Element* ElementOf(const VARIANT* value) const;
   // Frees the elements out of the document that nothing reaches any more (stand_in_sweep.cpp) when
-  // their count grew by half since the last time and no native frame holds one by raw pointer: called
-  // where the page's work returns to the message loop (a timer, a message of the view or of a control,
-  // a call of the window or document from outside).
+  // enough elements may have become such since the last time and no native frame holds one by raw
+  // pointer: called where the page's work returns to the message loop (a timer, a message of the view
+  // or of a control, a call of the window or document from outside).
   void SweepWhenDue();
   // Frees them now (the caller makes sure no frame holds one); the number of elements freed.
   size_t Sweep();
+  // The sweep's notes (stand_in_sweep.cpp): the element now holds its node (Element::SetNode), and
+  // the page's document (the page told of its nodes held by elements that leave it).
+  void NoteHeldNode(Element* element);
+  void WatchDocument();
   // Lays the page out for its view now when it is stale (what script asks
   // of geometry is answered as laid out); false without a layout or view.
   bool LayOutForScript();
@@ -976,8 +981,10 @@ class Page {
   // The node's element found by its serial, or made with that tag name (one look-up either way).
   Element* WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName);
   PooledMap<unsigned, Element*> wrappers_;  // held through elements_
-  // The count of elements at which SweepWhenDue sweeps next.
-  size_t sweepAt_ = 0;
+  // The elements that may be out of the document (made or met there, or whose node left it since),
+  // each once: what a sweep looks at. The first `outsideKept_` were held at the last sweep.
+  std::vector<Element*> outside_;
+  size_t outsideKept_ = 0;
   // The elements without a node (scripts, frames) among elements_[0,
   // looseSeen_): getElementById asks them by their own id.
   mutable std::vector<Element*> loose_;

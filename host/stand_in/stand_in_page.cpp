@@ -2276,6 +2276,9 @@ void Page::Close() {
   DetachAndRelease(document);
   scripts_.clear();
   DestroyControls();
+  if (dom_) DomWatchDocument(this, nullptr, nullptr);
+  outside_.clear();
+  outsideKept_ = 0;
   wrappers_.clear();
   layout_.reset();
   dom_.reset();

@@ -6,19 +6,31 @@
 // listeners, while anything can still ask for it. Out of the document, a tree of nodes that no script
 // object, native holder or page state reaches again can never be asked for: its elements and nodes go.
 //
+// What: a sweep looks only at the elements that may be out of the document (outside_, each once: its
+// node marked kDomOnSweepList while it is there), never at the page's others: those given a node out of
+// the document (Element::SetNode tells NoteHeldNode, for every element made or met for a node), and
+// those whose node left the document since, taken away itself or with an ancestor (the page watches its
+// document: the tree tells it of each node an element holds, marked kDomHeldByElement, as it leaves).
+// Those found back in the document drop out of the list (they join it again when they leave again);
+// those found held stay for the next sweep. An element of a tree the list misses (none should be) holds the tree's
+// node beyond the elements found, so that the tree is judged held: a miss keeps, it never frees.
+//
 // When: SweepWhenDue runs where the page's work returns to the message loop (after a timer, a message of
 // the view or of a form control, a call of the window or document from outside), and sweeps only when no
 // frame that may hold an element or node by raw pointer runs on the thread (PageBusy: event dispatch,
 // script runs and calls, handlers, timers, the messages, the window's and document's members, which
-// alert's and confirm's message loops run under) and the page's engine runs no script. The count of
-// elements must have grown by half since the last sweep: a sweep walks the page's elements once, so its
-// cost is spread over the elements made since.
+// alert's and confirm's message loops run under) and the page's engine runs no script. The elements
+// added to the list since the last sweep must number kSweepAfter, and half of those the last sweep
+// found held: a sweep's cost follows the list, spread over the elements added to it since. A page
+// that builds rows and clears them sweeps as it clears (their elements left), not as it builds (the
+// rows made out of the document are looked at once, found in it, and dropped from the list).
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+
+#include "host/stand_in/stand_in_open_map.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 
@@ -26,12 +38,22 @@ namespace {
 
 thread_local unsigned t_busyFrames = 0;
 
-// The first sweep comes when the page holds this many elements (a page that makes few never sweeps).
-constexpr size_t kFirstSweepAt = 2048;
+// A sweep comes once this many elements were added to the list of those that may be out of the document.
+constexpr size_t kSweepAfter = 1024;
 
 const DomNode* TreeRoot(const DomNode* node) {
   while (node->parent) node = node->parent;
   return node;
+}
+
+// The root of the node's tree: the document when the node is in it. (*inDocument: a node found in it
+// last, which the walks of the nodes near it, as a row's cells after the row, meet before the root.)
+const DomNode* RootOf(const DomNode* node, const DomNode* document, const DomNode** inDocument) {
+  const DomNode* at = node;
+  while (at->parent && at != *inDocument) at = at->parent;
+  if (at != document && at != *inDocument) return at;
+  *inDocument = node;
+  return document;
 }
 
 // The references to an element beyond the page's own.
@@ -59,102 +81,168 @@ bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const 
   return true;
 }
 
+// The documents watched on this thread: (root, the watch's context, its function).
+struct DocumentWatch {
+  DomNode* root;
+  void* context;
+  DomLeftFunction left;
+};
+ThreadSlot<std::vector<DocumentWatch>> g_documentWatches;
+
 }  // namespace
+
+void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left) {
+  // The context's watch goes (its root may be gone already: its mark stays on a root still held,
+  // which no watch answers), and so does any other of the root's (one whose context went without
+  // stopping it, at the place of a root since freed).
+  std::vector<DocumentWatch>& watches = g_documentWatches.Get();
+  auto replaced = [&](const DocumentWatch& watch) { return watch.context == context || watch.root == root; };
+  watches.erase(std::remove_if(watches.begin(), watches.end(), replaced), watches.end());
+  if (!root) return;
+  root->marks |= kDomWatchedDocument;
+  watches.push_back({root, context, left});
+}
+
+void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count) {
+  if (!count) return;
+  const DomNode* root = TreeRoot(from);
+  if (!(root->marks & kDomWatchedDocument)) return;
+  std::vector<DocumentWatch>* watches = g_documentWatches.Find();
+  if (!watches) return;
+  for (const DocumentWatch& watch : *watches) {
+    if (watch.root != root) continue;
+    for (size_t i = 0; i < count; ++i) {
+      DomNode* top = nodes[i].get();
+      for (DomNode* node = top; node; node = DomNextInTree(node, top)) {
+        if (node->marks & kDomHeldByElement) watch.left(watch.context, node);
+      }
+    }
+    return;
+  }
+}
 
 unsigned* PageBusy::ThisThread() { return &t_busyFrames; }
 bool PageBusy::Any() { return t_busyFrames != 0; }
 
+void Element::SetNode(std::shared_ptr<DomNode> node) {
+  node_ = std::move(node);
+  if (page_) page_->NoteHeldNode(this);
+}
+
+void Page::NoteHeldNode(Element* element) {
+  DomNode* node = element->Node().get();
+  if (!node) return;
+  node->marks |= kDomHeldByElement;
+  if (TreeRoot(node) != dom_.get() && !(node->marks & kDomOnSweepList)) {
+    node->marks |= kDomOnSweepList;
+    outside_.push_back(element);
+  }
+}
+
+void Page::WatchDocument() {
+  DomWatchDocument(this, dom_.get(), [](void* context, DomNode* node) {
+    Page* page = static_cast<Page*>(context);
+    if (node->marks & kDomOnSweepList) return;
+    const auto found = page->wrappers_.find(node->serial);
+    if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
+    node->marks |= kDomOnSweepList;
+    page->outside_.push_back(found->second);
+  });
+}
+
 void Page::SweepWhenDue() {
   if (stopped || PageBusy::Any() || (engine_ && engine_->Running())) return;
-  if (elements_.size() < std::max(sweepAt_, kFirstSweepAt)) return;
+  if (outside_.size() - outsideKept_ < std::max(kSweepAfter, outsideKept_ / 2)) return;
   Sweep();
-  sweepAt_ = elements_.size() + elements_.size() / 2;
 }
 
 size_t Page::Sweep() {
   if (stopped) return 0;
   WrapTreesUntilSwept();
-  // What the page keeps by raw pointer stays.
-  std::unordered_set<const Element*> kept{focused_, body};
-  kept.insert(scripts_.begin(), scripts_.end());
-  for (const auto& entry : formFields_) kept.insert(entry.first);
-  for (const auto& entry : behaviorSerials_) kept.insert(entry.first);
-  // The elements out of the document by the root of their tree: (root, index in elements_), each tree's
-  // together in the order they were made. A tree's elements mostly come one after another in the list
-  // (made together), so it is their runs that are put in order.
-  std::vector<std::pair<const DomNode*, size_t>> outside;
-  struct Run {
-    const DomNode* root;
-    size_t first, end;  // in outside
-    bool operator<(const Run& other) const {
-      return root != other.root ? root < other.root : first < other.first;
-    }
-  };
-  std::vector<Run> runs;
+  // The elements of the list out of the document by the root of their tree, each once.
+  std::vector<std::pair<const DomNode*, Element*>> outside;
   const DomNode* document = dom_.get();
-  for (size_t i = 0; i < elements_.size(); ++i) {
-    const DomNode* node = elements_[i]->Node().get();
-    if (!node) continue;  // scripts, frames and behaviour tags of their own
-    const DomNode* root = TreeRoot(node);
-    if (root == document) continue;
-    if (runs.empty() || runs.back().root != root) runs.push_back({root, outside.size(), outside.size()});
-    outside.emplace_back(root, i);
-    runs.back().end = outside.size();
+  const DomNode* inDocument = document;
+  for (Element* element : outside_) {
+    DomNode* node = element->Node().get();
+    const DomNode* root = node ? RootOf(node, document, &inDocument) : document;
+    if (root != document) {
+      outside.emplace_back(root, element);
+    } else if (node) {
+      node->marks &= static_cast<unsigned char>(~kDomOnSweepList);  // until it leaves again
+    }
   }
-  std::sort(runs.begin(), runs.end());
-  if (runs.size() > 1) {
-    std::vector<std::pair<const DomNode*, size_t>> grouped;
-    grouped.reserve(outside.size());
-    for (const Run& run : runs) grouped.insert(grouped.end(), outside.begin() + run.first, outside.begin() + run.end);
-    outside.swap(grouped);
+  outside_.clear();
+  std::sort(outside.begin(), outside.end());
+  // (Each is there once, by its node's mark; one counted twice would pass for a holder of its tree.)
+  outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+  // What the page keeps by raw pointer stays.
+  OpenMap<const Element*, bool> kept;
+  if (!outside.empty()) {
+    auto keep = [&kept](const Element* element) {
+      if (element) kept[element] = true;
+    };
+    keep(focused_);
+    keep(body);
+    for (const Element* script : scripts_) keep(script);
+    for (const auto& entry : formFields_) keep(entry.first);
+    for (const auto& entry : behaviorSerials_) keep(entry.first);
   }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
-  std::vector<bool> freed(elements_.size(), false);
+  std::vector<Element*> freed;
   std::vector<std::shared_ptr<DomNode>> roots;
   std::vector<const DomNode*> pending;
-  size_t count = 0;
   for (size_t first = 0, end = 0; first < outside.size(); first = end) {
     const DomNode* root = outside[first].first;
     bool held = false;
     for (end = first; end < outside.size() && outside[end].first == root; ++end) {
-      Element* element = elements_[outside[end].second];
+      Element* element = outside[end].second;
       held = held || kept.count(element) || element->HoldsOwnState() ||
              OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
     }
-    if (held || !HeldOnlyByTree(root, end - first, &pending)) continue;
+    if (held || !HeldOnlyByTree(root, end - first, &pending)) {
+      for (size_t at = first; at < end; ++at) outside_.push_back(outside[at].second);
+      continue;
+    }
     // The tree goes down whole from its root once its elements let go of their nodes.
     roots.push_back(const_cast<DomNode*>(root)->shared_from_this());
     for (size_t at = first; at < end; ++at) {
-      Element* element = elements_[outside[at].second];
-      const auto wrapper = wrappers_.find(element->Node()->serial);
+      Element* element = outside[at].second;
+      DomNode* node = element->Node().get();
+      const auto wrapper = wrappers_.find(node->serial);
       if (wrapper != wrappers_.end() && wrapper->second == element) wrappers_.erase(wrapper);
-      freed[outside[at].second] = true;
-      ++count;
+      node->marks |= kDomSweptAway;
+      freed.push_back(element);
     }
   }
-  if (!count) return 0;
+  outsideKept_ = outside_.size();
+  if (freed.empty()) return 0;
+  // Out of the page's list first (in its order: found by their nodes' marks), then let go of.
+  std::vector<Element*> going;
+  going.reserve(freed.size());
+  size_t staying = 0, seenBefore = 0;
   for (size_t i = 0; i < elements_.size(); ++i) {
-    if (!freed[i]) continue;
     Element* element = elements_[i];
-    elements_[i] = nullptr;
+    const DomNode* node = element->Node().get();
+    if (!node || !(node->marks & kDomSweptAway)) {
+      elements_[staying++] = element;
+      continue;
+    }
+    // The elements without a node seen so far keep their places before looseSeen_.
+    if (i < looseSeen_) ++seenBefore;
+    going.push_back(element);
+  }
+  elements_.resize(staying);
+  looseSeen_ -= seenBefore;
+  for (Element* element : freed) element->Node()->marks &= static_cast<unsigned char>(~kDomSweptAway);
+  for (Element* element : going) {
     if (engine_) engine_->ForgetUnreachable(element);
     element->Detach();
     element->Release();
   }
   roots.clear();
-  // The list closes up; the elements without a node seen so far keep their places before looseSeen_.
-  size_t kept_ = 0, seenBefore = 0;
-  for (size_t i = 0; i < elements_.size(); ++i) {
-    if (freed[i]) {
-      if (i < looseSeen_) ++seenBefore;
-      continue;
-    }
-    elements_[kept_++] = elements_[i];
-  }
-  elements_.resize(kept_);
-  looseSeen_ -= seenBefore;
-  return count;
+  return going.size();
 }
 
 namespace {

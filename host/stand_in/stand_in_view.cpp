@@ -14,6 +14,7 @@ void Page::ReadDocument(const std::string& bytes) {
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   DomMode mode = DomMode::kStandards;
   dom_ = DomParseDocument(text, &nextSerial_, &mode);
+  WatchDocument();
   BrowserServices* services = browser;
   layout_.reset(new PageLayout(url, [services](const std::wstring& address, std::string* out) {
     HRESULT status = S_OK;
