@@ -26,7 +26,10 @@ const char kRowsPage[] =
     "  var body = document.getElementById('rows');\r\n"
     "  for (var i = 0; i < count; i++) {\r\n"
     "    var row = document.createElement('tr');\r\n"
+    // (An element for each row and cell on either engine: setAttribute keeps a value of the element's own.)
+    "    row.setAttribute('title', 'row ' + i);\r\n"
     "    var cell = document.createElement('td');\r\n"
+    "    cell.setAttribute('title', 'cell ' + i);\r\n"
     "    cell.appendChild(document.createTextNode('row ' + i));\r\n"
     "    row.appendChild(cell);\r\n"
     "    body.appendChild(row);\r\n"
@@ -68,8 +71,11 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
   folder.Write("rows.htm", kRowsPage);
   OnEveryEngine(folder, "rows.htm", [](const char* engine, HWND window) {
     ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine;
+    // (JScript's round makes an element for each node script meets, the standard engine's only for those
+    // something needs it of: here the rows and cells, whose setAttribute keeps a value of the element's
+    // own.)
     const LONG oneRound = StandInPageElementCount(window);
-    ASSERT_GT(oneRound, 3000) << engine << ": a round's elements";
+    ASSERT_GT(oneRound, 2000) << engine << ": a round's elements";
     ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
     // They go as the clear returns: their elements left the document.
     EXPECT_LT(StandInPageElementCount(window), oneRound / 10) << engine << ": the cleared rows' elements";
@@ -136,8 +142,9 @@ const SweepCase kHeldCases[] = {
      L"true bar", true, 0},
     {"heard = []; document.getElementById('kept').click(); return heard.join(', ')",
      L"attribute kept, listener kept", false, 0},
-    // Removed again and let go: its handler and listener are no one's to call any more.
-    {"document.getElementById('place').removeChild(kept); kept = null; return 'dropped'", L"dropped", true, -3},
+    // Removed again and let go: its handler and listener are no one's to call any more (its element goes,
+    // and on JScript its span's and text's too; the standard engine made none for those).
+    {"document.getElementById('place').removeChild(kept); kept = null; return 'dropped'", L"dropped", true, -1},
     // Removed by its own handler while its event is on its way: the listener after it still runs on it.
     {"var self = document.createElement('p'); self.id = 'self'; document.getElementById('place').appendChild(self);"
      " self.onclick = function () { this.parentNode.removeChild(this); garbage(); heard.push('removed'); };"
@@ -172,6 +179,15 @@ const SweepCase kHeldCases[] = {
     {"return [inner.length, inner[0].mark, inner[1].innerHTML, inner[0].parentNode.parentNode.lastChild.innerHTML].join(' ')",
      L"2 deep y z", false, 0},
     {"window.inner = null; return 'dropped'", L"dropped", true, 0},
+    // A removed tree whose root script let go of while it holds a node deep inside: kept whole (the
+    // standard engine made no element for any of it), then let go of.
+    {"var outer = document.createElement('div'); outer.innerHTML = '<p><i>x</i></p>';"
+     " window.deep = outer.firstChild.firstChild; outer = null; garbage(); return deep.parentNode.tagName",
+     L"P", true, kAny},
+    {"return [deep.parentNode.tagName, deep.parentNode.parentNode.tagName, deep.innerHTML,"
+     " String(deep.parentNode.parentNode.parentNode)].join(' ')",
+     L"P DIV x null", false, 0},
+    {"window.deep = null; return 'dropped'", L"dropped", true, 0},
 };
 
 // Runs the cases in order on the page, on each engine.
@@ -248,7 +264,9 @@ const SweepCase kLeavingCases[] = {
      L"null", true, kAny},
     {"return [box.firstChild.mark, box.firstChild.id, document.getElementById('moving').childNodes.length].join(' ')",
      L"moved mover 0", false, 0},
-    {"window.box = null; return 'dropped'", L"dropped", true, -2},
+    // (The mover's element goes; the box's too on JScript, the standard engine having made it for the
+    // sweep only.)
+    {"window.box = null; return 'dropped'", L"dropped", true, -1},
     // Made, put in a tree out of the document, and that tree put in the document: kept there.
     {"var outer = document.createElement('section'); var made = document.createElement('em'); made.id = 'made';"
      " made.mark = 'made'; outer.appendChild(made); document.getElementById('place').appendChild(outer);"

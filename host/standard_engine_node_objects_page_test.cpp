@@ -69,6 +69,35 @@ const EngineCase kIdentityCases[] = {
      L"false,true,true"},
 };
 
+// Nodes the standard engine first meets without their element objects (made by the factories, answered
+// by a member): what needs the element later (an expando, a listener, a handler, COM, a member of the
+// element's own) finds the same object, and the tree's members before and after answer alike.
+const EngineCase kWithoutElementCases[] = {
+    {"var d = document.createElement('div'), t = document.createTextNode('x'); d.appendChild(t);"
+     " d.className = 'c'; d.id = 'made'; var seen = [d.firstChild === t, t.parentNode === d, d.className];"
+     " d.mark = 1; seen.push(back(d) === d, back(t) === t, d.mark, d.firstChild === t, d.tagName, t.data);"
+     " return seen.join(',')",
+     L"true,true,c,true,true,1,true,DIV,x"},
+    {"var d = document.createElement('div'); document.body.appendChild(d); var heard = [];"
+     " d.addEventListener('ding', function (e) { heard.push(e.target === d, this === d); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('ding', true, true); document.body.lastChild.dispatchEvent(e);"
+     " var last = document.body.lastChild === d; document.body.removeChild(d); return heard.join(',') + ' ' + last",
+     L"true,true true"},
+    {"var b = document.createElement('b'); document.body.appendChild(b); var n = 0;"
+     " b.onclick = function () { n++; }; b.click(); document.body.lastChild.click(); document.body.removeChild(b);"
+     " return n",
+     L"2"},
+    {"var p = document.getElementById('p'), t = p.firstChild; t.mark = 'm';"
+     " return [p.firstChild.mark, back(t) === t, back(p) === p, p.firstChild === t].join(',')",
+     L"m,true,true,true"},
+    // A node put in by its object, its element's value set afterwards, read through COM.
+    {"var s = document.createElement('span'); document.getElementById('box').appendChild(s);"
+     " s.setAttribute('mark', 'own'); var b = back(document.getElementById('box').lastChild);"
+     " var seen = [b === s, b.getAttribute('mark')]; document.getElementById('box').removeChild(s);"
+     " return seen.join(',')",
+     L"true,own"},
+};
+
 // A subtree built outside the document (more changes than the layout follows one by one), then put in,
 // moved out, changed and put back: what is laid out is what the tree holds each time.
 const char kBuiltOutsidePage[] =
@@ -106,6 +135,11 @@ class StandardEngineNodeObjectsTest : public ::testing::Test {
 TEST_F(StandardEngineNodeObjectsTest, OneNodeIsOneObjectThroughEveryPath) {
   folder_.Write("page.htm", kNodeObjectsPage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kIdentityCases);
+}
+
+TEST_F(StandardEngineNodeObjectsTest, ANodeMetWithoutItsElementIsTheSameObjectOnceItNeedsIt) {
+  folder_.Write("page.htm", kNodeObjectsPage);
+  ExpectEveryEngineAnswers(folder_, "page.htm", kWithoutElementCases);
 }
 
 TEST_F(StandardEngineNodeObjectsTest, ASubtreeBuiltOutsideTheDocumentIsLaidOutWhereItJoins) {

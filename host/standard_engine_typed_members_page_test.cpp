@@ -91,6 +91,14 @@ const EngineCase kTypedMemberCases[] = {
      " failure(function () { document.createElement(''); }), failure(function () { b.replaceChild(b, null); })"
      "].join('|')",
      L"-2147352562|-2147024809|-2147024809|-2147024809|-2147352562|-2147024809"},
+    // No node at all, or an object that is none; setAttribute without a name or a value sets nothing.
+    {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
+     " var b = document.getElementById('box'); var n = b.childNodes.length;"
+     " return [failure(function () { b.appendChild(); }), failure(function () { b.appendChild(null); }),"
+     " failure(function () { b.appendChild(document); }), failure(function () { b.setAttribute('x'); }),"
+     " failure(function () { b.setAttribute('', 'y'); }), String(b.getAttribute('x')), b.childNodes.length === n"
+     "].join('|')",
+     L"-2147352562|-2147352562|-2147024809|-2147352562|-2147352562|null|true"},
 };
 
 const char kAttributePathsPage[] =
@@ -130,6 +138,15 @@ const EngineCase kAttributePathsCases[] = {
     // A name no member has: the element's value of that name too.
     {"document.getElementById('s').setAttribute('name', 'nm'); return paths('name')",
      L"nm|nm|nm|1|true|nm|nm"},
+    // A name no member has, set again in other letters' case and of other kinds: the element's value of that
+    // name follows the last.
+    {"var s = document.getElementById('s'); s.setAttribute('mark', 'first'); s.setAttribute('MARK', '\\u00e7a 2');"
+     " return paths('mark')",
+     L"\u00e7a 2|\u00e7a 2|\u00e7a 2|1|true|\u00e7a 2|\u00e7a 2"},
+    {"document.getElementById('s').setAttribute('mark', 12); return paths('mark')", L"12|12|12|1|true|12|12"},
+    // (VBScript writes the element's own truth value in its own words.)
+    {"document.getElementById('s').setAttribute('mark', true); return paths('mark')",
+     L"true|true|true|1|true|true|True"},
     // A handler set as an attribute runs.
     {"var s = document.getElementById('s'); s.setAttribute('onclick', 'clicked++'); s.click(); s.click();"
      " return clicked + ' ' + s.getAttribute('onclick')",

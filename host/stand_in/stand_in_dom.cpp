@@ -304,12 +304,27 @@ void Escape(const std::string& text, bool attribute, std::string* out) {
 
 }  // namespace
 
+namespace {
+
+template <typename Char>
+bool AllAscii(const Char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AsciiOnly(const char* text, size_t length) {
+  return AllAscii(reinterpret_cast<const unsigned char*>(text), length);
+}
+
+bool AsciiOnly(const wchar_t* text, size_t length) { return AllAscii(text, length); }
+
 std::string Utf8Of(const std::wstring& text) {
   if (text.empty()) return std::string();
-  // ASCII, as most names and values are, is itself (no call of the system).
-  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) {
-    return std::string(text.begin(), text.end());
-  }
+  if (AsciiOnly(text.data(), text.size())) return std::string(text.begin(), text.end());
   int count = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                   nullptr);
   std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
@@ -325,7 +340,7 @@ namespace {
 void AppendUtf16(const char* text, size_t length, std::wstring* out) {
   if (!length) return;
   // ASCII, as most names and values are, is itself (no call of the system).
-  if (std::all_of(text, text + length, [](char c) { return (c & 0x80) == 0; })) {
+  if (AsciiOnly(text, length)) {
     out->append(text, text + length);
     return;
   }

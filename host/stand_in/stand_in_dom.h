@@ -132,6 +132,10 @@ std::wstring Utf16Of(const std::string& text);
 // character, as a BSTR's conversion makes it (in place: the same three bytes' room).
 std::wstring Utf16OfScriptText(const char* text, size_t length);
 void MendLoneSurrogates(std::string* text);
+// True when every character of the text is ASCII: UTF-8 and UTF-16 write it as the same numbers (most
+// of a page's names and values), taken over one by one without asking the system.
+bool AsciiOnly(const char* text, size_t length);
+bool AsciiOnly(const wchar_t* text, size_t length);
 
 // The mode a document's doctype, or its lack, selects (the HTML standard's
 // rules).

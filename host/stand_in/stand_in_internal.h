@@ -194,6 +194,8 @@ class Bag : public ScriptObject {
  public:
   Bag();
   void Set(const wchar_t* name, const VARIANT& value);
+  // Sets the value taken from *value (left empty), without a copy.
+  void Keep(const wchar_t* name, VARIANT* value);
   void SetText(const wchar_t* name, const wchar_t* text);
   void SetNumber(const wchar_t* name, LONG value);
 
@@ -786,6 +788,13 @@ class Page {
   // The script object of any node of the tree: elements as WrapNode, text
   // and comment nodes too (given a serial on first use). Null for null.
   Element* WrapAny(const std::shared_ptr<DomNode>& node);
+  // The element object the page has made for the node, or null (none made yet).
+  Element* WrapperOf(const DomNode* node) const;
+  // The root of a tree out of the document whose last holder went (the standard engine's object of it,
+  // made without its element) while something else still holds a node of it: kept whole until the next
+  // sweep, which gives it its element and frees it when nothing reaches it (as the root's element would
+  // have kept it).
+  void KeepTreeUntilSwept(std::shared_ptr<DomNode> root) { treesUntilSwept_.push_back(std::move(root)); }
   // The element of the page behind a script value, or null.
   Element* ElementOf(const VARIANT* value) const;
   // Frees the elements out of the document that nothing reaches any more (stand_in_sweep.cpp) when
@@ -961,6 +970,9 @@ class Page {
   bool vbscriptFailed_ = false;
   std::vector<PageTimer> timers_;
   std::vector<Element*> elements_;  // detached when the page closes
+  std::vector<std::shared_ptr<DomNode>> treesUntilSwept_;  // see KeepTreeUntilSwept
+  // The sweep's first step: the trees kept until it get their roots' elements, to be judged as others.
+  void WrapTreesUntilSwept();
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
   std::vector<BehaviorBinding*> behaviors_;
@@ -970,6 +982,8 @@ class Page {
   std::shared_ptr<DomNode> dom_;
   std::unique_ptr<PageLayout> layout_;
   unsigned nextSerial_ = 1;
+  // The node's element found by its serial, or made with that tag name (one look-up either way).
+  Element* WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName);
   PooledMap<unsigned, Element*> wrappers_;  // held through elements_
   // The elements that may be out of the document (made or met there, or whose node left it since),
   // each once: what a sweep looks at. The first `outsideKept_` were held at the last sweep.

@@ -21,7 +21,10 @@ constexpr UINT kPutValue = ~0u;
 const VARIANT* TypedArgument(TypedValues* values, UINT index);
 DISPPARAMS* TypedParams(TypedValues* values);
 std::string TypedArgumentText(TypedValues* values, UINT index);
+std::wstring TypedArgumentWideText(TypedValues* values, UINT index);
+bool TypedTakeArgument(TypedValues* values, UINT index, VARIANT* out);
 Element* TypedArgumentElement(TypedValues* values, Page* page, UINT index);
+DomNode* TypedArgumentNode(TypedValues* values, Page* page, UINT index, Element** element);
 void TypedAnswerText(TypedValues* values, const std::string& text);
 void TypedAnswerNumber(TypedValues* values, LONG number);
 void TypedAnswerBool(TypedValues* values, bool value);
@@ -48,11 +51,31 @@ struct MemberCall {
   std::string ArgText(UINT index) const {
     return typed ? TypedArgumentText(typed, index) : Utf8Of(ArgumentText(Arg(index)));
   }
+  // An argument's text as COM reads it from the argument's VARIANT, in UTF-16 (a name the element's own
+  // values are kept by).
+  std::wstring ArgWideText(UINT index) const {
+    return typed ? TypedArgumentWideText(typed, index) : ArgumentText(Arg(index));
+  }
+  // The argument as a VARIANT of the caller's own (false, *out empty, when the call has none there):
+  // through COM a copy, on the typed path the conversion made for the call, taken from it.
+  bool TakeArg(UINT index, VARIANT* out) const {
+    if (typed) return TypedTakeArgument(typed, index, out);
+    VariantInit(out);
+    const VARIANT* value = Arg(index);
+    return value && SUCCEEDED(VariantCopy(out, const_cast<VARIANT*>(value)));
+  }
   std::string ValueText() const { return typed ? TypedArgumentText(typed, kPutValue) : Utf8Of(ArgumentText(Value())); }
   // The element of this page an argument is, or null.
   Element* ArgElement(UINT index) const {
     if (typed) return TypedArgumentElement(typed, page, index);
     return page ? page->ElementOf(Arg(index)) : nullptr;
+  }
+  // The node of the tree an argument is (a node object of this page, or its element object), or null;
+  // *element gets its element object, null for a node object the standard engine made without one.
+  DomNode* ArgNode(UINT index, Element** element) const {
+    if (typed) return TypedArgumentNode(typed, page, index, element);
+    *element = ArgElement(index);
+    return *element ? (*element)->Node().get() : nullptr;
   }
   HRESULT Text(const std::string& text) const {
     if (typed) {
@@ -125,6 +148,8 @@ struct MemberCall {
 // A row of the tables of the tree's interfaces (stand_in_members.cpp): true when the row's function
 // answers through the call's helpers alone (so the typed path may call it) for a call of that kind.
 bool TableRowTyped(DISPID id, bool methodCall);
+// True for the rows that need the node's element object (listeners, a script's text kept as its own).
+bool TableRowNeedsElement(DISPID id);
 HRESULT CallTableRow(DISPID id, const MemberCall& call);
 // The members every element of the tree has beyond the tables (stand_in_element_dom.cpp: id,
 // className, parentNode, removeChild...): DISP_E_MEMBERNOTFOUND for a number that is none of them (and
@@ -137,6 +162,8 @@ bool NodeMemberTyped(DISPID id, bool methodCall);
 // path calls.
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& call);
 bool ElementOwnMemberTyped(DISPID id, bool methodCall);
+// True for those that need the element object itself (all but appendChild, which takes the nodes).
+bool ElementOwnMemberNeedsElement(DISPID id);
 // The document's factories and look-ups (call.node the document's root, or null before a document is
 // read): createElement (stand_in_page.cpp), createTextNode, createComment, createDocumentFragment,
 // querySelector, querySelectorAll (stand_in_window_members.cpp), getElementById; and its root element

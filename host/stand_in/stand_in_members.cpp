@@ -1145,6 +1145,13 @@ bool TableRowTyped(DISPID id, bool methodCall) {
   return kMembers[id - kIdTableBase].method == methodCall;
 }
 
+bool TableRowNeedsElement(DISPID id) {
+  if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return true;
+  const auto function = kMembers[id - kIdTableBase].function;
+  return function == AttachEvent || function == DetachEvent || function == AddEventListener ||
+         function == RemoveEventListener || function == ScriptElementText;
+}
+
 HRESULT CallTableRow(DISPID id, const MemberCall& call) {
   if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return DISP_E_MEMBERNOTFOUND;
   return kMembers[id - kIdTableBase].function(call);

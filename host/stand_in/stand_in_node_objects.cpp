@@ -8,6 +8,7 @@
 #include "host/stand_in/stand_in_node_objects.h"
 
 #include <string>
+#include <vector>
 
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_script_bridge.h"
@@ -74,7 +75,8 @@ bool NodeObjectByNode(ScriptContext* owner, Element* element, JSValue* answer) {
   ScriptContext::State& state = owner->Internal();
   const auto found = state.nodes.find(node);
   if (found != state.nodes.end()) {
-    if (BridgedElement(found->second) != element) return false;
+    // (One made without its element takes this one: it stands for the node.)
+    if (!TakeElementIfLazy(found->second, element) && BridgedElement(found->second) != element) return false;
     *answer = JS_DupValue(owner->Js(), found->second);
     return true;
   }
@@ -100,12 +102,37 @@ bool NodeObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* ans
   return found;
 }
 
+void KeepTreeWhole(Page* page, const std::shared_ptr<DomNode>& root) {
+  if (!page || page->stopped || root->parent || root.use_count() != 1) return;
+  std::vector<const DomNode*> pending(1, root.get());
+  while (!pending.empty()) {
+    const DomNode* node = pending.back();
+    pending.pop_back();
+    for (const auto& child : node->children) {
+      if (child.use_count() > 1) {
+        page->KeepTreeUntilSwept(root);
+        return;
+      }
+      pending.push_back(child.get());
+    }
+  }
+}
+
 JSValue NodeObjectOf(ScriptContext* owner, Page* page, DomNode* node) {
   if (!node) return JS_NULL;
   auto& nodes = owner->Internal().nodes;
   const auto found = nodes.find(node);
   if (found != nodes.end()) return JS_DupValue(owner->Js(), found->second);
-  Element* element = page ? page->WrapAny(node->shared_from_this()) : nullptr;
+  if (!page) return JS_NULL;
+  // A node the page has no element object for yet: an object over the node alone, which makes the
+  // element when something needs it.
+  if (page == owner->OwnerPage() && !page->WrapperOf(node)) {
+    const NodeClass kind = ClassOf(owner, *node);
+    if (JS_IsObject(kind.prototype) && kind.accessors) {
+      return WrapNewLazyNodeObject(owner, node->shared_from_this(), kind.prototype, kind.accessors);
+    }
+  }
+  Element* element = page->WrapAny(node->shared_from_this());
   return element ? ElementObjectOf(owner, element) : JS_NULL;
 }
 

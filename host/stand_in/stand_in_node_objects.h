@@ -6,6 +6,8 @@
 
 #include <unknwn.h>
 
+#include <memory>
+
 #include <quickjs/quickjs.h>
 
 namespace stand_in {
@@ -25,5 +27,11 @@ JSValue ElementObjectOf(ScriptContext* owner, Element* element);
 // For the bridge (FromVariant) meeting an object it has not met by identity: when it is an element
 // object of a node of the tree, its one engine object (found by node, or made), a new value in *answer.
 bool NodeObjectOfIdentity(ScriptContext* owner, IUnknown* identity, JSValue* answer);
+
+// A node object made without its element lets go of its node: when it held the last reference to the
+// root of a tree out of the document while something else still holds a node of the tree (a live
+// collection, a node's element), the page keeps the tree whole until its sweep judges it, as the
+// root's element would have.
+void KeepTreeWhole(Page* page, const std::shared_ptr<DomNode>& root);
 
 }  // namespace stand_in

@@ -679,6 +679,13 @@ void Bag::Set(const wchar_t* name, const VARIANT& value) {
   VariantCopy(&At(index), const_cast<VARIANT*>(&value));
 }
 
+void Bag::Keep(const wchar_t* name, VARIANT* value) {
+  VARIANT& kept = At(Find(name, true));
+  VariantClear(&kept);
+  kept = *value;
+  VariantInit(value);
+}
+
 void Bag::SetText(const wchar_t* name, const wchar_t* text) {
   VARIANT value;
   V_VT(&value) = VT_BSTR;
@@ -829,6 +836,26 @@ bool ElementOwnMemberTyped(DISPID id, bool methodCall) {
   }
 }
 
+namespace {
+
+// setAttribute's value kept as the element's own too (after the tree's attribute; native code reads an
+// element's own values by name), as its bag keeps any value, taken from the call rather than copied; a
+// changed attribute raises its property change.
+HRESULT KeepOwnAttribute(const MemberCall& c) {
+  if (c.result) VariantInit(c.result);
+  const std::wstring name = c.ArgWideText(0);
+  if (name.empty()) return DISP_E_BADPARAMCOUNT;
+  VARIANT value;
+  if (!c.TakeArg(1, &value)) return DISP_E_BADPARAMCOUNT;
+  c.self->Keep(name.c_str(), &value);
+  c.self->RaisePropertyChange(name);
+  return S_OK;
+}
+
+}  // namespace
+
+bool ElementOwnMemberNeedsElement(DISPID id) { return id != kIdAppendChild; }
+
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   Element* self = c.self;
   Page* page = c.page;
@@ -837,30 +864,31 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       return c.Text(Utf8Of(self->TagName()));
     case kIdInsertAdjacent:
     case kIdAppendChild: {
-      const VARIANT* value = c.Arg(id == kIdInsertAdjacent ? 1 : 0);
-      if (!value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value)) return DISP_E_BADPARAMCOUNT;
-      // Only elements of this engine can be inserted; a script runs at once.
-      Element* inserted = c.ArgElement(id == kIdInsertAdjacent ? 1 : 0);
-      if (!inserted) return E_INVALIDARG;
-      DomNode* node = self->Node().get();
-      if (node && inserted->Node() && page) {
-        DomNode* from = inserted->Node()->parent;
-        if (!node->Append(inserted->Node())) return E_INVALIDARG;
+      // Only elements of this engine can be inserted (an object of another: E_INVALIDARG; no object at
+      // all: DISP_E_BADPARAMCOUNT); a script runs at once. (The standard engine's node objects without
+      // an element are their nodes; self is null for one.)
+      const UINT at = id == kIdInsertAdjacent ? 1 : 0;
+      Element* inserted = nullptr;
+      DomNode* insertedNode = c.ArgNode(at, &inserted);
+      if (!inserted && !insertedNode) {
+        const VARIANT* value = c.Arg(at);
+        return !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value) ? DISP_E_BADPARAMCOUNT : E_INVALIDARG;
+      }
+      DomNode* node = c.node;  // self's
+      if (node && insertedNode && page) {
+        DomNode* from = insertedNode->parent;
+        if (!node->Append(insertedNode->shared_from_this())) return E_INVALIDARG;
         if (from) page->DomChanged(from);
         page->DomChanged(node);
       }
-      if (inserted->IsScript() && page) page->InsertScript(inserted);
-      return c.ElementAnswer(inserted);
+      if (inserted && inserted->IsScript() && page) page->InsertScript(inserted);
+      return inserted ? c.ElementAnswer(inserted) : c.Node(insertedNode);
     }
     case kIdGetAttribute:
       // The values native code and setAttribute gave the element (after the tree's attributes).
       return self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
-    case kIdSetAttribute: {
-      // The element keeps the value as its own too; a changed attribute raises its property change.
-      HRESULT hr = self->Bag::InvokeEx(id, 0, DISPATCH_METHOD, c.Params(), c.result, nullptr, nullptr);
-      if (SUCCEEDED(hr)) self->RaisePropertyChange(ArgumentText(c.Arg(0)));
-      return hr;
-    }
+    case kIdSetAttribute:
+      return KeepOwnAttribute(c);
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
@@ -1520,10 +1548,23 @@ HRESULT GetElementByIdMember(const MemberCall& c) {
   return c.ElementAnswer(c.page->ElementById(Utf16Of(c.ArgText(0))));
 }
 
+namespace {
+
+// The tags whose elements script makes as elements of their own, not nodes of the tree (in any case).
+bool IsOwnElementTag(const std::string& tag) {
+  return _stricmp(tag.c_str(), "script") == 0 || _stricmp(tag.c_str(), "frame") == 0 ||
+         _stricmp(tag.c_str(), "iframe") == 0;
+}
+
+}  // namespace
+
 HRESULT CreateElementMember(const MemberCall& c) {
   const std::string tag = c.ArgText(0);
   if (tag.empty()) return DISP_E_BADPARAMCOUNT;
   Page* page = c.page;
+  // The standard engine's object of a new node stands for it alone until something needs its element
+  // (scripts and frames are elements of their own from the first).
+  if (c.typed && page->Layout() && !IsOwnElementTag(tag)) return c.Node(page->MakeNode(tag).get());
   Element* element = page->CreateElement(Utf16Of(tag).c_str());
   // Scripts and frames keep their own values; other elements are
   // nodes that can join the laid-out tree.

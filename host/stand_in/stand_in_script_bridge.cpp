@@ -64,7 +64,13 @@ struct Foreign {
   // The dispatch, its IDispatchEx and its identity are one pointer, held once (an object of the page
   // engine made without asking it what it is).
   bool heldOnce = false;
+  // A node object made without the page's element of its node (no dispatch, element or identity yet):
+  // it holds its node, and its typed members read the tree; the element is made when something needs
+  // it (ElementNow).
+  std::shared_ptr<DomNode> lazyNode;
 };
+
+Element* ElementNow(Foreign* foreign, Element* given = nullptr);
 
 // A Foreign in the runtime's small blocks (the process heap takes a lock at every block), and back.
 Foreign* NewForeign(JSContext* context) {
@@ -173,6 +179,10 @@ bool IsSymbolAtom(JSContext* context, JSAtom atom) {
 // objects refuse every question).
 DISPID FindMember(const Foreign* foreign, const std::wstring& name, bool ensure, HRESULT* failure = nullptr) {
   DISPID id = DISPID_UNKNOWN;
+  if (foreign->lazyNode && !ElementNow(const_cast<Foreign*>(foreign))) {
+    if (failure) *failure = E_UNEXPECTED;
+    return id;
+  }
   const NameArgument key(name);
   HRESULT hr;
   if (foreign->ex) {
@@ -254,6 +264,24 @@ Foreign* ForeignOf(JSValueConst object) {
   return static_cast<Foreign*>(JS_GetOpaque(object, id));
 }
 
+// A node object made without its element takes its element now: the one given, else the page's element
+// of its node (found or made), as though it had been made over it. The element (null when the page is
+// gone); any other object's own.
+Element* ElementNow(Foreign* foreign, Element* given) {
+  if (!foreign->lazyNode) return foreign->element;
+  Page* page = foreign->owner ? foreign->owner->OwnerPage() : nullptr;
+  Element* element = given ? given : page ? page->WrapAny(foreign->lazyNode) : nullptr;
+  if (!element) return nullptr;
+  element->AddRef();
+  foreign->dispatch = element;
+  foreign->ex = element;
+  foreign->identity = static_cast<IDispatchEx*>(element);
+  foreign->heldOnce = true;
+  foreign->element = element;
+  foreign->lazyNode.reset();  // the element holds it
+  return element;
+}
+
 // The engine object of the element's node that only the context's kept objects hold, or null.
 void* KeptOnlyNodeObject(ScriptContext* owner, const Element* element, Foreign** foreign) {
   const ScriptContext::State& state = owner->Internal();
@@ -286,6 +314,7 @@ void RememberNodeObject(ScriptContext* owner, Foreign* foreign, JSValueConst obj
 void FreeForeign(JSRuntime* runtime, JSValue object) {
   Foreign* foreign = ForeignOf(object);
   if (!foreign) return;
+  if (foreign->lazyNode && foreign->owner) KeepTreeWhole(foreign->owner->OwnerPage(), foreign->lazyNode);
   if (foreign->collection && foreign->collection->scriptObject == JS_VALUE_GET_PTR(object)) {
     foreign->collection->scriptOwner = nullptr;
     foreign->collection->scriptObject = nullptr;
@@ -297,7 +326,7 @@ void FreeForeign(JSRuntime* runtime, JSValue object) {
     ForgetNodeObject(foreign->owner, foreign->node, object);
   }
   if (foreign->heldOnce) {
-    foreign->identity->Release();
+    if (foreign->identity) foreign->identity->Release();
   } else {
     if (foreign->ex) foreign->ex->Release();
     if (foreign->dispatch) foreign->dispatch->Release();
@@ -309,7 +338,7 @@ void FreeForeign(JSRuntime* runtime, JSValue object) {
 JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self, int count, JSValueConst* arguments,
                     int flags) {
   Foreign* foreign = ForeignOf(function);
-  if (!foreign) return JS_ThrowTypeError(context, "not an object of the page");
+  if (!foreign || (foreign->lazyNode && !ElementNow(foreign))) return JS_ThrowTypeError(context, "not an object of the page");
   const bool construct = (flags & JS_CALL_FLAG_CONSTRUCTOR) != 0;
   return InvokeMember(context, foreign->dispatch, DISPID_VALUE, construct ? DISPATCH_CONSTRUCT : DISPATCH_METHOD,
                       count, arguments, construct ? JS_UNDEFINED : self);
@@ -340,7 +369,8 @@ JSValue ReadMember(JSContext* context, Foreign* foreign, DISPID id, JSValueConst
 // A COM object as a primitive value: its value member (DISPID_VALUE), as JScript converts it; its kind
 // when it has none.
 JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueConst*) {
-  if (Foreign* foreign = ForeignOf(self)) {
+  Foreign* foreign = ForeignOf(self);
+  if (foreign && (!foreign->lazyNode || ElementNow(foreign))) {
     JSValue value = InvokeMember(context, foreign->dispatch, DISPID_VALUE, DISPATCH_PROPERTYGET, 0, nullptr,
                                  JS_UNDEFINED);
     if (!JS_IsException(value) && !JS_IsObject(value)) return value;
@@ -351,6 +381,22 @@ JSValue ForeignToPrimitive(JSContext* context, JSValueConst self, int, JSValueCo
     }
   }
   return JS_NewString(context, "[object Object]");
+}
+
+// A member of a node object of the tree (or of the document) by its number: its typed path, else COM's.
+// A node object without its element reads the tree while the member needs no element, and takes its
+// element first otherwise.
+JSValue CallNodeObjectMember(JSContext* context, Foreign* foreign, DISPID id, WORD flags, int count,
+                             JSValueConst* arguments) {
+  JSValue typed = JS_UNDEFINED;
+  if (foreign->lazyNode) {
+    if (CallTypedLazyNodeMember(context, foreign->lazyNode.get(), id, flags, count, arguments, &typed)) return typed;
+    if (!ElementNow(foreign)) return ThrowMemberFailure(context, E_UNEXPECTED);
+  }
+  if (foreign->element && CallTypedNodeMember(context, foreign->element, id, flags, count, arguments, &typed)) {
+    return typed;
+  }
+  return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
 }
 
 // An own property of a COM object that its prototypes do not carry: a collection's index or name, or a
@@ -399,11 +445,8 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
     if (accessor->method) {
       return JS_DefinePropertyValue(context, receiver, atom, JS_DupValue(context, value), JS_PROP_C_W_E);
     }
-    JSValue ignored = JS_UNDEFINED;
-    if (!foreign->element || !CallTypedNodeMember(context, foreign->element, accessor->id, DISPATCH_PROPERTYPUT, 1,
-                                                  const_cast<JSValue*>(&value), &ignored)) {
-      ignored = InvokeMember(context, foreign->dispatch, accessor->id, DISPATCH_PROPERTYPUT, 1, &value, JS_UNDEFINED);
-    }
+    JSValue ignored =
+        CallNodeObjectMember(context, foreign, accessor->id, DISPATCH_PROPERTYPUT, 1, const_cast<JSValue*>(&value));
     if (JS_IsException(ignored)) return (flags & JS_PROP_THROW) || (flags & JS_PROP_THROW_STRICT) ? -1 : FALSE;
     JS_FreeValue(context, ignored);
     return TRUE;
@@ -435,6 +478,7 @@ int ForeignSet(JSContext* context, JSValueConst object, JSAtom atom, JSValueCons
 
 int ForeignDelete(JSContext* context, JSValueConst object, JSAtom atom) {
   Foreign* foreign = ForeignOf(object);
+  if (foreign && foreign->lazyNode) ElementNow(foreign);
   if (!foreign || !foreign->ex || IsSymbolAtom(context, atom)) return TRUE;
   BSTR key = SysAllocString(AtomText(context, atom).c_str());
   const HRESULT hr = foreign->ex->DeleteMemberByName(key, fdexNameCaseSensitive);
@@ -447,6 +491,7 @@ int ForeignNames(JSContext* context, JSPropertyEnum** table, uint32_t* length, J
   *length = 0;
   Foreign* foreign = ForeignOf(object);
   if (foreign && foreign->collection) return CollectionOwnNames(context, table, length, foreign->collection);
+  if (foreign && foreign->lazyNode) ElementNow(foreign);
   if (!foreign || !foreign->ex) return 0;
   std::vector<std::wstring> names;
   DISPID id = DISPID_STARTENUM;
@@ -478,10 +523,8 @@ JSValue CallDomMember(JSContext* context, JSValueConst self, DISPID id, JSAtom n
                       JSValueConst* arguments) {
   Foreign* foreign = ForeignOf(self);
   const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-  if (foreign && foreign->element && foreign->element->Node()) {
-    JSValue typed = JS_UNDEFINED;
-    if (CallTypedNodeMember(context, foreign->element, id, flags, count, arguments, &typed)) return typed;
-    return InvokeMember(context, foreign->dispatch, id, flags, count, arguments, JS_UNDEFINED);
+  if (foreign && (foreign->lazyNode || (foreign->element && foreign->element->Node()))) {
+    return CallNodeObjectMember(context, foreign, id, flags, count, arguments);
   }
   if (foreign && !foreign->element) {
     // The document's own member, by its number.
@@ -551,12 +594,13 @@ JSValue CallWindowMember(JSContext* context, DISPID id, WORD flags, int count, J
   return answer;
 }
 Element* BridgedElement(JSValueConst value) {
-  const auto* foreign = static_cast<const Foreign*>(JS_GetOpaque(value, g_foreignClass));
-  return foreign ? foreign->element : nullptr;
+  auto* foreign = static_cast<Foreign*>(JS_GetOpaque(value, g_foreignClass));
+  return foreign ? ElementNow(foreign) : nullptr;
 }
 
 IDispatch* BridgedDispatch(JSValueConst value) {
-  const Foreign* foreign = ForeignOf(value);
+  Foreign* foreign = ForeignOf(value);
+  if (foreign && foreign->lazyNode) ElementNow(foreign);
   return foreign ? foreign->dispatch : nullptr;
 }
 
@@ -617,6 +661,33 @@ JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst p
   foreign->byIdentity = false;
   RememberNodeObject(owner, foreign, answer);
   return answer;
+}
+
+JSValue WrapNewLazyNodeObject(ScriptContext* owner, const std::shared_ptr<DomNode>& node, JSValueConst prototype,
+                              const DomAccessors* accessors) {
+  auto* foreign = NewForeign(owner->Js());
+  foreign->owner = owner;
+  foreign->dom = true;
+  foreign->accessors = accessors;
+  foreign->byIdentity = false;
+  foreign->lazyNode = node;
+  foreign->node = node.get();
+  JSValue answer = JS_NewObjectProtoClass(owner->Js(), prototype, g_foreignClass);
+  JS_SetOpaque(answer, foreign);
+  JS_SetConstructorBit(owner->Js(), answer, TRUE);
+  owner->Internal().nodes[node.get()] = answer;  // not held
+  return answer;
+}
+
+DomNode* BridgedLazyNode(JSValueConst value) {
+  Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  return foreign ? foreign->lazyNode.get() : nullptr;
+}
+
+bool TakeElementIfLazy(JSValueConst value, Element* element) {
+  Foreign* foreign = JS_GetClassID(value) == g_foreignClass ? ForeignOf(value) : nullptr;
+  if (!foreign || !foreign->lazyNode || element->Node() != foreign->lazyNode) return false;
+  return ElementNow(foreign, element) == element;
 }
 
 JSValue WrapNewCollectionObject(ScriptContext* owner, IDispatchEx* object, CollectionView* view,
@@ -1409,6 +1480,7 @@ HRESULT ScriptContext::ToVariant(JSValueConst value, VARIANT* out) {
     }
     case JS_TAG_OBJECT: {
       if (Foreign* foreign = ForeignOf(value)) {
+        if (foreign->lazyNode && !ElementNow(foreign)) return E_UNEXPECTED;
         V_VT(out) = VT_DISPATCH;
         V_DISPATCH(out) = foreign->dispatch;
         foreign->dispatch->AddRef();

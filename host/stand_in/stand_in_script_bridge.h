@@ -124,6 +124,17 @@ JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValue
 // A new value.
 JSValue WrapNewNodeObject(ScriptContext* context, Element* element, JSValueConst prototype,
                           const DomAccessors* accessors);
+// The engine object of a node of the tree that script has not met and whose page has no element object
+// for yet, made with the prototype and members of its interface (found by the caller) over the node
+// alone: its typed members that need no element read the tree; anything else (a member that needs the
+// element, an expando, a listener, COM, native code) makes the page's element of the node first, and the
+// object stands for it from then on (the same object). Found by its node (State::nodes). A new value.
+JSValue WrapNewLazyNodeObject(ScriptContext* context, const std::shared_ptr<DomNode>& node, JSValueConst prototype,
+                              const DomAccessors* accessors);
+// The node of such an object while it has no element (null for any other value), and the element given
+// to one that has none yet for its node (false when the value is no such object).
+DomNode* BridgedLazyNode(JSValueConst value);
+bool TakeElementIfLazy(JSValueConst value, Element* element);
 // The engine object of a live collection of the page that script has not met, made as FromVariant
 // makes it (with the prototype and the members of the collections, found by the caller): its list
 // answers its indexes and names (stand_in_collection_class.cpp). A new value.
@@ -136,6 +147,7 @@ JSValue OwnValueOf(ScriptContext* context, IUnknown* object);
 // What the typed path (stand_in_typed_members.cpp) asks of the bridge's objects: the element of a node
 // object of the tree, and the COM object behind any object of the bridge (not new references; null for
 // other values); and the error a failed COM member call throws (its HRESULT as the error's number).
+// (A node object without its element takes it here.)
 Element* BridgedElement(JSValueConst value);
 IDispatch* BridgedDispatch(JSValueConst value);
 // The element's one object (ElementObjectOf), kept among the context's kept objects (KeepObject) as

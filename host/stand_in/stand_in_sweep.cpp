@@ -158,6 +158,7 @@ void Page::SweepWhenDue() {
 
 size_t Page::Sweep() {
   if (stopped) return 0;
+  WrapTreesUntilSwept();
   // The elements of the list out of the document by the root of their tree, each once.
   std::vector<std::pair<const DomNode*, Element*>> outside;
   const DomNode* document = dom_.get();

@@ -10,6 +10,7 @@
 #include "host/stand_in/stand_in_typed_members.h"
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "host/stand_in/stand_in_internal.h"
@@ -53,6 +54,17 @@ class TypedValues {
     const int at = Position(index);
     return at < 0 ? nullptr : Converted(at);
   }
+  // The argument as the bridge converts it, taken by the caller (converted again if asked for again);
+  // false when the call has none there.
+  bool Take(UINT index, VARIANT* out) {
+    VariantInit(out);
+    const int at = Position(index);
+    if (at < 0) return false;
+    *out = *Converted(at);
+    VariantInit(Slot(at));
+    SetConverted(at, false);
+    return true;
+  }
   // The call's values as InvokeMember lays them out (a put's value named DISPID_PROPERTYPUT).
   DISPPARAMS* Params() {
     for (int i = 0; i < count_; ++i) Converted(i);
@@ -88,15 +100,18 @@ class TypedValues {
   bool IsConverted(int at) const {
     return more_.empty() ? inlineConverted_[SlotIndex(at)] : static_cast<bool>(moreConverted_[SlotIndex(at)]);
   }
+  void SetConverted(int at, bool converted) {
+    if (more_.empty()) {
+      inlineConverted_[SlotIndex(at)] = converted;
+    } else {
+      moreConverted_[SlotIndex(at)] = converted;
+    }
+  }
   VARIANT* Converted(int at) {
     VARIANT* slot = Slot(at);
     if (!IsConverted(at)) {
       owner_->ToVariant(arguments_[at], slot);
-      if (more_.empty()) {
-        inlineConverted_[SlotIndex(at)] = true;
-      } else {
-        moreConverted_[SlotIndex(at)] = true;
-      }
+      SetConverted(at, true);
     }
     return slot;
   }
@@ -145,6 +160,28 @@ std::string TypedArgumentText(TypedValues* values, UINT index) {
   return Utf8Of(ArgumentText(values->Argument(index)));
 }
 
+std::wstring TypedArgumentWideText(TypedValues* values, UINT index) {
+  const JSValueConst* raw = values->Raw(index);
+  if (!raw) return std::wstring();
+  if (JS_VALUE_GET_NORM_TAG(*raw) != JS_TAG_STRING) return ArgumentText(values->Argument(index));
+  // A string as its BSTR reads: up to its first NUL.
+  std::wstring text = JsText(values->Owner()->Js(), *raw);
+  text.resize(wcslen(text.c_str()));
+  return text;
+}
+
+bool TypedTakeArgument(TypedValues* values, UINT index, VARIANT* out) { return values->Take(index, out); }
+
+DomNode* TypedArgumentNode(TypedValues* values, Page* page, UINT index, Element** element) {
+  *element = nullptr;
+  const JSValueConst* raw = values->Raw(index);
+  if (!raw || !page || !JS_IsObject(*raw)) return nullptr;
+  // A node object without its element is its node.
+  if (DomNode* node = BridgedLazyNode(*raw)) return node;
+  *element = TypedArgumentElement(values, page, index);
+  return *element ? (*element)->Node().get() : nullptr;
+}
+
 Element* TypedArgumentElement(TypedValues* values, Page* page, UINT index) {
   const JSValueConst* raw = values->Raw(index);
   if (!raw || !page) return nullptr;
@@ -173,11 +210,15 @@ void TypedAnswerElement(TypedValues* values, Element* element) {
   values->Answer(ElementObjectOf(values->Owner(), element));
 }
 
-bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD flags, int count,
-                         JSValueConst* arguments, JSValue* answer) {
+namespace {
+
+// A member of a node of the tree called on the typed path: on its element (self) or, for a node object
+// without one, on the node alone (self null: only members that need no element get here).
+bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<DomNode>& keep, DISPID id,
+                       WORD flags, int count, JSValueConst* arguments, JSValue* answer) {
   ScriptContext* owner = ScriptContext::Of(context);
-  Page* page = element->OwnerPage();
-  if (!owner || !page || !element->Node()) return false;
+  Page* page = owner ? (self ? self->OwnerPage() : owner->OwnerPage()) : nullptr;
+  if (!owner || !page || !keep) return false;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   const bool methodCall = (flags & DISPATCH_METHOD) != 0;
   if (!put && !methodCall && !(flags & DISPATCH_PROPERTYGET)) return false;
@@ -192,11 +233,16 @@ bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD f
   } else {
     return false;
   }
+  // Without an element: the members that keep values of the element's own (setAttribute's copy,
+  // listeners, a script's text) or read it (its tag name) need it made first.
+  if (!self && (id == kDispSetAttribute || (set == Set::kTable && TableRowNeedsElement(id)) ||
+                (set == Set::kOwn && ElementOwnMemberNeedsElement(id)))) {
+    return false;
+  }
   // Held while the member runs, as a COM call holds its object.
-  std::shared_ptr<DomNode> keep = element->Node();
-  element->AddRef();
+  if (self) self->AddRef();
   TypedValues values(owner, count, arguments, put);
-  MemberCall call{page, element, keep.get(), nullptr, values.Result(), put, &values};
+  MemberCall call{page, self, keep.get(), nullptr, values.Result(), put, &values};
   HRESULT hr = S_OK;
   switch (set) {
     case Set::kTable:
@@ -205,9 +251,10 @@ bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD f
     case Set::kNode:
       hr = CallNodeMember(id, call);
       // getAttribute of a name the tree lacks, and setAttribute after the tree's attribute: the element's
-      // own values.
+      // own values (none without an element: a name never set reads null).
       if (hr == DISP_E_MEMBERNOTFOUND && (id == kDispGetAttribute || id == kDispSetAttribute)) {
-        hr = CallElementOwnMember(id, call);
+        if (!self && page->WrapperOf(keep.get())) return false;  // (nothing done: the element's own values)
+        hr = self ? CallElementOwnMember(id, call) : call.Null();
       }
       break;
     case Set::kOwn:
@@ -215,8 +262,22 @@ bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD f
       break;
   }
   *answer = FAILED(hr) ? ThrowMemberFailure(context, hr) : values.Take();
-  element->Release();
+  if (self) self->Release();
   return true;
+}
+
+}  // namespace
+
+bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD flags, int count,
+                         JSValueConst* arguments, JSValue* answer) {
+  // (The node held while the member runs.)
+  return CallTypedMemberOf(context, element, element->Node(), id, flags, count, arguments, answer);
+}
+
+bool CallTypedLazyNodeMember(JSContext* context, DomNode* node, DISPID id, WORD flags, int count,
+                             JSValueConst* arguments, JSValue* answer) {
+  // (The tree's members answer alike whether or not the page has made an element for the node since.)
+  return CallTypedMemberOf(context, nullptr, node->shared_from_this(), id, flags, count, arguments, answer);
 }
 
 namespace {

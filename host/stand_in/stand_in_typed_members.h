@@ -13,6 +13,7 @@ namespace stand_in {
 
 class Element;
 class ScriptContext;
+struct DomNode;
 
 // Calls a member of a node object of the tree (id the member's number as the prototypes carry it;
 // flags DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT with one argument, or DISPATCH_METHOD) and puts the
@@ -20,6 +21,12 @@ class ScriptContext;
 // the caller goes through COM, and nothing was done.
 bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD flags, int count,
                          JSValueConst* arguments, JSValue* answer);
+// The same for a node object that has no element yet (WrapNewLazyNodeObject): also false, nothing done,
+// when the member needs the node's element (its own values, listeners, a script's text, its tag name;
+// getAttribute of a name the tree lacks once the page made an element for the node): the caller gives
+// the object its element and calls again.
+bool CallTypedLazyNodeMember(JSContext* context, DomNode* node, DISPID id, WORD flags, int count,
+                             JSValueConst* arguments, JSValue* answer);
 
 // The getter of the document's member of that name on its interface's prototype when the typed path
 // answers it (createElement, getElementById...): on the page's own document it reads as one function of

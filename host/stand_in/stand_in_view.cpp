@@ -88,12 +88,27 @@ bool Page::SetWindowHandler(const std::wstring& name, IDispatch* function) {
 
 Element* Page::WrapNode(const std::shared_ptr<DomNode>& node) {
   if (!node || node->kind != DomNode::kElement) return nullptr;
-  auto found = wrappers_.find(node->serial);
-  if (found != wrappers_.end()) return found->second;
-  std::wstring tag = DecodeUtf8(node->tag);
-  Element* element = CreateElement(tag.c_str());
+  return WrapByTag(node, nullptr);
+}
+
+Element* Page::WrapperOf(const DomNode* node) const {
+  if (!node || !node->serial) return nullptr;
+  const auto found = wrappers_.find(node->serial);
+  return found != wrappers_.end() && found->second->Node().get() == node ? found->second : nullptr;
+}
+
+void Page::WrapTreesUntilSwept() {
+  std::vector<std::shared_ptr<DomNode>> roots;
+  roots.swap(treesUntilSwept_);
+  for (const auto& root : roots) WrapAny(root);
+}
+
+Element* Page::WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName) {
+  const auto placed = wrappers_.try_emplace(node->serial, nullptr);
+  if (!placed.second) return placed.first->second;
+  Element* element = CreateElement(tagName ? tagName : DecodeUtf8(node->tag).c_str());
   element->SetNode(node);
-  wrappers_[node->serial] = element;
+  placed.first->second = element;  // (nothing was put in the map since)
   element->Release();  // elements_ keeps it
   return element;
 }

@@ -576,13 +576,7 @@ Element* Page::WrapAny(const std::shared_ptr<DomNode>& node) {
   if (!node) return nullptr;
   if (node->kind == DomNode::kElement) return WrapNode(node);
   if (!node->serial) node->serial = nextSerial_++;
-  auto found = wrappers_.find(node->serial);
-  if (found != wrappers_.end()) return found->second;
-  Element* element = CreateElement(node->kind == DomNode::kText ? L"#text" : L"#comment");
-  element->SetNode(node);
-  wrappers_[node->serial] = element;
-  element->Release();  // elements_ keeps it
-  return element;
+  return WrapByTag(node, node->kind == DomNode::kText ? L"#text" : L"#comment");
 }
 
 Element* Page::ElementOf(const VARIANT* value) const {
