@@ -184,6 +184,20 @@ void PostAndWaitTaken(HWND window, UINT message, WPARAM wParam) {
   WaitForSingleObject(g_coverTook, 30000);  // bounds a hang only
 }
 
+// Moves the cursor for the selection's next message: the display reports each move back to Wine as an
+// event that the selection's thread takes in its loop, and the report of an earlier move can arrive after
+// a later one was made (GetCursorPos then says the earlier place again: the button went up where it went
+// down, an empty band, no picture). So the move counts once the selection's loop took what the display had
+// sent and the cursor is still there.
+void PlaceCursorFor(HWND window, int x, int y) {
+  POINT at{};
+  for (int i = 0; i < 50; ++i) {
+    PlaceCursor(x, y);
+    PostAndWaitTaken(window, WM_NULL, 0);
+    if (GetCursorPos(&at) && at.x == x && at.y == y) return;
+  }
+}
+
 void PlayUser(std::function<void(HWND)> moves) {
   HWND window = nullptr;
   for (int i = 0; i < 500 && !window; ++i) {
@@ -210,9 +224,9 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
       g_coverTook = CreateEventA(nullptr, TRUE, FALSE, nullptr);
       g_coverProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MarkedCoverProc)));
-      PlaceCursor(10, 10);
+      PlaceCursorFor(window, 10, 10);
       PostAndWaitTaken(window, WM_LBUTTONDOWN, MK_LBUTTON);
-      PlaceCursor(60, 40);
+      PlaceCursorFor(window, 60, 40);
       PostAndWaitTaken(window, WM_MOUSEMOVE, MK_LBUTTON);
       PostMessageA(window, WM_LBUTTONUP, 0, 0);
     });
