@@ -96,6 +96,15 @@ const EngineCase kWithoutElementCases[] = {
      " var seen = [b === s, b.getAttribute('mark')]; document.getElementById('box').removeChild(s);"
      " return seen.join(',')",
      L"true,own"},
+    // Removed and put back by removeChild and insertBefore, the nodes as their arguments and answers: the
+    // same objects, the tree as a browser's; errors for a node that is no child.
+    {"var u = document.createElement('ul'), a = document.createElement('li'), t = document.createTextNode('t');"
+     " u.appendChild(a); u.appendChild(t); var seen = [u.removeChild(a) === a, a.parentNode === null,"
+     " u.insertBefore(a, t) === a, u.firstChild === a, u.insertBefore(t, a) === t, u.firstChild === t,"
+     " u.removeChild(t) === t, u.childNodes.length, u.insertBefore(t, null) === t, u.lastChild === t];"
+     " try { u.removeChild(document.createElement('i')); seen.push('kept'); } catch (e) { seen.push('refused'); }"
+     " return seen.join(',') + ' ' + u.childNodes.length",
+     L"true,true,true,true,true,true,true,1,true,true,refused 2"},
 };
 
 // A subtree built outside the document (more changes than the layout follows one by one), then put in,

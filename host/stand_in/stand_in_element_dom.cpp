@@ -445,23 +445,28 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       style->Release();
       return S_OK;
     }
+    // The arguments are read as nodes: a node object of the standard engine that has no element yet
+    // needs none made for this.
     case kIdRemoveChild: {
-      Element* child = c.ArgElement(0);
-      if (!child || !child->Node() || !node->Remove(child->Node().get())) return E_INVALIDARG;
+      Element* child = nullptr;
+      DomNode* childNode = c.ArgNode(0, &child);
+      if (!childNode) return E_INVALIDARG;
+      const std::shared_ptr<DomNode> keep = childNode->shared_from_this();  // (its parent let go of it)
+      if (!node->Remove(childNode)) return E_INVALIDARG;
       if (page_) page_->DomChanged(node);
-      return c.ElementAnswer(child);
+      return child ? c.ElementAnswer(child) : c.Node(childNode);
     }
     case kIdInsertBefore: {
-      Element* child = c.ArgElement(0);
-      Element* before = c.ArgElement(1);
-      if (!child || !child->Node()) return E_INVALIDARG;
-      DomNode* from = child->Node()->parent;
-      if (!node->InsertBefore(child->Node(), before && before->Node() ? before->Node().get() : nullptr)) {
-        return E_INVALIDARG;
-      }
+      Element* child = nullptr;
+      Element* beforeElement = nullptr;
+      DomNode* childNode = c.ArgNode(0, &child);
+      DomNode* before = c.ArgNode(1, &beforeElement);
+      if (!childNode) return E_INVALIDARG;
+      DomNode* from = childNode->parent;
+      if (!node->InsertBefore(childNode->shared_from_this(), before)) return E_INVALIDARG;
       if (page_ && from) page_->DomChanged(from);
       if (page_) page_->DomChanged(node);
-      return c.ElementAnswer(child);
+      return child ? c.ElementAnswer(child) : c.Node(childNode);
     }
     case kIdParentNode:
       if (!page_ || !node->parent) return c.Null();
