@@ -8,6 +8,7 @@
 // kDomMaxNodes nodes keeps its first ones.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +128,8 @@ void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, siz
 // Text as UTF-8 and back (no byte-order mark).
 std::string Utf8Of(const std::wstring& text);
 std::wstring Utf16Of(const std::string& text);
+// Adds one code point as UTF-8 (none, a surrogate's half or one past Unicode: the replacement character).
+void AppendUtf8(uint32_t code, std::string* out);
 // The standard engine writes a lone surrogate of a text as the three bytes of its code unit, which is
 // no UTF-8: as UTF-16 it is that code unit again, as a BSTR holds it; made UTF-8 it is one replacement
 // character, as a BSTR's conversion makes it (in place: the same three bytes' room).
