@@ -16,7 +16,7 @@
 # leaves them out of a run.
 #   SERIAL_TESTS  tests ("Suite.Test") matching it run in groups of their own that ctest runs alone
 #                 (RUN_SERIAL), or each on a lane of its own: they use what is global to a display or a
-#                 Wine server (broadcast window messages, named objects, the screen).
+#                 Wine server (broadcast window messages, named objects, the screen and its pointer).
 #   OWN_PROCESS   tests matching it run in a process of their own; say why beside the regex.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The runner starts once per group: the system's interpreter starts fastest (a version manager's shim
