@@ -100,6 +100,69 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
   });
 }
 
+// A list rebuilt round after round (each row made, given a class, a text and a handler, and put in; the
+// list emptied a child at a time), one row of an early round kept by script and put back first: swept
+// between the rounds, every row in the list still has its handler and is the object script made, and the
+// user's presses on the view reach the rows under them.
+const char kListPage[] =
+    "<!DOCTYPE html><html><head><title>List</title><style>body { margin: 0; } .row { height: 20px; }</style>\r\n"
+    "</head><body><div id=\"list\"></div>\r\n"
+    "<script>\r\n"
+    "var list = document.getElementById('list'), round = 0, kept = null, made = [], heard = [];\r\n"
+    "function rowClick() { heard.push(this.innerText + ' ' + (this.mark || '-')); }\r\n"
+    "function rebuild() {\r\n"
+    "  round++;\r\n"
+    "  while (list.firstChild) list.removeChild(list.firstChild);\r\n"
+    "  made = [];\r\n"
+    "  for (var i = 0; i < 400; i++) {\r\n"
+    "    var row = document.createElement('div');\r\n"
+    "    row.className = 'row';\r\n"
+    "    row.appendChild(document.createTextNode('round ' + round + ' row ' + i));\r\n"
+    "    row.onclick = rowClick;\r\n"
+    "    list.appendChild(row);\r\n"
+    "    if (i < 3) made.push(row);\r\n"
+    "  }\r\n"
+    "  if (round == 2) { kept = list.childNodes[5]; kept.mark = 'kept'; }\r\n"
+    "  return list.childNodes.length;\r\n"
+    "}\r\n"
+    // How many of the list's rows have lost their handler, and whether its first rows are the objects made.
+    "function check() {\r\n"
+    "  var rows = list.childNodes, without = 0;\r\n"
+    "  for (var i = 0; i < rows.length; i++) if (rows[i].onclick !== rowClick) without++;\r\n"
+    "  var first = rows[0] === kept ? 1 : 0;\r\n"
+    "  return [rows.length, without, rows[first] === made[0], rows[first + 2] === made[2]].join(' ');\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+TEST(PageDomSweep, AListRebuiltAndSweptManyTimesKeepsItsRowsHandlersAndTheUsersClicksReachThem) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("list.htm", kListPage);
+  OnEveryEngine(folder, "list.htm", [](const char* engine, HWND window) {
+    for (int round = 1; round <= 40; ++round) {
+      ASSERT_EQ(EvaluateText(window, "return rebuild()"), L"400") << engine << " round " << round;
+      // Swept now and then between the rounds, as the page's timers and messages let it sweep.
+      if (round % 3 != 1) EXPECT_GE(StandInSweepPage(window), 0) << engine;
+      ASSERT_EQ(EvaluateText(window, "return check()"), L"400 0 true true") << engine << " round " << round;
+    }
+    ASSERT_EQ(EvaluateText(window, "list.insertBefore(kept, list.firstChild); return check()"), L"401 0 true true")
+        << engine;
+    EXPECT_GE(StandInSweepPage(window), 0) << engine;
+    EXPECT_EQ(EvaluateText(window, "return check()"), L"401 0 true true") << engine;
+    // The user presses on the first row and on the second: the view laid out as the list is now.
+    HWND view = FindIEServerWindow(window);
+    ASSERT_TRUE(view) << engine;
+    UpdateWindow(view);
+    PumpUntil([] { return false; }, 50);
+    for (const int y : {10, 30}) {
+      SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(30, y));
+      SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, y));
+      SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(30, y));
+    }
+    EXPECT_EQ(EvaluateText(window, "return heard.join(', ')"), L"round 2 row 5 kept, round 40 row 0 -") << engine;
+  });
+}
+
 const char kHeldPage[] =
     "<!DOCTYPE html><html><head><title>Held</title></head><body>\r\n"
     "<div id=\"place\"></div>\r\n"

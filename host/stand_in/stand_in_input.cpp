@@ -236,7 +236,9 @@ void Page::FollowLink(DomNode* anchor) {
 }
 
 bool Page::OnDocumentMouse(UINT message, POINT point) {
-  if (!layout_) return false;
+  // The node under the pointer as the page is now: the mouse's messages come before the paint that
+  // lays out what a script changed (a press just after a timer rebuilt a list found the old rows).
+  if (!LayOutForScript()) return false;
   HWND view = browser->ViewWindow();
   const POINT document = {point.x + scroll.x, point.y + scroll.y};
   std::string cursor;
