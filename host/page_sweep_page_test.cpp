@@ -2,8 +2,8 @@
 // they are out of the document and nothing reaches them any more: a page that builds rows and clears
 // them again round after round keeps about one round's elements; a removed element that script still
 // holds keeps its identity, expandos and listeners, also when it is put back; an element removed during
-// its own event keeps answering that event; a live collection keeps the removed tree it reads. On the
-// standard engine and on JScript alike.
+// its own event keeps answering that event; a live collection keeps the removed tree it reads; a held node
+// keeps the tree it was taken away with. On the standard engine and on JScript alike.
 #include <windows.h>
 #include <psapi.h>
 
@@ -285,6 +285,7 @@ const char kLeavingPage[] =
     "<div id=\"words\"><u id=\"under\">under</u> and more</div>\r\n"
     "<div id=\"moving\"><span id=\"mover\">moves</span></div>\r\n"
     "<div id=\"host\"><p id=\"clicker\">click</p></div>\r\n"
+    "<div id=\"nest\"><section><p><b id=\"held\">held</b><i>it</i></p><p>sibling</p></section></div>\r\n"
     "<script>\r\n"
     "var heard = [];\r\n"
     "function garbage() {\r\n"
@@ -321,6 +322,18 @@ const SweepCase kLeavingCases[] = {
      " document.getElementById('holder').innerHTML].join(' ')",
      L"deep deep under under 0 <i>new</i>", false, 0},
     {"window.deep = null; window.under = null; return 'dropped'", L"dropped", true, -2},
+    // Held below ancestors script never met, taken away with them (their parent's text set): the held
+    // nodes keep their tree whole through the sweeps, its root out of the document; let go of, it goes.
+    {"window.held = document.getElementById('held'); window.word = held.nextSibling.firstChild;"
+     " document.getElementById('nest').textContent = ''; garbage(); return String(held.parentNode.parentNode.parentNode)",
+     L"null", true, kAny},
+    {"garbage(); var section = held.parentNode.parentNode; return [held.parentNode.tagName, section.tagName,"
+     " section.lastChild.innerHTML, word.parentNode.parentNode === held.parentNode, word.data,"
+     " document.getElementById('nest').childNodes.length].join(' ')",
+     L"P SECTION sibling true it 0", true, kAny},
+    {"return [held.parentNode.parentNode.firstChild === held.parentNode, held.innerHTML].join(' ')", L"true held",
+     false, 0},
+    {"window.held = null; window.word = null; return 'dropped'", L"dropped", true, -1},
     // Moved by appendChild into a tree out of the document: kept with it while script holds the tree.
     {"window.box = document.createElement('div'); var mover = document.getElementById('mover'); mover.mark = 'moved';"
      " box.appendChild(mover); mover = null; garbage(); return String(document.getElementById('mover'))",

@@ -118,9 +118,12 @@ constexpr unsigned char kDomOnSweepList = 8;
 // A page watches its document on its thread: each node below the root marked kDomHeldByElement that
 // leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
 // that the page's sweep looks at the elements out of the document without walking the others
-// (stand_in_sweep.cpp). A null root stops the context's watch.
+// (stand_in_sweep.cpp); and a node taken away that nothing but the taking holds, with a node below it
+// that something else holds (an element, a script's object), is told to `dropped`: its tree would fall
+// apart under the held node as the taking ends. A null root stops the context's watch.
 using DomLeftFunction = void (*)(void* context, DomNode* node);
-void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left);
+using DomDroppedFunction = void (*)(void* context, const std::shared_ptr<DomNode>& top);
+void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left, DomDroppedFunction dropped);
 // Tells the watch of the tree `from` is in (the nodes' parent until now) of the nodes taken away from
 // it (called by the tree's changes).
 void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count);

@@ -791,9 +791,9 @@ class Page {
   // The element object the page has made for the node, or null (none made yet).
   Element* WrapperOf(const DomNode* node) const;
   // The root of a tree out of the document whose last holder went (the standard engine's object of it,
-  // made without its element) while something else still holds a node of it: kept whole until the next
-  // sweep, which gives it its element and frees it when nothing reaches it (as the root's element would
-  // have kept it).
+  // made without its element, or the document it was taken out of) while something else still holds a
+  // node of it: kept whole until the next sweep, which gives it its element and frees it when nothing
+  // reaches it (as the root's element would have kept it).
   void KeepTreeUntilSwept(std::shared_ptr<DomNode> root) { treesUntilSwept_.push_back(std::move(root)); }
   // The element of the page behind a script value, or null.
   Element* ElementOf(const VARIANT* value) const;

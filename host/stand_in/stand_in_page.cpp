@@ -2326,7 +2326,7 @@ void Page::Close() {
   DetachAndRelease(document);
   scripts_.clear();
   DestroyControls();
-  if (dom_) DomWatchDocument(this, nullptr, nullptr);
+  if (dom_) DomWatchDocument(this, nullptr, nullptr, nullptr);
   outside_.clear();
   outsideKept_ = 0;
   wrappers_.clear();

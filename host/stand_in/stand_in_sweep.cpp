@@ -13,7 +13,10 @@
 // document: the tree tells it of each node an element holds, marked kDomHeldByElement, as it leaves).
 // Those found back in the document drop out of the list (they join it again when they leave again);
 // those found held stay for the next sweep. An element of a tree the list misses (none should be) holds the tree's
-// node beyond the elements found, so that the tree is judged held: a miss keeps, it never frees.
+// node beyond the elements found, so that the tree is judged held: a miss keeps, it never frees. A tree
+// taken out of the document whose top nothing holds (no element, no script object: a parent's content
+// replaced) while a node below it is held is kept whole until the next sweep, which gives its root an
+// element and judges it with the rest: a held node keeps its parent and the whole tree, as in a browser.
 //
 // When: SweepWhenDue runs where the page's work returns to the message loop (after a timer, a message of
 // the view or of a form control, a call of the window or document from outside), and sweeps only when no
@@ -81,17 +84,18 @@ bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const 
   return true;
 }
 
-// The documents watched on this thread: (root, the watch's context, its function).
+// The documents watched on this thread: (root, the watch's context, its functions).
 struct DocumentWatch {
   DomNode* root;
   void* context;
   DomLeftFunction left;
+  DomDroppedFunction dropped;
 };
 ThreadSlot<std::vector<DocumentWatch>> g_documentWatches;
 
 }  // namespace
 
-void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left) {
+void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left, DomDroppedFunction dropped) {
   // The context's watch goes (its root may be gone already: its mark stays on a root still held,
   // which no watch answers), and so does any other of the root's (one whose context went without
   // stopping it, at the place of a root since freed).
@@ -100,7 +104,7 @@ void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left) {
   watches.erase(std::remove_if(watches.begin(), watches.end(), replaced), watches.end());
   if (!root) return;
   root->marks |= kDomWatchedDocument;
-  watches.push_back({root, context, left});
+  watches.push_back({root, context, left, dropped});
 }
 
 void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count) {
@@ -113,9 +117,15 @@ void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, siz
     if (watch.root != root) continue;
     for (size_t i = 0; i < count; ++i) {
       DomNode* top = nodes[i].get();
+      // (Held by the taking alone, the top goes as it ends: a node below it held by more than its parent
+      // would be left without its parent.)
+      const bool onlyTaken = nodes[i].use_count() == 1;
+      bool heldBelow = false;
       for (DomNode* node = top; node; node = DomNextInTree(node, top)) {
         if (node->marks & kDomHeldByElement) watch.left(watch.context, node);
+        heldBelow = heldBelow || (onlyTaken && node != top && node->weak_from_this().use_count() > 1);
       }
+      if (heldBelow) watch.dropped(watch.context, nodes[i]);
     }
     return;
   }
@@ -140,14 +150,23 @@ void Page::NoteHeldNode(Element* element) {
 }
 
 void Page::WatchDocument() {
-  DomWatchDocument(this, dom_.get(), [](void* context, DomNode* node) {
-    Page* page = static_cast<Page*>(context);
-    if (node->marks & kDomOnSweepList) return;
-    const auto found = page->wrappers_.find(node->serial);
-    if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
-    node->marks |= kDomOnSweepList;
-    page->outside_.push_back(found->second);
-  });
+  DomWatchDocument(
+      this, dom_.get(),
+      [](void* context, DomNode* node) {
+        Page* page = static_cast<Page*>(context);
+        if (node->marks & kDomOnSweepList) return;
+        const auto found = page->wrappers_.find(node->serial);
+        if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
+        node->marks |= kDomOnSweepList;
+        page->outside_.push_back(found->second);
+      },
+      // A tree taken away whose top nothing holds while a node of it is held (the tree taken away by
+      // a parent's content replaced, its root never met by script): kept whole until the next sweep,
+      // which gives its root an element and lets it go with the rest once nothing reaches any of it.
+      [](void* context, const std::shared_ptr<DomNode>& top) {
+        Page* page = static_cast<Page*>(context);
+        if (!page->stopped) page->KeepTreeUntilSwept(top);
+      });
 }
 
 void Page::SweepWhenDue() {
