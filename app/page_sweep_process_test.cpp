@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "host/page_sweep_test_page.h"
 
 namespace {
 
@@ -82,18 +83,8 @@ TEST(ProgramPageSweep, APageThatRebuildsAListManyTimesKeepsWorking) {
       "<div id=\"list\"></div>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external, list = document.getElementById('list'), round = 0, kept = null, back = '';\r\n"
-      "function rowClick() { x.VYNLog('[CLICK] ' + this.innerText + ' ' + (this.mark || '-')); }\r\n"
-      "function rebuild() {\r\n"
-      "  while (list.firstChild) list.removeChild(list.firstChild);\r\n"
-      "  for (var i = 0; i < 400; i++) {\r\n"
-      "    var row = document.createElement('div');\r\n"
-      "    row.className = 'row';\r\n"
-      "    row.appendChild(document.createTextNode('round ' + round + ' row ' + i));\r\n"
-      "    row.onclick = rowClick;\r\n"
-      "    list.appendChild(row);\r\n"
-      "  }\r\n"
-      "}\r\n" +
-          std::string(kPointerLog) +
+      "function rowClick() { x.VYNLog('[CLICK] ' + this.innerText + ' ' + (this.mark || '-')); }\r\n" +
+          std::string(kRebuildListScript) + kPointerLog +
       "function step() {\r\n"
       "  round++;\r\n"
       "  rebuild();\r\n"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
+#include "host/page_sweep_test_page.h"
 #include "host/stand_in/stand_in_engine.h"
 
 namespace {
@@ -102,35 +103,28 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
 
 // A list rebuilt round after round (each row made, given a class, a text and a handler, and put in; the
 // list emptied a child at a time), one row of an early round kept by script and put back first: swept
-// between the rounds, every row in the list still has its handler and is the object script made, and the
-// user's presses on the view reach the rows under them.
-const char kListPage[] =
+// between the rounds, every row in the list still has its handler, the rows script holds are still their
+// nodes' objects, and the user's presses on the view reach the rows under them.
+const std::string kListPage =
     "<!DOCTYPE html><html><head><title>List</title><style>body { margin: 0; } .row { height: 20px; }</style>\r\n"
     "</head><body><div id=\"list\"></div>\r\n"
     "<script>\r\n"
     "var list = document.getElementById('list'), round = 0, kept = null, made = [], heard = [];\r\n"
     "function rowClick() { heard.push(this.innerText + ' ' + (this.mark || '-')); }\r\n"
-    "function rebuild() {\r\n"
+    "function next() {\r\n"
     "  round++;\r\n"
-    "  while (list.firstChild) list.removeChild(list.firstChild);\r\n"
-    "  made = [];\r\n"
-    "  for (var i = 0; i < 400; i++) {\r\n"
-    "    var row = document.createElement('div');\r\n"
-    "    row.className = 'row';\r\n"
-    "    row.appendChild(document.createTextNode('round ' + round + ' row ' + i));\r\n"
-    "    row.onclick = rowClick;\r\n"
-    "    list.appendChild(row);\r\n"
-    "    if (i < 3) made.push(row);\r\n"
-    "  }\r\n"
+    "  rebuild();\r\n"
+    "  made = [list.childNodes[0], list.childNodes[2]];\r\n"
     "  if (round == 2) { kept = list.childNodes[5]; kept.mark = 'kept'; }\r\n"
     "  return list.childNodes.length;\r\n"
-    "}\r\n"
-    // How many of the list's rows have lost their handler, and whether its first rows are the objects made.
+    "}\r\n" +
+    std::string(kRebuildListScript) +
+    // How many of the list's rows have lost their handler, and whether its first rows are the objects held.
     "function check() {\r\n"
     "  var rows = list.childNodes, without = 0;\r\n"
     "  for (var i = 0; i < rows.length; i++) if (rows[i].onclick !== rowClick) without++;\r\n"
     "  var first = rows[0] === kept ? 1 : 0;\r\n"
-    "  return [rows.length, without, rows[first] === made[0], rows[first + 2] === made[2]].join(' ');\r\n"
+    "  return [rows.length, without, rows[first] === made[0], rows[first + 2] === made[1]].join(' ');\r\n"
     "}\r\n"
     "</script></body></html>\r\n";
 
@@ -140,7 +134,7 @@ TEST(PageDomSweep, AListRebuiltAndSweptManyTimesKeepsItsRowsHandlersAndTheUsersC
   folder.Write("list.htm", kListPage);
   OnEveryEngine(folder, "list.htm", [](const char* engine, HWND window) {
     for (int round = 1; round <= 40; ++round) {
-      ASSERT_EQ(EvaluateText(window, "return rebuild()"), L"400") << engine << " round " << round;
+      ASSERT_EQ(EvaluateText(window, "return next()"), L"400") << engine << " round " << round;
       // Swept now and then between the rounds, as the page's timers and messages let it sweep.
       if (round % 3 != 1) EXPECT_GE(StandInSweepPage(window), 0) << engine;
       ASSERT_EQ(EvaluateText(window, "return check()"), L"400 0 true true") << engine << " round " << round;
