@@ -251,7 +251,8 @@ TEST_F(StandardEngineNodeObjectsTest, TheDomsErrorsHaveTheirNamesAndMessages) {
 }
 
 // On the standard engine the tree's members that take nodes (appendChild, insertBefore, removeChild,
-// replaceChild, contains) read a node object that has no element yet as its node: none is made.
+// replaceChild, contains, compareDocumentPosition) read a node object that has no element yet as its
+// node: none is made.
 TEST_F(StandardEngineNodeObjectsTest, NodeArgumentsNeedNoElementMade) {
   folder_.Write("page.htm", kChangesPage);
   _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
@@ -265,9 +266,10 @@ TEST_F(StandardEngineNodeObjectsTest, NodeArgumentsNeedNoElementMade) {
                          "var a = u.firstChild, b = u.lastChild, c = document.createElement('li'), t = a.firstChild;"
                          " var r = [u.replaceChild(c, a) === a, u.contains(c), u.contains(a), u.contains(t),"
                          " c.contains(c), u.insertBefore(a, c) === a, u.removeChild(b) === b, u.appendChild(b) === b,"
-                         " u.replaceChild(b, c) === c, u.contains(b), shape(u)]; window.kept = [a, b, c, t];"
+                         " u.replaceChild(b, c) === c, u.contains(b), shape(u), u.compareDocumentPosition(b),"
+                         " b.compareDocumentPosition(a)]; window.kept = [a, b, c, t];"
                          " return r.join(',')"),
-            L"true,true,false,false,true,true,true,true,true,true,1,2");
+            L"true,true,false,false,true,true,true,true,true,true,1,2,20,2");
   EXPECT_EQ(StandInPageElementCount(window), before);
   ClosePage(window);
 }

@@ -150,25 +150,24 @@ HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() 
 HRESULT NextSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, false)); }
 HRESULT PreviousSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, false)); }
 HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth(0), c.page).get()); }
-// The arguments of contains and replaceChild are read as nodes: a node object of the standard engine that
-// has no element yet needs none made for them.
+// The arguments of contains, compareDocumentPosition and replaceChild are read as nodes: a node object
+// of the standard engine that has no element yet needs none made for them.
 HRESULT Contains(const MemberCall& c) {
   Element* element = nullptr;
   DomNode* other = c.ArgNode(0, &element);
   return c.Bool(other && c.node->IsAncestorOf(other));
 }
 HRESULT CompareDocumentPosition(const MemberCall& c) {
-  Element* other = c.page->ElementOf(c.Arg(0));
+  Element* element = nullptr;
+  if (DomNode* other = c.ArgNode(0, &element)) return c.Number(DocumentPosition(c.page, c.node, other));
   const VARIANT* argument = c.Arg(0);
-  const bool document = argument && V_VT(argument) == VT_DISPATCH && V_DISPATCH(argument) &&
-                        V_DISPATCH(argument) == static_cast<IDispatch*>(c.page->document);
-  if (!document && !(other && other->Node())) return E_INVALIDARG;
-  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
-  if (document) {
-    // The document holds the node, or the node is outside it.
-    return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
+  if (!argument || V_VT(argument) != VT_DISPATCH || !V_DISPATCH(argument) ||
+      V_DISPATCH(argument) != static_cast<IDispatch*>(c.page->document)) {
+    return E_INVALIDARG;
   }
-  return c.Number(DocumentPosition(c.page, c.node, other->Node().get()));
+  // The document holds the node, or the node is outside it.
+  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
+  return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
 }
 // matches(selectors): litehtml's matching of the selectors in the document; a node outside the
 // document matches nothing.
