@@ -58,6 +58,11 @@ const Case kCases[] = {
                                   " $('list').appendChild(document.createElement('li')); var n = l.length;"
                                   " $('list').removeChild($('list').lastChild); n + ' ' + l.length",
      "4 3"},
+    // A change a browser refuses throws its error and changes nothing.
+    {"insertBefore refused", "var n = document.createElement('li'), r = 'done';"
+                             " try { $('list').insertBefore(n, $('child')); } catch (e) { r = e.name + ' ' + e.code; }"
+                             " r + ' ' + $('list').childNodes.length + ' ' + (n.parentNode === null)",
+     "NotFoundError 8 3 true"},
     {"getElementsByClassName", "document.getElementsByClassName('x').length + ' ' +"
                                " $('list').getElementsByClassName('x y').length",
      "2 1"},

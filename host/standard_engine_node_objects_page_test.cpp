@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/behavior_page_test_support.h"
 #include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
+#include "host/stand_in/stand_in_engine.h"
 
 namespace {
 
@@ -107,6 +110,55 @@ const EngineCase kWithoutElementCases[] = {
      L"true,true,true,true,true,true,true,1,true,true,refused 2"},
 };
 
+// A page whose script makes small lists to change: refused(f) answers the DOM's code of the error f threw
+// (the low byte of its number, on both engines), shape(n) its children's texts.
+const char kChangesPage[] =
+    "<html><body><div id=\"box\"></div><script>\r\n"
+    "function list() { var u = document.createElement('ul'); u.innerHTML = '<li>1</li><li>2</li>'; return u; }\r\n"
+    "function refused(f) { try { f(); return 'done'; } catch (e) { return e.number & 0xFF; } }\r\n"
+    "function shape(n) { var s = []; for (var c = n.firstChild; c; c = c.nextSibling) s.push(c.nodeValue || c.innerHTML);"
+    " return s.join(','); }\r\n"
+    "</script></body></html>";
+
+// Changes a browser refuses throw its error and leave every tree as it was: a reference, an old node or a
+// node to take away that is no child (NotFoundError, 8), a node put into itself or its own descendant, or
+// into a text (HierarchyRequestError, 3). A node put before itself or in its own place stays there.
+const EngineCase kRefusedChangeCases[] = {
+    {"var u = list(), p = document.createElement('p'), b = document.createElement('b'); p.appendChild(b);"
+     " return [refused(function () { u.insertBefore(b, document.createElement('i')); }), b.parentNode === p,"
+     " refused(function () { u.insertBefore(b, p.firstChild); }), b.parentNode === p, shape(u)].join(' ')",
+     L"8 true 8 true 1,2"},
+    {"var u = list(), v = list();"
+     " return [refused(function () { u.removeChild(v.firstChild); }), refused(function () { u.removeChild(u.firstChild.firstChild); }),"
+     " refused(function () { u.removeChild(u); }), shape(u), shape(v)].join(' ')",
+     L"8 8 8 1,2 1,2"},
+    {"var u = list(), v = list(), n = v.lastChild;"
+     " return [refused(function () { u.replaceChild(n, v.firstChild); }), n.parentNode === v,"
+     " refused(function () { u.replaceChild(n, u.firstChild.firstChild); }), shape(u), shape(v)].join(' ')",
+     L"8 true 8 1,2 1,2"},
+    {"var u = list(), li = u.firstChild, v = list(); li.appendChild(v);"
+     " var r = [refused(function () { li.appendChild(u); }), refused(function () { li.insertBefore(u, null); }),"
+     " refused(function () { u.appendChild(u); }), refused(function () { li.replaceChild(u, li.firstChild); }),"
+     " refused(function () { v.firstChild.insertBefore(u, null); }),"
+     " refused(function () { u.insertBefore(li, document.createElement('i')); })];"
+     " return r.join(',') + ' ' + [u.parentNode === null, li.parentNode === u, u.childNodes.length, v.parentNode === li].join(',')",
+     L"3,3,3,3,3,8 true,true,2,true"},
+    {"var u = list(), t = u.firstChild.firstChild;"
+     " return [refused(function () { t.insertBefore(document.createElement('b'), null); }), shape(u.firstChild)].join(' ')",
+     L"3 1"},
+    {"var u = list(), a = u.firstChild, b = u.lastChild;"
+     " var r = [u.insertBefore(a, a) === a, shape(u), u.insertBefore(b, b) === b, shape(u), u.replaceChild(b, b) === b,"
+     " shape(u), u.replaceChild(a, a) === a, shape(u), u.replaceChild(b, a) === a, shape(u), a.parentNode === null];"
+     " return r.join(' ')",
+     L"true 1,2 true 1,2 true 1,2 true 1,2 true 2 true"},
+    {"var u = list(), t = u.firstChild.firstChild, d = document.createElement('div');"
+     " document.getElementById('box').appendChild(u);"
+     " var r = [u.contains(t), u.contains(u), u.firstChild.contains(u), u.contains(null), u.contains(d),"
+     " document.body.contains(t), document.getElementById('box').contains(u.lastChild)];"
+     " document.getElementById('box').removeChild(u); return r.join(',') + ' ' + document.body.contains(t)",
+     L"true,true,false,false,false,true,true false"},
+};
+
 // A subtree built outside the document (more changes than the layout follows one by one), then put in,
 // moved out, changed and put back: what is laid out is what the tree holds each time.
 const char kBuiltOutsidePage[] =
@@ -154,6 +206,72 @@ TEST_F(StandardEngineNodeObjectsTest, ANodeMetWithoutItsElementIsTheSameObjectOn
 TEST_F(StandardEngineNodeObjectsTest, ASubtreeBuiltOutsideTheDocumentIsLaidOutWhereItJoins) {
   folder_.Write("page.htm", kBuiltOutsidePage);
   ExpectEveryEngineAnswers(folder_, "page.htm", kBuiltOutsideCases);
+}
+
+TEST_F(StandardEngineNodeObjectsTest, ChangesABrowserRefusesThrowAndChangeNothing) {
+  folder_.Write("page.htm", kChangesPage);
+  ExpectEveryEngineAnswers(folder_, "page.htm", kRefusedChangeCases);
+}
+
+// The standard engine throws each of the DOM's errors with its name, code and the browsers' message, an
+// Error as the browsers' are; JScript gets the failure's number and a message that names the error.
+TEST_F(StandardEngineNodeObjectsTest, TheDomsErrorsHaveTheirNamesAndMessages) {
+  folder_.Write("page.htm", kChangesPage);
+  const char* tell =
+      "var u = list(), seen = [], calls = [function () { u.removeChild(list()); },"
+      " function () { u.replaceChild(list(), list()); }, function () { u.insertBefore(list(), list()); },"
+      " function () { u.firstChild.appendChild(u); }, function () { u.firstChild.firstChild.insertBefore(list(), null); }];"
+      " for (var i = 0; i < calls.length; i++) { try { calls[i](); seen.push('done'); } catch (e) { seen.push(%s); } }"
+      " return seen.join(' | ')";
+  auto script = [tell](const char* what) {
+    char text[1024];
+    snprintf(text, sizeof(text), tell, what);
+    return std::string(text);
+  };
+  const std::string standard = script("[e.name, e.code, e.message, e instanceof Error].join(',')");
+  const std::string jscript = script("[(e.number >>> 0).toString(16), e.message].join(',')");
+  const EngineCase standardCases[] = {
+      {standard.c_str(),
+       L"NotFoundError,8,The node to be removed is not a child of this node.,true | "
+       L"NotFoundError,8,The node to be replaced is not a child of this node.,true | "
+       L"NotFoundError,8,The node before which the new node is to be inserted is not a child of this node.,true | "
+       L"HierarchyRequestError,3,The new child element contains the parent.,true | "
+       L"HierarchyRequestError,3,This node type does not support this method.,true"},
+  };
+  const EngineCase jscriptCases[] = {
+      {jscript.c_str(),
+       L"8004f008,NotFoundError: The node to be removed is not a child of this node. | "
+       L"8004f108,NotFoundError: The node to be replaced is not a child of this node. | "
+       L"8004f208,NotFoundError: The node before which the new node is to be inserted is not a child of this node. | "
+       L"8004f003,HierarchyRequestError: The new child element contains the parent. | "
+       L"8004f103,HierarchyRequestError: This node type does not support this method."},
+  };
+  ExpectEngineAnswers("quickjs", folder_, "page.htm", standardCases);
+  ExpectEngineAnswers("jscript", folder_, "page.htm", jscriptCases);
+}
+
+// On the standard engine the tree's members that take nodes (appendChild, insertBefore, removeChild,
+// replaceChild, contains, compareDocumentPosition) read a node object that has no element yet as its
+// node: none is made.
+TEST_F(StandardEngineNodeObjectsTest, NodeArgumentsNeedNoElementMade) {
+  folder_.Write("page.htm", kChangesPage);
+  _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_EQ(EvaluateText(window, "window.u = list(); return u.childNodes.length"), L"2");
+  const LONG before = StandInPageElementCount(window);
+  EXPECT_EQ(EvaluateText(window,
+                         "var a = u.firstChild, b = u.lastChild, c = document.createElement('li'), t = a.firstChild;"
+                         " var r = [u.replaceChild(c, a) === a, u.contains(c), u.contains(a), u.contains(t),"
+                         " c.contains(c), u.insertBefore(a, c) === a, u.removeChild(b) === b, u.appendChild(b) === b,"
+                         " u.replaceChild(b, c) === c, u.contains(b), shape(u), u.compareDocumentPosition(b),"
+                         " b.compareDocumentPosition(a)]; window.kept = [a, b, c, t];"
+                         " return r.join(',')"),
+            L"true,true,false,false,true,true,true,true,true,true,1,2,20,2");
+  EXPECT_EQ(StandInPageElementCount(window), before);
+  ClosePage(window);
 }
 
 // A list filled one child at a time (one parent changed again and again before a paint), a second fill

@@ -83,14 +83,14 @@ const EngineCase kTypedMemberCases[] = {
     {"var i = document.getElementById('field'); i.value = 'w'; return [i.value, i.name, i.type, i.form.id,"
      " i.getAttribute('value'), i.disabled, i.parentNode === document.getElementById('form')].join('|')",
      L"w|q|text|form|v|false|true"},
-    // Wrong arguments throw the member's error.
+    // Wrong arguments throw the member's error (a node that is no child the DOM's NotFoundError's).
     {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
      " var b = document.getElementById('box');"
      " return [failure(function () { b.appendChild(5); }), failure(function () { b.appendChild({}); }),"
      " failure(function () { b.removeChild(document.body); }), failure(function () { b.insertBefore(null); }),"
      " failure(function () { document.createElement(''); }), failure(function () { b.replaceChild(b, null); })"
      "].join('|')",
-     L"-2147352562|-2147024809|-2147024809|-2147024809|-2147352562|-2147024809"},
+     L"-2147352562|-2147024809|-2147160056|-2147024809|-2147352562|-2147024809"},
     // No node at all, or an object that is none; setAttribute without a name or a value sets nothing.
     {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
      " var b = document.getElementById('box'); var n = b.childNodes.length;"

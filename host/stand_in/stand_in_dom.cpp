@@ -591,6 +591,12 @@ bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode*
     }
     return true;
   }
+  if (before == child.get()) {
+    // Put before itself, a child stays where it is.
+    if (child->parent != this) return false;
+    const size_t at = child->IndexInParent() + 1;
+    before = at < children.size() ? children[at].get() : nullptr;
+  }
   std::shared_ptr<DomNode> keep = child;
   if (child->parent) child->parent->Remove(child.get());
   auto at = children.end();

@@ -266,6 +266,44 @@ std::string CssName(const std::wstring& scriptName) {
   return out;
 }
 
+namespace {
+
+// The browsers' names and messages of the DOM errors the tree's members answer.
+const DomError kDomErrors[] = {
+    {kDomRemovedIsNoChild, "NotFoundError", "The node to be removed is not a child of this node."},
+    {kDomReplacedIsNoChild, "NotFoundError", "The node to be replaced is not a child of this node."},
+    {kDomReferenceIsNoChild, "NotFoundError",
+     "The node before which the new node is to be inserted is not a child of this node."},
+    {kDomChildHoldsParent, "HierarchyRequestError", "The new child element contains the parent."},
+    {kDomParentHoldsNoChildren, "HierarchyRequestError", "This node type does not support this method."},
+};
+
+}  // namespace
+
+const DomError* DomErrorOf(HRESULT failure) {
+  for (const DomError& error : kDomErrors) {
+    if (error.failure == failure) return &error;
+  }
+  return nullptr;
+}
+
+HRESULT DomErrorException(HRESULT answer, EXCEPINFO* exception) {
+  const DomError* error = SUCCEEDED(answer) ? nullptr : DomErrorOf(answer);
+  if (!error || !exception) return answer;
+  *exception = EXCEPINFO{};
+  exception->scode = answer;
+  exception->bstrSource = SysAllocString(L"Node");
+  exception->bstrDescription = SysAllocString(Utf16Of(std::string(error->name) + ": " + error->message).c_str());
+  return DISP_E_EXCEPTION;
+}
+
+HRESULT DomInsertionCheck(const DomNode* parent, const DomNode* node, const DomNode* before, bool replacing) {
+  if (parent->kind != DomNode::kElement) return kDomParentHoldsNoChildren;
+  if (node->IsAncestorOf(parent)) return kDomChildHoldsParent;
+  if (before && before->parent != parent) return replacing ? kDomReplacedIsNoChild : kDomReferenceIsNoChild;
+  return S_OK;
+}
+
 std::vector<InterfaceMember> ElementNodeMembers() {
   // getAttribute and setAttribute too, which every element answers by name.
   std::vector<InterfaceMember> members = {{L"getAttribute", kDispGetAttribute, true},
@@ -446,15 +484,17 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       return S_OK;
     }
     // The arguments are read as nodes: a node object of the standard engine that has no element yet
-    // needs none made for this.
+    // needs none made for this. A node that is no child, or one put into itself or its descendant, is
+    // refused with the DOM's error before anything changes.
     case kIdRemoveChild: {
       Element* child = nullptr;
       DomNode* childNode = c.ArgNode(0, &child);
       if (!childNode) return E_INVALIDARG;
+      if (childNode->parent != node) return kDomRemovedIsNoChild;
       const std::shared_ptr<DomNode> keep = childNode->shared_from_this();  // (its parent let go of it)
       if (!node->Remove(childNode)) return E_INVALIDARG;
       if (page_) page_->DomChanged(node);
-      return child ? c.ElementAnswer(child) : c.Node(childNode);
+      return c.NodeOf(childNode, child);
     }
     case kIdInsertBefore: {
       Element* child = nullptr;
@@ -462,11 +502,13 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       DomNode* childNode = c.ArgNode(0, &child);
       DomNode* before = c.ArgNode(1, &beforeElement);
       if (!childNode) return E_INVALIDARG;
+      const HRESULT refused = DomInsertionCheck(node, childNode, before, false);
+      if (FAILED(refused)) return refused;
       DomNode* from = childNode->parent;
       if (!node->InsertBefore(childNode->shared_from_this(), before)) return E_INVALIDARG;
       if (page_ && from) page_->DomChanged(from);
       if (page_) page_->DomChanged(node);
-      return child ? c.ElementAnswer(child) : c.Node(childNode);
+      return c.NodeOf(childNode, child);
     }
     case kIdParentNode:
       if (!page_ || !node->parent) return c.Null();

@@ -461,6 +461,32 @@ IDispatch* MakeComputedStyle(Page* page, std::shared_ptr<DomNode> node, bool cur
 // What a DOM call answers for a selector that is no CSS 3 selector list:
 // script gets a SyntaxError, as the control throws one.
 constexpr HRESULT kSelectorSyntaxError = static_cast<HRESULT>(0x800A03EA);
+// What the tree's members answer where a browser throws one of the DOM's errors and changes nothing:
+// NotFoundError (code 8) for a node that is no child of the one asked (removeChild's, replaceChild's
+// old node, insertBefore's reference), HierarchyRequestError (code 3) for a node put into itself or
+// its own descendant, or into a node that holds no children. The DOM's code is the failure's low byte.
+// The standard engine throws each as an error of that name and code with the browser's message;
+// through COM (JScript) the call fails with the failure and the message (DomErrorException).
+constexpr HRESULT kDomRemovedIsNoChild = static_cast<HRESULT>(0x8004F008);
+constexpr HRESULT kDomReplacedIsNoChild = static_cast<HRESULT>(0x8004F108);
+constexpr HRESULT kDomReferenceIsNoChild = static_cast<HRESULT>(0x8004F208);
+constexpr HRESULT kDomChildHoldsParent = static_cast<HRESULT>(0x8004F003);
+constexpr HRESULT kDomParentHoldsNoChildren = static_cast<HRESULT>(0x8004F103);
+struct DomError {
+  HRESULT failure;
+  const char* name;  // "NotFoundError"
+  const char* message;
+  LONG Code() const { return static_cast<LONG>(failure & 0xFF); }
+};
+// The DOM error a member's failure stands for, or null.
+const DomError* DomErrorOf(HRESULT failure);
+// For a call through COM: a failure that is a DOM error becomes DISP_E_EXCEPTION with the error's
+// message and failure in *exception (when the caller gave one); any other answer is returned as it is.
+HRESULT DomErrorException(HRESULT answer, EXCEPINFO* exception);
+// Whether node may be put into parent before `before` (null: at the end), as a browser checks it before
+// it changes anything: S_OK, or the DOM error's failure (replacing: `before` is the node replaceChild
+// takes away).
+HRESULT DomInsertionCheck(const DomNode* parent, const DomNode* node, const DomNode* before, bool replacing);
 // True when the text is a CSS 3 selector list (jQuery's own ":first",
 // ":eq()", ":contains()" are none).
 bool SelectorListReadable(const std::string& selectors);

@@ -122,6 +122,8 @@ struct MemberCall {
     }
     return PutObject(result, element);
   }
+  // A node an argument was (ArgNode): its element object where it has one, else the node.
+  HRESULT NodeOf(DomNode* node, Element* element) const { return element ? ElementAnswer(element) : Node(node); }
   // Any other object (taken): through the VARIANT on either path.
   HRESULT Object(IDispatch* object) const {
     PutObject(result, object);

@@ -150,22 +150,24 @@ HRESULT LastChild(const MemberCall& c) { return c.Node(c.node->children.empty() 
 HRESULT NextSibling(const MemberCall& c) { return c.Node(Sibling(c.node, 1, false)); }
 HRESULT PreviousSibling(const MemberCall& c) { return c.Node(Sibling(c.node, -1, false)); }
 HRESULT CloneNode(const MemberCall& c) { return c.Node(Clone(*c.node, c.ArgTruth(0), c.page).get()); }
+// The arguments of contains, compareDocumentPosition and replaceChild are read as nodes: a node object
+// of the standard engine that has no element yet needs none made for them.
 HRESULT Contains(const MemberCall& c) {
-  Element* other = c.ArgElement(0);
-  return c.Bool(other && other->Node() && c.node->IsAncestorOf(other->Node().get()));
+  Element* element = nullptr;
+  DomNode* other = c.ArgNode(0, &element);
+  return c.Bool(other && c.node->IsAncestorOf(other));
 }
 HRESULT CompareDocumentPosition(const MemberCall& c) {
-  Element* other = c.page->ElementOf(c.Arg(0));
+  Element* element = nullptr;
+  if (DomNode* other = c.ArgNode(0, &element)) return c.Number(DocumentPosition(c.page, c.node, other));
   const VARIANT* argument = c.Arg(0);
-  const bool document = argument && V_VT(argument) == VT_DISPATCH && V_DISPATCH(argument) &&
-                        V_DISPATCH(argument) == static_cast<IDispatch*>(c.page->document);
-  if (!document && !(other && other->Node())) return E_INVALIDARG;
-  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
-  if (document) {
-    // The document holds the node, or the node is outside it.
-    return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
+  if (!argument || V_VT(argument) != VT_DISPATCH || !V_DISPATCH(argument) ||
+      V_DISPATCH(argument) != static_cast<IDispatch*>(c.page->document)) {
+    return E_INVALIDARG;
   }
-  return c.Number(DocumentPosition(c.page, c.node, other->Node().get()));
+  // The document holds the node, or the node is outside it.
+  const LONG fromDocument = DocumentPosition(c.page, nullptr, c.node);
+  return c.Number(fromDocument & 16 ? 8 | 2 : fromDocument);
 }
 // matches(selectors): litehtml's matching of the selectors in the document; a node outside the
 // document matches nothing.
@@ -185,16 +187,21 @@ HRESULT Matches(const MemberCall& c) {
   return c.Bool(inside && std::find(serials.begin(), serials.end(), c.node->serial) != serials.end());
 }
 HRESULT ReplaceChild(const MemberCall& c) {
-  Element* added = c.ArgElement(0);
-  Element* old = c.ArgElement(1);
-  if (!added || !old || !added->Node() || !old->Node() || old->Node()->parent != c.node) return E_INVALIDARG;
-  std::shared_ptr<DomNode> keep = old->Node();
-  DomNode* from = added->Node()->parent;
-  if (!c.node->InsertBefore(added->Node(), keep.get())) return E_INVALIDARG;
-  c.node->Remove(keep.get());
+  Element* addedElement = nullptr;
+  Element* oldElement = nullptr;
+  DomNode* added = c.ArgNode(0, &addedElement);
+  DomNode* old = c.ArgNode(1, &oldElement);
+  if (!added || !old) return E_INVALIDARG;
+  const HRESULT refused = DomInsertionCheck(c.node, added, old, true);
+  if (FAILED(refused)) return refused;
+  // Put in the old node's place (a node replacing itself stays), then the old node taken away.
+  std::shared_ptr<DomNode> keep = old->shared_from_this();
+  DomNode* from = added->parent;
+  if (!c.node->InsertBefore(added->shared_from_this(), keep.get())) return E_INVALIDARG;
+  if (added != old) c.node->Remove(keep.get());
   if (from && from != c.node) c.Changed(from);
   c.Changed(c.node);
-  return c.ElementAnswer(old);
+  return c.NodeOf(old, oldElement);
 }
 HRESULT Data(const MemberCall& c) { return NodeValue(c); }
 

@@ -876,6 +876,8 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       }
       DomNode* node = c.node;  // self's
       if (node && insertedNode && page) {
+        const HRESULT refused = DomInsertionCheck(node, insertedNode, nullptr, false);
+        if (FAILED(refused)) return refused;
         DomNode* from = insertedNode->parent;
         if (!node->Append(insertedNode->shared_from_this())) return E_INVALIDARG;
         if (from) page->DomChanged(from);
@@ -1021,7 +1023,7 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
   if (node_) {
     HRESULT hr = TableCall(id, flags, params, result);
     if (hr == DISP_E_MEMBERNOTFOUND) hr = NodeCall(id, flags, params, result);
-    if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+    if (hr != DISP_E_MEMBERNOTFOUND) return DomErrorException(hr, exception);
   }
   switch (id) {
     case kIdTagName:
@@ -1030,8 +1032,10 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
     case kIdGetAttribute:
     case kIdSetAttribute:
       if (result) VariantInit(result);
-      return CallElementOwnMember(id, MemberCall{page_, this, node_.get(), params, result,
-                                                 (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0});
+      return DomErrorException(
+          CallElementOwnMember(id, MemberCall{page_, this, node_.get(), params, result,
+                                              (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0}),
+          exception);
     case kIdElementDocument:
       if (result) VariantInit(result);
       return PutObject(result, page_ ? page_->document : nullptr);

@@ -105,6 +105,10 @@ struct Enumeration {
 JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
   std::wstring message;
   if (exception && exception->bstrDescription) message = exception->bstrDescription;
+  // (A failure told through the exception: the DOM's errors through COM.)
+  if (hr == DISP_E_EXCEPTION && exception && FAILED(exception->scode) && DomErrorOf(exception->scode)) {
+    hr = exception->scode;
+  }
   if (exception) {
     SysFreeString(exception->bstrSource);
     SysFreeString(exception->bstrDescription);
@@ -122,6 +126,19 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     JS_ThrowSyntaxError(context, "The selector is not valid");
     JSValue error = JS_GetException(context);
     JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, 12),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(context, error);
+  }
+  if (const DomError* dom = DomErrorOf(hr)) {
+    // As the DOM's error of its name: its code and the browsers' message.
+    JSValue error = JS_NewError(context);
+    JS_DefinePropertyValueStr(context, error, "message", JS_NewString(context, dom->message),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(context, error, "name", JS_NewString(context, dom->name),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, dom->Code()),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    JS_DefinePropertyValueStr(context, error, "number", JS_NewInt32(context, static_cast<int32_t>(hr)),
                               JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     return JS_Throw(context, error);
   }
