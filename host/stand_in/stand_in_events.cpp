@@ -534,7 +534,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     return step.element;
   };
   // Where the event is (its currentTarget and eventPhase): put on the event before anything is called
-  // there, and as it ends.
+  // there. Once its way ends it is nowhere: no currentTarget, phase 0 (what script reads of an event it
+  // kept or dispatched).
   IDispatch* at = nullptr;
   Element::Phase phase = Element::Phase::kCapturing;
   bool moved = false;
@@ -607,7 +608,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       CallDocumentHandlers(names->handler, event);
     }
   }
-  show();
+  members.PutObject(EventObject::kCurrentTarget, nullptr);
+  members.PutNumber(EventObject::kEventPhase, 0);
   this->event = previous;
   members.EndStops();
   return !members.ReturnedFalse();
