@@ -163,6 +163,15 @@ const EngineCase kEventCases[] = {
      " var e = document.createEvent('Event'); e.initEvent('lost', true, true); seen.push(box.dispatchEvent(e));"
      " return seen.join('|')",
      L"box|middle:3:box:null|true"},
+    // Nodes of the way script never met, taken out of the tree and let go by a listener at the target:
+    // the event still goes up the way it had, through them to the element above.
+    {"var seen = []; var box = document.createElement('div'); box.id = 'box2'; $('inner').appendChild(box);"
+     " box.innerHTML = '<p><i><b id=\"deep\">x</b></i></p>';"
+     " $('deep').addEventListener('gone', function (e) { box.innerHTML = ''; CollectGarbage(); seen.push('deep'); }, false);"
+     " box.addEventListener('gone', function (e) { seen.push(this.id + ':' + e.eventPhase + ':' + e.target.id); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('gone', true, true); seen.push($('deep').dispatchEvent(e));"
+     " box.parentNode.removeChild(box); return seen.join('|')",
+     L"deep|box2:3:deep|true"},
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},

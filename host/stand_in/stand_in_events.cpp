@@ -460,10 +460,15 @@ bool MayHaveAttribute(const DomNode& node, const std::string& name) {
   return false;
 }
 
-// The nodes of an event's way, from the target up, each held, with its element when script met it.
+// The nodes of an event's way, from the target up, with their elements when script met them. A node
+// with an element is held by it (the page's elements stay while an event goes its way, and an element's
+// node is read from it, as the document's body is given the node of a document written again); one
+// without is held here, as a handler may take it out of the tree (a hold of each node was a third of
+// the way's own cost).
 struct Step {
-  std::shared_ptr<DomNode> node;
-  Element* element = nullptr;  // held through the page's list of elements
+  Element* element = nullptr;      // held through the page's list of elements
+  std::shared_ptr<DomNode> held;   // the node while no element held it when the way was taken
+  DomNode* Node() const { return held ? held.get() : element->Node().get(); }
 };
 
 // The steps of a way: the first few in place, made only as far as the way goes (a way is short; an
@@ -507,18 +512,18 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   members.PutBool(EventObject::kBubbles, bubbles);
   if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
   if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
-  // The way from the target up to the root, each node held (a handler may take it out of the tree).
+  // The way from the target up to the root (a handler may take any of it out of the tree).
   Way way;
   for (DomNode* node = target; node; node = node->parent) {
     Step& step = way.Add();
-    step.node = node->shared_from_this();
     const auto wrapper = wrappers_.find(node->serial);
-    step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
+    step.element = wrapper != wrappers_.end() && wrapper->second->Node().get() == node ? wrapper->second : nullptr;
+    if (!step.element) step.held = node->shared_from_this();
   }
   const size_t length = way.Length();
   // The target's element: made now when script has not met it.
   Element* source = way.At(0).element;
-  if (!source) source = way.At(0).element = WrapAny(way.At(0).node);
+  if (!source) source = way.At(0).element = WrapAny(way.At(0).held);
   members.PutObject(EventObject::kSrcElement, source);
   members.PutObject(EventObject::kTarget, source);
   auto stepAt = [&](size_t i) -> Step& { return way.At(i); };
@@ -527,8 +532,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   size_t wrapped = wrappers_.size();
   auto elementAt = [&](size_t i) {
     Step& step = stepAt(i);
-    if (!step.element && wrappers_.size() != wrapped && step.node->serial) {
-      const auto wrapper = wrappers_.find(step.node->serial);
+    if (!step.element && wrappers_.size() != wrapped && step.held->serial) {
+      const auto wrapper = wrappers_.find(step.held->serial);
       if (wrapper != wrappers_.end()) step.element = wrapper->second;
     }
     return step.element;
@@ -561,7 +566,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     if (!CallListeners(element, key, Element::Phase::kCapturing, event)) break;
   }
   for (size_t i = 0; i < length && !stopped && !members.BubbleStopped(); ++i) {
-    DomNode* node = stepAt(i).node.get();
+    DomNode* node = stepAt(i).Node();
+    if (!node) continue;
     if (i > 0 && !bubbles) break;
     // A handler script set (or cleared) on the element wins over its
     // attribute.
