@@ -172,6 +172,14 @@ const EngineCase kEventCases[] = {
      " var e = document.createEvent('Event'); e.initEvent('gone', true, true); seen.push($('deep').dispatchEvent(e));"
      " box.parentNode.removeChild(box); return seen.join('|')",
      L"deep|box2:3:deep|true"},
+    // The type of each event read again is the same text, past the first types a page reads too, and
+    // one given as a number reads as its text.
+    {"var seen = []; for (var i = 0; i < 20; i++) { var e = document.createEvent('Event');"
+     "   e.initEvent('kind' + i, true, true); seen.push(e.type === 'kind' + i && e.type === e.type); }"
+     " var n = document.createEvent('Event'); n.initEvent(7, true, true);"
+     " seen.push(n.type, typeof n.type, n.type + n.type); return seen.join('|')",
+     L"true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|"
+     L"7|string|77"},
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},
