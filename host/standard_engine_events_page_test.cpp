@@ -203,6 +203,16 @@ const EngineCase kEventCases[] = {
      " $('inner').attachEvent('onfired', heard); seen.push($('leaf').fireEvent('onfired'));"
      " $('inner').detachEvent('onfired', heard); return seen.join('|')",
      L"comed:true:leaf|true|comed|leaf|fired:leaf:leaf|true"},
+    // A listener that takes itself and the element's next listener away and lets go of both while it
+    // runs: it ends, the next is not called, a later one is; the next event calls that one alone.
+    {"var seen = []; var a = function () { $('leaf').detachEvent('onlast', a);"
+     "   $('leaf').removeEventListener('last', b, false); a = b = null; CollectGarbage(); seen.push('a'); };"
+     " var b = function () { seen.push('b'); }; var c = function () { seen.push('c:' + window.event.type); };"
+     " $('leaf').attachEvent('onlast', a); $('leaf').addEventListener('last', b, false);"
+     " $('leaf').attachEvent('onlast', c);"
+     " for (var i = 0; i < 2; i++) { $('leaf').fireEvent('onlast'); seen.push('/'); }"
+     " $('leaf').detachEvent('onlast', c); return seen.join('|')",
+     L"a|c:last|/|c:last|/"},
     // Where an event is, read during its way and once it returned: each listener sees its own element and
     // phase; after dispatchEvent (whole way, not bubbling, stopped at the target, cancelled, a document
     // listener last, an object of createEventObject raised by fireEvent) there is no current target and

@@ -354,10 +354,7 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
     if (listener.type != key) continue;
     if (phase == Phase::kCapturing && listener.kind != ListenerKind::kCapture) continue;
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
-    if (count < room) {
-      listener.function->AddRef();
-      new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
-    }
+    if (count < room) new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
     ++count;
   }
   return count;
@@ -366,7 +363,11 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
 bool Page::CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event) {
   if (!element || !element->HasListeners()) return true;
   // The listeners as they were when the element's turn came: one added by a listener is the next
-  // event's; one removed by a listener is not called after.
+  // event's; one removed by a listener is not called after. They are not held: each is called only
+  // while the element still holds it (asked once any was removed, or all went with the element's
+  // page), and the call holds the one it runs (the standard engine its function's value, a COM
+  // function a reference); one let go is only compared after (a reference taken and let go for each
+  // listener was a tenth of an event's way).
   // (Room for a few in place, not made before they are found: they are made as they are.)
   using Entry = std::pair<IDispatch*, Element::ListenerKind>;
   constexpr size_t kFew = 8;
@@ -376,7 +377,6 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   auto* listeners = few;
   size_t count = element->ListenersFor(key, phase, few, kFew);
   if (count > kFew) {
-    for (size_t i = 0; i < kFew; ++i) few[i].first->Release();
     many.resize(count);
     count = element->ListenersFor(key, phase, many.data(), count);
     listeners = many.data();
@@ -387,7 +387,7 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   const unsigned removals = element->ListenerRemovals(), additions = element->ListenerAdditions();
   for (size_t i = 0; i < count; ++i) {
     auto& entry = listeners[i];
-    const bool removed = element->ListenerRemovals() != removals &&
+    const bool removed = (element->ListenerRemovals() != removals || !element->HasListeners()) &&
                          !element->HasListener(key, entry.first, entry.second, additions);
     if (goOn && !stopped && !removed) {
       // attachEvent's functions run with `this` the window; the DOM's
@@ -398,7 +398,6 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
       }
       if (members.ImmediateStopped()) goOn = false;
     }
-    entry.first->Release();
   }
   return goOn;
 }
