@@ -54,7 +54,7 @@ const EngineCase kEventCases[] = {
      " return log.join('|')",
      L"outer-capture:1:outer:true:true|inner-capture:1:inner:true:true|leaf-bubble:2:leaf:true:true|"
      L"leaf-capture:2:leaf:true:true|inner-attached:true:leaf:leaf|inner-bubble:3:inner:true:true|"
-     L"outer-attribute:3|document:9|true|null|3"},
+     L"outer-attribute:3|document:9|true|null|0"},
     // An event that does not bubble reaches its target only (capturing listeners on the way down).
     {"log = []; var e = document.createEvent('Event'); e.initEvent('pong', false, true);"
      " log.push($('leaf').dispatchEvent(e)); return log.join('|')",
@@ -130,14 +130,14 @@ const EngineCase kEventCases[] = {
      " var answer = $('leaf').fireEvent('onclick', o); $('leaf').onclick = null;"
      " seen.push(answer, o.type, o.returnValue, $('leaf').dispatchEvent(o)); return seen.join('|')",
      L"click|leaf|false|click|false|false"},
-    // One event dispatched again, at another target: its target and phases are those of its new way,
-    // which ends at the document as the first did.
+    // One event dispatched again, at another target: its target and phases are those of its new way;
+    // once that ends it is nowhere, as after the first.
     {"var seen = []; var at = function (e) { seen.push(this.id + ':' + e.eventPhase + ':' + e.target.id); };"
      " $('leaf').addEventListener('again', at, false); $('middle').addEventListener('again', at, false);"
      " var e = document.createEvent('Event'); e.initEvent('again', true, true);"
      " seen.push($('leaf').dispatchEvent(e)); seen.push($('middle').dispatchEvent(e));"
-     " seen.push(e.target.id, e.currentTarget.id, e.eventPhase); return seen.join('|')",
-     L"leaf:2:leaf|middle:3:leaf|true|middle:2:middle|true|middle||3"},
+     " seen.push(e.target.id, String(e.currentTarget), e.eventPhase); return seen.join('|')",
+     L"leaf:2:leaf|middle:3:leaf|true|middle:2:middle|true|middle|null|0"},
     // An event stopped on its way is dispatched again: a stop lasts for one dispatch, as chromium has it
     // (cancelBubble reads false once the dispatch ended) and the event goes its whole way again.
     {"var n = 0; $('leaf').addEventListener('st', function (e) { n++; e.stopPropagation(); }, false);"
@@ -163,20 +163,36 @@ const EngineCase kEventCases[] = {
      " var e = document.createEvent('Event'); e.initEvent('lost', true, true); seen.push(box.dispatchEvent(e));"
      " return seen.join('|')",
      L"box|middle:3:box:null|true"},
+    // Nodes of the way script never met, taken out of the tree and let go by a listener at the target:
+    // the event still goes up the way it had, through them to the element above.
+    {"var seen = []; var box = document.createElement('div'); box.id = 'box2'; $('inner').appendChild(box);"
+     " box.innerHTML = '<p><i><b id=\"deep\">x</b></i></p>';"
+     " $('deep').addEventListener('gone', function (e) { box.innerHTML = ''; CollectGarbage(); seen.push('deep'); }, false);"
+     " box.addEventListener('gone', function (e) { seen.push(this.id + ':' + e.eventPhase + ':' + e.target.id); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('gone', true, true); seen.push($('deep').dispatchEvent(e));"
+     " box.parentNode.removeChild(box); return seen.join('|')",
+     L"deep|box2:3:deep|true"},
+    // The type of each event read again is the same text, past the first types a page reads too, and
+    // one given as a number reads as its text.
+    {"var seen = []; for (var i = 0; i < 20; i++) { var e = document.createEvent('Event');"
+     "   e.initEvent('kind' + i, true, true); seen.push(e.type === 'kind' + i && e.type === e.type); }"
+     " var n = document.createEvent('Event'); n.initEvent(7, true, true);"
+     " seen.push(n.type, typeof n.type, n.type + n.type); return seen.join('|')",
+     L"true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|"
+     L"7|string|77"},
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},
     // An event a listener keeps is the one script made, read after its dispatch with the values its way
-    // left (its target, the document as the last place it was, its phase), initialised and dispatched
-    // again.
+    // left (its target; no current target and phase 0, its way ended), initialised and dispatched again.
     {"window.keptEvent = null; var made = document.createEvent('Event'); made.initEvent('keep', true, true);"
      " $('inner').addEventListener('keep', function (e) { if (!keptEvent) keptEvent = e; }, false);"
      " var answer = $('leaf').dispatchEvent(made); made = null;"
-     " var seen = [answer, keptEvent.type, keptEvent.target.id, keptEvent.currentTarget.id, keptEvent.eventPhase,"
+     " var seen = [answer, keptEvent.type, keptEvent.target.id, String(keptEvent.currentTarget), keptEvent.eventPhase,"
      "   keptEvent.bubbles, keptEvent.defaultPrevented];"
      " keptEvent.initEvent('KEEP', false, false); seen.push(keptEvent.type, keptEvent.bubbles);"
      " seen.push($('inner').dispatchEvent(keptEvent), keptEvent.eventPhase, keptEvent.target.id); return seen.join('|')",
-     L"true|keep|leaf||3|true|false|keep|false|true|2|inner"},
+     L"true|keep|leaf|null|0|true|false|keep|false|true|0|inner"},
     // An event the document made for a COM caller (createEventObject) raised by fireEvent, and one
     // fireEvent made itself: listeners and attached functions read them as they read a created one, the
     // first being the object script holds.
@@ -187,6 +203,36 @@ const EngineCase kEventCases[] = {
      " $('inner').attachEvent('onfired', heard); seen.push($('leaf').fireEvent('onfired'));"
      " $('inner').detachEvent('onfired', heard); return seen.join('|')",
      L"comed:true:leaf|true|comed|leaf|fired:leaf:leaf|true"},
+    // A listener that takes itself and the element's next listener away and lets go of both while it
+    // runs: it ends, the next is not called, a later one is; the next event calls that one alone.
+    {"var seen = []; var a = function () { $('leaf').detachEvent('onlast', a);"
+     "   $('leaf').removeEventListener('last', b, false); a = b = null; CollectGarbage(); seen.push('a'); };"
+     " var b = function () { seen.push('b'); }; var c = function () { seen.push('c:' + window.event.type); };"
+     " $('leaf').attachEvent('onlast', a); $('leaf').addEventListener('last', b, false);"
+     " $('leaf').attachEvent('onlast', c);"
+     " for (var i = 0; i < 2; i++) { $('leaf').fireEvent('onlast'); seen.push('/'); }"
+     " $('leaf').detachEvent('onlast', c); return seen.join('|')",
+     L"a|c:last|/|c:last|/"},
+    // Where an event is, read during its way and once it returned: each listener sees its own element and
+    // phase; after dispatchEvent (whole way, not bubbling, stopped at the target, cancelled, a document
+    // listener last, an object of createEventObject raised by fireEvent) there is no current target and
+    // the phase is 0, the target staying.
+    {"var seen = []; var at = function (e) { seen.push(e.eventPhase + ':' + e.currentTarget.nodeName); };"
+     " $('leaf').addEventListener('where', at, false); $('inner').addEventListener('where', at, true);"
+     " $('outer').addEventListener('where', at, false);"
+     " $('leaf').addEventListener('where2', function (e) { at(e); e.stopPropagation(); e.preventDefault(); }, false);"
+     " $('outer').addEventListener('where2', at, false);"
+     " document.attachEvent('onwhere3', function () { seen.push(window.event.eventPhase + ':'"
+     "   + window.event.currentTarget.nodeType); });"
+     " function after(e) { seen.push('after:' + e.eventPhase + ':' + String(e.currentTarget) + ':' + e.target.id); }"
+     " function go(type, bubbles) { var e = document.createEvent('Event'); e.initEvent(type, bubbles, true);"
+     "   seen.push($('leaf').dispatchEvent(e)); after(e); seen.push('/'); }"
+     " go('where', true); go('where', false); go('where2', true); go('where3', true);"
+     " var o = document.createEventObject(); $('inner').attachEvent('onwhere4', function () {"
+     "   seen.push(window.event.eventPhase); }); seen.push($('leaf').fireEvent('onwhere4', o));"
+     " seen.push(o.eventPhase + ':' + String(o.currentTarget)); return seen.join('|')",
+     L"1:DIV|2:SPAN|3:DIV|true|after:0:null:leaf|/|1:DIV|2:SPAN|true|after:0:null:leaf|/|"
+     L"2:SPAN|false|after:0:null:leaf|/|3:9|true|after:0:null:leaf|/|3|true|0:null"},
     // A listener that removes itself and the element's next listener, and one of an element further up,
     // while the event is at its own element: the next is not called, the one further up is not either.
     {"var seen = []; var next = function () { seen.push('next'); }; var up = function () { seen.push('up'); };"

@@ -354,10 +354,7 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
     if (listener.type != key) continue;
     if (phase == Phase::kCapturing && listener.kind != ListenerKind::kCapture) continue;
     if (phase == Phase::kBubbling && listener.kind == ListenerKind::kCapture) continue;
-    if (count < room) {
-      listener.function->AddRef();
-      new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
-    }
+    if (count < room) new (&found[count]) std::pair<IDispatch*, ListenerKind>(listener.function, listener.kind);
     ++count;
   }
   return count;
@@ -366,7 +363,11 @@ size_t Element::ListenersFor(const std::wstring& key, Phase phase, std::pair<IDi
 bool Page::CallListeners(Element* element, const std::wstring& key, Element::Phase phase, Bag* event) {
   if (!element || !element->HasListeners()) return true;
   // The listeners as they were when the element's turn came: one added by a listener is the next
-  // event's; one removed by a listener is not called after.
+  // event's; one removed by a listener is not called after. They are not held: each is called only
+  // while the element still holds it (asked once any was removed, or all went with the element's
+  // page), and the call holds the one it runs (the standard engine its function's value, a COM
+  // function a reference); one let go is only compared after (a reference taken and let go for each
+  // listener was a tenth of an event's way).
   // (Room for a few in place, not made before they are found: they are made as they are.)
   using Entry = std::pair<IDispatch*, Element::ListenerKind>;
   constexpr size_t kFew = 8;
@@ -376,7 +377,6 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   auto* listeners = few;
   size_t count = element->ListenersFor(key, phase, few, kFew);
   if (count > kFew) {
-    for (size_t i = 0; i < kFew; ++i) few[i].first->Release();
     many.resize(count);
     count = element->ListenersFor(key, phase, many.data(), count);
     listeners = many.data();
@@ -387,7 +387,7 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
   const unsigned removals = element->ListenerRemovals(), additions = element->ListenerAdditions();
   for (size_t i = 0; i < count; ++i) {
     auto& entry = listeners[i];
-    const bool removed = element->ListenerRemovals() != removals &&
+    const bool removed = (element->ListenerRemovals() != removals || !element->HasListeners()) &&
                          !element->HasListener(key, entry.first, entry.second, additions);
     if (goOn && !stopped && !removed) {
       // attachEvent's functions run with `this` the window; the DOM's
@@ -398,7 +398,6 @@ bool Page::CallListeners(Element* element, const std::wstring& key, Element::Pha
       }
       if (members.ImmediateStopped()) goOn = false;
     }
-    entry.first->Release();
   }
   return goOn;
 }
@@ -460,10 +459,15 @@ bool MayHaveAttribute(const DomNode& node, const std::string& name) {
   return false;
 }
 
-// The nodes of an event's way, from the target up, each held, with its element when script met it.
+// The nodes of an event's way, from the target up, with their elements when script met them. A node
+// with an element is held by it (the page's elements stay while an event goes its way, and an element's
+// node is read from it, as the document's body is given the node of a document written again); one
+// without is held here, as a handler may take it out of the tree (a hold of each node was a third of
+// the way's own cost).
 struct Step {
-  std::shared_ptr<DomNode> node;
-  Element* element = nullptr;  // held through the page's list of elements
+  Element* element = nullptr;      // held through the page's list of elements
+  std::shared_ptr<DomNode> held;   // the node while no element held it when the way was taken
+  DomNode* Node() const { return held ? held.get() : element->Node().get(); }
 };
 
 // The steps of a way: the first few in place, made only as far as the way goes (a way is short; an
@@ -507,18 +511,18 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   members.PutBool(EventObject::kBubbles, bubbles);
   if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
   if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
-  // The way from the target up to the root, each node held (a handler may take it out of the tree).
+  // The way from the target up to the root (a handler may take any of it out of the tree).
   Way way;
   for (DomNode* node = target; node; node = node->parent) {
     Step& step = way.Add();
-    step.node = node->shared_from_this();
     const auto wrapper = wrappers_.find(node->serial);
-    step.element = wrapper != wrappers_.end() ? wrapper->second : nullptr;
+    step.element = wrapper != wrappers_.end() && wrapper->second->Node().get() == node ? wrapper->second : nullptr;
+    if (!step.element) step.held = node->shared_from_this();
   }
   const size_t length = way.Length();
   // The target's element: made now when script has not met it.
   Element* source = way.At(0).element;
-  if (!source) source = way.At(0).element = WrapAny(way.At(0).node);
+  if (!source) source = way.At(0).element = WrapAny(way.At(0).held);
   members.PutObject(EventObject::kSrcElement, source);
   members.PutObject(EventObject::kTarget, source);
   auto stepAt = [&](size_t i) -> Step& { return way.At(i); };
@@ -527,14 +531,15 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   size_t wrapped = wrappers_.size();
   auto elementAt = [&](size_t i) {
     Step& step = stepAt(i);
-    if (!step.element && wrappers_.size() != wrapped && step.node->serial) {
-      const auto wrapper = wrappers_.find(step.node->serial);
+    if (!step.element && wrappers_.size() != wrapped && step.held->serial) {
+      const auto wrapper = wrappers_.find(step.held->serial);
       if (wrapper != wrappers_.end()) step.element = wrapper->second;
     }
     return step.element;
   };
   // Where the event is (its currentTarget and eventPhase): put on the event before anything is called
-  // there, and as it ends.
+  // there. Once its way ends it is nowhere: no currentTarget, phase 0 (what script reads of an event it
+  // kept or dispatched).
   IDispatch* at = nullptr;
   Element::Phase phase = Element::Phase::kCapturing;
   bool moved = false;
@@ -560,7 +565,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     if (!CallListeners(element, key, Element::Phase::kCapturing, event)) break;
   }
   for (size_t i = 0; i < length && !stopped && !members.BubbleStopped(); ++i) {
-    DomNode* node = stepAt(i).node.get();
+    DomNode* node = stepAt(i).Node();
+    if (!node) continue;
     if (i > 0 && !bubbles) break;
     // A handler script set (or cleared) on the element wins over its
     // attribute.
@@ -607,7 +613,8 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
       CallDocumentHandlers(names->handler, event);
     }
   }
-  show();
+  members.PutObject(EventObject::kCurrentTarget, nullptr);
+  members.PutNumber(EventObject::kEventPhase, 0);
   this->event = previous;
   members.EndStops();
   return !members.ReturnedFalse();

@@ -152,6 +152,9 @@ bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
   }
   VARIANT ignored;
   VariantInit(&ignored);
+  // Held while it runs: a listener the call takes away may hold its last reference (the event's way
+  // does not hold the listeners it calls).
+  function->AddRef();
   IDispatchEx* functionEx = nullptr;
   if (self && SUCCEEDED(function->QueryInterface(kIidIDispatchExShared, reinterpret_cast<void**>(&functionEx))) &&
       functionEx) {
@@ -161,6 +164,7 @@ bool Page::CallFunction(IDispatch* function, Element* self, Bag* argument) {
     DISPPARAMS plain = {argument ? values + (self ? 1 : 0) : nullptr, nullptr, argument ? 1u : 0u, 0};
     function->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &plain, &ignored, nullptr, nullptr);
   }
+  function->Release();
   const bool returnedFalse = V_VT(&ignored) == VT_BOOL && V_BOOL(&ignored) == VARIANT_FALSE;
   VariantClear(&ignored);
   return !returnedFalse;

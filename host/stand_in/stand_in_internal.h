@@ -303,9 +303,9 @@ class Element final : public Bag {
   enum class ListenerKind { kAttached, kBubble, kCapture };
   void AddListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
   void RemoveListener(const std::wstring& type, IDispatch* function, ListenerKind kind);
-  // The listeners of a type (as EventTypeKey gives it) for a phase (one
-  // reference each, in the order they were added): at the target every
-  // kind, on the way down the capture ones, on the way up the others.
+  // The listeners of a type (as EventTypeKey gives it) for a phase (not
+  // held, in the order they were added): at the target every kind, on the
+  // way down the capture ones, on the way up the others.
   enum class Phase { kCapturing = 1, kAtTarget = 2, kBubbling = 3 };
   // Up to room of them go to found; the answer is how many there are.
   size_t ListenersFor(const std::wstring& key, Phase phase, std::pair<IDispatch*, ListenerKind>* found,

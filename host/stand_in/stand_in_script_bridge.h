@@ -42,6 +42,13 @@ struct ScriptContext::State {
   // with them (stand_in_script_events.cpp).
   JSValue eventPrototype = JS_UNDEFINED;
   const DomAccessors* eventMembers = nullptr;
+  // The event types script read (`event.type`), a few, each with its atom (held in atoms below): a read
+  // answers the atom's string rather than a string made for it (stand_in_script_events.cpp).
+  struct EventTypeName {
+    std::wstring text;
+    JSAtom atom;
+  };
+  std::vector<EventTypeName> eventTypes;
   std::vector<JSAtom> atoms;  // held by the context until it goes
   // The engine object of each COM object met (by its IUnknown), not held: a wrapper leaves the map when
   // the engine frees it, so that one COM object is one engine object while script can see it.

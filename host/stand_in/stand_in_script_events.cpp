@@ -6,6 +6,7 @@
 // event's engine objects, without going through their dispatch.
 #include "host/stand_in/stand_in_script_events.h"
 
+#include <cwchar>
 #include <string>
 #include <typeinfo>
 
@@ -123,11 +124,37 @@ bool ShortAsciiTypeKey(JSContext* context, JSValueConst value, wchar_t (&key)[N]
   return true;
 }
 
+// An event's type as an engine string: the same string for the same type, kept as an atom by the
+// context for the first kEventTypesKept types read (a listener reads the type of every event it hears;
+// a string made for each read was a third of the read's cost).
+JSValue TypeValue(JSContext* context, const wchar_t* text, size_t length) {
+  constexpr size_t kEventTypesKept = 16;
+  ScriptContext::State& state = ScriptContext::Of(context)->Internal();
+  for (const auto& type : state.eventTypes) {
+    if (type.text.size() == length && wmemcmp(type.text.data(), text, length) == 0) {
+      return JS_AtomToString(context, type.atom);
+    }
+  }
+  JSValue made = TextValue(context, text, length);
+  if (state.eventTypes.size() < kEventTypesKept && JS_IsString(made)) {
+    const JSAtom atom = JS_ValueToAtom(context, made);
+    if (atom != JS_ATOM_NULL) {
+      state.atoms.push_back(atom);
+      state.eventTypes.push_back({std::wstring(text, length), atom});
+    }
+  }
+  return made;
+}
+
 // The members at the event's fixed places: magic is the place.
 JSValue GetMember(JSContext* context, JSValueConst self, int magic) {
   ThisEvent event(context, self);
   if (!event) return JS_UNDEFINED;
-  return EngineValue(context, event->Get(static_cast<EventObject::Member>(magic)));
+  const VARIANT& value = event->Get(static_cast<EventObject::Member>(magic));
+  if (magic == EventObject::kType && V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
+    return TypeValue(context, V_BSTR(&value), SysStringLen(V_BSTR(&value)));
+  }
+  return EngineValue(context, value);
 }
 // Puts on an event reach its dispatch first (the bridge's objects take puts themselves); this one
 // serves the objects of the engine's own over the prototype, whose value is then their own.
