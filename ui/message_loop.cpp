@@ -64,6 +64,37 @@ void TranslateAndDispatch(HWND window, MSG* message) {
   }
 }
 
+// What a round of dispatching ended on.
+enum class Dispatched { kQueueEmpty, kHandleReady, kOutOfTime, kQuit };
+
+// Dispatches the queued messages until the queue is empty, WM_QUIT (posted
+// again for the enclosing loop), the handle (when given) is no longer
+// unsignalled (its wait result in *state), or budgetMs have passed since
+// start (INFINITE: no limit). A queue can refill itself as fast as it is
+// emptied -- a page call put back into it while its page still loads, a
+// timer that is due again by the time the one before has run -- so a wait
+// that dispatches looks at its handle after every message and takes control
+// back within its budget, however long the stream goes on.
+Dispatched DispatchQueued(HWND window, HANDLE handle, DWORD start, DWORD budgetMs, DWORD* state = nullptr) {
+  MSG message = {};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return Dispatched::kQuit;
+    }
+    TranslateAndDispatch(window, &message);
+    if (handle) {
+      DWORD result = WaitForSingleObject(handle, 0);
+      if (result != WAIT_TIMEOUT) {
+        if (state) *state = result;
+        return Dispatched::kHandleReady;
+      }
+    }
+    if (budgetMs != INFINITE && ElapsedSince(start) >= budgetMs) return Dispatched::kOutOfTime;
+  }
+  return Dispatched::kQueueEmpty;
+}
+
 DWORD WaitOneSlice(HANDLE handle, DWORD mask, DWORD flags) {
   DWORD result;
   try {
@@ -82,7 +113,9 @@ DWORD WaitOneSlice(HANDLE handle, DWORD mask, DWORD flags) {
       // input still has to flow.
       if (result == WAIT_TIMEOUT && mask) result = WAIT_OBJECT_0 + 1;
     } else {
-      result = MsgWaitForMultipleObjectsEx(1, &handle, kSliceMs, mask, 0);
+      // Messages left queued when the previous slice's dispatching ran out
+      // of time wake this one too.
+      result = MsgWaitForMultipleObjectsEx(1, &handle, kSliceMs, mask, MWMO_INPUTAVAILABLE);
     }
   } catch (...) {
     result = WAIT_ABANDONED;
@@ -201,15 +234,7 @@ int VYNRunModalLoop(HWND window) {
 }
 
 int VYNPumpPendingMessages(HWND window) {
-  MSG message = {};
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return 0;
-    }
-    TranslateAndDispatch(window, &message);
-  }
-  return 1;
+  return DispatchQueued(window, nullptr, 0, INFINITE) == Dispatched::kQuit ? 0 : 1;
 }
 
 void SleepWML(DWORD ms) {
@@ -219,14 +244,7 @@ void SleepWML(DWORD ms) {
     if (elapsed >= ms) return;
     DWORD result = MsgWaitForMultipleObjectsEx(0, nullptr, ms - elapsed, kAllInput, MWMO_INPUTAVAILABLE);
     if (result != WAIT_OBJECT_0) continue;
-    MSG message = {};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      TranslateAndDispatch(nullptr, &message);
-    }
+    DispatchQueued(nullptr, nullptr, start, ms);
   }
 }
 
@@ -243,8 +261,11 @@ int WaitWithMessagePump(HANDLE* handleVariable, DWORD timeoutMs, HWND window, DW
     DWORD result = WaitOneSlice(*handle.Get(), mask, flags);
     if (!(flags & kWaitIgnoreClosing) && IsProcessClosing()) break;
     if (result == WAIT_OBJECT_0 + 1) {
-      if (!VYNPumpPendingMessages(window)) break;
-      result = WAIT_TIMEOUT;
+      // The messages are dispatched for one slice at most, and the handle is
+      // looked at after each of them.
+      DWORD state = WAIT_TIMEOUT;
+      if (DispatchQueued(window, *handle.Get(), GetTickCount(), kSliceMs, &state) == Dispatched::kQuit) break;
+      result = state;
     }
     if (result == WAIT_ABANDONED) break;
     if (result == WAIT_OBJECT_0) return 1;

@@ -41,7 +41,10 @@ void SleepWML(DWORD ms);
 
 // 1 when the handle is signalled; else 0 with the last error: 258 on a
 // time-out; 128 (ERROR_WAIT_NO_CHILDREN) when the handle was closed, WM_QUIT
-// arrived or the process is closing; any other wait result as is.
+// arrived or the process is closing; any other wait result as is. The
+// handle is looked at after every message the wait dispatches, and the
+// dispatching gives way after one slice, so a queue that never runs dry
+// does not hold the wait past its handle or its time.
 int WaitWithMessagePump(HANDLE* handleVariable, DWORD timeoutMs, HWND window, DWORD flags);
 // The same, entered in the waited-handle list for its duration (unless
 // kWaitDontRegister). A variable holding 0 or INVALID_HANDLE_VALUE fails

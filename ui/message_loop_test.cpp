@@ -153,6 +153,84 @@ TEST_F(MessageLoopTest, QuitInsideAWaitEndsItAndIsPostedAgain) {
   CloseOwnedHandle(event);
 }
 
+// A stream of messages that refills the queue as fast as it is emptied: each
+// one posts the next (as a page call is put back while its page still loads),
+// until the stream has run for its length. The handle may be signalled by
+// one of them.
+struct SelfRefillingStream {
+  static constexpr UINT kMessage = WM_APP + 7;
+  HANDLE event = nullptr;
+  int signalAt = 0;  // the message that signals the event; 0 for none
+  int length = 0;
+  int handled = 0;
+  int handledAfterSignal = 0;
+};
+SelfRefillingStream* g_stream = nullptr;
+
+LRESULT CALLBACK StreamProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != SelfRefillingStream::kMessage || !g_stream) return DefWindowProcA(window, message, wparam, lparam);
+  SelfRefillingStream& stream = *g_stream;
+  ++stream.handled;
+  if (stream.signalAt && stream.handled > stream.signalAt) ++stream.handledAfterSignal;
+  if (stream.handled == stream.signalAt) SetEvent(stream.event);
+  if (stream.handled < stream.length) PostMessageA(window, message, 0, 0);
+  return 0;
+}
+
+// Waiting and sleeping while the queue refills itself: a wait ends as soon as
+// its handle is signalled, a wait with a time-out and a sleep end after their
+// time, each while the stream still flows. A wait that dispatched until the
+// queue ran dry would look at nothing else meanwhile: a page thread making a
+// VYNThread's window would wait for it until the calls re-posted to its own
+// still-loading page gave up.
+TEST_F(MessageLoopTest, WaitsAndSleepsEndWhileTheQueueRefillsItself) {
+  constexpr int kLong = 50000;  // far more than any wait here dispatches
+  struct Case {
+    const char* name;
+    DWORD flags;
+    int signalAt;
+    DWORD timeoutMs;
+    bool sleep;
+    int expected;
+  } cases[] = {
+      {"signalled during the stream", kWaitWakeOnInput, 20, INFINITE, false, 1},
+      {"signalled, serving COM", kWaitWakeOnInput | kWaitServeCom, 20, INFINITE, false, 1},
+      {"timing out during the stream", kWaitWakeOnInput, 0, 40, false, 0},
+      {"timing out, serving COM", kWaitWakeOnInput | kWaitServeCom, 0, 40, false, 0},
+      {"sleeping during the stream", 0, 0, 40, true, 0},
+  };
+  HWND window = CreateTestWindow("VynccSelfRefillingQueue", StreamProc);
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    SelfRefillingStream stream;
+    stream.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    stream.signalAt = c.signalAt;
+    stream.length = kLong;
+    g_stream = &stream;
+    PostMessageA(window, SelfRefillingStream::kMessage, 0, 0);
+    if (c.sleep) {
+      SleepWML(c.timeoutMs);
+    } else {
+      SetLastError(0);
+      EXPECT_EQ(WaitForSingleObjectExt(c.flags, &stream.event, c.timeoutMs, nullptr), c.expected) << c.name;
+      if (!c.expected) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT)) << c.name;
+      }
+    }
+    if (c.signalAt) {
+      EXPECT_GE(stream.handled, c.signalAt) << c.name;
+      EXPECT_EQ(stream.handledAfterSignal, 0) << c.name;
+    }
+    EXPECT_LT(stream.handled, kLong) << c.name << ": the stream ran dry first";
+    // The stream ends with the message still queued.
+    stream.length = 0;
+    DiscardMessages();
+    g_stream = nullptr;
+    CloseOwnedHandle(stream.event);
+  }
+  DestroyWindow(window);
+}
+
 TEST_F(MessageLoopTest, PumpReportsQuit) {
   EXPECT_EQ(VYNPumpPendingMessages(nullptr), 1);
   PostQuitMessage(3);
