@@ -151,6 +151,18 @@ const EngineCase kAttributePathsCases[] = {
     {"var s = document.getElementById('s'); s.setAttribute('onclick', 'clicked++'); s.click(); s.click();"
      " return clicked + ' ' + s.getAttribute('onclick')",
      L"2 clicked++"},
+    // Set on a node made by script before anything needed its element (the standard engine keeps the values
+    // for the element made later), one name set again in other letters' case, one removed; the node then
+    // takes the place of the first.
+    {"var old = document.getElementById('s'), n = document.createElement('span'); n.setAttribute('mark', 12);"
+     " n.setAttribute('gone', 'x'); n.removeAttribute('gone'); n.setAttribute('Mark', 'last');"
+     " old.parentNode.removeChild(old); n.id = 's'; document.getElementById('box').appendChild(n);"
+     " return paths('mark')",
+     L"last|last|last|1|true|last|last"},
+    {"return paths('gone')", L"null|undefined|none|0|false||"},
+    {"var n = document.createElement('b'); n.setAttribute('kind', 7);"
+     " return [typeof n.kind, n.kind, n.getAttribute('kind')].join('|')",
+     L"number|7|7"},
 };
 
 class StandardEngineTypedMembersTest : public ::testing::Test {

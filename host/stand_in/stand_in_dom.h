@@ -110,11 +110,14 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 
 // A node's marks: a page's element holds it; it is the root of a document a page watches; a sweep is
 // letting go of the element that holds it (while the sweep runs); the element that holds it is on the
-// list of those the page's next sweep looks at.
+// list of those the page's next sweep looks at; values wait for its element.
 constexpr unsigned char kDomHeldByElement = 1;
 constexpr unsigned char kDomWatchedDocument = 2;
 constexpr unsigned char kDomSweptAway = 4;
 constexpr unsigned char kDomOnSweepList = 8;
+// The page keeps values of the element's own for the element it has not made yet (setAttribute called
+// on the standard engine's node object without its element).
+constexpr unsigned char kDomOwnValuesWaiting = 16;
 // A page watches its document on its thread: each node below the root marked kDomHeldByElement that
 // leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
 // that the page's sweep looks at the elements out of the document without walking the others

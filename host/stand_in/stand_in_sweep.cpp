@@ -139,12 +139,24 @@ void Page::NoteHeldNode(Element* element) {
   }
 }
 
+void Page::NoteWaitingNode(DomNode* node) {
+  // (Told by the document's watch when it leaves, as an element's node is.)
+  node->marks |= kDomHeldByElement;
+  if (TreeRoot(node) != dom_.get() && !(node->marks & kDomOnSweepList)) {
+    node->marks |= kDomOnSweepList;
+    waitingOutside_.push_back(node);
+  }
+}
+
 void Page::WatchDocument() {
   DomWatchDocument(this, dom_.get(), [](void* context, DomNode* node) {
     Page* page = static_cast<Page*>(context);
     if (node->marks & kDomOnSweepList) return;
     const auto found = page->wrappers_.find(node->serial);
-    if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
+    if (found == page->wrappers_.end() || found->second->Node().get() != node) {
+      if (node->marks & kDomOwnValuesWaiting) page->NoteWaitingNode(node);
+      return;
+    }
     node->marks |= kDomOnSweepList;
     page->outside_.push_back(found->second);
   });
@@ -152,12 +164,21 @@ void Page::WatchDocument() {
 
 void Page::SweepWhenDue() {
   if (stopped || PageBusy::Any() || (engine_ && engine_->Running())) return;
-  if (outside_.size() - outsideKept_ < std::max(kSweepAfter, outsideKept_ / 2)) return;
+  if (outside_.size() + waitingOutside_.size() - outsideKept_ < std::max(kSweepAfter, outsideKept_ / 2)) return;
   Sweep();
 }
 
 size_t Page::Sweep() {
   if (stopped) return 0;
+  // The nodes whose values wait out of the document get their elements, judged as the others (one
+  // that became its element's since is on the list already). Each is held by its entry until then.
+  std::vector<DomNode*> waiting;
+  waiting.swap(waitingOutside_);
+  for (DomNode* node : waiting) {
+    if (!(node->marks & kDomOwnValuesWaiting)) continue;
+    node->marks &= static_cast<unsigned char>(~kDomOnSweepList);
+    WrapAny(node->shared_from_this());
+  }
   WrapTreesUntilSwept();
   // The elements of the list out of the document by the root of their tree, each once.
   std::vector<std::pair<const DomNode*, Element*>> outside;
