@@ -99,6 +99,23 @@ const EngineCase kTypedMemberCases[] = {
      " failure(function () { b.setAttribute('', 'y'); }), String(b.getAttribute('x')), b.childNodes.length === n"
      "].join('|')",
      L"-2147352562|-2147352562|-2147024809|-2147352562|-2147352562|null|true"},
+    // getElementById after moves: nodes without ids moved beside one, a subtree holding one put in, moved,
+    // taken out; of two elements of one id the first in the document's order, also after a move between
+    // them; one freed.
+    {"var box = document.body, seen = [], d = document.createElement('div'), w = document.createElement('div');"
+     " d.id = 'moved'; w.appendChild(d); seen.push(String(document.getElementById('moved')));"
+     " box.appendChild(w); seen.push(document.getElementById('moved') === d);"
+     " var p = document.createElement('p'); box.insertBefore(p, w); box.appendChild(p);"
+     " seen.push(document.getElementById('moved') === d); box.removeChild(w);"
+     " seen.push(String(document.getElementById('moved'))); box.appendChild(w);"
+     " var a = document.createElement('i'), b = document.createElement('i'); a.id = 'twin'; b.id = 'twin';"
+     " w.appendChild(a); box.appendChild(b); seen.push(document.getElementById('twin') === a);"
+     " var h = document.createElement('span'); box.insertBefore(h, w); h.appendChild(b);"
+     " seen.push(document.getElementById('twin') === b); box.removeChild(h); w.appendChild(p);"
+     " seen.push(document.getElementById('twin') === a); w.removeChild(a); a = null;"
+     " seen.push(String(document.getElementById('twin')), document.getElementById('moved') === d);"
+     " box.removeChild(w); return seen.join('|')",
+     L"null|true|true|null|true|true|true|null|true"},
 };
 
 const char kAttributePathsPage[] =
