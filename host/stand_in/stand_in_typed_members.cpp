@@ -222,7 +222,9 @@ bool MemberMayRunScript(Element* self, DISPID id, int count, JSValueConst* argum
   if (TableRowRunsNoScript(id) || NodeMemberRunsNoScript(id)) return false;
   // A name set as an attribute of a node without an element: no handler can hear of it.
   if (id == kDispSetAttribute) return self != nullptr;
-  return !ElementOwnMemberRunsNoScript(id, count > 0 ? BridgedElement(arguments[0]) : nullptr);
+  // (A node object without its element is no script, and is asked for none.)
+  const bool element = count > 0 && !BridgedLazyNode(arguments[0]);
+  return !ElementOwnMemberRunsNoScript(id, element ? BridgedElement(arguments[0]) : nullptr);
 }
 
 // False when the value is a text that names no handler ("onclick", in any case): what may name one.
