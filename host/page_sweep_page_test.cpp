@@ -23,13 +23,14 @@ const char kRowsPage[] =
     "<!DOCTYPE html><html><head><title>Rows</title></head><body>\r\n"
     "<table><tbody id=\"rows\"></tbody></table>\r\n"
     "<script>\r\n"
-    "function build(count) {\r\n"
+    "function build(count, waiting) {\r\n"
     "  var body = document.getElementById('rows');\r\n"
     "  for (var i = 0; i < count; i++) {\r\n"
-    "    var row = document.createElement('tr');\r\n"
-    // (An element for each row and cell on either engine: setAttribute keeps a value of the element's own.)
+    "    var row = document.createElement('tr'), cell = document.createElement('td');\r\n"
+    // (An element for each row and cell on either engine: their tag names are their elements'. Without
+    // that the standard engine keeps setAttribute's values waiting for the elements.)
+    "    if (!waiting && row.tagName + cell.tagName != 'TRTD') return -1;\r\n"
     "    row.setAttribute('title', 'row ' + i);\r\n"
-    "    var cell = document.createElement('td');\r\n"
     "    cell.setAttribute('title', 'cell ' + i);\r\n"
     "    cell.appendChild(document.createTextNode('row ' + i));\r\n"
     "    row.appendChild(cell);\r\n"
@@ -80,6 +81,12 @@ TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements)
     ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
     // They go as the clear returns: their elements left the document.
     EXPECT_LT(StandInPageElementCount(window), oneRound / 10) << engine << ": the cleared rows' elements";
+    // Rows whose values wait for their elements go alike: none is left for the look over the page's
+    // elements (elementFromPoint) to make.
+    ASSERT_EQ(EvaluateText(window, "return build(1000, true)"), L"1000") << engine;
+    ASSERT_EQ(EvaluateText(window, "return clearRows()"), L"0") << engine;
+    EvaluateText(window, "document.elementFromPoint(1, 1); return 1");
+    EXPECT_LT(StandInPageElementCount(window), oneRound / 10) << engine << ": the waiting rows' elements";
     const double before = ResidentMegabytes();
     for (int round = 2; round <= 21; ++round) {
       ASSERT_EQ(EvaluateText(window, "return build(1000)"), L"1000") << engine << " round " << round;

@@ -99,6 +99,23 @@ const EngineCase kTypedMemberCases[] = {
      " failure(function () { b.setAttribute('', 'y'); }), String(b.getAttribute('x')), b.childNodes.length === n"
      "].join('|')",
      L"-2147352562|-2147352562|-2147024809|-2147352562|-2147352562|null|true"},
+    // getElementById after moves: nodes without ids moved beside one, a subtree holding one put in, moved,
+    // taken out; of two elements of one id the first in the document's order, also after a move between
+    // them; one freed.
+    {"var box = document.body, seen = [], d = document.createElement('div'), w = document.createElement('div');"
+     " d.id = 'moved'; w.appendChild(d); seen.push(String(document.getElementById('moved')));"
+     " box.appendChild(w); seen.push(document.getElementById('moved') === d);"
+     " var p = document.createElement('p'); box.insertBefore(p, w); box.appendChild(p);"
+     " seen.push(document.getElementById('moved') === d); box.removeChild(w);"
+     " seen.push(String(document.getElementById('moved'))); box.appendChild(w);"
+     " var a = document.createElement('i'), b = document.createElement('i'); a.id = 'twin'; b.id = 'twin';"
+     " w.appendChild(a); box.appendChild(b); seen.push(document.getElementById('twin') === a);"
+     " var h = document.createElement('span'); box.insertBefore(h, w); h.appendChild(b);"
+     " seen.push(document.getElementById('twin') === b); box.removeChild(h); w.appendChild(p);"
+     " seen.push(document.getElementById('twin') === a); w.removeChild(a); a = null;"
+     " seen.push(String(document.getElementById('twin')), document.getElementById('moved') === d);"
+     " box.removeChild(w); return seen.join('|')",
+     L"null|true|true|null|true|true|true|null|true"},
 };
 
 const char kAttributePathsPage[] =
@@ -151,6 +168,18 @@ const EngineCase kAttributePathsCases[] = {
     {"var s = document.getElementById('s'); s.setAttribute('onclick', 'clicked++'); s.click(); s.click();"
      " return clicked + ' ' + s.getAttribute('onclick')",
      L"2 clicked++"},
+    // Set on a node made by script before anything needed its element (the standard engine keeps the values
+    // for the element made later), one name set again in other letters' case, one removed; the node then
+    // takes the place of the first.
+    {"var old = document.getElementById('s'), n = document.createElement('span'); n.setAttribute('mark', 12);"
+     " n.setAttribute('gone', 'x'); n.removeAttribute('gone'); n.setAttribute('Mark', 'last');"
+     " old.parentNode.removeChild(old); n.id = 's'; document.getElementById('box').appendChild(n);"
+     " return paths('mark')",
+     L"last|last|last|1|true|last|last"},
+    {"return paths('gone')", L"null|undefined|none|0|false||"},
+    {"var n = document.createElement('b'); n.setAttribute('kind', 7);"
+     " return [typeof n.kind, n.kind, n.getAttribute('kind')].join('|')",
+     L"number|7|7"},
 };
 
 class StandardEngineTypedMembersTest : public ::testing::Test {

@@ -584,6 +584,8 @@ Element* Page::ElementById(const std::wstring& id) const {
 }
 
 Element* Page::ElementFromPoint(LONG x, LONG y) const {
+  // (Their own values are read: those still waiting for their elements too.)
+  if (!ownValuesWaiting_.empty()) const_cast<Page*>(this)->MakeElementsWaiting();
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) {
     Element* element = *it;
     std::wstring width = element->Text(L"clientWidth");

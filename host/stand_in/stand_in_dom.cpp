@@ -500,7 +500,42 @@ void AttributeChanged(const std::string& name) {
     DomTreeChangedBesideIds();
   }
 }
+
+// The most nodes a move looks over for ids: a larger subtree counts as one that holds an id.
+constexpr size_t kIdLookLimit = 256;
+
+// True when the nodes or their descendants hold an element with an id, or are too many to tell at once.
+bool HoldIds(const std::shared_ptr<DomNode>* nodes, size_t count) {
+  size_t looked = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DomNode* top = nodes[i].get();
+    for (const DomNode* node = top; node; node = DomNextInTree(node, top)) {
+      if (++looked > kIdLookLimit) return true;
+      if (node->kind == DomNode::kElement && node->Attribute("id")) return true;
+    }
+  }
+  return false;
+}
+
+// Nodes added, moved or taken away: a change of what an id finds only when one of them holds an id
+// (the order of the elements that have ids, and which are below a root, stay the same otherwise).
+void NodesMoved(const std::shared_ptr<DomNode>* nodes, size_t count) {
+  if (HoldIds(nodes, count)) {
+    DomTreeChanged();
+  } else {
+    DomTreeChangedBesideIds();
+  }
+}
 }  // namespace
+
+void DomNodeFreed(const DomNode& node) {
+  // (The index of ids holds its root: a root freed is one the index is not of.)
+  if (node.kind == DomNode::kElement && node.Attribute("id")) {
+    DomTreeChanged();
+  } else {
+    DomTreeChangedBesideIds();
+  }
+}
 
 namespace {
 // A field that script or the user has not checked or unchecked itself follows its default.
@@ -605,7 +640,7 @@ bool DomNode::InsertBefore(const std::shared_ptr<DomNode>& child, const DomNode*
   keep->indexHint = static_cast<size_t>(at - children.begin());
   children.insert(at, keep);
   keep->parent = this;
-  DomTreeChanged();
+  NodesMoved(&keep, 1);
   return true;
 }
 
@@ -617,15 +652,15 @@ bool DomNode::Remove(const DomNode* child) {
   children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
   keep->parent = nullptr;
   DomTakenOut(this, &keep, 1);
-  DomTreeChanged();
+  NodesMoved(&keep, 1);
   return true;
 }
 
 void DomNode::RemoveChildren() {
   for (auto& child : children) child->parent = nullptr;
   DomTakenOut(this, children.begin(), children.size());
+  NodesMoved(children.begin(), children.size());
   children.clear();
-  DomTreeChanged();
 }
 
 std::shared_ptr<DomNode> DomParseDocument(const std::string& html, unsigned* nextSerial, DomMode* mode) {
@@ -857,6 +892,9 @@ namespace {
 // thread keeps its own: pages run on threads of their own.
 struct IdIndex {
   const DomNode* root = nullptr;
+  // The root held while the index is of it (its block is no other node's meanwhile); a root that no
+  // shared pointer owns is listed again at every question.
+  std::weak_ptr<const DomNode> rootHeld;
   unsigned long long generation = 0;
   std::unordered_map<std::string, std::pair<DomNode*, bool>> first;
 };
@@ -867,7 +905,7 @@ ThreadSlot<IdIndex> g_idIndex;
 DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
   if (!root) return nullptr;
   IdIndex& index = g_idIndex.Get();
-  if (index.root != root || index.generation != DomIdGeneration()) {
+  if (index.root != root || index.generation != DomIdGeneration() || index.rootHeld.expired()) {
     index.first.clear();
     for (DomNode* node = root; node; node = DomNextInTree(node, root)) {
       if (node->kind != DomNode::kElement) continue;
@@ -877,6 +915,7 @@ DomNode* DomFindById(DomNode* root, const std::string& id, bool* only) {
       if (!added.second) added.first->second.second = false;
     }
     index.root = root;
+    index.rootHeld = root->weak_from_this();
     index.generation = DomIdGeneration();
   }
   auto found = index.first.find(id);

@@ -32,14 +32,19 @@ constexpr char kDomFragmentTag[] = "#document-fragment";
 // stays the same.
 unsigned long long DomTreeGeneration();
 void DomTreeChanged();
-// Counts only the changes that can change which element an id finds: a
-// node dropped, moved, added or taken away, an id set or taken away (not a
-// node made, which is in no tree yet, nor another attribute). The index of
+// Counts only the changes that can change which element an id finds: an
+// element with an id freed, nodes that hold one moved, added or taken away,
+// an id set or taken away (not a node made, which is in no tree yet, nor
+// another attribute). The index of
 // ids holds while it stays the same. DomTreeChanged counts here too.
 unsigned long long DomIdGeneration();
 // A change that moves no node and sets no id (counted by DomTreeGeneration
-// alone).
+// alone). Adding, moving or taking away nodes none of which holds an element
+// with an id counts as such a change: what an id finds stays the same.
 void DomTreeChangedBesideIds();
+struct DomNode;
+// The change of a node freed: one of the id counts when it is an element with an id.
+void DomNodeFreed(const DomNode& node);
 // Keeps the object (nodes a kept answer hands out) until the trees next
 // change: the first change lets go of it, so that what is kept of a tree
 // holds no node longer than the tree does.
@@ -53,7 +58,7 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
     for (const auto& child : children) {
       if (child->parent == this) child->parent = nullptr;
     }
-    DomTreeChanged();
+    DomNodeFreed(*this);
   }
   DomNode(const DomNode&) = delete;
   DomNode& operator=(const DomNode&) = delete;
@@ -110,11 +115,14 @@ struct DomNode : std::enable_shared_from_this<DomNode> {
 
 // A node's marks: a page's element holds it; it is the root of a document a page watches; a sweep is
 // letting go of the element that holds it (while the sweep runs); the element that holds it is on the
-// list of those the page's next sweep looks at.
+// list of those the page's next sweep looks at; values wait for its element.
 constexpr unsigned char kDomHeldByElement = 1;
 constexpr unsigned char kDomWatchedDocument = 2;
 constexpr unsigned char kDomSweptAway = 4;
 constexpr unsigned char kDomOnSweepList = 8;
+// The page keeps values of the element's own for the element it has not made yet (setAttribute called
+// on the standard engine's node object without its element).
+constexpr unsigned char kDomOwnValuesWaiting = 16;
 // A page watches its document on its thread: each node below the root marked kDomHeldByElement that
 // leaves the document (taken away itself or with an ancestor) is told to `left` with the context, so
 // that the page's sweep looks at the elements out of the document without walking the others

@@ -340,6 +340,24 @@ bool NodeMemberTyped(DISPID id, bool methodCall) {
   return false;
 }
 
+bool NodeMemberRunsNoScript(DISPID id) {
+  switch (id) {
+    case kDispGetAttribute:
+    case kIdId:
+    case kIdClassName:
+    case kIdInnerText:
+    case kIdTextContent:
+    case kIdInnerHtml:
+    case kIdParentNode:
+    case kIdHasChildNodes:
+    case kIdRemoveChild:
+    case kIdInsertBefore:
+      return true;
+    default:
+      return false;
+  }
+}
+
 HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
   DomNode* node = c.node;
   Page* page_ = c.page;

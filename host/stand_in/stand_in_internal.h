@@ -328,6 +328,9 @@ class Element final : public Bag {
   // True when the element has state of its own beyond its node, listeners and expandos (a frame's
   // document, behaviours, event sinks' connection points): the page keeps it while it lives.
   bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
+  // Where the element stands among the page's elements (their order of making; an element made for
+  // values that waited for it stands where they began to wait).
+  unsigned long long madeAt = 0;
 
  protected:
   // Native code sets attributes by name: names are made on first use.
@@ -816,6 +819,13 @@ class Page {
   Element* WrapAny(const std::shared_ptr<DomNode>& node);
   // The element object the page has made for the node, or null (none made yet).
   Element* WrapperOf(const DomNode* node) const;
+  // setAttribute's value (taken) for a node the page has made no element for (the standard engine's
+  // node object without its element): kept in order with the others for the node, marked
+  // kDomOwnValuesWaiting, and made the element's own values when the page makes its element, as
+  // though the element had kept them then. EmptyOwnValueWaiting empties a name kept so
+  // (removeAttribute), as the element's own value is emptied.
+  void KeepOwnValueWaiting(DomNode* node, const std::wstring& name, VARIANT* value);
+  void EmptyOwnValueWaiting(DomNode* node, const std::wstring& name);
   // The root of a tree out of the document whose last holder went (the standard engine's object of it,
   // made without its element, or the document it was taken out of) while something else still holds a
   // node of it: kept whole until the next sweep, which gives it its element and frees it when nothing
@@ -1011,6 +1021,28 @@ class Page {
   // The node's element found by its serial, or made with that tag name (one look-up either way).
   Element* WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* tagName);
   PooledMap<unsigned, Element*> wrappers_;  // held through elements_
+  // The values waiting for the elements of nodes (KeepOwnValueWaiting), by node.
+  struct OwnValuesWaiting {
+    OwnValuesWaiting() = default;
+    OwnValuesWaiting(const OwnValuesWaiting&) = delete;
+    OwnValuesWaiting& operator=(const OwnValuesWaiting&) = delete;
+    ~OwnValuesWaiting() {
+      for (auto& value : values) VariantClear(&value.second);
+    }
+    std::shared_ptr<DomNode> node;  // held as its element would hold it
+    std::vector<std::pair<std::wstring, VARIANT>> values;
+    unsigned long long madeAt = 0;  // the place among the page's elements its element takes
+  };
+  std::unordered_map<const DomNode*, OwnValuesWaiting> ownValuesWaiting_;
+  // The nodes whose values wait that may be out of the document (as outside_ lists elements, each once
+  // by kDomOnSweepList): the sweep makes their elements first, to judge them as it judges the others.
+  std::vector<DomNode*> waitingOutside_;
+  void NoteWaitingNode(DomNode* node);  // (stand_in_sweep.cpp)
+  // The element made for the node takes the values waiting for it, and its place among the elements.
+  void GiveOwnValuesWaiting(Element* element);
+  // Makes the elements of the nodes whose values wait: before native code looks over the page's elements.
+  void MakeElementsWaiting();
+  unsigned long long elementsMade_ = 0;  // the next element's madeAt
   // The elements that may be out of the document (made or met there, or whose node left it since),
   // each once: what a sweep looks at. The first `outsideKept_` were held at the last sweep.
   std::vector<Element*> outside_;

@@ -153,12 +153,17 @@ bool TableRowTyped(DISPID id, bool methodCall);
 // True for the rows that need the node's element object (listeners, a script's text kept as its own).
 bool TableRowNeedsElement(DISPID id);
 HRESULT CallTableRow(DISPID id, const MemberCall& call);
+// True for the rows that run no script and act on nothing but the tree (its reads, attribute puts): the
+// typed path takes no hold of the element and its node for them.
+bool TableRowRunsNoScript(DISPID id);
 // The members every element of the tree has beyond the tables (stand_in_element_dom.cpp: id,
 // className, parentNode, removeChild...): DISP_E_MEMBERNOTFOUND for a number that is none of them (and
 // for getAttribute of a name the tree lacks, setAttribute after it set the tree's: the element's own
 // values follow). True from NodeMemberTyped for the ones the typed path calls.
 HRESULT CallNodeMember(DISPID id, const MemberCall& call);
 bool NodeMemberTyped(DISPID id, bool methodCall);
+// The same as TableRowRunsNoScript for these members.
+bool NodeMemberRunsNoScript(DISPID id);
 // The element objects' own members (stand_in_page.cpp: tagName, appendChild, the own values of
 // getAttribute and setAttribute): DISP_E_MEMBERNOTFOUND for the others. True from ElementOwnMemberTyped for the ones the typed
 // path calls.
@@ -166,6 +171,9 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& call);
 bool ElementOwnMemberTyped(DISPID id, bool methodCall);
 // True for those that need the element object itself (all but appendChild, which takes the nodes).
 bool ElementOwnMemberNeedsElement(DISPID id);
+// The same as TableRowRunsNoScript for these members; appendChild runs a script element it inserts
+// (`inserted`: the element of the call's first argument, or null).
+bool ElementOwnMemberRunsNoScript(DISPID id, const Element* inserted);
 // The document's factories and look-ups (call.node the document's root, or null before a document is
 // read): createElement (stand_in_page.cpp), createTextNode, createComment, createDocumentFragment,
 // querySelector, querySelectorAll (stand_in_window_members.cpp), getElementById; and its root element

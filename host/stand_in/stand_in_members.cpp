@@ -24,6 +24,8 @@ void MemberCall::RemoveAttribute(const std::string& name) const {
     VARIANT none;
     VariantInit(&none);
     self->Set(wide.c_str(), none);
+  } else if (!self && page && (node->marks & kDomOwnValuesWaiting)) {
+    page->EmptyOwnValueWaiting(node, wide);
   }
 }
 
@@ -1157,6 +1159,17 @@ bool TableRowNeedsElement(DISPID id) {
   const auto function = kMembers[id - kIdTableBase].function;
   return function == AttachEvent || function == DetachEvent || function == AddEventListener ||
          function == RemoveEventListener || function == ScriptElementText;
+}
+
+bool TableRowRunsNoScript(DISPID id) {
+  if (id < kIdTableBase || id >= kIdTableBase + static_cast<DISPID>(kMemberCount)) return false;
+  const auto function = kMembers[id - kIdTableBase].function;
+  return function == NodeType || function == NodeName || function == NodeValue || function == Data ||
+         function == Length || function == FirstChild || function == LastChild || function == NextSibling ||
+         function == PreviousSibling || function == ChildNodes || function == Children ||
+         function == ChildElementCount || function == FirstElementChild || function == LastElementChild ||
+         function == NextElementSibling || function == PreviousElementSibling || function == HasAttribute ||
+         function == Contains;
 }
 
 HRESULT CallTableRow(DISPID id, const MemberCall& call) {

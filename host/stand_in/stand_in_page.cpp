@@ -840,13 +840,18 @@ namespace {
 
 // setAttribute's value kept as the element's own too (after the tree's attribute; native code reads an
 // element's own values by name), as its bag keeps any value, taken from the call rather than copied; a
-// changed attribute raises its property change.
+// changed attribute raises its property change. For a node without its element (self null), kept for
+// the element the page makes for the node, which no handler can have heard of before.
 HRESULT KeepOwnAttribute(const MemberCall& c) {
   if (c.result) VariantInit(c.result);
   const std::wstring name = c.ArgWideText(0);
   if (name.empty()) return DISP_E_BADPARAMCOUNT;
   VARIANT value;
   if (!c.TakeArg(1, &value)) return DISP_E_BADPARAMCOUNT;
+  if (!c.self) {
+    c.page->KeepOwnValueWaiting(c.node, name, &value);
+    return S_OK;
+  }
   c.self->Keep(name.c_str(), &value);
   c.self->RaisePropertyChange(name);
   return S_OK;
@@ -855,6 +860,18 @@ HRESULT KeepOwnAttribute(const MemberCall& c) {
 }  // namespace
 
 bool ElementOwnMemberNeedsElement(DISPID id) { return id != kIdAppendChild; }
+
+bool ElementOwnMemberRunsNoScript(DISPID id, const Element* inserted) {
+  switch (id) {
+    case kIdTagName:
+    case kIdGetAttribute:
+      return true;
+    case kIdAppendChild:
+      return !inserted || !inserted->IsScript();
+    default:
+      return false;  // setAttribute raises the property's change
+  }
+}
 
 HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
   Element* self = c.self;
@@ -1725,6 +1742,7 @@ Page::Page(BrowserServices* owner, const std::wstring& address)
 Element* Page::CreateElement(const wchar_t* tagName) {
   Element* element = new Element(this, tagName);
   element->AddRef();  // the page's list keeps one
+  element->madeAt = elementsMade_++;
   elements_.push_back(element);
   return element;
 }
@@ -2341,6 +2359,8 @@ void Page::Close() {
     element->Release();
   }
   elements_.clear();
+  ownValuesWaiting_.clear();
+  waitingOutside_.clear();
   loose_.clear();
   looseSeen_ = 0;
   if (body) {

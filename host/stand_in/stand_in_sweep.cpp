@@ -31,6 +31,7 @@
 #include "host/stand_in/stand_in_internal.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "host/stand_in/stand_in_open_map.h"
 #include "runtime/thread_slot.h"
@@ -149,6 +150,15 @@ void Page::NoteHeldNode(Element* element) {
   }
 }
 
+void Page::NoteWaitingNode(DomNode* node) {
+  // (Told by the document's watch when it leaves, as an element's node is.)
+  node->marks |= kDomHeldByElement;
+  if (TreeRoot(node) != dom_.get() && !(node->marks & kDomOnSweepList)) {
+    node->marks |= kDomOnSweepList;
+    waitingOutside_.push_back(node);
+  }
+}
+
 void Page::WatchDocument() {
   DomWatchDocument(
       this, dom_.get(),
@@ -156,7 +166,10 @@ void Page::WatchDocument() {
         Page* page = static_cast<Page*>(context);
         if (node->marks & kDomOnSweepList) return;
         const auto found = page->wrappers_.find(node->serial);
-        if (found == page->wrappers_.end() || found->second->Node().get() != node) return;
+        if (found == page->wrappers_.end() || found->second->Node().get() != node) {
+          if (node->marks & kDomOwnValuesWaiting) page->NoteWaitingNode(node);
+          return;
+        }
         node->marks |= kDomOnSweepList;
         page->outside_.push_back(found->second);
       },
@@ -171,27 +184,51 @@ void Page::WatchDocument() {
 
 void Page::SweepWhenDue() {
   if (stopped || PageBusy::Any() || (engine_ && engine_->Running())) return;
-  if (outside_.size() - outsideKept_ < std::max(kSweepAfter, outsideKept_ / 2)) return;
+  if (outside_.size() + waitingOutside_.size() - outsideKept_ < std::max(kSweepAfter, outsideKept_ / 2)) return;
   Sweep();
 }
 
 size_t Page::Sweep() {
   if (stopped) return 0;
   WrapTreesUntilSwept();
-  // The elements of the list out of the document by the root of their tree, each once.
-  std::vector<std::pair<const DomNode*, Element*>> outside;
+  // The elements of the list out of the document by the root of their tree, each once, and the nodes
+  // whose values wait for their elements out of it (element null): judged alike, a node's entry holding
+  // it as its element would (those back in the document wait on, listed again when they leave).
+  struct Outside {
+    const DomNode* root;
+    Element* element;
+    DomNode* waiting;
+    bool operator<(const Outside& other) const {
+      return std::tie(root, element, waiting) < std::tie(other.root, other.element, other.waiting);
+    }
+    bool operator==(const Outside& other) const {
+      return root == other.root && element == other.element && waiting == other.waiting;
+    }
+  };
+  std::vector<Outside> outside;
   const DomNode* document = dom_.get();
   const DomNode* inDocument = document;
   for (Element* element : outside_) {
     DomNode* node = element->Node().get();
     const DomNode* root = node ? RootOf(node, document, &inDocument) : document;
     if (root != document) {
-      outside.emplace_back(root, element);
+      outside.push_back({root, element, nullptr});
     } else if (node) {
       node->marks &= static_cast<unsigned char>(~kDomOnSweepList);  // until it leaves again
     }
   }
   outside_.clear();
+  // (One that became its element's since is on the elements' list already.)
+  for (DomNode* node : waitingOutside_) {
+    if (!(node->marks & kDomOwnValuesWaiting)) continue;
+    const DomNode* root = RootOf(node, document, &inDocument);
+    if (root != document) {
+      outside.push_back({root, nullptr, node});
+    } else {
+      node->marks &= static_cast<unsigned char>(~kDomOnSweepList);
+    }
+  }
+  waitingOutside_.clear();
   std::sort(outside.begin(), outside.end());
   // (Each is there once, by its node's mark; one counted twice would pass for a holder of its tree.)
   outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
@@ -210,24 +247,36 @@ size_t Page::Sweep() {
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
   std::vector<Element*> freed;
+  std::vector<DomNode*> waitingFreed;
   std::vector<std::shared_ptr<DomNode>> roots;
   std::vector<const DomNode*> pending;
   for (size_t first = 0, end = 0; first < outside.size(); first = end) {
-    const DomNode* root = outside[first].first;
+    const DomNode* root = outside[first].root;
     bool held = false;
-    for (end = first; end < outside.size() && outside[end].first == root; ++end) {
-      Element* element = outside[end].second;
+    for (end = first; end < outside.size() && outside[end].root == root; ++end) {
+      Element* element = outside[end].element;
+      if (!element) continue;
       held = held || kept.count(element) || element->HoldsOwnState() ||
              OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
     }
     if (held || !HeldOnlyByTree(root, end - first, &pending)) {
-      for (size_t at = first; at < end; ++at) outside_.push_back(outside[at].second);
+      for (size_t at = first; at < end; ++at) {
+        if (outside[at].element) {
+          outside_.push_back(outside[at].element);
+        } else {
+          waitingOutside_.push_back(outside[at].waiting);
+        }
+      }
       continue;
     }
     // The tree goes down whole from its root once its elements let go of their nodes.
     roots.push_back(const_cast<DomNode*>(root)->shared_from_this());
     for (size_t at = first; at < end; ++at) {
-      Element* element = outside[at].second;
+      Element* element = outside[at].element;
+      if (!element) {
+        waitingFreed.push_back(outside[at].waiting);
+        continue;
+      }
       DomNode* node = element->Node().get();
       const auto wrapper = wrappers_.find(node->serial);
       if (wrapper != wrappers_.end() && wrapper->second == element) wrappers_.erase(wrapper);
@@ -235,7 +284,12 @@ size_t Page::Sweep() {
       freed.push_back(element);
     }
   }
-  outsideKept_ = outside_.size();
+  // The values that waited for elements no one can reach go, as those elements would have.
+  for (DomNode* node : waitingFreed) {
+    node->marks &= static_cast<unsigned char>(~(kDomOwnValuesWaiting | kDomOnSweepList));
+    ownValuesWaiting_.erase(node);
+  }
+  outsideKept_ = outside_.size() + waitingOutside_.size();
   if (freed.empty()) return 0;
   // Out of the page's list first (in its order: found by their nodes' marks), then let go of.
   std::vector<Element*> going;

@@ -212,13 +212,42 @@ void TypedAnswerElement(TypedValues* values, Element* element) {
 
 namespace {
 
+// True when the member may run script while it acts (a handler it fires, a script element it inserts, a
+// layout that asks behaviours, a scroll's events) or acts on the page beyond the tree: the call then holds
+// the element and its node as a COM call holds its object, so that what the script does (document.open,
+// innerHTML or textContent of an ancestor, the page closed) frees nothing the member still uses. The
+// others (the tree's reads, attribute puts, moves of nodes that are no scripts) take no hold: the
+// engine's object the member is called on holds its element, or its node, until the call returns.
+bool MemberMayRunScript(Element* self, DISPID id, int count, JSValueConst* arguments) {
+  if (TableRowRunsNoScript(id) || NodeMemberRunsNoScript(id)) return false;
+  // A name set as an attribute of a node without an element: no handler can hear of it.
+  if (id == kDispSetAttribute) return self != nullptr;
+  // (A node object without its element is no script, and is asked for none.)
+  const bool element = count > 0 && !BridgedLazyNode(arguments[0]);
+  return !ElementOwnMemberRunsNoScript(id, element ? BridgedElement(arguments[0]) : nullptr);
+}
+
+// False when the value is a text that names no handler ("onclick", in any case): what may name one.
+bool MayNameHandler(JSContext* context, JSValueConst value) {
+  if (!JS_IsString(value)) return true;
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(context, &length, value);
+  if (!text) {
+    JS_FreeValue(context, JS_GetException(context));
+    return true;
+  }
+  const bool handler = length >= 2 && (text[0] == 'o' || text[0] == 'O') && (text[1] == 'n' || text[1] == 'N');
+  JS_FreeCString(context, text);
+  return handler;
+}
+
 // A member of a node of the tree called on the typed path: on its element (self) or, for a node object
 // without one, on the node alone (self null: only members that need no element get here).
-bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<DomNode>& keep, DISPID id,
-                       WORD flags, int count, JSValueConst* arguments, JSValue* answer) {
+bool CallTypedMemberOf(JSContext* context, Element* self, DomNode* node, DISPID id, WORD flags, int count,
+                       JSValueConst* arguments, JSValue* answer) {
   ScriptContext* owner = ScriptContext::Of(context);
   Page* page = owner ? (self ? self->OwnerPage() : owner->OwnerPage()) : nullptr;
-  if (!owner || !page || !keep) return false;
+  if (!owner || !page || !node) return false;
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   const bool methodCall = (flags & DISPATCH_METHOD) != 0;
   if (!put && !methodCall && !(flags & DISPATCH_PROPERTYGET)) return false;
@@ -233,16 +262,29 @@ bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<
   } else {
     return false;
   }
-  // Without an element: the members that keep values of the element's own (setAttribute's copy,
-  // listeners, a script's text) or read it (its tag name) need it made first.
-  if (!self && (id == kDispSetAttribute || (set == Set::kTable && TableRowNeedsElement(id)) ||
+  // Without an element: the members that keep values of the element's own (listeners, a script's text)
+  // or read it (its tag name) need it made first. setAttribute keeps its value for the element the page
+  // makes for the node later (Page::KeepOwnValueWaiting), except where the page has made one already, on
+  // what is no element of the tree, and for a handler's name (a handler is the element's from the first).
+  if (!self && ((set == Set::kTable && TableRowNeedsElement(id)) ||
                 (set == Set::kOwn && ElementOwnMemberNeedsElement(id)))) {
     return false;
   }
-  // Held while the member runs, as a COM call holds its object.
-  if (self) self->AddRef();
+  if (!self && id == kDispSetAttribute &&
+      (node->kind != DomNode::kElement || !node->serial || page->WrapperOf(node) || count < 1 ||
+       MayNameHandler(context, arguments[0]))) {
+    return false;
+  }
+  // (Held, when the member may run script, until the end of the call.)
+  std::shared_ptr<DomNode> keep;
+  Element* held = nullptr;
+  if (MemberMayRunScript(self, id, count, arguments)) {
+    keep = node->shared_from_this();
+    held = self;
+    if (held) held->AddRef();
+  }
   TypedValues values(owner, count, arguments, put);
-  MemberCall call{page, self, keep.get(), nullptr, values.Result(), put, &values};
+  MemberCall call{page, self, node, nullptr, values.Result(), put, &values};
   HRESULT hr = S_OK;
   switch (set) {
     case Set::kTable:
@@ -253,8 +295,12 @@ bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<
       // getAttribute of a name the tree lacks, and setAttribute after the tree's attribute: the element's
       // own values (none without an element: a name never set reads null).
       if (hr == DISP_E_MEMBERNOTFOUND && (id == kDispGetAttribute || id == kDispSetAttribute)) {
-        if (!self && page->WrapperOf(keep.get())) return false;  // (nothing done: the element's own values)
-        hr = self ? CallElementOwnMember(id, call) : call.Null();
+        // (Nothing done: the element's own values, or those waiting for it.)
+        if (!self && id == kDispGetAttribute && (page->WrapperOf(node) || (node->marks & kDomOwnValuesWaiting))) {
+          if (held) held->Release();
+          return false;
+        }
+        hr = self || id == kDispSetAttribute ? CallElementOwnMember(id, call) : call.Null();
       }
       break;
     case Set::kOwn:
@@ -262,7 +308,7 @@ bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<
       break;
   }
   *answer = FAILED(hr) ? ThrowMemberFailure(context, hr) : values.Take();
-  if (self) self->Release();
+  if (held) held->Release();
   return true;
 }
 
@@ -270,14 +316,13 @@ bool CallTypedMemberOf(JSContext* context, Element* self, const std::shared_ptr<
 
 bool CallTypedNodeMember(JSContext* context, Element* element, DISPID id, WORD flags, int count,
                          JSValueConst* arguments, JSValue* answer) {
-  // (The node held while the member runs.)
-  return CallTypedMemberOf(context, element, element->Node(), id, flags, count, arguments, answer);
+  return CallTypedMemberOf(context, element, element->Node().get(), id, flags, count, arguments, answer);
 }
 
 bool CallTypedLazyNodeMember(JSContext* context, DomNode* node, DISPID id, WORD flags, int count,
                              JSValueConst* arguments, JSValue* answer) {
   // (The tree's members answer alike whether or not the page has made an element for the node since.)
-  return CallTypedMemberOf(context, nullptr, node->shared_from_this(), id, flags, count, arguments, answer);
+  return CallTypedMemberOf(context, nullptr, node, id, flags, count, arguments, answer);
 }
 
 namespace {

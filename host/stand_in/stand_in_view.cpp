@@ -110,7 +110,59 @@ Element* Page::WrapByTag(const std::shared_ptr<DomNode>& node, const wchar_t* ta
   element->SetNode(node);
   placed.first->second = element;  // (nothing was put in the map since)
   element->Release();  // elements_ keeps it
+  if (node->marks & kDomOwnValuesWaiting) GiveOwnValuesWaiting(element);
   return element;
+}
+
+void Page::KeepOwnValueWaiting(DomNode* node, const std::wstring& name, VARIANT* value) {
+  OwnValuesWaiting& waiting = ownValuesWaiting_[node];
+  if (!waiting.node) {
+    waiting.node = node->shared_from_this();
+    waiting.madeAt = elementsMade_++;
+    node->marks |= kDomOwnValuesWaiting;
+    NoteWaitingNode(node);
+  }
+  waiting.values.emplace_back(name, *value);
+  VariantInit(value);
+}
+
+void Page::EmptyOwnValueWaiting(DomNode* node, const std::wstring& name) {
+  const auto found = ownValuesWaiting_.find(node);
+  if (found == ownValuesWaiting_.end() || name.empty()) return;
+  auto& values = found->second.values;
+  // (As the element's bag finds a name: in any case.)
+  const bool kept = std::any_of(values.begin(), values.end(), [&name](const std::pair<std::wstring, VARIANT>& value) {
+    return SameNameIgnoringCase(value.first.c_str(), name.c_str());
+  });
+  if (!kept) return;
+  VARIANT none;
+  VariantInit(&none);
+  values.emplace_back(name, none);
+}
+
+void Page::GiveOwnValuesWaiting(Element* element) {
+  DomNode* node = element->Node().get();
+  node->marks &= static_cast<unsigned char>(~kDomOwnValuesWaiting);
+  const auto found = ownValuesWaiting_.find(node);
+  if (found == ownValuesWaiting_.end()) return;
+  for (auto& value : found->second.values) element->Keep(value.first.c_str(), &value.second);
+  // (Listed as out of the document while it waited: the sweep looks at the element instead.)
+  if (node->marks & kDomOnSweepList) outside_.push_back(element);
+  // Its place: where the element would stand had it been made as the first value was kept (native code
+  // looks over the elements in their order: the last one under a point wins).
+  element->madeAt = found->second.madeAt;
+  ownValuesWaiting_.erase(found);
+  if (elements_.empty() || elements_.back() != element) return;
+  const auto at = std::upper_bound(elements_.begin(), elements_.end() - 1, element->madeAt,
+                                   [](unsigned long long madeAt, const Element* other) { return madeAt < other->madeAt; });
+  if (static_cast<size_t>(at - elements_.begin()) < looseSeen_) ++looseSeen_;  // (one seen moves past it)
+  std::rotate(at, elements_.end() - 1, elements_.end());
+}
+
+void Page::MakeElementsWaiting() {
+  std::vector<std::shared_ptr<DomNode>> nodes;
+  for (const auto& entry : ownValuesWaiting_) nodes.push_back(entry.second.node);
+  for (const auto& node : nodes) WrapAny(node);
 }
 
 void Page::AdoptNode(Element* element) {
