@@ -674,6 +674,10 @@ TEST_F(SIPPageBaresipTest, PageCallsBaresipAndSendsDigits) {
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"placed"));
   ASSERT_TRUE(WaitUntil(L"call.IsRTPMediaStreaming")) << host_.Text(L"log.join()") << peer_.Events();
+  // The digits go once baresip has the call up (it handled our ACK) as well as the media: a key whose
+  // packets it reads before the ACK is reported started but never ended (it reads the two sockets in
+  // no set order, so under load the ACK can come second).
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED")) << peer_.Events();
   ASSERT_TRUE(peer_.WaitFor("CALL_RTPESTAB")) << peer_.Events();
   EXPECT_EQ(L"PCMU", host_.Text(L"call.RTPStreamInfo.EncoderRTPMapName"));
   SendDigits(L"call");
