@@ -180,6 +180,10 @@ const EngineCase kEventCases[] = {
      " seen.push(n.type, typeof n.type, n.type + n.type); return seen.join('|')",
      L"true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|"
      L"7|string|77"},
+    // A new event is nowhere yet: no target, no current target, phase 0 (as chromium has it).
+    {"var e = document.createEvent('Event'); return [String(e.target), String(e.currentTarget),"
+     " String(e.srcElement), e.eventPhase, typeof e.eventPhase].join('|')",
+     L"null|null|null|0|number"},
     // What is no event is refused with the member's error.
     {"try { $('leaf').dispatchEvent({}); return 'none'; } catch (e) { return String(e.number); }",
      L"-2147024809"},

@@ -52,9 +52,15 @@ class EventObject final : public Bag {
     kIdInitMouseEvent,
   };
 
-  // (Each value is empty; nothing else of the object is zeroed first: events are many.)
+  // (Each value is empty but where the event is: nowhere, as a browser's new event, with no target yet;
+  // nothing else of the object is zeroed first: events are many.)
   EventObject() {
     for (VARIANT& value : members_) V_VT(&value) = VT_EMPTY;
+    V_VT(&members_[kSrcElement]) = VT_NULL;
+    V_VT(&members_[kTarget]) = VT_NULL;
+    V_VT(&members_[kCurrentTarget]) = VT_NULL;
+    V_VT(&members_[kEventPhase]) = VT_I4;
+    V_I4(&members_[kEventPhase]) = 0;
   }
   const char* InterfaceName() const override { return "Event"; }
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
