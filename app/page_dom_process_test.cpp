@@ -63,6 +63,21 @@ const Case kCases[] = {
                              " try { $('list').insertBefore(n, $('child')); } catch (e) { r = e.name + ' ' + e.code; }"
                              " r + ' ' + $('list').childNodes.length + ' ' + (n.parentNode === null)",
      "NotFoundError 8 3 true"},
+    // A new event is nowhere; during its way it is where its listener is; once dispatched, nowhere again.
+    {"event place", "var e = document.createEvent('Event'), s = [e.eventPhase, String(e.currentTarget)];"
+                    " var heard = function (v) { s.push(v.eventPhase, v.currentTarget.id); };"
+                    " $('list').addEventListener('ping', heard, false); e.initEvent('ping', true, true);"
+                    " $('list').dispatchEvent(e); $('list').removeEventListener('ping', heard, false);"
+                    " s.push(e.eventPhase, String(e.currentTarget), e.target.id); s.join(' ')",
+     "0 null 2 list 0 null list"},
+    // A node script holds keeps the tree it was taken out of the page with, parents script never met
+    // included.
+    {"held node keeps its tree", "var d = document.createElement('div'); document.body.appendChild(d);"
+                                 " d.innerHTML = '<section><p><b id=held>x</b></p></section>';"
+                                 " var b = $('held'); d.textContent = ''; document.body.removeChild(d);"
+                                 " b.parentNode.nodeName + ' ' + b.parentNode.parentNode.nodeName + ' ' +"
+                                 " (b.parentNode.parentNode.parentNode === null)",
+     "P SECTION true"},
     {"getElementsByClassName", "document.getElementsByClassName('x').length + ' ' +"
                                " $('list').getElementsByClassName('x y').length",
      "2 1"},
