@@ -26,7 +26,9 @@ namespace {
 PageScriptSite* volatile g_site = nullptr;
 volatile LONG g_sequence = 0;
 volatile LONG g_liveRecords = 0;
-volatile LONG g_callNumber = 0;
+
+// The global that inline code's answer is read from (and deleted from after the read).
+constexpr wchar_t kInlineAnswer[] = L"VYNCC59877CC3064B4bf9BCFB725899B35512";
 
 // Items that are objects of other apartments cross threads under this prefix
 // followed by their interface-table cookie.
@@ -381,7 +383,7 @@ bool ArgumentsHoldScriptObject(const VARIANT* arguments, DWORD flags) {
 // page on the calling thread.
 LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& container,
                           const VARIANT* arguments, DWORD flags, VARIANT* result, HRESULT* outHr,
-                          LONG callNumber, const ContainerPointer* source, DWORD pageThread) {
+                          const ContainerPointer* source, DWORD pageThread) {
   HRESULT hr = E_UNEXPECTED;
   LONG code = kAPCNotDelivered;
   VariantInit(result);
@@ -406,23 +408,23 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
     return kAPCRefusedThread;
   }
   if (inline_) {
-    // Inline code: the page runs it into a global that is read back.
-    wchar_t global[129];
-    _snwprintf(global, 129, L"VYNCC59877CC3064B4bf9BCFB725899B35512%X",
-               static_cast<unsigned>(callNumber));
-    global[128] = 0;
+    // Inline code: the page runs it as a function expression whose answer it assigns to a global, read
+    // back here and deleted at once, so that nothing of the call stays on the page (a global made by
+    // assignment can be deleted on every engine; a declared function could not). One name serves every
+    // call: a call the code itself makes into the page reads and deletes its own answer before the
+    // outer assignment is made. The line break ends a comment on the code's last line.
     wchar_t* code16 = AnsiToWideAlloc(functionName + 3, 0);
-    size_t size = wcslen(code16) + 256 + 3 * wcslen(global);
+    size_t size = wcslen(code16) + 64 + wcslen(kInlineAnswer);
     wchar_t* text = static_cast<wchar_t*>(MemAlloc(size * sizeof(wchar_t)));
-    _snwprintf(text, size, L"%ls=%ls_Function(); function %ls_Function(){ %ls }", global, global,
-               global, code16);
+    _snwprintf(text, size, L"%ls=(function(){ %ls\n})();", kInlineAnswer, code16);
+    text[size - 1] = 0;
     MemFree(code16);
     bool ran = site->ExecuteScript(container, text);
     MemFree(text);
     if (ran) {
       target.Assign(site->GetPageScript(container));
       if (target) {
-        BSTR name = SysAllocString(global);
+        BSTR name = SysAllocString(kInlineAnswer);
         DISPID id = DISPID_UNKNOWN;
         if (SUCCEEDED(target->GetDispID(name, fdexNameCaseSensitive, &id))) {
           DISPPARAMS none = {nullptr, nullptr, 0, 0};
@@ -430,6 +432,7 @@ LONG InvokeScriptCallback(const char* functionName, const ContainerPointer& cont
         }
         SysFreeString(name);
       }
+      site->ExecuteScript(container, (std::wstring(L"delete ") + kInlineAnswer + L";").c_str());
     }
   } else if (StartsWithDigit(functionName)) {
     DWORD cookie = static_cast<DWORD>(strtoul(functionName, nullptr, 10));
@@ -537,12 +540,11 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
     if (loading) script.Assign(site->GetPageScript(container));
     if (!script) return kAPCNotDelivered;
   }
-  LONG callNumber = InterlockedIncrement(&g_callNumber);
   HRESULT hr = E_UNEXPECTED;
   VARIANT answer;
   VariantInit(&answer);
   LONG code = InvokeScriptCallback(record->functionName, container, arguments, record->flags,
-                                   &answer, &hr, callNumber, source, record->targetThread);
+                                   &answer, &hr, source, record->targetThread);
   if (V_VT(&answer) == VT_EMPTY) MakeVariantULong(&answer, static_cast<ULONG>(code));
   if (hr == S_OK && record->continuationName && *record->continuationName) {
     ContainerPointer reply;

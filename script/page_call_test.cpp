@@ -443,6 +443,18 @@ TEST_F(PageCallTest, InlineCodeRunsOnThePageThreadOnce) {
   });
   EXPECT_EQ(5, code);
   EXPECT_EQ(1, site.executed);
+  // The answer was read and taken away: calls after calls leave nothing on the page.
+  EXPECT_EQ(0u, script.ValueCount());
+  for (int i = 1; i <= 20; ++i) {
+    const std::string inline_ = "JS: return " + std::to_string(i);
+    page.Run([&] {
+      code = VYNDeliverAPC(page.Window(), inline_.c_str(), nullptr, nullptr, nullptr, nullptr, kAPCInterpretAnswer,
+                           nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(i, code);
+  }
+  EXPECT_EQ(21, site.executed);
+  EXPECT_EQ(0u, script.ValueCount());
 }
 
 TEST_F(PageCallTest, DirectCallsOfPageFunctions) {

@@ -92,6 +92,15 @@ class FakeScript : public IDispatchEx {
     std::lock_guard<std::mutex> lock(mutex_);
     return values_.size();
   }
+  // Takes a stored value away (as a script's delete of a global).
+  void Forget(const std::wstring& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = values_.find(name);
+    if (it == values_.end()) return;
+    VariantClear(&it->second);
+    values_.erase(it);
+    ensured_.erase(name);
+  }
   std::vector<FakeCall> Calls() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<FakeCall> copy;
@@ -233,10 +242,14 @@ class FakeSite : public PageScriptSite {
     script_->AddRef();
     return script_;
   }
-  // Understands "G=G_Function(); function G_Function(){ return N }": sets the
-  // global G to the number N; anything else fails.
+  // Understands "G=(function(){ return N ...})();", which sets the global G to the number N (counted in
+  // executed), and "delete G;", which takes it away; anything else fails.
   bool ExecuteScript(const ContainerPointer&, const wchar_t* code) override {
     std::wstring text(code ? code : L"");
+    if (text.compare(0, 7, L"delete ") == 0 && text.size() > 8 && text.back() == L';') {
+      script_->Forget(text.substr(7, text.size() - 8));
+      return true;
+    }
     size_t equals = text.find(L'=');
     size_t ret = text.find(L"return ");
     if (equals == std::wstring::npos || ret == std::wstring::npos) return false;
