@@ -34,7 +34,7 @@ enum ThreadMember : DISPID {
 };
 
 const ClassMember kThreadMembers[] = {
-    {kThreadStart, L"Start", kMemberKindProperty},
+    {kThreadStart, L"Start", kMemberKindMethod},
     {kThreadId, L"Id", kMemberKindProperty},
     {kExitArgument, L"ExitArgument", kMemberKindProperty},
     {kWait, L"Wait", kMemberKindMethod},
