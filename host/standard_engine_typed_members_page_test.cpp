@@ -83,22 +83,24 @@ const EngineCase kTypedMemberCases[] = {
     {"var i = document.getElementById('field'); i.value = 'w'; return [i.value, i.name, i.type, i.form.id,"
      " i.getAttribute('value'), i.disabled, i.parentNode === document.getElementById('form')].join('|')",
      L"w|q|text|form|v|false|true"},
-    // Wrong arguments throw the member's error (a node that is no child the DOM's NotFoundError's).
+    // Wrong arguments throw the member's error (a node that is no child the DOM's NotFoundError's, one that is
+    // no node at all a TypeError's, COM's type mismatch).
     {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
      " var b = document.getElementById('box');"
      " return [failure(function () { b.appendChild(5); }), failure(function () { b.appendChild({}); }),"
      " failure(function () { b.removeChild(document.body); }), failure(function () { b.insertBefore(null); }),"
      " failure(function () { document.createElement(''); }), failure(function () { b.replaceChild(b, null); })"
      "].join('|')",
-     L"-2147352562|-2147024809|-2147160056|-2147024809|-2147352562|-2147024809"},
-    // No node at all, or an object that is none; setAttribute without a name or a value sets nothing.
+     L"-2147352571|-2147352571|-2147160056|-2147352571|-2147352562|-2147352571"},
+    // No argument at all, null, or the document (that holds the parent); setAttribute without a name or a
+    // value sets nothing.
     {"function failure(f) { try { f(); return 'none'; } catch (e) { return String(e.number); } }"
      " var b = document.getElementById('box'); var n = b.childNodes.length;"
      " return [failure(function () { b.appendChild(); }), failure(function () { b.appendChild(null); }),"
      " failure(function () { b.appendChild(document); }), failure(function () { b.setAttribute('x'); }),"
      " failure(function () { b.setAttribute('', 'y'); }), String(b.getAttribute('x')), b.childNodes.length === n"
      "].join('|')",
-     L"-2147352562|-2147352562|-2147024809|-2147352562|-2147352562|null|true"},
+     L"-2147352562|-2147352571|-2147160061|-2147352562|-2147352562|null|true"},
     // getElementById after moves: nodes without ids moved beside one, a subtree holding one put in, moved,
     // taken out; of two elements of one id the first in the document's order, also after a move between
     // them; one freed.

@@ -276,7 +276,22 @@ const DomError kDomErrors[] = {
      "The node before which the new node is to be inserted is not a child of this node."},
     {kDomChildHoldsParent, "HierarchyRequestError", "The new child element contains the parent."},
     {kDomParentHoldsNoChildren, "HierarchyRequestError", "This node type does not support this method."},
+    {kDomAppendedIsNoNode, "TypeError", "Failed to execute 'appendChild' on 'Node': parameter 1 is not of type 'Node'."},
+    {kDomRemovedIsNoNode, "TypeError", "Failed to execute 'removeChild' on 'Node': parameter 1 is not of type 'Node'."},
+    {kDomInsertedIsNoNode, "TypeError",
+     "Failed to execute 'insertBefore' on 'Node': parameter 1 is not of type 'Node'."},
+    {kDomReferenceIsNoNode, "TypeError",
+     "Failed to execute 'insertBefore' on 'Node': parameter 2 is not of type 'Node'."},
+    {kDomReplacingIsNoNode, "TypeError",
+     "Failed to execute 'replaceChild' on 'Node': parameter 1 is not of type 'Node'."},
+    {kDomReplacedIsNoNode, "TypeError",
+     "Failed to execute 'replaceChild' on 'Node': parameter 2 is not of type 'Node'."},
 };
+
+// The text a call through COM carries for the error.
+std::wstring DomErrorDescription(const DomError& error) {
+  return Utf16Of(std::string(error.name) + ": " + error.message);
+}
 
 }  // namespace
 
@@ -287,14 +302,44 @@ const DomError* DomErrorOf(HRESULT failure) {
   return nullptr;
 }
 
+const DomError* DomErrorOfException(const EXCEPINFO& exception) {
+  if (!FAILED(exception.scode)) return nullptr;
+  if (const DomError* error = DomErrorOf(exception.scode)) return error;
+  // A TypeError's reported failure is COM's own: its message tells which it is.
+  if (!exception.bstrDescription) return nullptr;
+  for (const DomError& error : kDomErrors) {
+    if (error.Reported() == exception.scode && error.IsTypeError() &&
+        DomErrorDescription(error) == exception.bstrDescription) {
+      return &error;
+    }
+  }
+  return nullptr;
+}
+
 HRESULT DomErrorException(HRESULT answer, EXCEPINFO* exception) {
   const DomError* error = SUCCEEDED(answer) ? nullptr : DomErrorOf(answer);
-  if (!error || !exception) return answer;
+  if (!error || !exception) return error ? error->Reported() : answer;
   *exception = EXCEPINFO{};
-  exception->scode = answer;
+  exception->scode = error->Reported();
   exception->bstrSource = SysAllocString(L"Node");
-  exception->bstrDescription = SysAllocString(Utf16Of(std::string(error->name) + ": " + error->message).c_str());
+  exception->bstrDescription = SysAllocString(DomErrorDescription(*error).c_str());
   return DISP_E_EXCEPTION;
+}
+
+HRESULT DomNoNodeFailure(Page* page, const VARIANT* argument, HRESULT notANode, HRESULT forDocument) {
+  if (!argument) return DISP_E_BADPARAMCOUNT;
+  IUnknown* given = V_VT(argument) == VT_DISPATCH ? V_DISPATCH(argument) : nullptr;
+  if (given && page && page->document) {
+    IUnknown* identity = nullptr;
+    IUnknown* document = nullptr;
+    given->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+    page->document->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&document));
+    const bool isDocument = identity && identity == document;
+    if (identity) identity->Release();
+    if (document) document->Release();
+    if (isDocument) return forDocument;
+  }
+  return notANode;
 }
 
 HRESULT DomInsertionCheck(const DomNode* parent, const DomNode* node, const DomNode* before, bool replacing) {
@@ -503,11 +548,12 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
     }
     // The arguments are read as nodes: a node object of the standard engine that has no element yet
     // needs none made for this. A node that is no child, or one put into itself or its descendant, is
-    // refused with the DOM's error before anything changes.
+    // refused with the DOM's error before anything changes, and so is an argument that is no node
+    // (DomNoNodeFailure).
     case kIdRemoveChild: {
       Element* child = nullptr;
       DomNode* childNode = c.ArgNode(0, &child);
-      if (!childNode) return E_INVALIDARG;
+      if (!childNode) return DomNoNodeFailure(page_, c.Arg(0), kDomRemovedIsNoNode, kDomRemovedIsNoChild);
       if (childNode->parent != node) return kDomRemovedIsNoChild;
       const std::shared_ptr<DomNode> keep = childNode->shared_from_this();  // (its parent let go of it)
       if (!node->Remove(childNode)) return E_INVALIDARG;
@@ -519,7 +565,15 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       Element* beforeElement = nullptr;
       DomNode* childNode = c.ArgNode(0, &child);
       DomNode* before = c.ArgNode(1, &beforeElement);
-      if (!childNode) return E_INVALIDARG;
+      if (!childNode) return DomNoNodeFailure(page_, c.Arg(0), kDomInsertedIsNoNode, kDomChildHoldsParent);
+      // No reference (none given, null or undefined) puts the node at the end. (The argument is read as a
+      // value only then: a node needs no element made for it.)
+      if (!before) {
+        const VARIANT* reference = c.Arg(1);
+        if (reference && V_VT(reference) != VT_EMPTY && V_VT(reference) != VT_NULL) {
+          return DomNoNodeFailure(page_, reference, kDomReferenceIsNoNode, kDomReferenceIsNoChild);
+        }
+      }
       const HRESULT refused = DomInsertionCheck(node, childNode, before, false);
       if (FAILED(refused)) return refused;
       DomNode* from = childNode->parent;

@@ -9,6 +9,7 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -475,17 +476,38 @@ constexpr HRESULT kDomReplacedIsNoChild = static_cast<HRESULT>(0x8004F108);
 constexpr HRESULT kDomReferenceIsNoChild = static_cast<HRESULT>(0x8004F208);
 constexpr HRESULT kDomChildHoldsParent = static_cast<HRESULT>(0x8004F003);
 constexpr HRESULT kDomParentHoldsNoChildren = static_cast<HRESULT>(0x8004F103);
+// Where a browser throws a TypeError because an argument is no node (null, undefined, another object, a
+// number): a failure for each member and argument, whose message names them. The standard engine throws
+// a TypeError with the browsers' message; through COM the call fails with DISP_E_TYPEMISMATCH (JScript's
+// "Type mismatch", the closest COM has) and the message. Both carry that failure as the error's number.
+constexpr HRESULT kDomAppendedIsNoNode = static_cast<HRESULT>(0x8004F501);
+constexpr HRESULT kDomRemovedIsNoNode = static_cast<HRESULT>(0x8004F502);
+constexpr HRESULT kDomInsertedIsNoNode = static_cast<HRESULT>(0x8004F503);
+constexpr HRESULT kDomReferenceIsNoNode = static_cast<HRESULT>(0x8004F504);
+constexpr HRESULT kDomReplacingIsNoNode = static_cast<HRESULT>(0x8004F505);
+constexpr HRESULT kDomReplacedIsNoNode = static_cast<HRESULT>(0x8004F506);
 struct DomError {
   HRESULT failure;
-  const char* name;  // "NotFoundError"
+  const char* name;  // "NotFoundError", or "TypeError" for an argument of the wrong type
   const char* message;
-  LONG Code() const { return static_cast<LONG>(failure & 0xFF); }
+  bool IsTypeError() const { return strcmp(name, "TypeError") == 0; }
+  // The DOM's code (none for a TypeError).
+  LONG Code() const { return IsTypeError() ? 0 : static_cast<LONG>(failure & 0xFF); }
+  // The failure a caller through COM sees, and the error's number on either engine.
+  HRESULT Reported() const { return IsTypeError() ? DISP_E_TYPEMISMATCH : failure; }
 };
 // The DOM error a member's failure stands for, or null.
 const DomError* DomErrorOf(HRESULT failure);
+// The DOM error a call through COM failed with (DomErrorException's), or null.
+const DomError* DomErrorOfException(const EXCEPINFO& exception);
 // For a call through COM: a failure that is a DOM error becomes DISP_E_EXCEPTION with the error's
-// message and failure in *exception (when the caller gave one); any other answer is returned as it is.
+// message and reported failure in *exception (when the caller gave one); any other answer is returned as
+// it is.
 HRESULT DomErrorException(HRESULT answer, EXCEPINFO* exception);
+// What a member answers for an argument that ought to be a node of the tree and is none (the member's
+// ArgNode found none): no argument at all, DISP_E_BADPARAMCOUNT; the page's document, a node that holds
+// every other, `forDocument` (the DOM error a browser throws for it there); anything else `notANode`.
+HRESULT DomNoNodeFailure(Page* page, const VARIANT* argument, HRESULT notANode, HRESULT forDocument);
 // Whether node may be put into parent before `before` (null: at the end), as a browser checks it before
 // it changes anything: S_OK, or the DOM error's failure (replacing: `before` is the node replaceChild
 // takes away).

@@ -193,7 +193,8 @@ HRESULT ReplaceChild(const MemberCall& c) {
   Element* oldElement = nullptr;
   DomNode* added = c.ArgNode(0, &addedElement);
   DomNode* old = c.ArgNode(1, &oldElement);
-  if (!added || !old) return E_INVALIDARG;
+  if (!added) return DomNoNodeFailure(c.page, c.Arg(0), kDomReplacingIsNoNode, kDomChildHoldsParent);
+  if (!old) return DomNoNodeFailure(c.page, c.Arg(1), kDomReplacedIsNoNode, kDomReplacedIsNoChild);
   const HRESULT refused = DomInsertionCheck(c.node, added, old, true);
   if (FAILED(refused)) return refused;
   // Put in the old node's place (a node replacing itself stays), then the old node taken away.

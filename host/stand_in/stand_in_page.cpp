@@ -881,14 +881,16 @@ HRESULT CallElementOwnMember(DISPID id, const MemberCall& c) {
       return c.Text(Utf8Of(self->TagName()));
     case kIdInsertAdjacent:
     case kIdAppendChild: {
-      // Only elements of this engine can be inserted (an object of another: E_INVALIDARG; no object at
-      // all: DISP_E_BADPARAMCOUNT); a script runs at once. (The standard engine's node objects without
+      // Only nodes of this engine can be inserted (appendChild refuses anything else as a browser does,
+      // DomNoNodeFailure; insertAdjacentElement an object of another with E_INVALIDARG, no object at all
+      // with DISP_E_BADPARAMCOUNT); a script runs at once. (The standard engine's node objects without
       // an element are their nodes; self is null for one.)
       const UINT at = id == kIdInsertAdjacent ? 1 : 0;
       Element* inserted = nullptr;
       DomNode* insertedNode = c.ArgNode(at, &inserted);
       if (!inserted && !insertedNode) {
         const VARIANT* value = c.Arg(at);
+        if (id == kIdAppendChild) return DomNoNodeFailure(page, value, kDomAppendedIsNoNode, kDomChildHoldsParent);
         return !value || V_VT(value) != VT_DISPATCH || !V_DISPATCH(value) ? DISP_E_BADPARAMCOUNT : E_INVALIDARG;
       }
       DomNode* node = c.node;  // self's

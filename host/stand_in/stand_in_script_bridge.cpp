@@ -106,8 +106,8 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
   std::wstring message;
   if (exception && exception->bstrDescription) message = exception->bstrDescription;
   // (A failure told through the exception: the DOM's errors through COM.)
-  if (hr == DISP_E_EXCEPTION && exception && FAILED(exception->scode) && DomErrorOf(exception->scode)) {
-    hr = exception->scode;
+  if (hr == DISP_E_EXCEPTION && exception) {
+    if (const DomError* dom = DomErrorOfException(*exception)) hr = dom->failure;
   }
   if (exception) {
     SysFreeString(exception->bstrSource);
@@ -126,6 +126,14 @@ JSValue ThrowFailure(JSContext* context, HRESULT hr, EXCEPINFO* exception) {
     JS_ThrowSyntaxError(context, "The selector is not valid");
     JSValue error = JS_GetException(context);
     JS_DefinePropertyValueStr(context, error, "code", JS_NewInt32(context, 12),
+                              JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(context, error);
+  }
+  if (const DomError* dom = DomErrorOf(hr); dom && dom->IsTypeError()) {
+    // A TypeError with the browsers' message, and the number a call through COM fails with.
+    JS_ThrowTypeError(context, "%s", dom->message);
+    JSValue error = JS_GetException(context);
+    JS_DefinePropertyValueStr(context, error, "number", JS_NewInt32(context, static_cast<int32_t>(dom->Reported())),
                               JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
     return JS_Throw(context, error);
   }
