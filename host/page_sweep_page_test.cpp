@@ -252,6 +252,18 @@ const SweepCase kHeldCases[] = {
      " String(deep.parentNode.parentNode.parentNode)].join(' ')",
      L"P DIV x null", false, 0},
     {"window.deep = null; return 'dropped'", L"dropped", true, 0},
+    // A subtree cleared out of a tree out of the document while script holds a node deep inside it: the
+    // node keeps its parent, which keeps its own children and is out of the cleared tree, as in chromium;
+    // through the sweep, then let go of.
+    {"var outer = document.createElement('div'); outer.innerHTML = '<p><b>held</b><i>it</i></p><span>s</span>';"
+     " window.cleared = outer; window.deep = outer.firstChild.firstChild; outer.innerHTML = ''; garbage();"
+     " return [deep.parentNode.tagName, String(deep.parentNode.parentNode), deep.nextSibling.tagName,"
+     " outer.childNodes.length].join(' ')",
+     L"P null I 0", true, kAny},
+    {"return [deep.parentNode.tagName, deep.parentNode.childNodes.length, deep.parentNode.lastChild.innerHTML,"
+     " deep.innerHTML, cleared.childNodes.length].join(' ')",
+     L"P 2 it held 0", false, 0},
+    {"window.deep = null; window.cleared = null; return 'dropped'", L"dropped", true, 0},
 };
 
 // Runs the cases in order on the page, on each engine.

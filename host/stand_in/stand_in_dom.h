@@ -128,7 +128,8 @@ constexpr unsigned char kDomOwnValuesWaiting = 16;
 // that the page's sweep looks at the elements out of the document without walking the others
 // (stand_in_sweep.cpp); and a node taken away that nothing but the taking holds, with a node below it
 // that something else holds (an element, a script's object), is told to `dropped`: its tree would fall
-// apart under the held node as the taking ends. A null root stops the context's watch.
+// apart under the held node as the taking ends; such a node taken away in a tree out of every document
+// is told to the thread's first watch. A null root stops the context's watch.
 using DomLeftFunction = void (*)(void* context, DomNode* node);
 using DomDroppedFunction = void (*)(void* context, const std::shared_ptr<DomNode>& top);
 void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left, DomDroppedFunction dropped);

@@ -110,25 +110,36 @@ void DomWatchDocument(void* context, DomNode* root, DomLeftFunction left, DomDro
 
 void DomTakenOut(const DomNode* from, const std::shared_ptr<DomNode>* nodes, size_t count) {
   if (!count) return;
-  const DomNode* root = TreeRoot(from);
-  if (!(root->marks & kDomWatchedDocument)) return;
   std::vector<DocumentWatch>* watches = g_documentWatches.Find();
-  if (!watches) return;
-  for (const DocumentWatch& watch : *watches) {
-    if (watch.root != root) continue;
-    for (size_t i = 0; i < count; ++i) {
-      DomNode* top = nodes[i].get();
-      // (Held by the taking alone, the top goes as it ends: a node below it held by more than its parent
-      // would be left without its parent.)
-      const bool onlyTaken = nodes[i].use_count() == 1;
-      bool heldBelow = false;
-      for (DomNode* node = top; node; node = DomNextInTree(node, top)) {
-        if (node->marks & kDomHeldByElement) watch.left(watch.context, node);
-        heldBelow = heldBelow || (onlyTaken && node != top && node->weak_from_this().use_count() > 1);
-      }
-      if (heldBelow) watch.dropped(watch.context, nodes[i]);
+  if (!watches || watches->empty()) return;
+  const DomNode* root = TreeRoot(from);
+  const DocumentWatch* watch = nullptr;
+  const bool fromDocument = (root->marks & kDomWatchedDocument) != 0;
+  if (fromDocument) {
+    for (const DocumentWatch& each : *watches) {
+      if (each.root == root) watch = &each;
     }
-    return;
+    if (!watch) return;
+  } else {
+    // A tree out of every document (one script made, or took out, and changes there): its nodes leave no
+    // document, but a top that falls apart as the taking ends would leave a held node below it without
+    // its parent all the same, as a subtree cleared out of a tree script keeps. A page of this thread keeps
+    // that top until its sweep (the thread's first page: the page's own where a thread runs one).
+    watch = &watches->front();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    DomNode* top = nodes[i].get();
+    // (Held by the taking alone, the top goes as it ends: a node below it held by more than its parent
+    // would be left without its parent.)
+    const bool onlyTaken = nodes[i].use_count() == 1;
+    if (!fromDocument && !onlyTaken) continue;
+    bool heldBelow = false;
+    for (DomNode* node = top; node; node = DomNextInTree(node, top)) {
+      if (fromDocument && (node->marks & kDomHeldByElement)) watch->left(watch->context, node);
+      heldBelow = heldBelow || (onlyTaken && node != top && node->weak_from_this().use_count() > 1);
+      if (heldBelow && !fromDocument) break;
+    }
+    if (heldBelow) watch->dropped(watch->context, nodes[i]);
   }
 }
 
