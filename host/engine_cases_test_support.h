@@ -37,6 +37,21 @@ void ExpectEveryEngineAnswers(const PageFolder& folder, const char* page, const 
   for (const char* engine : {"quickjs", "jscript"}) ExpectEngineAnswers(engine, folder, page, cases);
 }
 
+// Runs work(engine, window) on each engine with the folder's page open, the engine the default again
+// afterwards.
+template <typename Work>
+void OnEveryEngine(const PageFolder& folder, const char* page, Work work) {
+  for (const char* engine : {"quickjs", "jscript"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
+    HWND window = OpenPage(folder.Url(page));
+    const bool ready = window && WaitPageReady(window);
+    EXPECT_TRUE(ready) << engine;
+    if (ready) work(engine, window);
+    if (window) ClosePage(window);
+  }
+  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+}
+
 // A test of pages on the engines: the page host's set-up, and a folder for the pages.
 class EnginePagesTest : public ::testing::Test {
  protected:

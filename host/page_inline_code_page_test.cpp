@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
 #include "script/page_call.h"
 
@@ -28,15 +28,7 @@ TEST(PageInlineCode, ManyCallsLeaveNothingOfThemOnThePage) {
   PageHostTestSetUp();
   PageFolder folder;
   folder.Write("inline.htm", kInlineCodePage);
-  for (const char* engine : {"quickjs", "jscript"}) {
-    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
-    HWND window = OpenPage(folder.Url("inline.htm"));
-    const bool ready = window && WaitPageReady(window);
-    EXPECT_TRUE(ready) << engine;
-    if (!ready) {
-      if (window) ClosePage(window);
-      continue;
-    }
+  OnEveryEngine(folder, "inline.htm", [](const char* engine, HWND window) {
     // Globals the code makes on purpose, by assignment and through `this`; the name of the function the
     // code runs in, when it has one.
     EXPECT_EQ(EvaluateText(window,
@@ -62,9 +54,7 @@ TEST(PageInlineCode, ManyCallsLeaveNothingOfThemOnThePage) {
     EXPECT_EQ(EvaluateText(window, "return made + alsoMade"), L"15") << engine;
     // A comment on the code's last line ends with it.
     EXPECT_EQ(EvaluateNumber(window, "return 3 // the answer"), 3) << engine;
-    ClosePage(window);
-  }
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
+  });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/engine_cases_test_support.h"
 #include "host/page_host_test_support.h"
 #include "host/page_sweep_test_page.h"
 #include "host/stand_in/stand_in_engine.h"
@@ -51,20 +52,6 @@ double ResidentMegabytes() {
   counters.cb = sizeof(counters);
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
   return static_cast<double>(counters.WorkingSetSize) / (1 << 20);
-}
-
-// Runs the function on each engine with its page open, the engine the default again afterwards.
-template <typename Work>
-void OnEveryEngine(const PageFolder& folder, const char* page, Work work) {
-  for (const char* engine : {"quickjs", "jscript"}) {
-    _putenv_s("VYNCC_PAGE_SCRIPT", engine);
-    HWND window = OpenPage(folder.Url(page));
-    const bool ready = window && WaitPageReady(window);
-    EXPECT_TRUE(ready) << engine;
-    if (ready) work(engine, window);
-    if (window) ClosePage(window);
-  }
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
 }
 
 TEST(PageDomSweep, RowsBuiltAndClearedRoundAfterRoundKeepAboutOneRoundsElements) {
