@@ -2,6 +2,8 @@
 // exit argument coming back from Wait, and suspension counts.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "script/class_test_util.h"
 #include "script/class_thread.h"
 #include "ui/process_state.h"
@@ -80,6 +82,14 @@ TEST_F(ThreadObjectTest, SuspendCountsAndArgumentChecks) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(t, L"Terminate", DISPATCH_METHOD, {}, &out));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(t, L"Wait", DISPATCH_METHOD, {Var::Int(1), Var::Int(2)}, &out));
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(t, L"Exit", DISPATCH_PROPERTYGET, {}, &out));
+  // Its properties, as a script goes over them: Start is a method as Exit is, none of them.
+  std::wstring properties;
+  for (DISPID id = DISPID_STARTENUM; t->GetNextDispID(fdexEnumAll, id, &id) == S_OK;) {
+    BSTR name = nullptr;
+    if (SUCCEEDED(t->GetMemberName(id, &name)) && name) properties += std::wstring(name) + L" ";
+    SysFreeString(name);
+  }
+  EXPECT_EQ(L"ExitArgument Id ", properties);
   EXPECT_TRUE(Succeeded(Call(t, L"Exit")));
   EXPECT_TRUE(Succeeded(Call(t, L"Wait", {Var::Int(5000)})));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(L"x")}, &out));
