@@ -389,6 +389,11 @@ enum class CollectionKind { kNodes, kNodeList, kOptions, kAll };
 using NodeProducer = std::function<void(std::vector<DomNode*>*)>;
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind,
                           std::shared_ptr<DomNode> owner = nullptr);
+struct CssMatchList;
+// A list of nodes that follows no change of the tree (querySelectorAll's static NodeList): the list
+// is shared, never copied; whatever holds the nodes goes with it (an aliasing pointer). One reference
+// for the caller.
+IDispatch* MakeFixedCollection(Page* page, std::shared_ptr<std::vector<DomNode*>> nodes, CollectionKind kind);
 // A node's childNodes: the one collection of them while anything holds it (a new one after). One
 // reference for the caller.
 IDispatch* ChildNodesCollection(Page* page, DomNode* node);
@@ -503,7 +508,7 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
 // when the tree alone cannot answer the list (it names a state) or root is
 // outside the document (*out left as it was).
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out);
+                  std::shared_ptr<CssMatchList>* out);
 // True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
 bool IsWindowHandlerOfTheBody(const wchar_t* name);
 // The serials of the elements below root (an element or fragment outside the document) that the

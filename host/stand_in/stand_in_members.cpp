@@ -1185,7 +1185,7 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
 }
 
 bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out) {
+                  std::shared_ptr<CssMatchList>* out) {
   DomNode* document = page->DomRoot();
   if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
   std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
