@@ -502,13 +502,16 @@ bool SelectorListReadable(const std::string& selectors);
 // every match in document order that does not follow later changes.
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
-HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// The call's node is root, its first value the selector list; the answer is the call's.
+struct MemberCall;
+HRESULT QuerySelect(const MemberCall& c, bool all);
 // The matches below root (a readable list) found on the element tree, with
-// no layout, held as a static list holds them (see CssSelectHeld); false
+// no layout: into *all (when given) every match, held as a static list holds
+// them (see CssSelectHeld), else into *first the first match or null; false
 // when the tree alone cannot answer the list (it names a state) or root is
-// outside the document (*out left as it was).
-bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::shared_ptr<CssMatchList>* out);
+// outside the document (the answer left as it was).
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, std::shared_ptr<CssMatchList>* all,
+                  DomNode** first);
 // True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
 bool IsWindowHandlerOfTheBody(const wchar_t* name);
 // The serials of the elements below root (an element or fragment outside the document) that the

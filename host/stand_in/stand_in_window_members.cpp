@@ -532,13 +532,17 @@ HRESULT CreateFragmentMember(const MemberCall& c) {
 
 HRESULT QuerySelectMember(const MemberCall& c, bool all) {
   if (!c.node) return c.Null();
-  return QuerySelect(c.page, c.node, c.ArgText(0), all, c.result);
+  return QuerySelect(c, all);
 }
 
-HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
+HRESULT QuerySelect(const MemberCall& c, bool all) {
+  Page* page = c.page;
+  DomNode* root = c.node;
+  const std::string selectors = c.ArgText(0);
   if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
   CssHeldMatches held;
-  if (!SelectOnTree(page, root, selectors, all, &held)) {
+  DomNode* first = nullptr;
+  if (!SelectOnTree(page, root, selectors, all ? &held : nullptr, &first)) {
     held = std::make_shared<CssMatchList>();
     std::vector<unsigned> serials;
     PageLayout* layout = page->Layout();
@@ -559,12 +563,14 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
         if (!all) break;
       }
     }
+    if (!all) first = held->nodes.empty() ? nullptr : held->nodes.front();
   }
-  if (!all) return PutObject(result, held->held.empty() ? nullptr : page->WrapAny(held->held.front()));
+  // The first match as the node's one object (null when none).
+  if (!all) return c.Node(first);
   // The list as it is now, whatever the tree does later: the held nodes' list shared, never copied.
   std::vector<DomNode*>* nodes = &held->nodes;
-  return Give(result, MakeFixedCollection(page, std::shared_ptr<std::vector<DomNode*>>(std::move(held), nodes),
-                                          CollectionKind::kNodeList));
+  return c.Object(MakeFixedCollection(page, std::shared_ptr<std::vector<DomNode*>>(std::move(held), nodes),
+                                      CollectionKind::kNodeList));
 }
 
 // ---------------------------------------------------------------------------
