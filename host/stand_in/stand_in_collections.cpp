@@ -256,7 +256,7 @@ class NodeCollection final : public PageBound, public CollectionView {
  private:
   ~NodeCollection() override {
     if (childNodesOf_) ForgetChildNodes(childNodesOf_, this);
-    if (fixed_) return;  // never among the kept
+    if (!everKept_) return;  // never among the kept (a fixed list, or never listed)
     std::lock_guard<std::mutex> hold(g_keptLock);
     for (NodeCollection*& slot : g_kept) {
       if (slot == this) slot = nullptr;
@@ -296,6 +296,7 @@ class NodeCollection final : public PageBound, public CollectionView {
       }
       slot = this;
       kept_ = true;
+      everKept_ = true;
     }
     return nodes;
   }
@@ -329,6 +330,8 @@ class NodeCollection final : public PageBound, public CollectionView {
   // What the standard engine reads directly (CollectionView).
   bool Live() const override { return page_ && !page_->stopped; }
   std::shared_ptr<std::vector<DomNode*>> Nodes() override { return Listed(); }
+  // A node's childNodes are its children as they are now: counted without listing them.
+  size_t Length() override { return childNodesOf_ && owner_ ? owner_->children.size() : Listed()->size(); }
   void Named(const std::string& name, std::vector<DomNode*>* out) override {
     const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
     NamedIn(*listed, name, out);
@@ -422,6 +425,8 @@ class NodeCollection final : public PageBound, public CollectionView {
   std::shared_ptr<std::vector<DomNode*>> listed_;
   unsigned long long listedAt_ = 0;
   bool kept_ = false;  // in g_kept
+  // Once in g_kept (set by this collection alone, so read without the lock as it goes).
+  bool everKept_ = false;
   SharedNodes fixed_;  // the nodes of a list that follows no change, or null
 
  public:
