@@ -221,6 +221,20 @@ TEST_F(PageDomPageTest, QuestionsAskedAgainFollowTheTreeRoundAfterRound) {
                  "return r.join(' | ')"));
 }
 
+// A node's childNodes counts its children of every kind as they are now, through a list read before
+// the change and a new one alike.
+TEST_F(PageDomPageTest, ChildNodesCountsEveryKindOfChildAsItIsNow) {
+  EXPECT_EQ(L"0 1 1 2 3 3 I 2 2 0",
+            Text("var e = document.createElement('div'); document.body.appendChild(e);\r\n"
+                 "var k = e.childNodes, r = [k.length];\r\n"
+                 "e.appendChild(document.createTextNode('t')); r.push(k.length, e.childNodes.length);\r\n"
+                 "e.appendChild(document.createComment('c')); r.push(k.length);\r\n"
+                 "e.innerHTML = '<b>1</b>2<i>3</i>'; r.push(k.length, e.childNodes.length, k[2].tagName);\r\n"
+                 "e.removeChild(e.firstChild); r.push(k.length, e.childNodes.length);\r\n"
+                 "e.innerHTML = ''; r.push(k.length);\r\n"
+                 "return r.join(' ')"));
+}
+
 // An element or fragment that is not in the document answers selectors and
 // the getElementsBy* questions from its own subtree (libraries test their
 // selectors on such elements), itself left out; a selector the control

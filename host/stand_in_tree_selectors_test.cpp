@@ -229,31 +229,35 @@ TEST(StandInTreeSelectorsTest, HeldMatchesAreAStaticListAndHoldNoNodeLongerThanT
   ASSERT_TRUE(list);
   auto odd = stand_in::CssReadTreeSelectors(".item.odd");
   stand_in::CssHeldMatches first = stand_in::CssSelectHeld(*odd, tree.get(), false);
-  ASSERT_EQ(2u, first->size());
+  ASSERT_EQ(2u, first->held.size());
+  // The same nodes as a collection lists them.
+  ASSERT_EQ(2u, first->nodes.size());
+  EXPECT_EQ(first->held[0].get(), first->nodes[0]);
+  EXPECT_EQ(first->held[1].get(), first->nodes[1]);
   EXPECT_EQ(first, stand_in::CssSelectHeld(*odd, tree.get(), false));
-  EXPECT_EQ(1u, stand_in::CssSelectHeld(*odd, tree.get(), true)->size());
+  EXPECT_EQ(1u, stand_in::CssSelectHeld(*odd, tree.get(), true)->held.size());
 
-  std::weak_ptr<DomNode> a = (*first)[0];
+  std::weak_ptr<DomNode> a = first->held[0];
   list->Remove(a.lock().get());
-  EXPECT_EQ("a", *(*first)[0]->Attribute("id"));  // the list made before holds it still
+  EXPECT_EQ("a", *first->held[0]->Attribute("id"));  // the list made before holds it still
   stand_in::CssHeldMatches second = stand_in::CssSelectHeld(*odd, tree.get(), false);
-  ASSERT_EQ(1u, second->size());
-  EXPECT_EQ("c", *(*second)[0]->Attribute("id"));
+  ASSERT_EQ(1u, second->held.size());
+  EXPECT_EQ("c", *second->held[0]->Attribute("id"));
   first.reset();
   EXPECT_TRUE(a.expired());
 
   // A list dropped at once: its nodes go with the tree's change that takes them away.
-  std::weak_ptr<DomNode> c = (*second)[0];
+  std::weak_ptr<DomNode> c = second->held[0];
   second.reset();
   EXPECT_FALSE(c.expired());
   list->Remove(c.lock().get());
   EXPECT_TRUE(c.expired());
   DomNode* items = stand_in::DomFindById(tree.get(), "u");
   ASSERT_TRUE(items);
-  std::weak_ptr<DomNode> item = (*stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false))[0];
+  std::weak_ptr<DomNode> item = stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false)->held[0];
   items->RemoveChildren();
   EXPECT_TRUE(item.expired());
-  EXPECT_EQ(0u, stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false)->size());
+  EXPECT_EQ(0u, stand_in::CssSelectHeld(*stand_in::CssReadTreeSelectors("li"), items, false)->held.size());
 }
 
 // The index of ids stays while other attributes change and nodes are made

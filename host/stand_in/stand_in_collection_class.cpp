@@ -77,7 +77,7 @@ CollectionView* LiveView(JSValueConst self) {
 JSValue LengthGetter(JSContext* context, JSValueConst self, int, JSValueConst*, int, JSValue* data) {
   CollectionView* view = LiveView(self);
   if (!view) return ByDispatch(context, self, 0, nullptr, data, DISPATCH_PROPERTYGET);
-  return JS_NewUint32(context, static_cast<uint32_t>(view->Nodes()->size()));
+  return JS_NewUint32(context, static_cast<uint32_t>(view->Length()));
 }
 
 // options.length = n drops the options past n; other collections refuse (the dispatch answers).

@@ -94,6 +94,9 @@ class NodeCollection final : public PageBound, public CollectionView {
   NodeCollection(Page* page, ElementListing listing, std::string argument, CollectionKind kind,
                  std::shared_ptr<DomNode> owner)
       : PageBound(page), kind_(kind), owner_(std::move(owner)), listing_(listing), argument_(std::move(argument)) {}
+  // A list that follows no change of the tree (querySelectorAll): these nodes, whatever the tree does.
+  NodeCollection(Page* page, SharedNodes fixed, CollectionKind kind)
+      : PageBound(page), kind_(kind), fixed_(std::move(fixed)) {}
   // Blocks of the collections gone serve the next ones (a page may make one at every look-up).
   static void* operator new(size_t size) { return CollectionBlocks().Take(size); }
   static void operator delete(void* block, size_t size) { CollectionBlocks().Give(block, size); }
@@ -253,6 +256,7 @@ class NodeCollection final : public PageBound, public CollectionView {
  private:
   ~NodeCollection() override {
     if (childNodesOf_) ForgetChildNodes(childNodesOf_, this);
+    if (!everKept_) return;  // never among the kept (a fixed list, or never listed)
     std::lock_guard<std::mutex> hold(g_keptLock);
     for (NodeCollection*& slot : g_kept) {
       if (slot == this) slot = nullptr;
@@ -267,6 +271,7 @@ class NodeCollection final : public PageBound, public CollectionView {
   // The nodes as the tree holds them now: the kept list while no tree
   // changed since it was made.
   std::shared_ptr<std::vector<DomNode*>> Listed() {
+    if (fixed_) return fixed_;
     const unsigned long long generation = DomTreeGeneration();
     {
       std::lock_guard<std::mutex> hold(g_keptLock);
@@ -291,6 +296,7 @@ class NodeCollection final : public PageBound, public CollectionView {
       }
       slot = this;
       kept_ = true;
+      everKept_ = true;
     }
     return nodes;
   }
@@ -324,6 +330,8 @@ class NodeCollection final : public PageBound, public CollectionView {
   // What the standard engine reads directly (CollectionView).
   bool Live() const override { return page_ && !page_->stopped; }
   std::shared_ptr<std::vector<DomNode*>> Nodes() override { return Listed(); }
+  // A node's childNodes are its children as they are now: counted without listing them.
+  size_t Length() override { return childNodesOf_ && owner_ ? owner_->children.size() : Listed()->size(); }
   void Named(const std::string& name, std::vector<DomNode*>* out) override {
     const std::shared_ptr<std::vector<DomNode*>> listed = Listed();
     NamedIn(*listed, name, out);
@@ -390,6 +398,10 @@ class NodeCollection final : public PageBound, public CollectionView {
   // What lists the collection's nodes (for a listing's collection, a copy of its list).
   NodeProducer Producer() const {
     if (producer_) return producer_;
+    if (fixed_) {
+      const SharedNodes fixed = fixed_;
+      return [fixed](std::vector<DomNode*>* out) { out->insert(out->end(), fixed->begin(), fixed->end()); };
+    }
     std::shared_ptr<DomNode> root = owner_;
     const ElementListing listing = listing_;
     const std::string argument = argument_;
@@ -404,7 +416,7 @@ class NodeCollection final : public PageBound, public CollectionView {
     return *blocks;
   }
 
-  NodeProducer producer_;  // empty for a listing's collection
+  NodeProducer producer_;  // empty for a listing's collection and a fixed list
   CollectionKind kind_;
   std::shared_ptr<DomNode> owner_;
   ElementListing listing_ = ElementListing::kByTag;
@@ -413,6 +425,9 @@ class NodeCollection final : public PageBound, public CollectionView {
   std::shared_ptr<std::vector<DomNode*>> listed_;
   unsigned long long listedAt_ = 0;
   bool kept_ = false;  // in g_kept
+  // Once in g_kept (set by this collection alone, so read without the lock as it goes).
+  bool everKept_ = false;
+  SharedNodes fixed_;  // the nodes of a list that follows no change, or null
 
  public:
   // The node whose childNodes this collection is (in g_childNodes), or null.
@@ -526,6 +541,11 @@ std::vector<CollectionMember> CollectionMembers() {
 
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind, std::shared_ptr<DomNode> owner) {
   auto* collection = new NodeCollection(page, std::move(producer), kind, std::move(owner));
+  return static_cast<IDispatchEx*>(collection);
+}
+
+IDispatch* MakeFixedCollection(Page* page, std::shared_ptr<std::vector<DomNode*>> nodes, CollectionKind kind) {
+  auto* collection = new NodeCollection(page, std::move(nodes), kind);
   return static_cast<IDispatchEx*>(collection);
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "host/stand_in/stand_in_dom.h"
+#include "runtime/thread_slot.h"
 
 namespace stand_in {
 namespace {
@@ -673,7 +674,41 @@ class CssTreeSelectors : public std::enable_shared_from_this<CssTreeSelectors> {
   std::vector<Complex> complexes;
 };
 
+namespace {
+
+// The lists this thread asked for last, found by comparing their texts: a script asks the same few
+// in a loop, and a look-up here takes neither the process's lock nor a hash of the text.
+struct RecentList {
+  std::string text;
+  std::shared_ptr<const CssTreeSelectors> list;  // null: not the tree's alone
+  bool known = false;
+};
+struct RecentLists {
+  RecentList entries[8];
+  size_t next = 0;  // the place the next list read takes
+};
+ThreadSlot<RecentLists> g_recentLists;
+
+std::shared_ptr<const CssTreeSelectors> ReadTreeSelectorsKept(const std::string& text);
+
+}  // namespace
+
 std::shared_ptr<const CssTreeSelectors> CssReadTreeSelectors(const std::string& text) {
+  RecentLists& recent = g_recentLists.Get();
+  for (const RecentList& entry : recent.entries) {
+    if (entry.known && entry.text == text) return entry.list;
+  }
+  RecentList& room = recent.entries[recent.next];
+  recent.next = (recent.next + 1) % (sizeof(recent.entries) / sizeof(recent.entries[0]));
+  room.list = ReadTreeSelectorsKept(text);
+  room.text = text;
+  room.known = true;
+  return room.list;
+}
+
+namespace {
+
+std::shared_ptr<const CssTreeSelectors> ReadTreeSelectorsKept(const std::string& text) {
   // Lists read before, and those that are not the tree's alone (null).
   struct Kept {
     std::mutex lock;
@@ -696,6 +731,8 @@ std::shared_ptr<const CssTreeSelectors> CssReadTreeSelectors(const std::string& 
   return answer;
 }
 
+}  // namespace
+
 bool CssMatches(const CssTreeSelectors& list, const DomNode& element) {
   for (const Complex& complex : list.complexes) {
     if (ComplexMatches(complex, complex.compounds.size() - 1, element)) return true;
@@ -717,7 +754,7 @@ struct KeptAnswer {
   unsigned long long asked = 0;  // when it was last asked for
   std::vector<DomNode*> found;
   // The matches as held nodes, while something holds them (see CssSelectHeld).
-  std::weak_ptr<const std::vector<std::shared_ptr<DomNode>>> held;
+  std::weak_ptr<CssMatchList> held;
 };
 struct KeptAnswers {
   std::mutex lock;
@@ -774,7 +811,7 @@ void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std:
 }
 
 CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly) {
-  if (list.complexes.empty()) return std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
+  if (list.complexes.empty()) return std::make_shared<CssMatchList>();
   KeptAnswers& kept = *g_keptAnswers;
   std::unique_lock<std::mutex> hold(kept.lock);
   KeptAnswer& answer = Kept(kept, list, root, firstOnly);
@@ -785,9 +822,10 @@ CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool f
     if (CssHeldMatches held = answer.held.lock()) return held;
   }
   const auto matches = Matches(answer, firstOnly);
-  auto held = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
-  held->reserve(matches.second);
-  for (size_t i = 0; i < matches.second; ++i) held->push_back(matches.first[i]->shared_from_this());
+  auto held = std::make_shared<CssMatchList>();
+  held->held.reserve(matches.second);
+  for (size_t i = 0; i < matches.second; ++i) held->held.push_back(matches.first[i]->shared_from_this());
+  held->nodes.assign(matches.first, matches.first + matches.second);
   if (same) answer.held = held;
   hold.unlock();
   if (same) DomHoldUntilChange(held);

@@ -40,7 +40,11 @@ bool CssMatches(const CssTreeSelectors& list, const DomNode& element);
 void CssSelect(const CssTreeSelectors& list, DomNode* root, bool firstOnly, std::vector<DomNode*>* out);
 // The same matches held, as a static list of them holds its nodes (querySelectorAll): while no tree
 // changes, the same question for all matches gets the same list, made once.
-using CssHeldMatches = std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>;
+struct CssMatchList {
+  std::vector<std::shared_ptr<DomNode>> held;  // the matches, held
+  std::vector<DomNode*> nodes;                 // the same, as a collection lists them
+};
+using CssHeldMatches = std::shared_ptr<CssMatchList>;
 CssHeldMatches CssSelectHeld(const CssTreeSelectors& list, DomNode* root, bool firstOnly);
 
 }  // namespace stand_in

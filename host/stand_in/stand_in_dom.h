@@ -50,9 +50,14 @@ void DomNodeFreed(const DomNode& node);
 // holds no node longer than the tree does.
 void DomHoldUntilChange(std::shared_ptr<const void> held);
 
+// Made without counting a change of the trees: the maker counts one for all it makes (a reader of
+// markup making thousands of nodes at once).
+struct DomUncounted {};
+
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind : unsigned char { kElement, kText, kComment };
   DomNode() { DomTreeChangedBesideIds(); }
+  explicit DomNode(DomUncounted) {}
   // A child that outlives its parent (its element or a script holds it) is a root from then on.
   ~DomNode() {
     for (const auto& child : children) {
@@ -170,6 +175,8 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& h
 // A new node (a text node's kind and an element's tag are the caller's to set). Its block comes from
 // the nodes' pool: the blocks of nodes freed are made again (stand_in_node_pool.cpp).
 std::shared_ptr<DomNode> DomNewNode();
+// The same without counting a change (see DomUncounted): the caller counts one when it is done.
+std::shared_ptr<DomNode> DomNewNodeUncounted();
 // The most freed blocks the pool keeps (about 3 MB of nodes): more than a large innerHTML makes at
 // once, little beside what a page holds; the others go back to the heap.
 constexpr size_t kDomNodePoolMostKept = 16384;

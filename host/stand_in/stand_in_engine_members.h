@@ -26,6 +26,8 @@ class CollectionView {
   virtual bool Live() const = 0;
   // The nodes as the tree holds them now (the kept list while no tree changed), held for the caller.
   virtual std::shared_ptr<std::vector<DomNode*>> Nodes() = 0;
+  // How many nodes Nodes() would list (without listing them where the collection can tell).
+  virtual size_t Length() { return Nodes()->size(); }
   // The listed nodes whose id or name is the name, in order.
   virtual void Named(const std::string& name, std::vector<DomNode*>* out) = 0;
   // True for a name the dispatch answers as a member of this kind of collection (tags, add, remove,

@@ -390,6 +390,11 @@ enum class CollectionKind { kNodes, kNodeList, kOptions, kAll };
 using NodeProducer = std::function<void(std::vector<DomNode*>*)>;
 IDispatch* MakeCollection(Page* page, NodeProducer producer, CollectionKind kind,
                           std::shared_ptr<DomNode> owner = nullptr);
+struct CssMatchList;
+// A list of nodes that follows no change of the tree (querySelectorAll's static NodeList): the list
+// is shared, never copied; whatever holds the nodes goes with it (an aliasing pointer). One reference
+// for the caller.
+IDispatch* MakeFixedCollection(Page* page, std::shared_ptr<std::vector<DomNode*>> nodes, CollectionKind kind);
 // A node's childNodes: the one collection of them while anything holds it (a new one after). One
 // reference for the caller.
 IDispatch* ChildNodesCollection(Page* page, DomNode* node);
@@ -519,13 +524,16 @@ bool SelectorListReadable(const std::string& selectors);
 // every match in document order that does not follow later changes.
 // kSelectorSyntaxError for a selector that cannot be read, E_INVALIDARG
 // for a root outside the document.
-HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result);
+// The call's node is root, its first value the selector list; the answer is the call's.
+struct MemberCall;
+HRESULT QuerySelect(const MemberCall& c, bool all);
 // The matches below root (a readable list) found on the element tree, with
-// no layout, held as a static list holds them (see CssSelectHeld); false
+// no layout: into *all (when given) every match, held as a static list holds
+// them (see CssSelectHeld), else into *first the first match or null; false
 // when the tree alone cannot answer the list (it names a state) or root is
-// outside the document (*out left as it was).
-bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out);
+// outside the document (the answer left as it was).
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, std::shared_ptr<CssMatchList>* all,
+                  DomNode** first);
 // True for the body's handlers of the window's events (onload, onunload, onresize...): the window's.
 bool IsWindowHandlerOfTheBody(const wchar_t* name);
 // The serials of the elements below root (an element or fragment outside the document) that the

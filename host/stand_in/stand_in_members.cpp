@@ -233,8 +233,8 @@ HRESULT GetElementsByTagName(const MemberCall& c) {
 HRESULT GetElementsByClassName(const MemberCall& c) {
   return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByClass, c.ArgText(0)));
 }
-HRESULT QuerySelector(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), false, c.result); }
-HRESULT QuerySelectorAll(const MemberCall& c) { return QuerySelect(c.page, c.node, c.ArgText(0), true, c.result); }
+HRESULT QuerySelector(const MemberCall& c) { return QuerySelect(c, false); }
+HRESULT QuerySelectorAll(const MemberCall& c) { return QuerySelect(c, true); }
 HRESULT All(const MemberCall& c) {
   return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByTag, "*", CollectionKind::kAll));
 }
@@ -1185,13 +1185,20 @@ HRESULT CallValue(VARIANT* value, DISPPARAMS* params, VARIANT* result) {
                                    result, nullptr, nullptr);
 }
 
-bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, bool all,
-                  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>>* out) {
+bool SelectOnTree(Page* page, DomNode* root, const std::string& selectors, std::shared_ptr<CssMatchList>* all,
+                  DomNode** first) {
   DomNode* document = page->DomRoot();
   if (!document || !page->Layout() || !(root == document || document->IsAncestorOf(root))) return false;
   std::shared_ptr<const CssTreeSelectors> list = CssReadTreeSelectors(selectors);
   if (!list) return false;
-  *out = CssSelectHeld(*list, root, !all);
+  if (all) {
+    *all = CssSelectHeld(*list, root, false);
+    return true;
+  }
+  // (The first match is answered at once: nothing needs to hold it.)
+  std::vector<DomNode*> found;
+  CssSelect(*list, root, true, &found);
+  *first = found.empty() ? nullptr : found.front();
   return true;
 }
 

@@ -2,9 +2,9 @@
 // block each): a node freed leaves its block on a list that the next node
 // made takes, so that a page that drops and makes many nodes (innerHTML
 // written again and again, rows cleared and built) asks the process heap
-// for neither. Each block still comes from the process heap at first, and
-// one taken from the list is zero-filled again, as the heap gives blocks;
-// the list keeps a bounded number, the rest go back to the heap.
+// for neither. Each block still comes from the process heap at first (the
+// node's constructor sets every member, so a block taken again is not
+// cleared first); the list keeps a bounded number, the rest go back to the heap.
 //
 // Nodes are made and freed on the threads of their pages (a kept answer may
 // be let go of on another page's thread): the list is the process's,
@@ -12,7 +12,6 @@
 // holds it.
 #include "host/stand_in/stand_in_dom.h"
 
-#include <cstring>
 #include <new>
 
 #include "host/stand_in/stand_in_kept_blocks.h"
@@ -25,12 +24,7 @@ KeptBlocks& Pool() {
   return *pool;
 }
 
-// A block for a node, zero-filled as the heap gives blocks.
-void* TakeBlock(size_t size) {
-  void* block = Pool().Take(size);
-  memset(block, 0, size);
-  return block;
-}
+void* TakeBlock(size_t size) { return Pool().Take(size); }
 
 void GiveBlock(void* block, size_t size) { Pool().Give(block, size); }
 
@@ -66,6 +60,10 @@ struct NodeAllocator {
 }  // namespace
 
 std::shared_ptr<DomNode> DomNewNode() { return std::allocate_shared<DomNode>(NodeAllocator<DomNode>()); }
+
+std::shared_ptr<DomNode> DomNewNodeUncounted() {
+  return std::allocate_shared<DomNode>(NodeAllocator<DomNode>(), DomUncounted());
+}
 
 DomNodePoolFigures DomNodePoolNow() {
   const KeptBlocks::Figures now = Pool().Now();

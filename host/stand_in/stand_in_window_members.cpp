@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "host/com_object.h"
+#include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
 
@@ -531,15 +532,18 @@ HRESULT CreateFragmentMember(const MemberCall& c) {
 
 HRESULT QuerySelectMember(const MemberCall& c, bool all) {
   if (!c.node) return c.Null();
-  return QuerySelect(c.page, c.node, c.ArgText(0), all, c.result);
+  return QuerySelect(c, all);
 }
 
-HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, bool all, VARIANT* result) {
+HRESULT QuerySelect(const MemberCall& c, bool all) {
+  Page* page = c.page;
+  DomNode* root = c.node;
+  const std::string selectors = c.ArgText(0);
   if (!SelectorListReadable(selectors)) return kSelectorSyntaxError;
-  std::shared_ptr<const std::vector<std::shared_ptr<DomNode>>> held;
-  if (!SelectOnTree(page, root, selectors, all, &held)) {
-    auto matches = std::make_shared<std::vector<std::shared_ptr<DomNode>>>();
-    held = matches;
+  CssHeldMatches held;
+  DomNode* first = nullptr;
+  if (!SelectOnTree(page, root, selectors, all ? &held : nullptr, &first)) {
+    held = std::make_shared<CssMatchList>();
     std::vector<unsigned> serials;
     PageLayout* layout = page->Layout();
     DomNode* top = layout ? layout->Root() : nullptr;
@@ -554,19 +558,19 @@ HRESULT QuerySelect(Page* page, DomNode* root, const std::string& selectors, boo
     DomElements(root, &elements);
     for (DomNode* node : elements) {
       if (node != root && std::binary_search(serials.begin(), serials.end(), node->serial)) {
-        matches->push_back(node->shared_from_this());
+        held->held.push_back(node->shared_from_this());
+        held->nodes.push_back(node);
         if (!all) break;
       }
     }
+    if (!all) first = held->nodes.empty() ? nullptr : held->nodes.front();
   }
-  if (!all) return PutObject(result, held->empty() ? nullptr : page->WrapAny(held->front()));
-  return Give(result, MakeCollection(
-                          page,
-                          [held](std::vector<DomNode*>* out) {
-                            out->reserve(out->size() + held->size());
-                            for (const auto& node : *held) out->push_back(node.get());
-                          },
-                          CollectionKind::kNodeList));
+  // The first match as the node's one object (null when none).
+  if (!all) return c.Node(first);
+  // The list as it is now, whatever the tree does later: the held nodes' list shared, never copied.
+  std::vector<DomNode*>* nodes = &held->nodes;
+  return c.Object(MakeFixedCollection(page, std::shared_ptr<std::vector<DomNode*>>(std::move(held), nodes),
+                                      CollectionKind::kNodeList));
 }
 
 // ---------------------------------------------------------------------------
