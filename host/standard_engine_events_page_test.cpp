@@ -180,6 +180,16 @@ const EngineCase kEventCases[] = {
      " seen.push(n.type, typeof n.type, n.type + n.type); return seen.join('|')",
      L"true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|true|"
      L"7|string|77"},
+    // Where the event is and its type, put by a listener while it goes its way: the values put are the
+    // event's own (read back, kept after its way); the way puts where it is again at the next element and
+    // leaves it nowhere at its end; the listeners found by the type it had still run.
+    {"var seen = []; $('leaf').addEventListener('lend', function (e) { e.currentTarget = $('outer');"
+     "   e.type = 'renamed'; seen.push(e.currentTarget.id, e.type); }, false);"
+     " $('inner').addEventListener('lend', function (e) { seen.push(e.currentTarget.id, e.type); }, false);"
+     " var e = document.createEvent('Event'); e.initEvent('lend', true, true); seen.push($('leaf').dispatchEvent(e));"
+     " seen.push(String(e.currentTarget), e.eventPhase, e.type); e.initEvent('lend', true, true);"
+     " seen.push(e.type, $('middle').dispatchEvent(e), e.type); return seen.join('|')",
+     L"outer|renamed|inner|renamed|true|null|0|renamed|lend|true|lend"},
     // A new event is nowhere yet: no target, no current target, phase 0 (as chromium has it).
     {"var e = document.createEvent('Event'); return [String(e.target), String(e.currentTarget),"
      " String(e.srcElement), e.eventPhase, typeof e.eventPhase].join('|')",

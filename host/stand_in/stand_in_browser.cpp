@@ -10,6 +10,7 @@
 #include "host/com_object.h"
 #include "host/browser_ids.h"
 #include "host/stand_in/stand_in_engine.h"
+#include "host/stand_in/stand_in_events.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_travel_log.h"
 
@@ -1141,4 +1142,4 @@ HRESULT StandInBrowserCreate(REFIID iid, void** out) {
   return hr;
 }
 
-LONG StandInLiveObjects() { return stand_in::g_liveObjects; }
+LONG StandInLiveObjects() { return stand_in::g_liveObjects + static_cast<LONG>(stand_in::LiveEventObjects()); }

@@ -61,7 +61,7 @@ bool HoldsNothing(VARTYPE kind) {
   return kind < 32 && ((kPlain >> kind) & 1u) != 0;
 }
 
-void Clear(VARIANT* value) {
+void LetGo(VARIANT* value) {
   switch (V_VT(value)) {
     case VT_EMPTY:
     case VT_NULL:
@@ -88,29 +88,29 @@ KeptBlocks& EventBlocks() {
   return *blocks;
 }
 
-// The text of the type of the last event gone: the next event of that type takes it rather than a copy
-// of its own (an event's type is its own text, which its puts let go). Taken and given back under a lock
-// that is only ever tried (a thread that finds it taken makes its own text).
-struct SpareType {
-  std::atomic<bool> taken{false};
-  BSTR text = nullptr;
-  bool TryLock() { return !taken.exchange(true, std::memory_order_acquire); }
-  void Unlock() { taken.store(false, std::memory_order_release); }
-};
-SpareType g_spareType;
-
 }  // namespace
 
 EventObject::~EventObject() {
-  VARIANT& type = members_[kType];
-  if (V_VT(&type) == VT_BSTR && V_BSTR(&type) && g_spareType.TryLock()) {
-    std::swap(g_spareType.text, V_BSTR(&type));  // the one it held (if any) goes below
-    g_spareType.Unlock();
-    if (!V_BSTR(&type)) V_VT(&type) = VT_EMPTY;
-  }
+  for (unsigned lent = lent_; lent; lent &= lent - 1) V_VT(&members_[__builtin_ctz(lent)]) = VT_EMPTY;
   for (VARIANT& value : members_) {
-    if (!HoldsNothing(V_VT(&value))) Clear(&value);
+    if (!HoldsNothing(V_VT(&value))) LetGo(&value);
   }
+}
+
+void EventObject::Clear(Member member) {
+  VARIANT& stored = members_[member];
+  const unsigned bit = 1u << member;
+  if (lent_ & bit) {
+    lent_ &= ~bit;
+    V_VT(&stored) = VT_EMPTY;
+  } else {
+    LetGo(&stored);
+  }
+}
+
+void EventObject::ClearValue(VARIANT* value) {
+  if (value >= members_ && value < members_ + kMemberCount) return Clear(static_cast<Member>(value - members_));
+  Bag::ClearValue(value);
 }
 
 STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
@@ -123,52 +123,73 @@ STDMETHODIMP EventObject::QueryInterface(REFIID iid, void** out) {
 }
 
 void EventObject::Put(Member member, const VARIANT& value) {
-  VARIANT& stored = members_[member];
-  Clear(&stored);
-  VariantCopy(&stored, const_cast<VARIANT*>(&value));
+  Clear(member);
+  VariantCopy(&members_[member], const_cast<VARIANT*>(&value));
 }
 
 void EventObject::PutText(Member member, const wchar_t* text) {
   VARIANT& stored = members_[member];
   if (!text) text = L"";
-  if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && wcscmp(V_BSTR(&stored), text) == 0) return;
-  Clear(&stored);
-  V_VT(&stored) = VT_BSTR;
-  BSTR spare = nullptr;
-  if (member == kType && g_spareType.TryLock()) {
-    if (g_spareType.text && wcscmp(g_spareType.text, text) == 0 && SysStringLen(g_spareType.text) == wcslen(text)) {
-      std::swap(spare, g_spareType.text);
-    }
-    g_spareType.Unlock();
+  if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) && (V_BSTR(&stored) == text || wcscmp(V_BSTR(&stored), text) == 0)) {
+    return;
   }
-  V_BSTR(&stored) = spare ? spare : SysAllocString(text);
+  if (member == kType) {
+    if (BSTR kept = KeptEventTypeText(text)) return LendText(member, kept);
+  }
+  // (A copy first: the text may be the value it replaces.)
+  BSTR copy = SysAllocString(text);
+  Clear(member);
+  V_VT(&stored) = VT_BSTR;
+  V_BSTR(&stored) = copy;
+}
+
+void EventObject::LendText(Member member, BSTR text) {
+  VARIANT& stored = members_[member];
+  if (V_VT(&stored) == VT_BSTR && V_BSTR(&stored) == text) return;
+  Clear(member);
+  V_VT(&stored) = VT_BSTR;
+  V_BSTR(&stored) = text;
+  lent_ |= 1u << member;
 }
 
 void EventObject::PutNumber(Member member, LONG value) {
+  Clear(member);
   VARIANT& stored = members_[member];
-  Clear(&stored);
   V_VT(&stored) = VT_I4;
   V_I4(&stored) = value;
 }
 
 void EventObject::PutBool(Member member, bool value) {
+  Clear(member);
   VARIANT& stored = members_[member];
-  Clear(&stored);
   V_VT(&stored) = VT_BOOL;
   V_BOOL(&stored) = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 void EventObject::PutObject(Member member, IDispatch* object) {
   VARIANT& stored = members_[member];
-  if (V_VT(&stored) == VT_DISPATCH && V_DISPATCH(&stored) == object) return;
-  Clear(&stored);
+  if (V_VT(&stored) == VT_DISPATCH && V_DISPATCH(&stored) == object && !(lent_ & (1u << member))) return;
+  if (object) object->AddRef();  // (before the value it replaces goes: it may be the same object)
+  Clear(member);
   if (object) {
     V_VT(&stored) = VT_DISPATCH;
     V_DISPATCH(&stored) = object;
-    object->AddRef();
   } else {
     V_VT(&stored) = VT_NULL;
   }
+}
+
+void EventObject::LendObject(Member member, IDispatch* object) {
+  VARIANT& stored = members_[member];
+  if (V_VT(&stored) == VT_DISPATCH && V_DISPATCH(&stored) == object && (lent_ & (1u << member))) return;
+  Clear(member);
+  if (!object) {
+    V_VT(&stored) = VT_NULL;
+    return;
+  }
+  V_VT(&stored) = VT_DISPATCH;
+  V_DISPATCH(&stored) = object;
+  lent_ |= 1u << member;
 }
 
 bool EventObject::TrueValue(const VARIANT* stored) {
@@ -187,6 +208,8 @@ void EventObject::InitWithKey(const wchar_t* key, bool bubbles, bool cancelable)
   PutBool(kBubbles, bubbles);
   PutBool(kCancelable, cancelable);
 }
+
+long LiveEventObjects() { return EventBlocks().Out(); }
 
 void* EventObject::operator new(size_t size) { return EventBlocks().Take(size); }
 
@@ -292,6 +315,11 @@ class EventMembers {
   void PutText(EventObject::Member member, const wchar_t* text) {
     if (event_) return event_->PutText(member, text);
     bag_->SetText(EventObject::kMemberNames[member], text);
+  }
+  // An object that outlives the value (the page's event objects keep it without a reference).
+  void LendObject(EventObject::Member member, IDispatch* object) {
+    if (event_) return event_->LendObject(member, object);
+    PutObject(member, object);
   }
   // The member's value, or null while it has none.
   const VARIANT* Value(EventObject::Member member) {
@@ -408,10 +436,15 @@ namespace {
 // kTypesKept of the process kept for its life, read without a lock; later ones made for their
 // dispatch), so that an event dispatched again asks the heap for no text.
 struct EventNames {
+  EventNames() = default;
+  EventNames(const EventNames&) = delete;
+  EventNames& operator=(const EventNames&) = delete;
+  ~EventNames() { SysFreeString(text); }
   std::wstring type;
   std::wstring handler;   // "on" + type: the handler's property
   std::string attribute;  // the same, as the handler's attribute is named
   std::wstring key;       // as listeners are kept (EventTypeKey)
+  BSTR text = nullptr;    // the type as the event objects keep it (lent to them)
 };
 
 class KeptEventNames {
@@ -427,6 +460,7 @@ class KeptEventNames {
     names->handler = L"on" + names->type;
     names->attribute = Utf8Of(names->handler);
     names->key = EventTypeKey(names->type);
+    names->text = SysAllocString(type);
     if (count == kTypesKept) {
       *made = std::move(names);
       return made->get();
@@ -438,17 +472,38 @@ class KeptEventNames {
 
  private:
   static constexpr size_t kTypesKept = 64;
-  const EventNames* Find(const wchar_t* type, size_t count) const {
+  // (The type found last first: a page dispatches one type many times over. A call that compares texts
+  // only for the types of the same first letter.)
+  const EventNames* Find(const wchar_t* type, size_t count) {
+    const size_t last = last_.load(std::memory_order_relaxed);
+    if (last < count && Same(kept_[last]->type, type)) return kept_[last];
     for (size_t i = 0; i < count; ++i) {
-      if (wcscmp(kept_[i]->type.c_str(), type) == 0) return kept_[i];
+      if (Same(kept_[i]->type, type)) {
+        last_.store(i, std::memory_order_relaxed);
+        return kept_[i];
+      }
     }
     return nullptr;
   }
+  static bool Same(const std::wstring& kept, const wchar_t* type) {
+    return kept.c_str()[0] == type[0] && (!type[0] || wcscmp(kept.c_str() + 1, type + 1) == 0);
+  }
   const EventNames* kept_[kTypesKept] = {};
   std::atomic<size_t> count_{0};
+  std::atomic<size_t> last_{0};
   std::mutex adding_;
 };
 KeptEventNames g_eventNames;
+
+}  // namespace
+
+BSTR KeptEventTypeText(const wchar_t* type) {
+  std::unique_ptr<EventNames> made;
+  const EventNames* names = g_eventNames.Of(type, &made);
+  return made ? nullptr : names->text;
+}
+
+namespace {
 
 // False when the node has no attribute of the name's length (most nodes of a way have none of a
 // handler's name: no search by the name).
@@ -507,16 +562,23 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   const EventNames* names = g_eventNames.Of(type, &madeNames);
   const std::wstring& key = names->key;
   EventMembers members(event);
-  members.PutText(EventObject::kType, type);
+  if (members.Fixed() && !madeNames && names->text) {
+    members.Fixed()->LendText(EventObject::kType, names->text);  // (type may be the text it replaces: not read after)
+  } else {
+    members.PutText(EventObject::kType, type);
+  }
   members.PutBool(EventObject::kBubbles, bubbles);
   if (!members.Has(EventObject::kCancelable)) members.PutBool(EventObject::kCancelable, true);
   if (!members.Has(EventObject::kTimeStamp)) members.PutNumber(EventObject::kTimeStamp, static_cast<LONG>(GetTickCount()));
   // The way from the target up to the root (a handler may take any of it out of the tree).
   Way way;
+  // (A node no element ever held, marked so by the element that takes it, has none: no search.)
   for (DomNode* node = target; node; node = node->parent) {
     Step& step = way.Add();
-    const auto wrapper = wrappers_.find(node->serial);
-    step.element = wrapper != wrappers_.end() && wrapper->second->Node().get() == node ? wrapper->second : nullptr;
+    if (node->marks & kDomHeldByElement) {
+      const auto wrapper = wrappers_.find(node->serial);
+      if (wrapper != wrappers_.end() && wrapper->second->Node().get() == node) step.element = wrapper->second;
+    }
     if (!step.element) step.held = node->shared_from_this();
   }
   const size_t length = way.Length();
@@ -538,8 +600,9 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
     return step.element;
   };
   // Where the event is (its currentTarget and eventPhase): put on the event before anything is called
-  // there. Once its way ends it is nowhere: no currentTarget, phase 0 (what script reads of an event it
-  // kept or dispatched).
+  // there, not held (the page's elements and document stay while the way runs: no reference taken and
+  // let go at each place with listeners). Once its way ends it is
+  // nowhere: no currentTarget, phase 0 (what script reads of an event it kept or dispatched).
   IDispatch* at = nullptr;
   Element::Phase phase = Element::Phase::kCapturing;
   bool moved = false;
@@ -550,7 +613,7 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   };
   auto show = [&]() {
     if (!moved) return;
-    members.PutObject(EventObject::kCurrentTarget, at);
+    members.LendObject(EventObject::kCurrentTarget, at);
     members.PutNumber(EventObject::kEventPhase, static_cast<LONG>(phase));
   };
   Bag* previous = this->event;

@@ -54,7 +54,7 @@ class EventObject final : public Bag {
 
   // (Each value is empty but where the event is: nowhere, as a browser's new event, with no target yet;
   // nothing else of the object is zeroed first: events are many.)
-  EventObject() {
+  EventObject() : Bag(kCountedApart) {
     for (VARIANT& value : members_) V_VT(&value) = VT_EMPTY;
     V_VT(&members_[kSrcElement]) = VT_NULL;
     V_VT(&members_[kTarget]) = VT_NULL;
@@ -76,6 +76,12 @@ class EventObject final : public Bag {
   void PutBool(Member member, bool value);
   // An object, or null for none (not held by the caller).
   void PutObject(Member member, IDispatch* object);
+  // A value the event keeps without holding it: an object that outlives the value (the current target
+  // of an event on its way, which the page's elements hold while the way runs), or a text kept for the
+  // process's life (an event type's, KeptEventTypeText). It is let go of without a release when another
+  // value takes its place, whoever puts that.
+  void LendObject(Member member, IDispatch* object);
+  void LendText(Member member, BSTR text);
 
   // What the DOM's and IE's methods of an event do, whichever engine calls them.
   void PreventDefault() { PutBool(kReturnValue, false); }
@@ -100,22 +106,30 @@ class EventObject final : public Bag {
     if (BubbleStopped()) PutBool(kCancelBubble, false);
   }
   // initEvent(type, bubbles, cancelable): the type in lower case without "on" (the key: as EventTypeKey
-  // gives it).
+  // gives it; a type met before is the process's kept text of it, not a copy).
   void Init(const std::wstring& type, bool bubbles, bool cancelable);
   void InitWithKey(const wchar_t* key, bool bubbles, bool cancelable);
 
-  // Event objects are many and short-lived: their blocks are kept for the next (a few, for the process).
+  // Event objects are many and short-lived: their blocks are kept for the next (a few, for the process),
+  // and counted as they are taken and given back (LiveEventObjects).
   static void* operator new(size_t size);
   static void operator delete(void* block, size_t size);
 
  private:
   ~EventObject() override;
+  void ClearValue(VARIANT* value) override;
+  // Lets the member's value go (a lent one without a release): empty.
+  void Clear(Member member);
   bool immediate_ = false;
+  // The members whose values are lent (LendObject, LendText): a bit each.
+  unsigned lent_ = 0;
   const FixedPlaces* Places() const override { return &places_; }
   VARIANT members_[kMemberCount];  // each VT_EMPTY until put
   const FixedPlaces places_ = {kMemberNames, members_, kMemberCount};
 };
 
+// The event objects alive now (counted apart from the other objects of the page engine).
+long LiveEventObjects();
 // The page's event object behind an object (one reference), or null.
 EventObject* AsEventObject(IUnknown* object);
 // dispatchEvent(event) on a node: the event goes its way with the type and bubbling it was given; false
@@ -123,5 +137,8 @@ EventObject* AsEventObject(IUnknown* object);
 bool DispatchScriptEvent(Page* page, DomNode* target, Bag* event);
 // An event's type as listeners are kept by it: in lower case, without "on".
 std::wstring EventTypeKey(const std::wstring& type);
+// The text of an event type kept for the process's life (the first types the process meets), or null
+// past those.
+BSTR KeptEventTypeText(const wchar_t* type);
 
 }  // namespace stand_in

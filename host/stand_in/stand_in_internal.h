@@ -194,6 +194,10 @@ const char* ElementInterfaceName(const std::string& tag);
 class Bag : public ScriptObject {
  public:
   Bag();
+  // A bag of a kind that counts its live objects itself (StandInLiveObjects adds them), not in the
+  // count of all.
+  enum CountedApart { kCountedApart };
+  explicit Bag(CountedApart) : counted_(false) {}
   void Set(const wchar_t* name, const VARIANT& value);
   // Sets the value taken from *value (left empty), without a copy.
   void Keep(const wchar_t* name, VARIANT* value);
@@ -230,6 +234,9 @@ class Bag : public ScriptObject {
     size_t count;
   };
   virtual const FixedPlaces* Places() const { return nullptr; }
+  // Lets a value of the bag go before another is put in its place (a kind of bag that keeps some values
+  // without holding them knows them).
+  virtual void ClearValue(VARIANT* value) { VariantClear(value); }
   // The name of one of its values by member number, or null.
   const wchar_t* NameOf(DISPID id) const;
 
@@ -243,8 +250,9 @@ class Bag : public ScriptObject {
     const size_t fixed = FixedCount();
     return static_cast<size_t>(index) < fixed ? Places()->values[index] : named_[static_cast<size_t>(index) - fixed].value;
   }
-  // (Before the lists: it takes no room of its own after the reference count.)
+  // (Before the lists: they take no room of their own after the reference count.)
   bool handlerNames_ = false;
+  bool counted_ = true;  // in g_liveObjects
   // The values after the fixed ones with their names (one block for both).
   struct Named {
     std::wstring name;

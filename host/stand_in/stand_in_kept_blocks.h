@@ -33,7 +33,10 @@ class KeptBlocks {
       } else {
         ++fromHeap_;
       }
+      ++out_;
       Unlock();
+    } else {
+      outWithoutLock_.fetch_add(1, std::memory_order_relaxed);
     }
     return block ? block : ::operator new(size);
   }
@@ -49,9 +52,20 @@ class KeptBlocks {
         ++kept_;
         block = nullptr;
       }
+      --out_;
       Unlock();
+    } else {
+      outWithoutLock_.fetch_sub(1, std::memory_order_relaxed);
     }
     if (block) ::operator delete(block);
+  }
+  // The blocks taken and not given back: the objects of the kind alive now (counted here rather than by
+  // an interlocked count of their own, which cost an event object a tenth of its making and freeing).
+  long Out() {
+    while (!TryLock()) SwitchToThread();
+    const long out = out_;
+    Unlock();
+    return out + outWithoutLock_.load(std::memory_order_relaxed);
   }
 
   // What the list has done: blocks asked of the heap (while the lock was had), blocks taken again, blocks
@@ -81,6 +95,8 @@ class KeptBlocks {
   const size_t most_;
   size_t fromHeap_ = 0;
   size_t reused_ = 0;
+  long out_ = 0;
+  std::atomic<long> outWithoutLock_{0};  // taken or given while another thread had the list
 };
 
 }  // namespace stand_in

@@ -628,7 +628,7 @@ Bag::~Bag() {
   for (Named& entry : named_) {
     if (V_VT(&entry.value) != VT_EMPTY) VariantClear(&entry.value);
   }
-  InterlockedDecrement(&g_liveObjects);
+  if (counted_) InterlockedDecrement(&g_liveObjects);
 }
 
 LONG Bag::Find(const wchar_t* name, bool ensure) {
@@ -675,13 +675,13 @@ bool Bag::FalseValue(const VARIANT* stored) {
 
 void Bag::Set(const wchar_t* name, const VARIANT& value) {
   LONG index = Find(name, true);
-  VariantClear(&At(index));
+  ClearValue(&At(index));
   VariantCopy(&At(index), const_cast<VARIANT*>(&value));
 }
 
 void Bag::Keep(const wchar_t* name, VARIANT* value) {
   VARIANT& kept = At(Find(name, true));
-  VariantClear(&kept);
+  ClearValue(&kept);
   kept = *value;
   VariantInit(value);
 }
@@ -769,7 +769,7 @@ STDMETHODIMP Bag::InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARI
   if (index < 0 || static_cast<size_t>(index) >= FixedCount() + named_.size()) return DISP_E_MEMBERNOTFOUND;
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
     if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
-    VariantClear(&At(index));
+    ClearValue(&At(index));
     VariantCopy(&At(index), &params->rgvarg[0]);
     return S_OK;
   }

@@ -653,12 +653,12 @@ namespace {
 // An object of the page engine as an engine object of the DOM (the page engine's objects are their own
 // identity, dispatch and IDispatchEx), not yet found by anything.
 JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
-                        const DomAccessors* accessors) {
+                        const DomAccessors* accessors, bool taken = false) {
   auto* foreign = NewForeign(owner->Js());
   foreign->dispatch = object;
   foreign->ex = object;
   foreign->identity = object;
-  object->AddRef();
+  if (!taken) object->AddRef();
   foreign->heldOnce = true;
   foreign->owner = owner;
   foreign->dom = true;
@@ -671,11 +671,24 @@ JSValue NewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst 
 
 }  // namespace
 
-JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
-                            const DomAccessors* accessors) {
-  JSValue answer = NewScriptObject(owner, object, prototype, accessors);
+namespace {
+
+// The engine object of an object of the page, found by its identity from now on.
+JSValue FoundByIdentity(ScriptContext* owner, IDispatchEx* object, JSValue answer) {
   owner->Internal().foreign[object] = JS_VALUE_GET_PTR(answer);
   return answer;
+}
+
+}  // namespace
+
+JSValue WrapNewScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                            const DomAccessors* accessors) {
+  return FoundByIdentity(owner, object, NewScriptObject(owner, object, prototype, accessors));
+}
+
+JSValue WrapMadeScriptObject(ScriptContext* owner, IDispatchEx* object, JSValueConst prototype,
+                             const DomAccessors* accessors) {
+  return FoundByIdentity(owner, object, NewScriptObject(owner, object, prototype, accessors, true));
 }
 
 JSValue WrapNewNodeObject(ScriptContext* owner, Element* element, JSValueConst prototype,

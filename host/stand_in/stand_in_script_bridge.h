@@ -125,6 +125,10 @@ JSAtom NewMemberAtom(ScriptContext* context, const DomAccessors& table, const st
 // A new value.
 JSValue WrapNewScriptObject(ScriptContext* context, IDispatchEx* object, JSValueConst prototype,
                             const DomAccessors* accessors);
+// The same for an object just made, whose one reference the engine object takes (no reference taken
+// and let go as it is handed over).
+JSValue WrapMadeScriptObject(ScriptContext* context, IDispatchEx* object, JSValueConst prototype,
+                             const DomAccessors* accessors);
 // The engine object of an element object of the page that script has not met, made as FromVariant
 // makes it (with the prototype and the members of its interface, found by the caller) without asking
 // the object what it is; it is found by its node from then on (State::nodes; not in State::foreign).

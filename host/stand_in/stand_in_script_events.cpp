@@ -227,10 +227,7 @@ JSValue CallMethod(JSContext* context, JSValueConst self, int count, JSValueCons
 JSValue CreateEvent(JSContext* context, JSValueConst, int, JSValueConst*) {
   ScriptContext* owner = ScriptContext::Of(context);
   const ScriptContext::State& state = owner->Internal();
-  Bag* event = MakeEventObject();
-  JSValue made = WrapNewScriptObject(owner, event, state.eventPrototype, state.eventMembers);
-  event->Release();
-  return made;
+  return WrapMadeScriptObject(owner, MakeEventObject(), state.eventPrototype, state.eventMembers);
 }
 
 // element.dispatchEvent(event) on an element of the tree with an event object of the page (a bag): the
