@@ -341,7 +341,11 @@ void AppendUtf16(const char* text, size_t length, std::wstring* out) {
   if (!length) return;
   // ASCII, as most names and values are, is itself (no call of the system).
   if (AsciiOnly(text, length)) {
-    out->append(text, text + length);
+    // (Widened in place: appending the bytes as a range would make a temporary text of them first.)
+    const size_t at = out->size();
+    out->resize(at + length);
+    wchar_t* to = &(*out)[at];
+    for (size_t i = 0; i < length; ++i) to[i] = static_cast<unsigned char>(text[i]);
     return;
   }
   const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
