@@ -25,7 +25,10 @@ std::atomic<unsigned long long> treeGeneration{1};
 std::atomic<unsigned long long> idGeneration{1};
 
 std::string LowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  // (The C library's tolower is a call per letter that reads the locale.)
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
@@ -544,7 +547,7 @@ void DomNodeFreed(const DomNode& node) {
 namespace {
 // A field that script or the user has not checked or unchecked itself follows its default.
 void FollowDefault(DomNode* node, const std::string& name) {
-  if (!node->checkedChanged && (_stricmp(name.c_str(), "checked") == 0 || _stricmp(name.c_str(), "selected") == 0)) {
+  if (!node->checkedChanged && (SameName(name, "checked") || SameName(name, "selected"))) {
     node->checkedness = -1;
   }
 }
