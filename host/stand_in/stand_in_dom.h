@@ -26,8 +26,10 @@ constexpr char kDomSerialAttribute[] = "data-vyncc-node";
 // inserted.
 constexpr char kDomFragmentTag[] = "#document-fragment";
 
-// Counts the changes of the element trees of this thread (a node made,
-// dropped, moved, or an attribute set): what is read from a tree and kept
+// Counts the changes of the element trees of this thread (a node dropped,
+// moved, or an attribute set; a node made is in no tree yet, and a node made
+// where a freed one was is told apart by the count of its freeing): what is
+// read from a tree and kept
 // (the answers of selectors, the lists of collections) holds while the count
 // stays the same.
 unsigned long long DomTreeGeneration();
@@ -52,7 +54,7 @@ void DomHoldUntilChange(std::shared_ptr<const void> held);
 
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind : unsigned char { kElement, kText, kComment };
-  DomNode() { DomTreeChangedBesideIds(); }
+  DomNode() = default;
   // A child that outlives its parent (its element or a script holds it) is a root from then on.
   ~DomNode() {
     for (const auto& child : children) {
