@@ -25,7 +25,10 @@ std::atomic<unsigned long long> treeGeneration{1};
 std::atomic<unsigned long long> idGeneration{1};
 
 std::string LowerAscii(std::string text) {
-  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  // (The C library's tolower is a call per letter that reads the locale.)
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
@@ -341,7 +344,11 @@ void AppendUtf16(const char* text, size_t length, std::wstring* out) {
   if (!length) return;
   // ASCII, as most names and values are, is itself (no call of the system).
   if (AsciiOnly(text, length)) {
-    out->append(text, text + length);
+    // (Widened in place: appending the bytes as a range would make a temporary text of them first.)
+    const size_t at = out->size();
+    out->resize(at + length);
+    wchar_t* to = &(*out)[at];
+    for (size_t i = 0; i < length; ++i) to[i] = static_cast<unsigned char>(text[i]);
     return;
   }
   const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
@@ -540,7 +547,7 @@ void DomNodeFreed(const DomNode& node) {
 namespace {
 // A field that script or the user has not checked or unchecked itself follows its default.
 void FollowDefault(DomNode* node, const std::string& name) {
-  if (!node->checkedChanged && (_stricmp(name.c_str(), "checked") == 0 || _stricmp(name.c_str(), "selected") == 0)) {
+  if (!node->checkedChanged && (SameName(name, "checked") || SameName(name, "selected"))) {
     node->checkedness = -1;
   }
 }

@@ -26,8 +26,10 @@ constexpr char kDomSerialAttribute[] = "data-vyncc-node";
 // inserted.
 constexpr char kDomFragmentTag[] = "#document-fragment";
 
-// Counts the changes of the element trees of this thread (a node made,
-// dropped, moved, or an attribute set): what is read from a tree and kept
+// Counts the changes of the element trees of this thread (a node dropped,
+// moved, or an attribute set; a node made is in no tree yet, and a node made
+// where a freed one was is told apart by the count of its freeing): what is
+// read from a tree and kept
 // (the answers of selectors, the lists of collections) holds while the count
 // stays the same.
 unsigned long long DomTreeGeneration();
@@ -50,14 +52,9 @@ void DomNodeFreed(const DomNode& node);
 // holds no node longer than the tree does.
 void DomHoldUntilChange(std::shared_ptr<const void> held);
 
-// Made without counting a change of the trees: the maker counts one for all it makes (a reader of
-// markup making thousands of nodes at once).
-struct DomUncounted {};
-
 struct DomNode : std::enable_shared_from_this<DomNode> {
   enum Kind : unsigned char { kElement, kText, kComment };
-  DomNode() { DomTreeChangedBesideIds(); }
-  explicit DomNode(DomUncounted) {}
+  DomNode() = default;
   // A child that outlives its parent (its element or a script holds it) is a root from then on.
   ~DomNode() {
     for (const auto& child : children) {
@@ -175,8 +172,6 @@ std::vector<std::shared_ptr<DomNode>> DomParseFragmentFully(const std::string& h
 // A new node (a text node's kind and an element's tag are the caller's to set). Its block comes from
 // the nodes' pool: the blocks of nodes freed are made again (stand_in_node_pool.cpp).
 std::shared_ptr<DomNode> DomNewNode();
-// The same without counting a change (see DomUncounted): the caller counts one when it is done.
-std::shared_ptr<DomNode> DomNewNodeUncounted();
 // The most freed blocks the pool keeps (about 3 MB of nodes): more than a large innerHTML makes at
 // once, little beside what a page holds; the others go back to the heap.
 constexpr size_t kDomNodePoolMostKept = 16384;

@@ -310,7 +310,7 @@ class PlainReader {
     const bool isVoid = rule == kVoid || rule == kVoidBlock;
     if (selfClosed && !isVoid) return false;
     if (++made_ > kDomMaxNodes) return false;
-    std::shared_ptr<DomNode> made = DomNewNodeUncounted();
+    std::shared_ptr<DomNode> made = DomNewNode();
     DomNode* element = made.get();
     element->tag = gumbo_normalized_tagname(tag);
     element->serial = (*nextSerial_)++;
@@ -440,7 +440,7 @@ class PlainReader {
   bool FlushText() {
     if (text_.empty()) return true;
     if (++made_ > kDomMaxNodes) return false;
-    std::shared_ptr<DomNode> node = DomNewNodeUncounted();
+    std::shared_ptr<DomNode> node = DomNewNode();
     node->kind = DomNode::kText;
     node->text = text_;
     text_.clear();

@@ -17,7 +17,7 @@ namespace stand_in {
 // Reads the fragment as the content of an element of that tag into *nodes (parentless, serials given
 // from *nextSerial on in document order, as the full parser gives them). False, with *nodes and
 // *nextSerial as they were, when the text holds anything the full parser must read; the caller then
-// reads it so. The nodes are made without counting changes of the trees (DomUncounted): the caller
+// reads it so. Nodes made count no change of the trees (they are in none yet): the caller
 // counts one when the read is done. Any thread (the nodes are the caller's).
 bool DomReadPlainFragment(const std::string& html, const std::string& contextTag, unsigned* nextSerial,
                           std::vector<std::shared_ptr<DomNode>>* nodes);

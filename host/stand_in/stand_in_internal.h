@@ -1071,7 +1071,8 @@ class Page {
     std::vector<std::pair<std::wstring, VARIANT>> values;
     unsigned long long madeAt = 0;  // the place among the page's elements its element takes
   };
-  std::unordered_map<const DomNode*, OwnValuesWaiting> ownValuesWaiting_;
+  // (Pooled: a page that builds rows and sets an attribute on each takes one for every row.)
+  PooledMap<const DomNode*, OwnValuesWaiting> ownValuesWaiting_;
   // The nodes whose values wait that may be out of the document (as outside_ lists elements, each once
   // by kDomOnSweepList): the sweep makes their elements first, to judge them as it judges the others.
   std::vector<DomNode*> waitingOutside_;

@@ -30,6 +30,12 @@ class KeptBlocks {
         free_ = block->next;
         --kept_;
         ++reused_;
+        // The next block kept was left by an object freed long ago (a list cleared, its rows freed),
+        // mostly out of the processor's cache by now: fetched while the caller works, so that the
+        // next object made does not wait for it (making a node waited there more than anywhere).
+        if (free_) {
+          for (size_t at = 0; at < size; at += kCacheLine) __builtin_prefetch(reinterpret_cast<char*>(free_) + at, 1);
+        }
       } else {
         ++fromHeap_;
       }
@@ -83,6 +89,7 @@ class KeptBlocks {
   }
 
  private:
+  static constexpr size_t kCacheLine = 64;
   struct Free {
     Free* next;
   };

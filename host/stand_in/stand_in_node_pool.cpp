@@ -61,10 +61,6 @@ struct NodeAllocator {
 
 std::shared_ptr<DomNode> DomNewNode() { return std::allocate_shared<DomNode>(NodeAllocator<DomNode>()); }
 
-std::shared_ptr<DomNode> DomNewNodeUncounted() {
-  return std::allocate_shared<DomNode>(NodeAllocator<DomNode>(), DomUncounted());
-}
-
 DomNodePoolFigures DomNodePoolNow() {
   const KeptBlocks::Figures now = Pool().Now();
   DomNodePoolFigures figures;

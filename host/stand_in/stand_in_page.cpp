@@ -1575,6 +1575,8 @@ namespace {
 
 // The tags whose elements script makes as elements of their own, not nodes of the tree (in any case).
 bool IsOwnElementTag(const std::string& tag) {
+  // (Most tags differ in length from all three: no call of the C library for them.)
+  if (tag.size() != 5 && tag.size() != 6) return false;
   return _stricmp(tag.c_str(), "script") == 0 || _stricmp(tag.c_str(), "frame") == 0 ||
          _stricmp(tag.c_str(), "iframe") == 0;
 }

@@ -1247,6 +1247,26 @@ std::wstring JsText(JSContext* context, JSValueConst value) {
   return wide;
 }
 
+BSTR JsBstr(JSContext* context, JSValueConst value) {
+  size_t length = 0;
+  const char* text = JS_ToCStringLen(context, &length, value);
+  if (!text) {
+    JS_FreeValue(context, JS_GetException(context));
+    return SysAllocStringLen(L"", 0);
+  }
+  BSTR answer = nullptr;
+  if (AsciiOnly(text, length)) {
+    // ASCII, as most values are: widened straight into the BSTR, without a text between.
+    answer = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    for (size_t i = 0; i < length; ++i) answer[i] = static_cast<unsigned char>(text[i]);
+  } else {
+    const std::wstring wide = Utf16OfScriptText(text, length);
+    answer = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  }
+  JS_FreeCString(context, text);
+  return answer;
+}
+
 JSValue JsString(JSContext* context, const std::wstring& text) {
   if (text.empty()) return JS_NewStringLen(context, "", 0);
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
@@ -1511,9 +1531,8 @@ HRESULT ScriptContext::ToVariant(JSValueConst value, VARIANT* out) {
       return S_OK;
     }
     case JS_TAG_STRING: {
-      const std::wstring text = JsText(context, value);
       V_VT(out) = VT_BSTR;
-      V_BSTR(out) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+      V_BSTR(out) = JsBstr(context, value);
       return S_OK;
     }
     case JS_TAG_OBJECT: {

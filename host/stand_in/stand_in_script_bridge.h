@@ -97,6 +97,8 @@ struct ScriptContext::State {
 
 // Texts between the engine and COM.
 std::wstring JsText(JSContext* context, JSValueConst value);
+// The same text as a new BSTR (what the bridge hands COM for a string).
+BSTR JsBstr(JSContext* context, JSValueConst value);
 JSValue JsString(JSContext* context, const std::wstring& text);
 
 // Registers the bridge's classes in the context's runtime and installs VBArray, Enumerator and
