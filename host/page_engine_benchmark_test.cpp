@@ -542,7 +542,8 @@ struct EngineFigures {
   double total = 0;        // best rounds of the work both engines run
   double totalMedian = 0;  // their medians
   double totalCpu = 0;     // their best processor times
-  PaintFigures dialer;
+  std::vector<double> paints;   // the dialer's first paint, round by round
+  std::vector<double> readies;  // its navigation to DocumentComplete
   double loadedMb = 0;
   double touchedMb = 0;
 };
@@ -734,15 +735,14 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
          "%s\n",
          clock.stepMs, 100 * clock.share, clock.Usable() ? "printed beside the wall time" : "too coarse, not printed");
   MeasureScriptWork(folder, engines, figures);
-  // The dialer's first paint, the engines taking turns.
-  for (int round = 0; round < 5; ++round) {
+  // The dialer's first paint, the engines taking turns (as many rounds as the work: a round swings by
+  // half its time on a busy machine, so the median is printed beside the best).
+  for (int round = 0; round < kScriptRounds; ++round) {
     for (int e = 0; e < 2; ++e) {
       ChooseEngine(engines[e]);
       const PaintFigures one = SampleDialerRounds(folder, (std::string("script-engines: ") + engines[e]).c_str(), 1);
-      PaintFigures& all = figures[e].dialer;
-      all.best = round == 0 || one.best < all.best ? one.best : all.best;
-      all.bestReady = round == 0 || one.bestReady < all.bestReady ? one.bestReady : all.bestReady;
-      all.mean += one.mean / 5;
+      figures[e].paints.push_back(one.best);
+      figures[e].readies.push_back(one.bestReady);
     }
   }
   // Each engine's memory in a process of its own.
@@ -796,12 +796,17 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
            now, figures[1].total > 0 ? figures[0].total / figures[1].total : 0.0,
            figures[1].totalMedian > 0 ? figures[0].totalMedian / figures[1].totalMedian : 0.0);
   }
-  printf("script-engines: %-46s %21.1f ms %21.1f ms %7.2fx (goal >= 1)\n", "sample dialer, first paint (best of 5)",
-         figures[0].dialer.best, figures[1].dialer.best,
-         figures[1].dialer.best > 0 ? figures[0].dialer.best / figures[1].dialer.best : 0.0);
-  printf("script-engines: %-46s %21.1f ms %21.1f ms %7.2fx\n", "sample dialer, to DocumentComplete (best of 5)",
-         figures[0].dialer.bestReady, figures[1].dialer.bestReady,
-         figures[1].dialer.bestReady > 0 ? figures[0].dialer.bestReady / figures[1].dialer.bestReady : 0.0);
+  // The dialer's rounds: best / median for each engine, then best to best and median to median.
+  auto timesRow = [&](const char* what, const std::vector<double>& old, const std::vector<double>& now,
+                      const char* goal) {
+    char oldText[64], nowText[64];
+    snprintf(oldText, sizeof(oldText), "%.1f / %.1f", Best(old), Median(old));
+    snprintf(nowText, sizeof(nowText), "%.1f / %.1f", Best(now), Median(now));
+    printf("script-engines: %-46s %24s %24s %7.2fx %7.2fx%s\n", what, oldText, nowText,
+           Best(now) > 0 ? Best(old) / Best(now) : 0.0, Median(now) > 0 ? Median(old) / Median(now) : 0.0, goal);
+  };
+  timesRow("sample dialer, first paint", figures[0].paints, figures[1].paints, " (goal >= 1)");
+  timesRow("sample dialer, to DocumentComplete", figures[0].readies, figures[1].readies, "");
   printf("script-engines: %-46s %21.1f MB %21.1f MB (goal: QuickJS no larger)\n", "1 MB page held, loaded",
          figures[0].loadedMb, figures[1].loadedMb);
   printf("script-engines: %-46s %21.1f MB %21.1f MB\n", "1 MB page held, every element touched",
