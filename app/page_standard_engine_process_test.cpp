@@ -225,3 +225,58 @@ TEST(PageStandardEngineProcess, APageWithoutScriptIsScriptedFromOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inline code a page sends another through the delivery service ("JS:" and the code) answers as a
+// function's body would and leaves nothing of the call on the page it ran in: the page's globals are
+// the same after many such calls, those that threw included.
+TEST(PageStandardEngineProcess, InlineCodeFromAnotherPageLeavesNothingOnThePage) {
+  ScratchFolder folder("standard-engine-inline-code");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: InlineCode\r\n\tid: 12\r\n");
+  program_run::WriteBytes(folder / "child.htm",
+                          "<html><head><title>Alvo</title><script type=\"text/javascript\">\r\n"
+                          "var kept = 0;\r\n"
+                          "function VYNOnAsked() {\r\n"
+                          "  var names = 0;\r\n"
+                          "  for (var name in window) names++;\r\n"
+                          "  return names;\r\n"
+                          "}\r\n"
+                          "</script></head><body>alvo</body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>InlineCode</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, child = null, told = false;\r\n"
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "function call(name) { return list(x.VYNQueueAPC(child, 'sync:' + name, '', 0, '', [])).join(' '); }\r\n"
+      "function VYNOnOpenedContainerReady(container, values) { ready(); }\r\n"
+      "function VYNOnChildContainerReady(container, values) { ready(); }\r\n"
+      "function ready() {\r\n"
+      "  if (told) return;\r\n"
+      "  told = true;\r\n"
+      "  var before = call('VYNOnAsked'), answers = [];\r\n"
+      "  for (var i = 0; i < 30; i++) {\r\n"
+      "    var answer = call('JS:kept++; return document.title.length + ' + i + ' // a comment ends the code');\r\n"
+      "    if (i < 2) answers.push(answer);\r\n"
+      "    call('JS:throw new Error(\"no\")');\r\n"
+      "  }\r\n"
+      "  x.VYNLog('[INLINE] answers ' + answers.join(', '));\r\n"
+      "  x.VYNLog('[INLINE] kept ' + call('JS:return kept'));\r\n"
+      "  x.VYNLog('[INLINE] globals ' + (before == call('VYNOnAsked') ? 'same' : before + ' then ' + call('VYNOnAsked')));\r\n"
+      "  x.VYNLog('[INLINE] closed ' + x.VYNCloseWindow(child, 0, 0));\r\n"
+      "}\r\n"
+      "setTimeout(function () {\r\n"
+      "  child = list(x.VYNNewWindow(null, " +
+          program_run::Literal(folder / "child.htm") + ", 'Alvo', 40, 50, 320, 240, 99, '', 'alvo', '', 0, ''))[1];\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(StartAndWaitFor(&program, folder, "[INLINE] closed")) << program_run::ReadBytes(log);
+  ExpectLogged(program_run::ReadBytes(log),
+               {"[INLINE] answers 0 4, 0 5", "[INLINE] kept 0 30", "[INLINE] globals same", "[INLINE] closed 0"});
+  program_run::CloseAndExpectZero(&program);
+}
+
+}  // namespace
