@@ -48,14 +48,9 @@ bool AtomIndex(JSAtom atom, uint32_t* index) {
 // The text of a string value (UTF-8), or false for other values.
 bool StringText(JSContext* context, JSValueConst value, std::string* text) {
   if (!JS_IsString(value)) return false;
-  size_t length = 0;
-  const char* chars = JS_ToCStringLen(context, &length, value);
-  if (!chars) {
-    JS_FreeValue(context, JS_GetException(context));
-    return false;
-  }
-  text->assign(chars, length);
-  JS_FreeCString(context, chars);
+  const ScriptUtf8 chars(context, value);
+  if (!chars.Got()) return false;
+  text->assign(chars.Text(), chars.Length());
   return true;
 }
 

@@ -1236,35 +1236,21 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
 };
 
 std::wstring JsText(JSContext* context, JSValueConst value) {
-  size_t length = 0;
-  const char* text = JS_ToCStringLen(context, &length, value);
-  if (!text) {
-    JS_FreeValue(context, JS_GetException(context));
-    return std::wstring();
-  }
-  std::wstring wide = Utf16OfScriptText(text, length);
-  JS_FreeCString(context, text);
-  return wide;
+  const ScriptUtf8 text(context, value);
+  return Utf16OfScriptText(text.Text(), text.Length());
 }
 
 BSTR JsBstr(JSContext* context, JSValueConst value) {
-  size_t length = 0;
-  const char* text = JS_ToCStringLen(context, &length, value);
-  if (!text) {
-    JS_FreeValue(context, JS_GetException(context));
-    return SysAllocStringLen(L"", 0);
-  }
-  BSTR answer = nullptr;
-  if (AsciiOnly(text, length)) {
+  const ScriptUtf8 text(context, value);
+  const size_t length = text.Length();
+  if (AsciiOnly(text.Text(), length)) {
     // ASCII, as most values are: widened straight into the BSTR, without a text between.
-    answer = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-    for (size_t i = 0; i < length; ++i) answer[i] = static_cast<unsigned char>(text[i]);
-  } else {
-    const std::wstring wide = Utf16OfScriptText(text, length);
-    answer = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    BSTR answer = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    for (size_t i = 0; i < length; ++i) answer[i] = static_cast<unsigned char>(text.Text()[i]);
+    return answer;
   }
-  JS_FreeCString(context, text);
-  return answer;
+  const std::wstring wide = Utf16OfScriptText(text.Text(), length);
+  return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 JSValue JsString(JSContext* context, const std::wstring& text) {

@@ -95,6 +95,29 @@ struct ScriptContext::State {
   std::vector<std::pair<const char*, NodeClass>> collectionClasses;  // the names not held
 };
 
+// A script value's text as the engine holds it (UTF-8) while the object lives; empty, and Got() false,
+// when the value gives none (its exception taken away).
+class ScriptUtf8 {
+ public:
+  ScriptUtf8(JSContext* context, JSValueConst value) : context_(context) {
+    text_ = JS_ToCStringLen(context, &length_, value);
+    if (!text_) JS_FreeValue(context, JS_GetException(context));
+  }
+  ~ScriptUtf8() {
+    if (text_) JS_FreeCString(context_, text_);
+  }
+  ScriptUtf8(const ScriptUtf8&) = delete;
+  ScriptUtf8& operator=(const ScriptUtf8&) = delete;
+  bool Got() const { return text_ != nullptr; }
+  const char* Text() const { return text_ ? text_ : ""; }
+  size_t Length() const { return text_ ? length_ : 0; }
+
+ private:
+  JSContext* context_;
+  const char* text_ = nullptr;
+  size_t length_ = 0;
+};
+
 // Texts between the engine and COM.
 std::wstring JsText(JSContext* context, JSValueConst value);
 // The same text as a new BSTR (what the bridge hands COM for a string).

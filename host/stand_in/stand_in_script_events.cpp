@@ -103,19 +103,15 @@ bool ArgumentTruthOf(JSContext* context, int count, JSValueConst* arguments, int
 template <size_t N>
 bool ShortAsciiTypeKey(JSContext* context, JSValueConst value, wchar_t (&key)[N]) {
   if (!JS_IsString(value)) return false;
-  size_t length = 0;
-  const char* text = JS_ToCStringLen(context, &length, value);
-  if (!text) {
-    JS_FreeValue(context, JS_GetException(context));
-    return false;
-  }
+  const ScriptUtf8 text(context, value);
+  if (!text.Got()) return false;
+  const size_t length = text.Length();
   bool ascii = length < N;
   for (size_t i = 0; ascii && i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<unsigned char>(text.Text()[i]);
     ascii = c != 0 && c < 0x80;
     key[i] = FoldName(static_cast<wchar_t>(c));
   }
-  JS_FreeCString(context, text);
   if (!ascii) return false;
   key[length] = 0;
   if (key[0] == L'o' && key[1] == L'n') {

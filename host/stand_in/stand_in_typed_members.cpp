@@ -230,15 +230,10 @@ bool MemberMayRunScript(Element* self, DISPID id, int count, JSValueConst* argum
 // False when the value is a text that names no handler ("onclick", in any case): what may name one.
 bool MayNameHandler(JSContext* context, JSValueConst value) {
   if (!JS_IsString(value)) return true;
-  size_t length = 0;
-  const char* text = JS_ToCStringLen(context, &length, value);
-  if (!text) {
-    JS_FreeValue(context, JS_GetException(context));
-    return true;
-  }
-  const bool handler = length >= 2 && (text[0] == 'o' || text[0] == 'O') && (text[1] == 'n' || text[1] == 'N');
-  JS_FreeCString(context, text);
-  return handler;
+  const ScriptUtf8 name(context, value);
+  if (!name.Got()) return true;
+  const char* text = name.Text();
+  return name.Length() >= 2 && (text[0] == 'o' || text[0] == 'O') && (text[1] == 'n' || text[1] == 'N');
 }
 
 // A member of a node of the tree called on the typed path: on its element (self) or, for a node object
