@@ -368,6 +368,11 @@ void Element::RemoveListener(const std::wstring& type, IDispatch* function, List
   }
 }
 
+void Element::HeldScriptObjects(std::vector<IUnknown*>* out) {
+  HeldObjects(out);
+  for (const Listener& listener : listeners_) out->push_back(listener.function);
+}
+
 bool Element::HasListener(const std::wstring& key, IDispatch* function, ListenerKind kind, unsigned added) const {
   for (const Listener& listener : listeners_) {
     if (listener.function == function && listener.kind == kind && listener.type == key) return listener.added <= added;

@@ -220,6 +220,8 @@ class Bag : public ScriptObject {
   static bool FalseValue(const VARIANT* value);
   // False while no name beginning with "on" (an event handler's) was put in the bag.
   bool MayHoldHandlers() const { return handlerNames_; }
+  // The objects the bag's values hold (not new references), one entry for each value that holds one.
+  void HeldObjects(std::vector<IUnknown*>* out);
 
  protected:
   DWORD NameFlags() const override { return fdexNameCaseInsensitive; }
@@ -337,6 +339,9 @@ class Element final : public Bag {
   // True when the element has state of its own beyond its node, listeners and expandos (a frame's
   // document, behaviours, event sinks' connection points): the page keeps it while it lives.
   bool HoldsOwnState() const { return frame_ || !behaviors_.empty() || events_; }
+  // The objects the element holds for script (not new references): its values' (handlers, expandos
+  // put through COM) and its listeners, one entry for each reference it holds.
+  void HeldScriptObjects(std::vector<IUnknown*>* out);
   // Where the element stands among the page's elements (their order of making; an element made for
   // values that waited for it stands where they began to wait).
   unsigned long long madeAt = 0;
@@ -687,6 +692,12 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 // UTF-8 bytes (a BOM may lead) as UTF-16.
 std::wstring DecodeUtf8(const std::string& bytes);
 
+// Trees of a page's elements (those of tree i: elements[ends[i - 1] .. ends[i]), from 0 for the first).
+struct ScriptHeldTrees {
+  std::vector<Element*> elements;
+  std::vector<size_t> ends;
+};
+
 // The engine a page's scripts run on: the system's JScript, or the standard engine
 // (stand_in_script_context.cpp) when PageScriptsOnStandardEngine().
 class PageScriptEngine {
@@ -713,6 +724,13 @@ class PageScriptEngine {
   // them (the page's sweep, stand_in_sweep.cpp).
   virtual ULONG UnreachableReferences(const Element*) const { return 0; }
   virtual void ForgetUnreachable(const Element*) {}
+  // The references to an element that its engine object holds (0 when it has none).
+  virtual ULONG ObjectReferences(const Element*) const { return 0; }
+  // Trees out of the document that only the engine objects of their elements still hold: the engine's
+  // collector looks at what those objects and what the elements hold for script (handlers, listeners,
+  // expandos) keep of each other, and frees the objects of the trees that script can no longer reach,
+  // with what the elements held for them (the page's sweep, stand_in_sweep.cpp, then frees those trees).
+  virtual void CollectHeldTrees(const ScriptHeldTrees&) {}
 };
 
 // Native frames that may hold a page's elements or nodes by raw pointer while they call out (an event's

@@ -654,6 +654,14 @@ LONG Bag::Find(const wchar_t* name, bool ensure) {
   return static_cast<LONG>(fixedCount + named_.size() - 1);
 }
 
+void Bag::HeldObjects(std::vector<IUnknown*>* out) {
+  auto note = [out](const VARIANT& value) {
+    if ((V_VT(&value) == VT_DISPATCH || V_VT(&value) == VT_UNKNOWN) && V_UNKNOWN(&value)) out->push_back(V_UNKNOWN(&value));
+  };
+  for (size_t i = 0; i < FixedCount(); ++i) note(Places()->values[i]);
+  for (const Named& entry : named_) note(entry.value);
+}
+
 const VARIANT* Bag::Value(const wchar_t* name) {
   LONG index = Find(name, false);
   return index < 0 ? nullptr : &At(index);

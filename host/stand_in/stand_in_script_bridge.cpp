@@ -6,9 +6,11 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -34,6 +36,7 @@ JSClassID g_domMemberClass = 0;        // a member of a DOM object read to be ca
 JSClassID g_windowMembersClass = 0;  // the window's members under the global object (opaque: Foreign)
 JSClassID g_safeArrayClass = 0;      // a SAFEARRAY (opaque: SAFEARRAY*), VBArray's instances
 JSClassID g_enumeratorClass = 0;     // Enumerator's instances (opaque: Enumeration)
+JSClassID g_anchorClass = 0;         // a tree's anchor while the sweep collects (opaque: HeldTree)
 
 constexpr HRESULT kScriptErrorReported = static_cast<HRESULT>(0x80020101L);
 
@@ -68,6 +71,9 @@ struct Foreign {
   // it holds its node, and its typed members read the tree; the element is made when something needs
   // it (ElementNow).
   std::shared_ptr<DomNode> lazyNode;
+  // While the page's sweep has the engine's collector look at the tree of the object's node (a tree out
+  // of the document held by nothing but its elements' objects), the tree's anchor, held (see HeldTree).
+  JSValue anchor = JS_UNDEFINED;
 };
 
 Element* ElementNow(Foreign* foreign, Element* given = nullptr);
@@ -307,17 +313,36 @@ Element* ElementNow(Foreign* foreign, Element* given) {
   return element;
 }
 
+// The engine object of the element's node (its Foreign, and the object in *object when asked), or null
+// when the context has none that stands for the element.
+Foreign* NodeObjectOfElement(ScriptContext* owner, const Element* element, JSValue* object) {
+  const ScriptContext::State& state = owner->Internal();
+  const DomNode* node = element->Node().get();
+  const auto found = node ? state.nodes.find(node) : state.nodes.end();
+  if (found == state.nodes.end()) return nullptr;
+  Foreign* foreign = ForeignOf(found->second);
+  if (!foreign || foreign->element != element) return nullptr;
+  if (object) *object = found->second;
+  return foreign;
+}
+
+// The references to its element (or other COM object) that an engine object holds.
+ULONG ReferencesHeld(const Foreign* foreign) {
+  if (foreign->heldOnce) return foreign->identity ? 1 : 0;
+  return (foreign->dispatch ? 1 : 0) + (foreign->ex ? 1 : 0) + (foreign->identity ? 1 : 0);
+}
+
 // The engine object of the element's node that only the context's kept objects hold, or null.
 void* KeptOnlyNodeObject(ScriptContext* owner, const Element* element, Foreign** foreign) {
   const ScriptContext::State& state = owner->Internal();
-  const auto found = state.nodes.find(element->Node().get());
-  if (found == state.nodes.end()) return nullptr;
-  void* object = JS_VALUE_GET_PTR(found->second);
+  JSValue value = JS_UNDEFINED;
+  *foreign = NodeObjectOfElement(owner, element, &value);
+  if (!*foreign) return nullptr;
+  void* object = JS_VALUE_GET_PTR(value);
   if (state.kept.find(object) == state.kept.end() || static_cast<JSRefCountHeader*>(object)->ref_count != 1) {
     return nullptr;
   }
-  *foreign = ForeignOf(found->second);
-  return *foreign && (*foreign)->element == element ? object : nullptr;
+  return object;
 }
 
 // The context's nodes lose a node object the engine frees.
@@ -350,6 +375,7 @@ void FreeForeign(JSRuntime* runtime, JSValue object) {
     if (found != map.end() && found->second == JS_VALUE_GET_PTR(object)) map.erase(found);
     ForgetNodeObject(foreign->owner, foreign->node, object);
   }
+  if (JS_IsObject(foreign->anchor)) JS_FreeValueRT(runtime, foreign->anchor);
   if (foreign->heldOnce) {
     if (foreign->identity) foreign->identity->Release();
   } else {
@@ -358,6 +384,12 @@ void FreeForeign(JSRuntime* runtime, JSValue object) {
     if (foreign->identity) foreign->identity->Release();
   }
   DeleteForeign(runtime, foreign);
+}
+
+// What a node object holds in the engine beyond its properties: its tree's anchor while it has one.
+void MarkForeign(JSRuntime* runtime, JSValueConst object, JS_MarkFunc* mark) {
+  const Foreign* foreign = ForeignOf(object);
+  if (foreign) JS_MarkValue(runtime, foreign->anchor, mark);
 }
 
 JSValue CallForeign(JSContext* context, JSValueConst function, JSValueConst self, int count, JSValueConst* arguments,
@@ -960,10 +992,11 @@ JSValue ActiveXConstruct(JSContext* context, JSValueConst, int count, JSValueCon
 }
 
 void Register(JSRuntime* runtime, JSClassID* id, const char* name, JSClassFinalizer* finalizer, JSClassCall* call,
-              JSClassExoticMethods* exotic, bool typeofFunction = false) {
+              JSClassExoticMethods* exotic, bool typeofFunction = false, JSClassGCMark* mark = nullptr) {
   JSClassDef definition = {};
   definition.class_name = name;
   definition.finalizer = finalizer;
+  definition.gc_mark = mark;
   definition.call = call;
   definition.exotic = exotic;
   JS_NewClass(runtime, *id, &definition);
@@ -1025,6 +1058,16 @@ class JsDispatch final : public NamelessDispatch<IDispatchEx> {
   }
   JSValueConst Value() const { return value_; }
   ScriptContext* Owner() const { return owner_; }
+  LONG References() const { return refs_; }
+  // The value went with what held this object (the engine's collector freed it): the object is no
+  // longer its value's dispatch and lets it go (it answers E_UNEXPECTED from then on).
+  void LetValueGo() {
+    if (!owner_) return;
+    auto& map = owner_->Internal().dispatches;
+    const auto found = map.find(JS_VALUE_GET_PTR(value_));
+    if (found != map.end() && found->second == this) map.erase(found);
+    Detach();
+  }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -1309,6 +1352,136 @@ void DetachJsDispatches(ScriptContext* context) {
   }
 }
 
+namespace {
+
+// A tree out of the document that nothing but its elements' engine objects holds, while the engine's
+// collector looks at it (CollectHeldTrees). What the host holds for script of such a tree (the values of
+// the dispatch objects its elements alone hold: their handlers, listeners and values put through COM; the
+// context's kept references to its node objects) is not a root of the collector's: it is the anchor's, an
+// engine object that every node object of the tree holds and marks. So a tree that script still reaches
+// through any of its objects keeps all of it, and one whose objects reach each other only through what
+// the tree holds (an element whose handler closes over its object) is a cycle the collector frees; the
+// anchor's finalizer then lets go of what the host held for the tree.
+struct HeldTree {
+  ScriptContext* owner = nullptr;
+  std::vector<JsDispatch*> dispatches;  // each held by the tree's elements alone
+  std::vector<void*> keptObjects;       // the node objects of the tree among the context's kept objects
+  bool collected = false;               // the collector freed the tree's objects
+};
+
+void MarkAnchor(JSRuntime* runtime, JSValueConst object, JS_MarkFunc* mark) {
+  const auto* tree = static_cast<const HeldTree*>(JS_GetOpaque(object, g_anchorClass));
+  if (!tree) return;
+  for (const JsDispatch* dispatch : tree->dispatches) JS_MarkValue(runtime, dispatch->Value(), mark);
+  for (void* kept : tree->keptObjects) JS_MarkValue(runtime, JS_MKPTR(JS_TAG_OBJECT, kept), mark);
+}
+
+void FreeAnchor(JSRuntime* runtime, JSValue object) {
+  auto* tree = static_cast<HeldTree*>(JS_GetOpaque(object, g_anchorClass));
+  if (!tree) return;
+  // Freed by the collector with the tree's objects: what the anchor stood for goes with them (while
+  // the collector frees, a value let go of is only counted down; it is freed with the rest of the cycle).
+  tree->collected = true;
+  for (JsDispatch* dispatch : tree->dispatches) dispatch->LetValueGo();
+  ScriptContext::State& state = tree->owner->Internal();
+  for (void* kept : tree->keptObjects) {
+    const auto found = state.kept.find(kept);
+    if (found == state.kept.end()) continue;
+    const JSValue value = found->second;
+    state.kept.erase(found);
+    JS_FreeValueRT(runtime, value);
+  }
+  if (!tree->keptObjects.empty()) {
+    for (auto& called : state.calledElements) called = {};
+  }
+}
+
+// The dispatch objects of the context's values among what the tree's elements hold for script, each with
+// the references the elements hold to it.
+void CountTreeDispatches(ScriptContext* owner, Element* const* elements, size_t count,
+                         std::vector<std::pair<JsDispatch*, LONG>>* found) {
+  std::vector<IUnknown*> held;
+  for (size_t i = 0; i < count; ++i) {
+    held.clear();
+    elements[i]->HeldScriptObjects(&held);
+    for (IUnknown* object : held) {
+      if (*reinterpret_cast<void* const*>(object) != JsDispatchTable()) continue;
+      auto* dispatch = static_cast<JsDispatch*>(object);
+      if (dispatch->Owner() != owner) continue;
+      auto at = std::find_if(found->begin(), found->end(), [dispatch](const auto& entry) { return entry.first == dispatch; });
+      if (at == found->end()) {
+        found->push_back({dispatch, 1});
+      } else {
+        ++at->second;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CollectHeldTrees(ScriptContext* owner, const ScriptHeldTrees& trees) {
+  JSContext* context = owner->Js();
+  ScriptContext::State& state = owner->Internal();
+  std::vector<std::unique_ptr<HeldTree>> anchored;
+  std::vector<void*> anchors;  // each tree's anchor (not held: its node objects hold it)
+  std::vector<std::pair<JsDispatch*, LONG>> dispatches;
+  std::vector<Foreign*> holders;
+  size_t begin = 0;
+  for (const size_t end : trees.ends) {
+    Element* const* elements = trees.elements.data() + begin;
+    const size_t count = end - begin;
+    begin = end;
+    // (Made first: the collector may run as the engine makes an object, and free node objects that
+    // script no longer reaches.)
+    JSValue anchor = JS_NewObjectClass(context, static_cast<int>(g_anchorClass));
+    if (JS_IsException(anchor)) {
+      JS_FreeValue(context, JS_GetException(context));
+      break;
+    }
+    auto tree = std::make_unique<HeldTree>();
+    tree->owner = owner;
+    holders.clear();
+    for (size_t i = 0; i < count; ++i) {
+      JSValue object = JS_UNDEFINED;
+      Foreign* foreign = NodeObjectOfElement(owner, elements[i], &object);
+      if (!foreign || JS_IsObject(foreign->anchor)) continue;
+      holders.push_back(foreign);
+      if (state.kept.count(JS_VALUE_GET_PTR(object))) tree->keptObjects.push_back(JS_VALUE_GET_PTR(object));
+    }
+    if (holders.empty()) {
+      JS_FreeValue(context, anchor);
+      continue;
+    }
+    // A dispatch that anything beyond the tree's elements holds (another element, native code, a timer)
+    // keeps its value as a root.
+    dispatches.clear();
+    CountTreeDispatches(owner, elements, count, &dispatches);
+    for (const auto& entry : dispatches) {
+      if (entry.first->References() == entry.second) tree->dispatches.push_back(entry.first);
+    }
+    JS_SetOpaque(anchor, tree.get());
+    for (Foreign* holder : holders) holder->anchor = JS_DupValue(context, anchor);
+    anchors.push_back(JS_VALUE_GET_PTR(anchor));
+    anchored.push_back(std::move(tree));
+    JS_FreeValue(context, anchor);
+  }
+  if (anchored.empty()) return;
+  JS_RunGC(JS_GetRuntime(context));
+  // The trees script still reaches keep what they hold as before: their anchors stand for nothing more,
+  // and their objects let go of them.
+  for (size_t i = 0; i < anchored.size(); ++i) {
+    if (!anchored[i]->collected) JS_SetOpaque(JS_MKPTR(JS_TAG_OBJECT, anchors[i]), nullptr);
+  }
+  for (Element* element : trees.elements) {
+    Foreign* foreign = NodeObjectOfElement(owner, element, nullptr);
+    if (!foreign || !JS_IsObject(foreign->anchor)) continue;
+    const JSValue anchor = foreign->anchor;
+    foreign->anchor = JS_UNDEFINED;
+    JS_FreeValue(context, anchor);
+  }
+}
+
 JSValue ScriptContext::FromVariant(const VARIANT& given) {
   JSContext* context = context_;
   const VARIANT* value = &given;
@@ -1582,7 +1755,7 @@ void InstallBridge(ScriptContext* owner) {
   std::call_once(numbered, [] {
     for (JSClassID* id : {&g_foreignClass, &g_memberClass, &g_domFunctionClass, &g_domMemberClass,
                           &g_windowMembersClass, &g_safeArrayClass,
-                          &g_enumeratorClass}) {
+                          &g_enumeratorClass, &g_anchorClass}) {
       JS_NewClassID(id);
     }
   });
@@ -1592,13 +1765,14 @@ void InstallBridge(ScriptContext* owner) {
   g_foreignExotic.set_property = ForeignSet;
   g_windowMembersExotic.get_own_property = WindowMembersGetOwn;
   g_windowMembersExotic.set_property = ForeignSet;
-  Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic);
+  Register(runtime, &g_foreignClass, "Object", FreeForeign, CallForeign, &g_foreignExotic, false, MarkForeign);
   Register(runtime, &g_memberClass, "Function", FreeMember, CallMember, nullptr);
   Register(runtime, &g_domFunctionClass, "Function", FreeForeign, CallForeign, &g_foreignExotic, true);
   Register(runtime, &g_domMemberClass, "Function", FreeMember, CallMember, nullptr, true);
   Register(runtime, &g_windowMembersClass, "Window", FreeForeign, nullptr, &g_windowMembersExotic);
   Register(runtime, &g_safeArrayClass, "VBArray", FreeSafeArray, nullptr, nullptr);
   Register(runtime, &g_enumeratorClass, "Enumerator", FreeEnumerator, nullptr, nullptr);
+  Register(runtime, &g_anchorClass, "Anchor", FreeAnchor, nullptr, nullptr, false, MarkAnchor);
   // COM objects inherit Object's members (toString, hasOwnProperty) below their own, and their members
   // read to be called Function's.
   JSValue global = JS_GetGlobalObject(context);
@@ -1651,9 +1825,12 @@ void InstallBridge(ScriptContext* owner) {
 
 ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element) {
   Foreign* foreign = nullptr;
-  if (!KeptOnlyNodeObject(owner, element, &foreign)) return 0;
-  if (foreign->heldOnce) return 1;
-  return (foreign->dispatch ? 1 : 0) + (foreign->ex ? 1 : 0) + (foreign->identity ? 1 : 0);
+  return KeptOnlyNodeObject(owner, element, &foreign) ? ReferencesHeld(foreign) : 0;
+}
+
+ULONG NodeObjectReferences(ScriptContext* owner, const Element* element) {
+  const Foreign* foreign = NodeObjectOfElement(owner, element, nullptr);
+  return foreign ? ReferencesHeld(foreign) : 0;
 }
 
 void ForgetKeptNodeObject(ScriptContext* owner, const Element* element) {

@@ -17,6 +17,7 @@ namespace stand_in {
 
 class CollectionView;
 class Element;
+struct ScriptHeldTrees;
 class JsDispatch;
 
 // A member of the tree's nodes on an interface's prototype: its number, and whether it is a method.
@@ -200,5 +201,11 @@ JSValue ThrowMemberFailure(JSContext* context, HRESULT hr);
 ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element);
 // The context lets go of that object (the engine frees it, and it lets go of the element).
 void ForgetKeptNodeObject(ScriptContext* owner, const Element* element);
+// The references to an element that its node's engine object holds, 0 when the context has none.
+ULONG NodeObjectReferences(ScriptContext* owner, const Element* element);
+// The engine's collector frees the node objects of the trees (out of the document, held by nothing but
+// those objects) that script can no longer reach, with what the trees' elements held for script
+// (PageScriptEngine::CollectHeldTrees).
+void CollectHeldTrees(ScriptContext* owner, const ScriptHeldTrees& trees);
 
 }  // namespace stand_in

@@ -732,6 +732,12 @@ class StandardEngine final : public PageScriptEngine {
   void ForgetUnreachable(const Element* element) override {
     if (context_) ForgetKeptNodeObject(context_.get(), element);
   }
+  ULONG ObjectReferences(const Element* element) const override {
+    return context_ ? NodeObjectReferences(context_.get(), element) : 0;
+  }
+  void CollectHeldTrees(const ScriptHeldTrees& trees) override {
+    if (context_ && !context_->Busy()) stand_in::CollectHeldTrees(context_.get(), trees);
+  }
   void Close() override {
     if (context_ && context_->Busy()) RetireLater(std::move(context_));
     context_.reset();

@@ -257,20 +257,53 @@ size_t Page::Sweep() {
   }
   // Every tree is judged before any goes: letting one go releases what its listeners and expandos held,
   // which only ever makes another tree less reachable, never frees a node or element judged held.
+  // A tree is held, free to go, or held by nothing but its elements' engine objects: the engine's
+  // collector then tells whether script still reaches any of those (an element whose handler closes
+  // over its own object holds that object only through what the element holds), and the tree is judged
+  // again once it has looked.
+  enum class Hold { kNone, kHeld, kByObjects };
+  std::vector<const DomNode*> pending;
+  auto judge = [&](size_t first, size_t end) {
+    bool byObjects = false;
+    for (size_t at = first; at < end; ++at) {
+      Element* element = outside[at].element;
+      if (!element) continue;
+      if (kept.count(element) || element->HoldsOwnState()) return Hold::kHeld;
+      const ULONG others = OtherReferences(element);
+      if (others <= (engine_ ? engine_->UnreachableReferences(element) : 0)) continue;
+      if (!engine_ || others > engine_->ObjectReferences(element)) return Hold::kHeld;
+      byObjects = true;
+    }
+    if (!HeldOnlyByTree(outside[first].root, end - first, &pending)) return Hold::kHeld;
+    return byObjects ? Hold::kByObjects : Hold::kNone;
+  };
+  std::vector<size_t> ends;
+  std::vector<Hold> holds;
+  ScriptHeldTrees byObjects;
+  for (size_t first = 0, end = 0; first < outside.size(); first = end) {
+    end = first;
+    while (end < outside.size() && outside[end].root == outside[first].root) ++end;
+    ends.push_back(end);
+    holds.push_back(judge(first, end));
+    if (holds.back() != Hold::kByObjects) continue;
+    for (size_t at = first; at < end; ++at) {
+      if (outside[at].element) byObjects.elements.push_back(outside[at].element);
+    }
+    byObjects.ends.push_back(byObjects.elements.size());
+  }
+  if (!byObjects.ends.empty()) {
+    engine_->CollectHeldTrees(byObjects);
+    for (size_t i = 0, first = 0; i < ends.size(); first = ends[i++]) {
+      if (holds[i] == Hold::kByObjects) holds[i] = judge(first, ends[i]);
+    }
+  }
   std::vector<Element*> freed;
   std::vector<DomNode*> waitingFreed;
   std::vector<std::shared_ptr<DomNode>> roots;
-  std::vector<const DomNode*> pending;
-  for (size_t first = 0, end = 0; first < outside.size(); first = end) {
+  for (size_t i = 0, first = 0, end = 0; i < ends.size(); first = end, ++i) {
+    end = ends[i];
     const DomNode* root = outside[first].root;
-    bool held = false;
-    for (end = first; end < outside.size() && outside[end].root == root; ++end) {
-      Element* element = outside[end].element;
-      if (!element) continue;
-      held = held || kept.count(element) || element->HoldsOwnState() ||
-             OtherReferences(element) > (engine_ ? engine_->UnreachableReferences(element) : 0);
-    }
-    if (held || !HeldOnlyByTree(root, end - first, &pending)) {
+    if (holds[i] != Hold::kNone) {
       for (size_t at = first; at < end; ++at) {
         if (outside[at].element) {
           outside_.push_back(outside[at].element);
