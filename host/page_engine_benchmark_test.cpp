@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/handler_cycles_test_page.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_dom.h"
@@ -811,6 +812,46 @@ TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
          figures[0].loadedMb, figures[1].loadedMb);
   printf("script-engines: %-46s %21.1f MB %21.1f MB\n", "1 MB page held, every element touched",
          figures[0].touchedMb, figures[1].touchedMb);
+  OleUninitialize();
+}
+
+// The memory a page holds as it builds and drops rows round after round (150 rounds of 2,000, each
+// round's rows put in a list whose content the next replaces), each row given its click handler in one
+// of the forms pages use (host/handler_cycles_test_page.h): a handler closing over its row, one reaching
+// it by `this`, a listener of addEventListener or of attachEvent closing over it. A page of its own for
+// each form, on the standard engine; the page sweeps as its calls from outside return. Printed every 30
+// rounds: the page's elements and the process's committed private memory.
+TEST(PageEngineBenchmark, DISABLED_MemoryAfterRoundsOfEachHandlerForm) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("forms.htm", std::string("<!DOCTYPE html><html><head><title>Forms</title></head><body>\r\n"
+                                        "<div id=\"list\"></div><script>\r\n"
+                                        "var list = document.getElementById('list');\r\n") +
+                                kHandlerFormsScript + "</script></body></html>\r\n");
+  for (const char* form : {"closure", "this", "listener", "attach"}) {
+    _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
+    HWND window = OpenPage(folder.Url("forms.htm"));
+    _putenv_s("VYNCC_PAGE_SCRIPT", "");
+    ASSERT_TRUE(window && WaitPageReady(window)) << form;
+    const size_t start = CommittedNow();
+    const std::string rebuild = std::string("return rebuild('") + form + "', 2000)";
+    LARGE_INTEGER began, ended;
+    QueryPerformanceCounter(&began);
+    for (int round = 1; round <= 150; ++round) {
+      ASSERT_EQ(EvaluateText(window, rebuild), L"2000") << form << " round " << round;
+      if (round % 30 == 0) {
+        printf("handler forms: %-8s round %3d: %6ld elements, committed %+7.1f MB (private %.1f MB)\n", form, round,
+               StandInPageElementCount(window), Megabytes(CommittedNow()) - Megabytes(start),
+               Megabytes(PrivateBytes()));
+      }
+    }
+    QueryPerformanceCounter(&ended);
+    EvaluateText(window, "list.innerHTML = ''; return 0");
+    StandInSweepPage(window);
+    printf("handler forms: %-8s dropped:   %6ld elements, committed %+7.1f MB; %.0f ms for the rounds\n", form,
+           StandInPageElementCount(window), Megabytes(CommittedNow()) - Megabytes(start), Milliseconds(began, ended));
+    ClosePage(window);
+  }
   OleUninitialize();
 }
 
