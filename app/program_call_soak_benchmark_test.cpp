@@ -79,27 +79,6 @@ struct Memory {
   double committedMappedMB = 0;
 };
 
-void ReadCommitted(HANDLE process, Memory* m) {
-  SIZE_T priv = 0, image = 0, mapped = 0;
-  MEMORY_BASIC_INFORMATION info;
-  for (char* at = nullptr; VirtualQueryEx(process, at, &info, sizeof(info)) == sizeof(info);
-       at = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
-    if (info.State == MEM_COMMIT) {
-      if (info.Type == MEM_IMAGE) {
-        image += info.RegionSize;
-      } else if (info.Type == MEM_MAPPED) {
-        mapped += info.RegionSize;
-      } else {
-        priv += info.RegionSize;
-      }
-    }
-    if (info.RegionSize == 0) break;
-  }
-  m->committedPrivateMB = priv / 1048576.0;
-  m->committedImageMB = image / 1048576.0;
-  m->committedMappedMB = mapped / 1048576.0;
-}
-
 Memory MemoryOf(HANDLE process) {
   PROCESS_MEMORY_COUNTERS_EX counters = {};
   counters.cb = sizeof(counters);
@@ -109,7 +88,10 @@ Memory MemoryOf(HANDLE process) {
     m.privateMB = counters.PrivateUsage / 1048576.0;
     m.peakWorkingSetMB = counters.PeakWorkingSetSize / 1048576.0;
   }
-  ReadCommitted(process, &m);
+  const program_run::CommittedMemory committed = program_run::CommittedMemoryOf(process);
+  m.committedPrivateMB = committed.privateMB;
+  m.committedImageMB = committed.imageMB;
+  m.committedMappedMB = committed.mappedMB;
   return m;
 }
 

@@ -258,6 +258,36 @@ inline std::string RunPageToEnd(const ScratchFolder& folder, DWORD timeoutMs) {
   return RunPageToEnd(folder.Path(), timeoutMs);
 }
 
+// A process's committed address space by kind, in megabytes (read region by region: Wine answers no
+// private figure of its own).
+struct CommittedMemory {
+  double privateMB = 0;
+  double imageMB = 0;
+  double mappedMB = 0;
+};
+inline CommittedMemory CommittedMemoryOf(HANDLE process) {
+  SIZE_T priv = 0, image = 0, mapped = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (char* at = nullptr; VirtualQueryEx(process, at, &info, sizeof(info)) == sizeof(info);
+       at = static_cast<char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT) {
+      if (info.Type == MEM_IMAGE) {
+        image += info.RegionSize;
+      } else if (info.Type == MEM_MAPPED) {
+        mapped += info.RegionSize;
+      } else {
+        priv += info.RegionSize;
+      }
+    }
+    if (info.RegionSize == 0) break;
+  }
+  CommittedMemory memory;
+  memory.privateMB = priv / 1048576.0;
+  memory.imageMB = image / 1048576.0;
+  memory.mappedMB = mapped / 1048576.0;
+  return memory;
+}
+
 // Polls a file until it holds the text or the time has passed.
 inline bool WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
