@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/handler_cycles_test_page.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
+#include "testing/test_files.h"
+#include "testing/test_paths.h"
 
 namespace {
 
@@ -76,6 +79,67 @@ TEST(PageHandlerCycles, RowsWhoseHandlersCloseOverThemGoRoundAfterRoundInEveryFo
             L"0");
   ASSERT_GE(StandInSweepPage(window), 0);
   EXPECT_LE(StandInPageElementCount(window), base) << "the tree whose expandos close over its elements goes";
+  ClosePage(window);
+}
+
+// Lists that re-render as pages make them: knockout's foreach with a click binding, and a template
+// written by innerHTML whose rows get handler attributes and handlers bound in closures over them.
+const std::string kListsPage =
+    "<!DOCTYPE html><html><head><title>Lists</title><script src=\"knockout.js\"></script></head><body>\r\n"
+    "<ul id=\"ko\" data-bind=\"foreach: items\"><li><span data-bind=\"text: name\"></span>"
+    "<button data-bind=\"click: $parent.pick\">pick</button></li></ul>\r\n"
+    "<ul id=\"written\"></ul>\r\n"
+    "<script>\r\n"
+    "var picked = [], vm = { items: ko.observableArray([]), pick: function (item) { picked.push(item.name); } };\r\n"
+    "ko.applyBindings(vm, document.getElementById('ko'));\r\n"
+    "function koRound(round) {\r\n"
+    "  var items = [];\r\n"
+    "  for (var i = 0; i < 300; i++) items.push({ name: 'r' + round + ' ' + i });\r\n"
+    "  vm.items(items);\r\n"
+    "  return document.getElementById('ko').getElementsByTagName('button').length;\r\n"
+    "}\r\n"
+    "function writeRound(round) {\r\n"
+    "  var list = document.getElementById('written'), html = [];\r\n"
+    "  for (var i = 0; i < 300; i++) html.push('<li><span>' + round + ' ' + i + '</span>'"
+    " + '<button onclick=\"this.parentNode.title = this.previousSibling.innerHTML\">go</button></li>');\r\n"
+    "  list.innerHTML = html.join('');\r\n"
+    "  var rows = list.childNodes;\r\n"
+    "  for (var i = 0; i < rows.length; i++) (function (li, label) {\r\n"
+    "    li.onmouseover = function () { li.className = label.innerHTML; };\r\n"
+    "    li.lastChild.click();\r\n"
+    "  })(rows[i], rows[i].firstChild);\r\n"
+    "  return rows.length;\r\n"
+    "}\r\n"
+    "</script></body></html>\r\n";
+
+TEST(PageHandlerCycles, ListsThatReRenderKeepAboutOneRoundsElements) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  std::string knockout;
+  ASSERT_TRUE(ReadTestFile(
+      vyncc_testing::TestSourceDir() + "/host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js", &knockout));
+  folder.Write("knockout.js", knockout);
+  folder.Write("lists.htm", kListsPage);
+  HWND window = OpenOnStandardEngine(folder, "lists.htm");
+  ASSERT_TRUE(window);
+  ASSERT_EQ(EvaluateText(window, "return koRound(0) + ' ' + writeRound(0)"), L"300 300");
+  ASSERT_GE(StandInSweepPage(window), 0);
+  const LONG oneRound = StandInPageElementCount(window);
+  for (int round = 1; round <= 10; ++round) {
+    const std::string script = "return koRound(" + std::to_string(round) + ") + ' ' + writeRound(" +
+                               std::to_string(round) + ")";
+    ASSERT_EQ(EvaluateText(window, script), L"300 300") << round;
+    ASSERT_GE(StandInSweepPage(window), 0);
+  }
+  const LONG after = StandInPageElementCount(window);
+  printf("lists: %ld elements after one round, %ld after ten more\n", oneRound, after);
+  EXPECT_LE(after, oneRound + oneRound / 10) << "the rounds' rows go as they are replaced";
+  // The last rows answer: knockout's binding, the handler attribute and the closure.
+  EXPECT_EQ(EvaluateText(window, "var ko = document.getElementById('ko').getElementsByTagName('button');"
+                                 " ko[5].click(); var row = document.getElementById('written').childNodes[7];"
+                                 " row.title = ''; row.lastChild.click(); row.onmouseover();"
+                                 " return [picked.join(','), row.title, row.className].join(' | ')"),
+            L"r10 5 | 10 7 | 10 7");
   ClosePage(window);
 }
 

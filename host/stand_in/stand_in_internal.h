@@ -692,8 +692,10 @@ void ParseDocument(const std::wstring& text, std::vector<ScriptBlock>* scripts, 
 // UTF-8 bytes (a BOM may lead) as UTF-16.
 std::wstring DecodeUtf8(const std::string& bytes);
 
-// Trees of a page's elements (those of tree i: elements[ends[i - 1] .. ends[i]), from 0 for the first).
+// Trees of a page's nodes: the root of tree i, and its elements (elements[ends[i - 1] .. ends[i]), from 0
+// for the first).
 struct ScriptHeldTrees {
+  std::vector<const DomNode*> roots;
   std::vector<Element*> elements;
   std::vector<size_t> ends;
 };
@@ -724,8 +726,10 @@ class PageScriptEngine {
   // them (the page's sweep, stand_in_sweep.cpp).
   virtual ULONG UnreachableReferences(const Element*) const { return 0; }
   virtual void ForgetUnreachable(const Element*) {}
-  // The references to an element that its engine object holds (0 when it has none).
+  // The references to an element that its engine object holds (0 when it has none), and those to a node
+  // that an engine object made over the node alone (without its element) holds.
   virtual ULONG ObjectReferences(const Element*) const { return 0; }
+  virtual ULONG NodeReferences(const DomNode*) const { return 0; }
   // Trees out of the document that only the engine objects of their elements still hold: the engine's
   // collector looks at what those objects and what the elements hold for script (handlers, listeners,
   // expandos) keep of each other, and frees the objects of the trees that script can no longer reach,

@@ -326,6 +326,15 @@ Foreign* NodeObjectOfElement(ScriptContext* owner, const Element* element, JSVal
   return foreign;
 }
 
+// The engine object made over the node alone (without its element), or null.
+Foreign* LazyNodeObjectOf(ScriptContext* owner, const DomNode* node) {
+  const ScriptContext::State& state = owner->Internal();
+  const auto found = state.nodes.find(node);
+  if (found == state.nodes.end()) return nullptr;
+  Foreign* foreign = ForeignOf(found->second);
+  return foreign && foreign->lazyNode.get() == node ? foreign : nullptr;
+}
+
 // The references to its element (or other COM object) that an engine object holds.
 ULONG ReferencesHeld(const Foreign* foreign) {
   if (foreign->heldOnce) return foreign->identity ? 1 : 0;
@@ -1428,7 +1437,8 @@ void CollectHeldTrees(ScriptContext* owner, const ScriptHeldTrees& trees) {
   std::vector<std::pair<JsDispatch*, LONG>> dispatches;
   std::vector<Foreign*> holders;
   size_t begin = 0;
-  for (const size_t end : trees.ends) {
+  for (size_t at = 0; at < trees.ends.size(); ++at) {
+    const size_t end = trees.ends[at];
     Element* const* elements = trees.elements.data() + begin;
     const size_t count = end - begin;
     begin = end;
@@ -1448,6 +1458,13 @@ void CollectHeldTrees(ScriptContext* owner, const ScriptHeldTrees& trees) {
       if (!foreign || JS_IsObject(foreign->anchor)) continue;
       holders.push_back(foreign);
       if (state.kept.count(JS_VALUE_GET_PTR(object))) tree->keptObjects.push_back(JS_VALUE_GET_PTR(object));
+    }
+    // The objects script holds of the tree's nodes that have no elements (a text or a cell read and kept
+    // in a closure) keep the tree too.
+    const DomNode* root = trees.roots[at];
+    for (const DomNode* node = root; node; node = DomNextInTree(node, root)) {
+      Foreign* foreign = LazyNodeObjectOf(owner, node);
+      if (foreign && !JS_IsObject(foreign->anchor)) holders.push_back(foreign);
     }
     if (holders.empty()) {
       JS_FreeValue(context, anchor);
@@ -1473,12 +1490,15 @@ void CollectHeldTrees(ScriptContext* owner, const ScriptHeldTrees& trees) {
   for (size_t i = 0; i < anchored.size(); ++i) {
     if (!anchored[i]->collected) JS_SetOpaque(JS_MKPTR(JS_TAG_OBJECT, anchors[i]), nullptr);
   }
-  for (Element* element : trees.elements) {
-    Foreign* foreign = NodeObjectOfElement(owner, element, nullptr);
-    if (!foreign || !JS_IsObject(foreign->anchor)) continue;
+  auto letGo = [context](Foreign* foreign) {
+    if (!foreign || !JS_IsObject(foreign->anchor)) return;
     const JSValue anchor = foreign->anchor;
     foreign->anchor = JS_UNDEFINED;
     JS_FreeValue(context, anchor);
+  };
+  for (Element* element : trees.elements) letGo(NodeObjectOfElement(owner, element, nullptr));
+  for (const DomNode* root : trees.roots) {
+    for (const DomNode* node = root; node; node = DomNextInTree(node, root)) letGo(LazyNodeObjectOf(owner, node));
   }
 }
 
@@ -1831,6 +1851,10 @@ ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element) {
 ULONG NodeObjectReferences(ScriptContext* owner, const Element* element) {
   const Foreign* foreign = NodeObjectOfElement(owner, element, nullptr);
   return foreign ? ReferencesHeld(foreign) : 0;
+}
+
+ULONG LazyNodeObjectReferences(ScriptContext* owner, const DomNode* node) {
+  return LazyNodeObjectOf(owner, node) ? 1 : 0;
 }
 
 void ForgetKeptNodeObject(ScriptContext* owner, const Element* element) {

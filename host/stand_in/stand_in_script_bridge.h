@@ -201,8 +201,10 @@ JSValue ThrowMemberFailure(JSContext* context, HRESULT hr);
 ULONG KeptOnlyReferences(ScriptContext* owner, const Element* element);
 // The context lets go of that object (the engine frees it, and it lets go of the element).
 void ForgetKeptNodeObject(ScriptContext* owner, const Element* element);
-// The references to an element that its node's engine object holds, 0 when the context has none.
+// The references to an element that its node's engine object holds, 0 when the context has none; and
+// those to a node that its engine object made without the node's element holds.
 ULONG NodeObjectReferences(ScriptContext* owner, const Element* element);
+ULONG LazyNodeObjectReferences(ScriptContext* owner, const DomNode* node);
 // The engine's collector frees the node objects of the trees (out of the document, held by nothing but
 // those objects) that script can no longer reach, with what the trees' elements held for script
 // (PageScriptEngine::CollectHeldTrees).

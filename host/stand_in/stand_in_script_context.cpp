@@ -735,6 +735,9 @@ class StandardEngine final : public PageScriptEngine {
   ULONG ObjectReferences(const Element* element) const override {
     return context_ ? NodeObjectReferences(context_.get(), element) : 0;
   }
+  ULONG NodeReferences(const DomNode* node) const override {
+    return context_ ? LazyNodeObjectReferences(context_.get(), node) : 0;
+  }
   void CollectHeldTrees(const ScriptHeldTrees& trees) override {
     if (context_ && !context_->Busy()) stand_in::CollectHeldTrees(context_.get(), trees);
   }

@@ -71,14 +71,21 @@ ULONG OtherReferences(Element* element) {
 // (elementCount of them, each holding its node): nothing else (a collection's owner, a fragment or template
 // script holds, an event on its way, a form control, a style object) holds one of them. Each node has at
 // least those holders, so the tree is held elsewhere as soon as its nodes' holders beyond their parents
-// outnumber its elements. (pending: room for the walk, kept from tree to tree.)
-bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const DomNode*>* pending) {
+// outnumber its elements. (pending: room for the walk, kept from tree to tree.) With the page's engine
+// given, a node's holders may also be engine objects made over the node alone (*byObjects set when one is).
+bool HeldOnlyByTree(const DomNode* root, size_t elementCount, std::vector<const DomNode*>* pending,
+                    const PageScriptEngine* engine = nullptr, bool* byObjects = nullptr) {
   long beyondParents = 0;
   pending->assign(1, root);
   while (!pending->empty()) {
     const DomNode* node = pending->back();
     pending->pop_back();
     beyondParents += node->weak_from_this().use_count() - (node->parent ? 1 : 0);
+    if (engine) {
+      const ULONG objects = engine->NodeReferences(node);
+      beyondParents -= static_cast<long>(objects);
+      if (objects) *byObjects = true;
+    }
     if (beyondParents > static_cast<long>(elementCount)) return false;
     for (const auto& child : node->children) pending->push_back(child.get());
   }
@@ -263,7 +270,8 @@ size_t Page::Sweep() {
   // again once it has looked.
   enum class Hold { kNone, kHeld, kByObjects };
   std::vector<const DomNode*> pending;
-  auto judge = [&](size_t first, size_t end) {
+  // (extra: holders of the tree's root beyond those the tree has, the sweep's own.)
+  auto judge = [&](size_t first, size_t end, size_t extra) {
     bool byObjects = false;
     for (size_t at = first; at < end; ++at) {
       Element* element = outside[at].element;
@@ -274,8 +282,12 @@ size_t Page::Sweep() {
       if (!engine_ || others > engine_->ObjectReferences(element)) return Hold::kHeld;
       byObjects = true;
     }
-    if (!HeldOnlyByTree(outside[first].root, end - first, &pending)) return Hold::kHeld;
-    return byObjects ? Hold::kByObjects : Hold::kNone;
+    const DomNode* root = outside[first].root;
+    if (HeldOnlyByTree(root, end - first + extra, &pending)) return byObjects ? Hold::kByObjects : Hold::kNone;
+    if (!engine_ || !HeldOnlyByTree(root, end - first + extra, &pending, engine_.get(), &byObjects)) {
+      return Hold::kHeld;
+    }
+    return byObjects ? Hold::kByObjects : Hold::kHeld;
   };
   std::vector<size_t> ends;
   std::vector<Hold> holds;
@@ -284,17 +296,21 @@ size_t Page::Sweep() {
     end = first;
     while (end < outside.size() && outside[end].root == outside[first].root) ++end;
     ends.push_back(end);
-    holds.push_back(judge(first, end));
+    holds.push_back(judge(first, end, 0));
     if (holds.back() != Hold::kByObjects) continue;
     for (size_t at = first; at < end; ++at) {
       if (outside[at].element) byObjects.elements.push_back(outside[at].element);
     }
     byObjects.ends.push_back(byObjects.elements.size());
+    byObjects.roots.push_back(outside[first].root);
   }
   if (!byObjects.ends.empty()) {
+    // (The roots stay while the collector frees what held them: the trees are judged again.)
+    std::vector<std::shared_ptr<DomNode>> collected;
+    for (const DomNode* root : byObjects.roots) collected.push_back(const_cast<DomNode*>(root)->shared_from_this());
     engine_->CollectHeldTrees(byObjects);
     for (size_t i = 0, first = 0; i < ends.size(); first = ends[i++]) {
-      if (holds[i] == Hold::kByObjects) holds[i] = judge(first, ends[i]);
+      if (holds[i] == Hold::kByObjects) holds[i] = judge(first, ends[i], 1);
     }
   }
   std::vector<Element*> freed;
