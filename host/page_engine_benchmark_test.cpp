@@ -722,10 +722,7 @@ bool MeasurePageMemoryApart(const char* engine, EngineFigures* figures) {
 TEST(PageEngineBenchmark, DISABLED_ScriptEnginesSideBySide) {
   PageHostTestSetUp();
   PageFolder folder;
-  std::string knockout;
-  ASSERT_TRUE(ReadTestFile(
-      vyncc_testing::TestSourceDir() + "/host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js", &knockout));
-  folder.Write("knockout.js", knockout);
+  ASSERT_TRUE(folder.CopySourceFile("knockout.js", kKnockoutSource));
   folder.Write("bench.htm", ScriptHeavyPage());
   WriteSampleDialer(folder);
 

@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "host/engine_cases_test_support.h"
 #include "host/handler_cycles_test_page.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
-#include "testing/test_files.h"
-#include "testing/test_paths.h"
 
 namespace {
 
@@ -36,23 +35,26 @@ const std::string kCyclesPage =
     "}\r\n"
     "</script></body></html>\r\n";
 
-// Opens the page on the standard engine; null when it did not open.
-HWND OpenOnStandardEngine(const PageFolder& folder, const char* page) {
-  _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
-  HWND window = OpenPage(folder.Url(page));
-  _putenv_s("VYNCC_PAGE_SCRIPT", "");
-  if (window && !WaitPageReady(window)) {
-    ClosePage(window);
-    return nullptr;
+// Pages on the standard engine: each test opens one, closed as it ends.
+class PageHandlerCycles : public EnginePagesTest {
+ protected:
+  void TearDown() override {
+    if (window_) ClosePage(window_);
+    EnginePagesTest::TearDown();
   }
-  return window;
-}
+  // Writes the page and opens it; null when it did not open.
+  HWND Open(const std::string& text) {
+    folder_.Write("page.htm", text);
+    _putenv_s("VYNCC_PAGE_SCRIPT", "quickjs");
+    window_ = OpenPage(folder_.Url("page.htm"));
+    _putenv_s("VYNCC_PAGE_SCRIPT", "");
+    return window_ && WaitPageReady(window_) ? window_ : nullptr;
+  }
+  HWND window_ = nullptr;
+};
 
-TEST(PageHandlerCycles, RowsWhoseHandlersCloseOverThemGoRoundAfterRoundInEveryForm) {
-  PageHostTestSetUp();
-  PageFolder folder;
-  folder.Write("cycles.htm", kCyclesPage);
-  HWND window = OpenOnStandardEngine(folder, "cycles.htm");
+TEST_F(PageHandlerCycles, RowsWhoseHandlersCloseOverThemGoRoundAfterRoundInEveryForm) {
+  HWND window = Open(kCyclesPage);
   ASSERT_TRUE(window);
   ASSERT_GE(StandInSweepPage(window), 0);
   const LONG base = StandInPageElementCount(window);
@@ -79,7 +81,6 @@ TEST(PageHandlerCycles, RowsWhoseHandlersCloseOverThemGoRoundAfterRoundInEveryFo
             L"0");
   ASSERT_GE(StandInSweepPage(window), 0);
   EXPECT_LE(StandInPageElementCount(window), base) << "the tree whose expandos close over its elements goes";
-  ClosePage(window);
 }
 
 // Lists that re-render as pages make them: knockout's foreach with a click binding, and a template
@@ -112,15 +113,9 @@ const std::string kListsPage =
     "}\r\n"
     "</script></body></html>\r\n";
 
-TEST(PageHandlerCycles, ListsThatReRenderKeepAboutOneRoundsElements) {
-  PageHostTestSetUp();
-  PageFolder folder;
-  std::string knockout;
-  ASSERT_TRUE(ReadTestFile(
-      vyncc_testing::TestSourceDir() + "/host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js", &knockout));
-  folder.Write("knockout.js", knockout);
-  folder.Write("lists.htm", kListsPage);
-  HWND window = OpenOnStandardEngine(folder, "lists.htm");
+TEST_F(PageHandlerCycles, ListsThatReRenderKeepAboutOneRoundsElements) {
+  ASSERT_TRUE(folder_.CopySourceFile("knockout.js", kKnockoutSource));
+  HWND window = Open(kListsPage);
   ASSERT_TRUE(window);
   ASSERT_EQ(EvaluateText(window, "return koRound(0) + ' ' + writeRound(0)"), L"300 300");
   ASSERT_GE(StandInSweepPage(window), 0);
@@ -140,7 +135,6 @@ TEST(PageHandlerCycles, ListsThatReRenderKeepAboutOneRoundsElements) {
                                  " row.title = ''; row.lastChild.click(); row.onmouseover();"
                                  " return [picked.join(','), row.title, row.className].join(' | ')"),
             L"r10 5 | 10 7 | 10 7");
-  ClosePage(window);
 }
 
 // A script and the text it answers; the page sweeps after each (its engine's collector looking at the
@@ -181,11 +175,8 @@ const CycleCase kHeldCases[] = {
     {"var d = document.getElementById('indoc'); return [d.mark, held.mark, holder.firstChild.mark].join(' ')", L"m h i"},
 };
 
-TEST(PageHandlerCycles, ElementsStillReachedKeepTheirHandlersListenersAndExpandosThroughTheCollection) {
-  PageHostTestSetUp();
-  PageFolder folder;
-  folder.Write("cycles.htm", kCyclesPage);
-  HWND window = OpenOnStandardEngine(folder, "cycles.htm");
+TEST_F(PageHandlerCycles, ElementsStillReachedKeepTheirHandlersListenersAndExpandosThroughTheCollection) {
+  HWND window = Open(kCyclesPage);
   ASSERT_TRUE(window);
   for (const CycleCase& test : kHeldCases) {
     EXPECT_EQ(EvaluateText(window, test.script), test.expected) << test.script;
@@ -210,7 +201,6 @@ TEST(PageHandlerCycles, ElementsStillReachedKeepTheirHandlersListenersAndExpando
   EXPECT_EQ(EvaluateText(window, "window.held = null; window.holder = null; return 'dropped'"), L"dropped");
   EXPECT_GE(StandInSweepPage(window), 0);
   EXPECT_EQ(StandInPageElementCount(window), before - 2);
-  ClosePage(window);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "testing/test_files.h"
+#include "testing/test_paths.h"
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "ui/container_flags.h"
@@ -42,6 +43,14 @@ class PageFolder {
   void Write(const std::string& name, const std::string& text) const {
     WriteTestFile(Path(name), text);
   }
+  // Writes a file of the source tree (a path below it: a library of the test data) into the folder under
+  // the name; false when it could not be read.
+  bool CopySourceFile(const std::string& name, const std::string& sourcePath) const {
+    std::string text;
+    if (!ReadTestFile(vyncc_testing::TestSourceDir() + "/" + sourcePath, &text)) return false;
+    Write(name, text);
+    return true;
+  }
   std::string Path(const std::string& name) const { return path_ + "\\" + name; }
   std::string Url(const std::string& name) const { return "vyn:" + Path(name); }
 
@@ -52,6 +61,9 @@ class PageFolder {
   }
   std::string path_;
 };
+
+// The knockout library of the test data (a path below the source tree, for PageFolder::CopySourceFile).
+constexpr char kKnockoutSource[] = "host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js";
 
 // Pumps this thread's messages until done() or the limit.
 template <typename Done>
