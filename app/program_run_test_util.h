@@ -250,7 +250,7 @@ inline std::string RunPageToEnd(const std::string& folder, DWORD timeoutMs) {
                     << ReadBytes(log);
     }
   }
-  EXPECT_EQ(0u, code) << std::hex << "0x" << code;
+  EXPECT_EQ(0u, code) << std::hex << "0x" << code << "; its log:\n" << ReadBytes(log);
   return ReadBytes(log);
 }
 
