@@ -203,10 +203,8 @@ bool Drag(int x, int y, int dx, int dy) {
 
 // The colour the screen shows at (x, y).
 COLORREF ColourAt(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return colour;
+  ScopedWindowDC screen(nullptr);
+  return GetPixel(screen.get(), x, y);
 }
 
 // The number of light pixels (every channel above 0xC0: the white title's
