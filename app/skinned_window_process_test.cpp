@@ -15,6 +15,7 @@
 #include "app/program_run_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "ui/skin_draw.h"
 
 namespace {
 
@@ -211,14 +212,8 @@ COLORREF ColourAt(int x, int y) {
 // letters) the screen shows in the rectangle (screen coordinates).
 int LightPixels(const RECT& area) {
   const int width = area.right - area.left, height = area.bottom - area.top;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  ScopedGdiObject bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
   ScopedWindowDC screen(nullptr);
   ScopedBitmapDC copy(screen.get(), bitmap.get());
   if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
