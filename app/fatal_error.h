@@ -45,6 +45,10 @@ constexpr char kErrorCaptionMacro[] = "%applicationname%";
 std::wstring FormatErrorBoxCaption();
 std::wstring FormatErrorBoxText(const char* description, DWORD code, const char* detail);
 
+// How long a fatal error's box waits for its OK before it closes itself and
+// the program ends as if it had been pressed.
+constexpr UINT kFatalErrorBoxMs = 30000;
+
 // Logs, shows the box and, when fatal or when the user did not press OK,
 // closes the application's instance identity, sets the process state to
 // ended and ends the process with the stored exit code (never 0 for a fatal

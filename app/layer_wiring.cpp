@@ -22,6 +22,7 @@
 //              script callbacks;
 //   media    - the voice engine's trace lines go to the process log;
 //   host     - the page host: its set-up and teardown (PageHostHooks), the
+//              error box of page errors the page was not told of, the
 //              container windows' browser (ContainerPageHost), their
 //              socket notices (to the TCP area), the page side
 //              of script calls (PageScriptSite) and the "vyn:" pages served
@@ -69,6 +70,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/fatal_error.h"
 #include "app/instance_identity.h"
 #include "app/loader.h"
 #include "app/startup_options.h"
@@ -78,6 +80,7 @@
 #include "host/behavior_image_queue.h"
 #include "host/container_object_audio.h"
 #include "host/page_host.h"
+#include "host/renderer.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_engine.h"
 #include "net/instance_command.h"
@@ -404,6 +407,10 @@ void AlertFailedSkinImage(void*, const char* title, const char* message) {
   CloseOwnedHandle(thread);
 }
 
+// A page error that the page was not told of: the container's error box,
+// not fatal (OK goes on, Cancel ends the process).
+void ReportPageError(DWORD code) { VYNCCError(nullptr, code, nullptr, FALSE); }
+
 void InstallSkinHostHooks() {
   SkinHostHooks hooks;
   hooks.browserObject = CapturedWindowBrowser;
@@ -423,6 +430,7 @@ void InstallLayerWiring() {
   // the container's hand-over answer then wraps.
   InstallPageHostSeams();
   SetPageHostHooks({nullptr, SetUpPageHost, TearDownPageHost});
+  SetPageErrorReporter(ReportPageError);
   SetPageLoader(LoadApplicationPage);
   SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   // Lives for the process: windows raise events until the process ends.

@@ -4,9 +4,12 @@
 // are told to it as they complete.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "runtime/blowfish.h"
+#include "runtime/blowfish_test_util.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -107,6 +110,59 @@ TEST(PageHostProcess, ThePageHearsWhenTheDocumentOfAContainerItMadeCompletes) {
   EXPECT_NE(text.find("[DOC] opened complete true true"), std::string::npos) << text;
   EXPECT_NE(text.find("[DOC] child complete true true"), std::string::npos) << text;
   CloseAndExpectZero(&program);
+}
+
+// The value of a field of a log line ("Erro: ", "URL: "), up to its line
+// end; "" when the line has none.
+std::string LoggedField(const std::string& log, const std::string& from, const char* field) {
+  const size_t at = log.find(field, from.empty() ? 0 : log.find(from));
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + strlen(field);
+  return log.substr(start, log.find_first_of("\r\n", start) - start);
+}
+
+// A script error of the application's page (a "vyn" window) is logged with
+// its message and address enciphered under the package password in force;
+// a page that does not hear of its error (no VYNOnScriptError) gets the
+// container's error box 0017, not fatal: OK lets the program go on, Cancel
+// ends it with the error's code.
+TEST(PageHostProcess, AScriptErrorThePageIsNotToldOfIsLoggedEncipheredAndShowsTheErrorBox) {
+  for (const int button : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    ScratchFolder folder("scripterror");
+    WriteLoader(folder, "Erro",
+                "setTimeout(function () { x.VYNLog('[ERR] throwing'); noSuchFunction(); }, 0);\r\n");
+    const std::string log = folder / "run.log";
+    Program program;
+    ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+    std::string text;
+    HWND box = program_run::WaitForDialog(&program, kStartTimeoutMs, &text, "VYNCC.0017");
+    ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+    EXPECT_NE(text.find("VYNCC.0017"), std::string::npos) << text;
+    ASSERT_TRUE(program_run::WaitForText(log, "Code: 80000017", 10000)) << program_run::ReadBytes(log);
+    const std::string logged = program_run::ReadBytes(log);
+    char password[kPackagePasswordSize] = {};
+    GetPackagePassword(password, 1);  // the program's own: no password is configured
+    const std::string message = LoggedField(logged, "*** ScriptError: Linha: ", "Erro: ");
+    const std::string url = LoggedField(logged, "*** ScriptError: Linha: ", "URL: ");
+    const size_t entry = logged.find("*** ScriptError: Linha: ");
+    ASSERT_NE(entry, std::string::npos) << logged;
+    const std::string entryText = logged.substr(entry, logged.find("URL: ", entry) - entry);
+    EXPECT_EQ(entryText.find("noSuchFunction"), std::string::npos) << "the message in the clear:\n" << entryText;
+    EXPECT_NE(DecryptFromBase64(message.c_str(), password).find("noSuchFunction"), std::string::npos)
+        << message << "\n" << logged;
+    const std::string address = DecryptFromBase64(url.c_str(), password);
+    EXPECT_EQ(address.size() >= 8 ? address.substr(address.size() - 8) : address, "main.htm") << logged;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (button == IDOK) {
+      // The page goes on and the window closes as usual.
+      CloseAndExpectZero(&program);
+    } else {
+      DWORD code = 0xFFFFFFFF;
+      ASSERT_TRUE(program.WaitForExit(10000, &code));
+      EXPECT_EQ(code, 0x80000017u);
+    }
+  }
 }
 
 }  // namespace

@@ -98,9 +98,8 @@ TEST(PageHostProcess, AScriptChangeIsLaidOutAndShownAndInlineElementsHaveBoxes) 
   bool red = false;
   for (DWORD start = GetTickCount(); !red && GetTickCount() - start < 5000; Sleep(50)) {
     SetForegroundWindow(window);
-    HDC screen = GetDC(nullptr);
-    red = GetPixel(screen, centre.x, centre.y) == RGB(255, 0, 0);
-    ReleaseDC(nullptr, screen);
+    ScopedWindowDC screen(nullptr);
+    red = GetPixel(screen.get(), centre.x, centre.y) == RGB(255, 0, 0);
   }
   EXPECT_TRUE(red);
   PostMessageA(window, WM_CLOSE, 0, 0);

@@ -250,7 +250,7 @@ inline std::string RunPageToEnd(const std::string& folder, DWORD timeoutMs) {
                     << ReadBytes(log);
     }
   }
-  EXPECT_EQ(0u, code) << std::hex << "0x" << code;
+  EXPECT_EQ(0u, code) << std::hex << "0x" << code << "; its log:\n" << ReadBytes(log);
   return ReadBytes(log);
 }
 
@@ -359,10 +359,8 @@ inline bool WaitForCentreColour(HWND window, COLORREF colour, DWORD timeoutMs) {
   ClientToScreen(window, &centre);
   for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
     SetForegroundWindow(window);
-    HDC screen = GetDC(nullptr);
-    const COLORREF shown = GetPixel(screen, centre.x, centre.y);
-    ReleaseDC(nullptr, screen);
-    if (shown == colour) return true;
+    ScopedWindowDC screen(nullptr);
+    if (GetPixel(screen.get(), centre.x, centre.y) == colour) return true;
   }
   return false;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/program_run_test_util.h"
+#include "runtime/scoped_handle.h"
 #include "media/sound_wav.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_test_util.h"
@@ -519,27 +520,24 @@ int AudioPort(const std::string& message) {
 class HeldPort {
  public:
   explicit HeldPort(int port) : socket_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-    if (socket_ == INVALID_SOCKET) return;
+    if (!socket_) return;
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<u_short>(port));
     for (int tries = 0; tries < 600; ++tries) {
-      if (bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+      if (bind(socket_.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
         bound_ = true;
         return;
       }
       Sleep(100);
     }
   }
-  ~HeldPort() {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-  }
   HeldPort(const HeldPort&) = delete;
   HeldPort& operator=(const HeldPort&) = delete;
   bool bound() const { return bound_; }
 
  private:
-  SOCKET socket_;
+  ScopedSocket socket_;
   bool bound_ = false;
 };
 

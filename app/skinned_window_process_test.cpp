@@ -14,6 +14,8 @@
 
 #include "app/program_run_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/scoped_handle.h"
+#include "ui/skin_draw.h"
 
 namespace {
 
@@ -40,7 +42,16 @@ constexpr COLORREF kTitleBlue = RGB(0x33, 0x66, 0xCC);
 // the extents, a title layer that moves the window, a red close layer,
 // a maximized state set without the close layer, and two sets a page may
 // choose instead: "compact" without the close layer, "wide" with it.
-std::string SkinClass(const char* name) {
+// With `titled`, the skin also draws the window's title in white in its
+// title strip (x 6 to 306).
+std::string SkinClass(const char* name, bool titled = false) {
+  const std::string titleLook = titled ? "\t\tfont\r\n"
+                                         "\t\t\theight: 16\r\n"
+                                         "\ttitle.active\r\n"
+                                         "\t\tcolor.fore: FFFFFF\r\n"
+                                         "\ttitle.inactive\r\n"
+                                         "\t\tcolor.fore: FFFFFF\r\n"
+                                       : "";
   return std::string("@define ") + name + " as public\r\n"
          "\tlayer1\r\n"
          "\t\tname: frame\r\n"
@@ -102,7 +113,8 @@ std::string SkinClass(const char* name) {
          "\t\t\tlayer3\r\n"
          "\t\t\t\tpadding: 366,8,14,276\r\n"
          "\ttitle\r\n"
-         "\t\tposition: 6,6,300,24\r\n"
+         "\t\tposition: 6,6,300,24\r\n" +
+         titleLook +
          "\textents\r\n"
          "\t\tmin\r\n"
          "\t\t\ttracking: 200,150\r\n"
@@ -154,9 +166,10 @@ const char kEventScript[] =
 // that logs its events and runs start-up script once it has placed its
 // window.
 struct FramePage {
-  explicit FramePage(const char* name, const std::string& startScript = "") : folder(name) {
+  explicit FramePage(const char* name, const std::string& startScript = "", bool titled = false) : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Frame\r\n\tid: 9\r\n");
-    program_run::WriteBytes(folder / "main.hdc", SkinClass("#vyncc.loader") + SkinClass("#framewindow"));
+    program_run::WriteBytes(folder / "main.hdc",
+                            SkinClass("#vyncc.loader", titled) + SkinClass("#framewindow", titled));
     char place[160];
     snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
     std::string child = folder / "child.htm";
@@ -191,10 +204,36 @@ bool Drag(int x, int y, int dx, int dy) {
 
 // The colour the screen shows at (x, y).
 COLORREF ColourAt(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return colour;
+  ScopedWindowDC screen(nullptr);
+  return GetPixel(screen.get(), x, y);
+}
+
+// The number of light pixels (every channel above 0xC0: the white title's
+// letters) the screen shows in the rectangle (screen coordinates).
+int LightPixels(const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
+  ScopedWindowDC screen(nullptr);
+  ScopedBitmapDC copy(screen.get(), bitmap.get());
+  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
+  GdiFlush();
+  int light = 0;
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    const DWORD p = pixels[i];
+    if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++light;
+  }
+  return light;
+}
+
+// Waits until the screen shows light pixels in the rectangle (or none).
+bool WaitForLight(const RECT& area, bool some) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < kEventTimeoutMs; Sleep(50)) {
+    const int light = LightPixels(area);
+    if (light >= 0 && (light > 0) == some) return true;
+  }
+  return false;
 }
 
 // The red close layer, as the screen shows it at (x, y).
@@ -214,8 +253,8 @@ class SkinnedWindowProcess : public ::testing::Test {
   // stem, with the start-up script) and waits until the page placed its
   // window. The fixture keeps the page until the program has ended, so that
   // its folder goes whole: the running program holds its log open.
-  void Start(const char* name, const std::string& startScript = "") {
-    page_ = std::make_unique<FramePage>(name, startScript);
+  void Start(const char* name, const std::string& startScript = "", bool titled = false) {
+    page_ = std::make_unique<FramePage>(name, startScript, titled);
     ASSERT_TRUE(program_.Start("log(" + page_->log + ") " + Quoted(page_->folder / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(page_->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
     // The main window has the page's title (a window the page opens has its own).
@@ -520,6 +559,33 @@ TEST_F(SkinnedWindowProcess, TheContainerCursorIsShownOverThePageView) {
 // A window opened with deny-close shows its close layer disabled (not
 // drawn); the main window beside it shows its own; the opener hears that the
 // opened window's page is ready.
+// The skin draws the window's title; a title the page sets is drawn at once
+// (the title strip repaints as the window's text changes), with nothing
+// else on the screen changing to bring a paint.
+TEST_F(SkinnedWindowProcess, ATitleThePageSetsIsDrawnInTheSkinsTitleAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start("frame-title",
+                                "VYNOnKeyDown = function (container, key) {\r\n"
+                                "  x.VYNSetWindowTitleBarText('WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW');\r\n"
+                                "  L('[TITLE] set');\r\n"
+                                "};\r\n",
+                                true));
+  // The short title "Frame" at the strip's start, nothing where a long one
+  // would reach; the page's view takes the keys.
+  const RECT start = {kLeft + 8, kTop + 8, kLeft + 40, kTop + 28};
+  const RECT further = {kLeft + 120, kTop + 8, kLeft + 290, kTop + 28};
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
+  ASSERT_TRUE(WaitForLight(start, true)) << "the short title is not drawn\n" << Describe();
+  ASSERT_TRUE(WaitForLight(further, false)) << Describe();
+
+  ASSERT_TRUE(Xdo("type a"));
+  ASSERT_TRUE(WaitFor("[TITLE] set")) << Log();
+  EXPECT_TRUE(WaitForLight(further, true)) << "the new title is not drawn\n" << Describe();
+  char text[64] = {};
+  GetWindowTextA(window_, text, sizeof(text));
+  EXPECT_STREQ(text, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+}
+
 TEST_F(SkinnedWindowProcess, AWindowMadeWithDenyCloseShowsItsCloseLayerDisabled) {
   ASSERT_NO_FATAL_FAILURE(Start("frame-denyclose", "L('[OPEN] denied ' + open('denied', 0x20000 | 2));\r\n"));
   ASSERT_TRUE(WaitFor("[OPEN] denied 0")) << Log();

@@ -345,17 +345,12 @@ TEST(StartupParts, SkinLabelsAreRichTextFadedWhenDisabledAndAFailedImageIsAlerte
 // The colour at the middle of a picture file (.bmp); CLR_INVALID when it
 // cannot be read.
 COLORREF ColourInTheMiddleOf(const std::string& path) {
-  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ScopedGdiObject bitmap(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   if (!bitmap) return CLR_INVALID;
   BITMAP info = {};
-  GetObjectA(bitmap, sizeof(info), &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  const COLORREF colour = GetPixel(dc, info.bmWidth / 2, info.bmHeight / 2);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return colour;
+  GetObjectA(bitmap.get(), sizeof(info), &info);
+  ScopedBitmapDC dc(nullptr, bitmap.get());
+  return GetPixel(dc.get(), info.bmWidth / 2, info.bmHeight / 2);
 }
 
 // A capture of the page's window holds the page: its screenshot shows the

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/fatal_error.h"
 #include "app/layer_wiring.h"
 #include "app/page_host_hooks.h"
 #include "app/program_run_test_util.h"
@@ -122,6 +123,27 @@ TEST(StartupProcess, ALoaderPageWithoutDefinitionsStopsALoaderScriptDoesNot) {
   Program program;
   ASSERT_TRUE(program.Start("log(" + (folder / "htm.log") + ") " + Quoted(folder / "main.htm")));
   EXPECT_EQ(ExpectFatalBox(&program, "VYNCC.0019"), 0x80000019u);
+}
+
+// A fatal start-up error ends the program with its code even when nobody
+// answers its box (a program started with nobody at the screen does not
+// stay behind it): the loader page's definition file is missing.
+TEST(StartupProcess, AMissingDefinitionFileEndsTheProgramWithItsErrorWhenNobodyAnswersTheBox) {
+  ScratchFolder folder("nodefs");
+  ASSERT_TRUE(program_run::WriteBytes(folder / "main.htm", kLoaderPage));
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  std::string text;
+  EXPECT_NE(program_run::WaitForDialog(&program, kStartTimeoutMs, &text, "VYNCC.0019"), nullptr)
+      << program_run::ReadBytes(log);
+  EXPECT_NE(text.find("VYNCC.0019"), std::string::npos) << text;
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(kFatalErrorBoxMs + 30000, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(code, 0x80000019u);
+  const std::string logged = program_run::ReadBytes(log);
+  EXPECT_NE(logged.find("Code: 80000019"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("VYNCCError: the box was not answered in 30 seconds"), std::string::npos) << logged;
 }
 
 // opt(naked) would take the executable's identity without checking what it

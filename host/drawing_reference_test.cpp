@@ -34,6 +34,7 @@
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_image.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/host_tool_test_util.h"
 #include "testing/test_paths.h"
 
@@ -92,11 +93,10 @@ const std::map<std::string, Picture>& ChromiumPictures() {
     if (!host_tools::ReadWholeFile(PictureFolder() + page + ".png", &bytes)) continue;
     stand_in::DecodedImage decoded;
     if (!stand_in::DecodePageImage(bytes, &decoded)) continue;
-    HDC screen = GetDC(nullptr);
+    ScopedGdiObject bitmap(decoded.bitmap);
+    ScopedWindowDC screen(nullptr);
     Picture picture;
-    if (PixelsOf(screen, decoded.bitmap, decoded.width, decoded.height, &picture)) pictures[page] = picture;
-    ReleaseDC(nullptr, screen);
-    DeleteObject(decoded.bitmap);
+    if (PixelsOf(screen.get(), decoded.bitmap, decoded.width, decoded.height, &picture)) pictures[page] = picture;
   }
   return pictures;
 }
@@ -138,18 +138,16 @@ Picture OurPicture(const std::string& page) {
   stand_in::PageLayout layout(L"file:///C:/page.htm", [](const std::wstring&, std::string*) { return false; });
   layout.SetRoot(root);
   layout.Layout(kViewWidth, kViewHeight);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, kViewWidth, kViewHeight);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  const RECT view = {0, 0, kViewWidth, kViewHeight};
-  FillRect(dc, &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  layout.Paint(dc, view, POINT{0, 0}, 0);
-  SelectObject(dc, old);
-  PixelsOf(dc, bitmap, kViewWidth, kViewHeight, &picture);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  ScopedWindowDC screen(nullptr);
+  ScopedMemoryDC dc(CreateCompatibleDC(screen.get()));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen.get(), kViewWidth, kViewHeight));
+  {
+    ScopedSelectObject selected(dc.get(), bitmap.get());
+    const RECT view = {0, 0, kViewWidth, kViewHeight};
+    FillRect(dc.get(), &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    layout.Paint(dc.get(), view, POINT{0, 0}, 0);
+  }
+  PixelsOf(dc.get(), static_cast<HBITMAP>(bitmap.get()), kViewWidth, kViewHeight, &picture);
   WriteBmp(picture, PictureFolder() + page + "_ours.bmp");
   return picture;
 }
@@ -246,16 +244,14 @@ Picture WindowPicture(HWND window) {
   Picture picture;
   RECT client = {};
   GetClientRect(window, &client);
-  HDC source = GetDC(window);
-  HDC dc = CreateCompatibleDC(source);
-  HBITMAP bitmap = CreateCompatibleBitmap(source, client.right, client.bottom);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  BitBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
-  SelectObject(dc, old);
-  PixelsOf(dc, bitmap, client.right, client.bottom, &picture);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(window, source);
+  ScopedWindowDC source(window);
+  ScopedMemoryDC dc(CreateCompatibleDC(source.get()));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(source.get(), client.right, client.bottom));
+  {
+    ScopedSelectObject selected(dc.get(), bitmap.get());
+    BitBlt(dc.get(), 0, 0, client.right, client.bottom, source.get(), 0, 0, SRCCOPY);
+  }
+  PixelsOf(dc.get(), static_cast<HBITMAP>(bitmap.get()), client.right, client.bottom, &picture);
   return picture;
 }
 

@@ -12,6 +12,7 @@
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -36,18 +37,12 @@ class Drawn {
     info.bmiHeader.biHeight = -kHeight;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
+    bitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+    dc_ = std::make_unique<ScopedBitmapDC>(nullptr, bitmap_.get());
     RECT all = {0, 0, kWidth, kHeight};
-    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    layout_->Paint(dc_, all, POINT{0, 0});
+    FillRect(dc_->get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    layout_->Paint(dc_->get(), all, POINT{0, 0});
     GdiFlush();
-  }
-  ~Drawn() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
   }
   COLORREF At(int x, int y) const {
     const DWORD pixel = bits_[y * kWidth + x];
@@ -74,9 +69,8 @@ class Drawn {
   unsigned serial_ = 1;
   std::shared_ptr<stand_in::DomNode> root_;
   std::unique_ptr<stand_in::PageLayout> layout_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  ScopedGdiObject bitmap_;
+  std::unique_ptr<ScopedBitmapDC> dc_;  // holds bitmap_ selected (goes first)
   DWORD* bits_ = nullptr;
 };
 

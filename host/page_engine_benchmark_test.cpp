@@ -21,6 +21,7 @@
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 #include "testing/test_files.h"
 #include "testing/test_paths.h"
 
@@ -213,11 +214,13 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
     layout.Layout(800, 600);
     stand_in::DomNode* cell = stand_in::DomFindById(root.get(), "c1000");
     ASSERT_TRUE(cell);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 600);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    ScopedGdiObject bitmap;
+    {
+      ScopedWindowDC screen(nullptr);
+      bitmap.reset(CreateCompatibleBitmap(screen.get(), 800, 600));
+    }
+    ScopedBitmapDC drawing(nullptr, bitmap.get());
+    HDC dc = drawing.get();
     const RECT view = {0, 0, 800, 600};
     // A change of one cell's text lays out only that part again; a change
     // of unknown place reads the whole tree again.
@@ -241,9 +244,6 @@ TEST(PageEngineBenchmark, DISABLED_FirstPaintRelayoutAndMemory) {
              figures.total, figures.build, figures.render, figures.measure,
              figures.measured, figures.fonts, Milliseconds(before, after));
     }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
   }
 
   // What of it the element tree holds and what the layout adds: the private
@@ -666,8 +666,9 @@ bool MeasurePageMemoryApart(const char* engine, EngineFigures* figures) {
   std::string command = std::string("\"") + exe +
                         "\" --gtest_also_run_disabled_tests --gtest_filter=PageEngineBenchmark.DISABLED_PageMemoryOfOneEngine";
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  ScopedHandle readEnd, writeEnd;
+  if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) return false;
+  HANDLE read = readEnd.get(), write = writeEnd.get();
   SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
@@ -680,7 +681,7 @@ bool MeasurePageMemoryApart(const char* engine, EngineFigures* figures) {
   const BOOL started =
       CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   SetEnvironmentVariableA(kMemoryEngineVariable, nullptr);
-  CloseHandle(write);
+  writeEnd.reset();
   std::string output;
   if (started) {
     // Read as it comes until the program ends (a bound for a hang: it is ended then).
@@ -699,10 +700,9 @@ bool MeasurePageMemoryApart(const char* engine, EngineFigures* figures) {
         ended = true;
       }
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CloseOwnedHandle(process.hThread);
+    CloseOwnedHandle(process.hProcess);
   }
-  CloseHandle(read);
   bool measured = false;
   for (size_t at = 0; at < output.size();) {
     size_t end = output.find('\n', at);

@@ -10,6 +10,7 @@
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/mutation_runner.h"
 #include "testing/test_paths.h"
 
@@ -31,18 +32,18 @@ mutation::Verdict ReadPage(const uint8_t* data, size_t size) {
                               [](const std::wstring&, std::string*) { return false; });
   layout.SetRoot(root);
   layout.Layout(320, 240);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 320, 240);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  const RECT area = {0, 0, 320, 240};
-  layout.Paint(dc, area, POINT{0, 0});
-  std::string cursor;
-  layout.SerialAt(20, 20, &cursor);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  {
+    ScopedGdiObject bitmap;
+    {
+      ScopedWindowDC screen(nullptr);
+      bitmap.reset(CreateCompatibleBitmap(screen.get(), 320, 240));
+    }
+    ScopedBitmapDC dc(nullptr, bitmap.get());
+    const RECT area = {0, 0, 320, 240};
+    layout.Paint(dc.get(), area, POINT{0, 0});
+    std::string cursor;
+    layout.SerialAt(20, 20, &cursor);
+  }
   // Selectors of every kind matched over the damaged tree.
   for (const char* selectors : {"div p, *:nth-child(2n+1) > span ~ b", "body :empty + *:not(.x)",
                                 "[id] *:last-of-type, table td:nth-last-of-type(-n+3)"}) {

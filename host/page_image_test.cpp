@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 #include "testing/test_files.h"
 #include "testing/test_paths.h"
 
@@ -47,33 +49,27 @@ class DrawnImage {
     layout_->Layout(64, 64);
     box_ = {};
     layout_->BoxOf(stand_in::DomFindById(root_.get(), "i")->serial, &box_);
-    HDC screen = GetDC(nullptr);
-    dc_ = CreateCompatibleDC(screen);
-    bitmap_ = CreateCompatibleBitmap(screen, 64, 64);
-    ReleaseDC(nullptr, screen);
-    old_ = SelectObject(dc_, bitmap_);
+    {
+      ScopedWindowDC screen(nullptr);
+      bitmap_.reset(CreateCompatibleBitmap(screen.get(), 64, 64));
+    }
+    dc_ = std::make_unique<ScopedBitmapDC>(nullptr, bitmap_.get());
     const RECT area = {0, 0, 64, 64};
-    FillRect(dc_, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    layout_->Paint(dc_, area, POINT{0, 0});
-  }
-  ~DrawnImage() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
+    FillRect(dc_->get(), &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    layout_->Paint(dc_->get(), area, POINT{0, 0});
   }
   LONG Width() const { return box_.right - box_.left; }
   LONG Height() const { return box_.bottom - box_.top; }
   // A pixel of the image (x, y within its box; a line's strut may put the
   // image below the page's top).
-  COLORREF Pixel(int x, int y) const { return GetPixel(dc_, box_.left + x, box_.top + y); }
+  COLORREF Pixel(int x, int y) const { return GetPixel(dc_->get(), box_.left + x, box_.top + y); }
 
  private:
   std::shared_ptr<stand_in::DomNode> root_;
   std::unique_ptr<stand_in::PageLayout> layout_;
   RECT box_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  ScopedGdiObject bitmap_;
+  std::unique_ptr<ScopedBitmapDC> dc_;  // holds bitmap_ selected (goes first)
 };
 
 class PageImageTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -448,11 +449,13 @@ TEST_F(PageLayoutPageTest, AButtonThePageStylesIsDrawnInItsColours) {
   GetClientRect(button, &client);
   ASSERT_EQ(client.right, 100);
   ASSERT_EQ(client.bottom, 40);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bitmap);
+  ScopedGdiObject bitmap;
+  {
+    ScopedWindowDC screen(nullptr);
+    bitmap.reset(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+  }
+  ScopedBitmapDC picture(nullptr, bitmap.get());
+  HDC dc = picture.get();
   SendMessageA(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
   EXPECT_TRUE(Near(GetPixel(dc, 10, 5), RGB(0x2e, 0x7d, 0x32)));
   EXPECT_TRUE(Near(GetPixel(dc, 0, 0), RGB(255, 255, 255)));
@@ -461,9 +464,6 @@ TEST_F(PageLayoutPageTest, AButtonThePageStylesIsDrawnInItsColours) {
     for (int x = 30; x < 70 && !letters; ++x) letters = Near(GetPixel(dc, x, y), RGB(255, 255, 255));
   }
   EXPECT_TRUE(letters);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
   SendMessageA(button, BM_CLICK, 0, 0);
   EXPECT_EQ(EvaluateNumber(window, "return window.pressed"), 1);
   ClosePage(window);
@@ -575,10 +575,8 @@ TEST_F(PageLayoutPageTest, TheWheelAndKeysScrollTheBoxUnderThePointerThenThePage
     return found;
   };
   auto shows = [](HWND control) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetWindowRgn(control, region);
-    DeleteObject(region);
-    return kind != NULLREGION;
+    ScopedGdiObject region(CreateRectRgn(0, 0, 0, 0));
+    return GetWindowRgn(control, static_cast<HRGN>(region.get())) != NULLREGION;
   };
   auto before = fields();
   ASSERT_EQ(2u, before.size());

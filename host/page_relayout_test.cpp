@@ -12,6 +12,7 @@
 
 #include "host/stand_in/stand_in_dom.h"
 #include "host/stand_in/stand_in_layout.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -435,21 +436,18 @@ std::vector<DWORD> Pixels(stand_in::PageLayout* layout) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ScopedGdiObject bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ScopedBitmapDC drawing(nullptr, bitmap.get());
+  HDC dc = drawing.get();
   std::vector<DWORD> pixels;
   if (dc && bitmap && bits) {
-    HGDIOBJ old = SelectObject(dc, bitmap);
     const RECT view = {0, 0, Page::kWidth, Page::kHeight};
     FillRect(dc, &view, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     layout->Paint(dc, view, POINT{0, 0});
     GdiFlush();
     const DWORD* at = static_cast<const DWORD*>(bits);
     pixels.assign(at, at + Page::kWidth * Page::kHeight);
-    SelectObject(dc, old);
   }
-  if (bitmap) DeleteObject(bitmap);
-  if (dc) DeleteDC(dc);
   return pixels;
 }
 

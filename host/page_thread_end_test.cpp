@@ -13,6 +13,7 @@
 #include "host/page_host_test_support.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "script/area_containers.h"
+#include "runtime/scoped_handle.h"
 #include "script/area_windows.h"
 #include "script/vyncc_object.h"
 
@@ -77,7 +78,8 @@ TEST_F(PageThreadEndTest, APageThreadThatClosesItsPageWhileItsScriptRunsEndsAndG
     ASSERT_TRUE(window) << "round " << round;
     const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     ASSERT_NE(threadId, GetCurrentThreadId());
-    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, threadId);
+    ScopedHandle owned(OpenThread(SYNCHRONIZE, FALSE, threadId));
+    HANDLE thread = owned.get();
     ASSERT_TRUE(thread);
     ASSERT_TRUE(WaitPageReady(window)) << "round " << round;
     EXPECT_EQ(EvaluateNumber(window, "return kept.length"), 50);
@@ -87,7 +89,6 @@ TEST_F(PageThreadEndTest, APageThreadThatClosesItsPageWhileItsScriptRunsEndsAndG
     VariantClear(&ignored);
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 15000))
         << "round " << round << ": the page's thread did not end";
-    CloseHandle(thread);
     EXPECT_FALSE(IsWindow(window));
   }
   // The retired contexts held the pages' objects: all are gone.

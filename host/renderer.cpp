@@ -17,6 +17,7 @@
 #include "host/new_window.h"
 #include "host/page_host.h"
 #include "host/stand_in/stand_in_engine.h"
+#include "runtime/blowfish.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
@@ -47,6 +48,21 @@ CVYNDispatchEx* BareContainerObject(const ContainerPointer& container) {
                                 MemberListResolver, nullptr, kDispNamed);
 }
 ContainerObjectFactory volatile g_containerObjectFactory = BareContainerObject;
+
+void LogPageError(DWORD code) { LogPrintf("*** VYNCCError: %08X (no error box installed)", static_cast<unsigned>(code)); }
+PageErrorReporter volatile g_pageErrorReporter = LogPageError;
+
+// A page's error code when its page was not called.
+constexpr DWORD kPageScriptErrorCode = 0x80000017;
+
+// The text enciphered under the package password in force, as Base64 ("" when
+// it cannot be enciphered: the text never reaches the log in the clear).
+std::string EncipheredForLog(const std::string& text, const char* password) {
+  char* enciphered = EncryptToBase64(text.c_str(), password);
+  std::string out = enciphered ? enciphered : "";
+  MemFree(enciphered);
+  return out;
+}
 
 // The ANSI text of an event value, trimmed; empty for non-texts.
 std::string EventText(const VARIANT* value) {
@@ -664,10 +680,17 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
   LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnScriptError", &values, nullptr, kAPCInterpretAnswer,
                                   nullptr, 0, nullptr, &container);
   if (IsVyn()) {
-    // The message and address stay out of the log: pages may carry private text.
-    LogPrintf("*** ScriptError: Linha: %d\r\nCaracter: %d\r\nCódigo: %08x\r\n", static_cast<int>(line),
-              static_cast<int>(character), static_cast<unsigned>(code));
-    if (answer == kAPCNotDelivered) LogPrintf("*** VYNCCError: 0x80000017 (script error not reported to the page)");
+    // The message and address reach the log enciphered under the package
+    // password: the application's pages may carry private text.
+    char password[129] = {};
+    GetPackagePassword(password, 0);
+    const std::string shownMessage = EncipheredForLog(message, password);
+    const std::string shownUrl = EncipheredForLog(url, password);
+    SecureZeroMemory(password, sizeof(password));
+    LogPrintf("*** ScriptError: Linha: %d\r\nCaracter: %d\r\nErro: %s\r\nC\xf3" "digo: %08x\r\nURL: %s\r\n",
+              static_cast<int>(line), static_cast<int>(character), shownMessage.c_str(), static_cast<unsigned>(code),
+              shownUrl.c_str());
+    if (answer == kAPCNotDelivered) g_pageErrorReporter(kPageScriptErrorCode);
   }
   if (out) {
     VariantClear(out);
@@ -884,6 +907,8 @@ IUnknown* CreateBrowserObject() {
 void SetContainerObjectFactory(ContainerObjectFactory factory) {
   g_containerObjectFactory = factory ? factory : BareContainerObject;
 }
+
+void SetPageErrorReporter(PageErrorReporter reporter) { g_pageErrorReporter = reporter ? reporter : LogPageError; }
 
 CVYNRenderer* HoldContainerRenderer(const ContainerPointer& container) {
   ContainerPointer copy(container);

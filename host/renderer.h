@@ -234,6 +234,14 @@ IUnknown* CreateBrowserObject();
 typedef CVYNDispatchEx* (*ContainerObjectFactory)(const ContainerPointer& container);
 void SetContainerObjectFactory(ContainerObjectFactory factory);
 
+// The container's error box for an error of a page that the page could not
+// be told of (a script error of a "vyn" page without its error event): the
+// code 0x80000017, no text, not fatal, so OK goes on and Cancel ends the
+// process (start-up installs the program's error box; without one the error
+// is only logged). Runs on the page's thread, which waits for the user.
+typedef void (*PageErrorReporter)(DWORD code);
+void SetPageErrorReporter(PageErrorReporter reporter);
+
 // The renderer of a container, or null (no reference added: for the
 // container's own thread, where the renderer cannot go away meanwhile).
 CVYNRenderer* ContainerRenderer(const ContainerPointer& container);

@@ -31,7 +31,7 @@ volatile LONG g_exitCode = 0;
 
 // Exit threads started and not yet waited for.
 SRWLOCK g_exitThreadsLock = SRWLOCK_INIT;
-std::vector<HANDLE> g_exitThreads;
+std::vector<ScopedHandle> g_exitThreads;
 
 // Flag 0x100: the delivery leaves out the container argument.
 constexpr DWORD kDeliverNoContainerArg = 0x100;
@@ -123,7 +123,7 @@ bool VYNCCRequestExit(bool immediate) {
     return false;
   if (HANDLE thread = CreateThread(nullptr, 0, ExitSequenceThread, nullptr, 0, nullptr)) {
     AcquireSRWLockExclusive(&g_exitThreadsLock);
-    g_exitThreads.push_back(thread);
+    g_exitThreads.emplace_back(thread);
     ReleaseSRWLockExclusive(&g_exitThreadsLock);
   }
   return true;
@@ -131,11 +131,12 @@ bool VYNCCRequestExit(bool immediate) {
 
 void VYNCCWaitForExitThreads(DWORD milliseconds) {
   AcquireSRWLockExclusive(&g_exitThreadsLock);
-  std::vector<HANDLE> threads;
+  std::vector<ScopedHandle> threads;
   threads.swap(g_exitThreads);
   ReleaseSRWLockExclusive(&g_exitThreadsLock);
   const ULONGLONG until = GetTickCount64() + milliseconds;
-  for (HANDLE thread : threads) {
+  for (const ScopedHandle& owned : threads) {
+    HANDLE thread = owned.get();
     // Messages sent to this thread's windows are answered meanwhile: the
     // thread may be closing them.
     DWORD waited;
@@ -148,7 +149,6 @@ void VYNCCWaitForExitThreads(DWORD milliseconds) {
       PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
     if (waited != WAIT_OBJECT_0) LogPrintf("VYNCCWaitForExitThreads: an exit thread has not ended");
-    CloseHandle(thread);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -31,7 +33,11 @@ class ScratchFolder {
     // Wine gives process ids again: a folder of the same name left by an
     // earlier run that was stopped goes first.
     RemoveTree(path_);
-    CreateDirectoryA(path_.c_str(), nullptr);
+    // A folder that could not be made fresh would hand the test what an
+    // earlier run left in it.
+    if (!CreateDirectoryA(path_.c_str(), nullptr)) {
+      ADD_FAILURE() << "the scratch folder " << path_ << " could not be made (error " << GetLastError() << ")";
+    }
   }
   ~ScratchFolder() { RemoveTree(path_); }
   const std::string& Path() const { return path_; }

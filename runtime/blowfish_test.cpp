@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/base64.h"
+#include "runtime/blowfish_test_util.h"
 #include "runtime/heap.h"
 
 namespace {
@@ -199,16 +200,6 @@ TEST(BlowfishTest, RefusedLengthsAndArguments) {
   EXPECT_EQ(0, BlowfishEncryptBuffer(1, 16, nullptr, in, out, kBlowfishCBC));
   EXPECT_EQ(0, BlowfishDecryptBuffer(1, 16, "k", nullptr, out, kBlowfishCBC));
   EXPECT_EQ(0, BlowfishInit("k", &context, 0));
-}
-
-std::string DecryptFromBase64(const char* text, const char* key) {
-  std::vector<uint8_t> bytes(Base64DecodedSize(text) + 1);
-  Base64DecodeState state = {};
-  size_t n = Base64Decode(&state, text, bytes.data(), bytes.size());
-  EXPECT_EQ(0u, n % 8);
-  EXPECT_EQ(1, BlowfishDecryptBuffer(std::strlen(key), n, key, bytes.data(), bytes.data(),
-                                     kBlowfishCBC));
-  return std::string(reinterpret_cast<char*>(bytes.data()));
 }
 
 TEST(BlowfishTest, EncryptToBase64PadsOneToEightBytes) {

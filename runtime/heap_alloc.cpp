@@ -9,6 +9,7 @@
 // never left out of a link.
 #include "runtime/heap.h"
 #include "runtime/heap_pages.h"
+#include "runtime/locks.h"
 
 #include <cstring>
 #include <new>
@@ -108,10 +109,9 @@ struct CachedPages {
 };
 
 struct PageCache {
-  CRITICAL_SECTION lock;
+  CriticalSection lock;
   CachedPages slots[kPageCacheSlots];
   int count = 0;
-  PageCache() { InitializeCriticalSection(&lock); }
 };
 
 PageCache& Pages() {
@@ -147,7 +147,7 @@ void* MemAllocPages(size_t size) {
   void* block = nullptr;
   int stale = 0;
   {
-    EnterCriticalSection(&cache.lock);
+    SectionLock lock(cache.lock);
     // The most recently freed block of the size (its pages are the warmest).
     for (int i = cache.count - 1; i >= 0; --i) {
       if (cache.slots[i].size != whole) continue;
@@ -156,7 +156,6 @@ void* MemAllocPages(size_t size) {
       break;
     }
     if (cache.count) stale = TakeIdle(cache, GetTickCount64(), kPageCacheIdleMs, idle);
-    LeaveCriticalSection(&cache.lock);
   }
   ReleaseBlocks(idle, stale);
   if (!block) block = VirtualAlloc(nullptr, whole, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
@@ -180,14 +179,13 @@ void MemFreePages(void* block, size_t size) {
   void* idle[kPageCacheSlots + 1];
   int stale = 0;
   {
-    EnterCriticalSection(&cache.lock);
+    SectionLock lock(cache.lock);
     const ULONGLONG now = GetTickCount64();
     stale = TakeIdle(cache, now, kPageCacheIdleMs, idle);
     if (cache.count < kPageCacheSlots) {
       cache.slots[cache.count++] = {block, whole, now};
       block = nullptr;
     }
-    LeaveCriticalSection(&cache.lock);
   }
   if (block) idle[stale++] = block;  // the cache is full
   ReleaseBlocks(idle, stale);
@@ -195,18 +193,18 @@ void MemFreePages(void* block, size_t size) {
 
 int MemCachedPageBlocks() {
   PageCache& cache = Pages();
-  EnterCriticalSection(&cache.lock);
-  int count = cache.count;
-  LeaveCriticalSection(&cache.lock);
-  return count;
+  SectionLock lock(cache.lock);
+  return cache.count;
 }
 
 void MemReleaseIdlePages(DWORD idleMs) {
   PageCache& cache = Pages();
   void* idle[kPageCacheSlots];
-  EnterCriticalSection(&cache.lock);
-  int stale = TakeIdle(cache, GetTickCount64(), idleMs, idle);
-  LeaveCriticalSection(&cache.lock);
+  int stale = 0;
+  {
+    SectionLock lock(cache.lock);
+    stale = TakeIdle(cache, GetTickCount64(), idleMs, idle);
+  }
   ReleaseBlocks(idle, stale);
 }
 

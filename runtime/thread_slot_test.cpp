@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "testing/thread_end.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST(ThreadSlotTest, ReachingTheObjectKeepsTheLastError) {
 TEST(ThreadSlotTest, ThreadsStartingTogetherEachGetTheirOwn) {
   static ThreadSlot<std::string> fresh;
   constexpr int kThreads = 8;
-  HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ScopedHandle startEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE start = startEvent.get();
   struct Context {
     HANDLE start;
     int number;
@@ -113,10 +115,12 @@ TEST(ThreadSlotTest, ThreadsStartingTogetherEachGetTheirOwn) {
     }
   };
   Context contexts[kThreads];
+  ScopedHandle owned[kThreads];
   HANDLE threads[kThreads];
   for (int i = 0; i < kThreads; ++i) {
     contexts[i] = {start, i};
-    threads[i] = CreateThread(nullptr, 0, &Thread::Run, &contexts[i], 0, nullptr);
+    owned[i].reset(CreateThread(nullptr, 0, &Thread::Run, &contexts[i], 0, nullptr));
+    threads[i] = owned[i].get();
     ASSERT_NE(nullptr, threads[i]);
   }
   SetEvent(start);
@@ -125,9 +129,7 @@ TEST(ThreadSlotTest, ThreadsStartingTogetherEachGetTheirOwn) {
     DWORD code = 1;
     GetExitCodeThread(thread, &code);
     EXPECT_EQ(0u, code);
-    CloseHandle(thread);
   }
-  CloseHandle(start);
 }
 
 }  // namespace

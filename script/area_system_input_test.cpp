@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/area_system_input.h"
+#include "runtime/scoped_handle.h"
 #include "script/class_test_util.h"
 #include "ui/window_test_support.h"
 #include "script/script_test_support.h"
@@ -233,8 +234,7 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
   });
   std::vector<Var> saved = List(20710, {Var::Str(wide.c_str())});
   drag.join();
-  if (g_coverTook) CloseHandle(g_coverTook);
-  g_coverTook = nullptr;
+  CloseOwnedHandle(g_coverTook);
   ASSERT_EQ(1u, saved.size());
   EXPECT_EQ(0, saved[0].AsInt());
   std::string output;

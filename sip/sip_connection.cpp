@@ -1165,18 +1165,27 @@ void EndAccounts(const std::vector<SIPTransactionHolder>& accounts, DWORD waitMi
 // the main thread): one waits for the other serving its messages, at most
 // the time given.
 CRITICAL_SECTION* EndingLock() {
-  static CRITICAL_SECTION* lock = [] {
-    auto* section = new CRITICAL_SECTION;
-    InitializeCriticalSection(section);
-    return section;
-  }();
-  return lock;
+  static CriticalSection* lock = new CriticalSection;
+  return lock->get();
 }
 
-bool EnterEnding(DWORD milliseconds) {
-  return TryEnterCriticalSection(EndingLock()) ||
-         WaitServingMessages(milliseconds, [] { return TryEnterCriticalSection(EndingLock()) != FALSE; });
-}
+// One thread's turn to end accounts, taken within the time given (Held()
+// says whether it was) and left when the turn goes.
+class EndingTurn {
+ public:
+  explicit EndingTurn(DWORD milliseconds)
+      : held_(TryEnterSection(EndingLock()) ||
+              WaitServingMessages(milliseconds, [] { return TryEnterSection(EndingLock()); })) {}
+  ~EndingTurn() {
+    if (held_) LeaveSection(EndingLock());
+  }
+  EndingTurn(const EndingTurn&) = delete;
+  EndingTurn& operator=(const EndingTurn&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  bool held_;
+};
 
 }  // namespace
 
@@ -1296,12 +1305,12 @@ int SIPDropAccount(const SIPTransactionHolder& account) {
 void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds) {
   if (!account.IsSet()) return;
   const DWORD wait = std::min(waitMilliseconds, ClientTransactionTimeout(account));
-  if (!EnterEnding(wait)) {
+  EndingTurn turn(wait);
+  if (!turn.Held()) {
     LogPrintf("SIPStopAccount: SIP: %08X - another end runs", Id(account.Get()));
     return;
   }
   EndAccounts({account}, wait);
-  LeaveCriticalSection(EndingLock());
 }
 
 void SIPEndAllAccounts(DWORD waitMilliseconds) {
@@ -1313,10 +1322,10 @@ void SIPEndAllAccounts(DWORD waitMilliseconds) {
   }
   LogPrintf("SIPEndAllAccounts: %d accounts end", static_cast<int>(accounts.size()));
   if (accounts.empty()) return;
-  if (!EnterEnding(waitMilliseconds)) {
+  EndingTurn turn(waitMilliseconds);
+  if (!turn.Held()) {
     LogPrintf("SIPEndAllAccounts: another end runs");
     return;
   }
   EndAccounts(accounts, waitMilliseconds);
-  LeaveCriticalSection(EndingLock());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/heap.h"
+#include "runtime/scoped_handle.h"
 #include "sip/sip_session.h"
 #include "sip/sip_test_util.h"
 
@@ -106,13 +107,12 @@ TEST(SIPNormalizeTest, AThreadsWorkingBlockGoesWhenTheThreadEnds) {
   ASSERT_TRUE(ok);
   const LONG before = LiveHeapBlocks();
   for (int round = 0; round < 4; ++round) {
-    HANDLE thread = CreateThread(nullptr, 0, NormalizeOnThread, nullptr, 0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    ScopedHandle thread(CreateThread(nullptr, 0, NormalizeOnThread, nullptr, 0, nullptr));
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
     DWORD code = 1;
-    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_TRUE(GetExitCodeThread(thread.get(), &code));
     EXPECT_EQ(0u, code) << "round " << round;
-    CloseHandle(thread);
   }
   EXPECT_EQ(before, LiveHeapBlocks());
 }

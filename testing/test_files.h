@@ -4,18 +4,27 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "runtime/scoped_handle.h"
 
-// Writes the bytes to a new file (replacing one); true when all were written.
+// Writes the bytes to a new file (replacing one), closed before it returns;
+// true when all were written. A fixture that cannot be written fails its
+// test here, at its cause, rather than later as a file the program under
+// test finds missing or short.
 inline bool WriteTestFile(const std::string& path, const void* data, size_t size) {
-  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  BOOL ok = size == 0 || WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr);
-  return ok && written == size;
+  bool whole = false;
+  {
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    whole = file && (size == 0 || WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr)) &&
+            written == size;
+  }
+  if (!whole) ADD_FAILURE() << "the test could not write " << path << " (error " << GetLastError() << ")";
+  return whole;
 }
 
 inline bool WriteTestFile(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "runtime/scoped_handle.h"
+
 constexpr DWORD kThreadDidNotEnd = 0xFFFFFFFF;
 
 // Runs work() (answering a DWORD) on a new thread and waits for the thread
@@ -15,12 +17,11 @@ DWORD RunOnThreadThatEnds(Work work, DWORD limitMs = 10000) {
   struct Call {
     static DWORD WINAPI Run(void* context) { return (*static_cast<Work*>(context))(); }
   };
-  HANDLE thread = CreateThread(nullptr, 0, &Call::Run, &work, 0, nullptr);
+  ScopedHandle thread(CreateThread(nullptr, 0, &Call::Run, &work, 0, nullptr));
   if (!thread) return kThreadDidNotEnd;
   DWORD code = kThreadDidNotEnd;
-  if (WaitForSingleObject(thread, limitMs) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &code)) {
+  if (WaitForSingleObject(thread.get(), limitMs) != WAIT_OBJECT_0 || !GetExitCodeThread(thread.get(), &code)) {
     code = kThreadDidNotEnd;
   }
-  CloseHandle(thread);
   return code;
 }

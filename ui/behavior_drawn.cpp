@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "runtime/charset.h"
 #include "runtime/scoped_handle.h"
@@ -72,18 +73,14 @@ SkinColorRecord FillStyleRecord(const FillStyle& fillStyle) {
 
 // The DC's clip region as a region of our own (null when the DC has none),
 // and its restoring.
-HRGN SaveClip(HDC dc) {
-  HRGN copy = CreateRectRgn(0, 0, 0, 0);
-  if (copy && GetClipRgn(dc, copy) != 1) {
-    DeleteObject(copy);
-    copy = nullptr;
-  }
+ScopedGdiObject SaveClip(HDC dc) {
+  ScopedGdiObject copy(CreateRectRgn(0, 0, 0, 0));
+  if (copy && GetClipRgn(dc, static_cast<HRGN>(copy.get())) != 1) copy.reset();
   return copy;
 }
 
-void RestoreClip(HDC dc, HRGN saved) {
-  SelectClipRgn(dc, saved);  // null removes the clip region
-  if (saved) DeleteObject(saved);
+void RestoreClip(HDC dc, ScopedGdiObject saved) {
+  SelectClipRgn(dc, static_cast<HRGN>(saved.get()));  // null removes the clip region
 }
 
 // Word comparisons of the text flags ignore case.
@@ -246,7 +243,7 @@ bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width
 int RoundRectPaint(RoundRectRecord* record, HDC dc, const RECT& element) {
   if (!record || !dc) return 0;
   RECT frame = element;
-  HRGN saved = SaveClip(dc);
+  ScopedGdiObject saved = SaveClip(dc);
   LONG labelOffset = 0;
   TextOutPaint paint;
   paint.dc = dc;
@@ -296,7 +293,7 @@ int RoundRectPaint(RoundRectRecord* record, HDC dc, const RECT& element) {
     MoveToEx(dc, slot.x1, slot.y1 + labelOffset, nullptr);
     LineTo(dc, slot.x2, slot.y2 + labelOffset);
   }
-  RestoreClip(dc, saved);
+  RestoreClip(dc, std::move(saved));
   if (!record->label.empty()) {
     RECT box = record->labelRect;
     std::string label = TextOutEscapePlain(record->label.c_str());

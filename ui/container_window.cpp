@@ -25,6 +25,7 @@
 #include "ui/skin.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_paint.h"
+#include "ui/textout.h"
 #include "ui/splash.h"
 #include "ui/window_cursor.h"
 #include "ui/window_frame.h"
@@ -781,6 +782,23 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_GETDLGCODE:
       return DialogResult(window, static_cast<LRESULT>(SKINGetControlKind(window)));
+    case WM_SETTEXT: {
+      // The title the skin draws follows the text at once, not at whatever
+      // paint comes next.
+      WindowPointer object;
+      VYNGetTopLevelWindowParam(window, &object);
+      if (!object.IsSet()) break;
+      FreeTextOutRecord(window);
+      const LRESULT set = DefWindowProcA(window, message, wparam, lparam);
+      InvalidateRect(window, nullptr, FALSE);
+      return DialogResult(window, set);
+    }
+    case WM_GETFONT: {
+      WindowPointer object;
+      VYNGetTopLevelWindowParam(window, &object);
+      if (!object.IsSet() || !object->titleFont) break;
+      return DialogResult(window, reinterpret_cast<LRESULT>(object->titleFont));
+    }
     case WM_COMMAND:
       if (LOWORD(wparam) == IDCANCEL) VYNPostCloseWindow(1, window, 0);
       if (HIWORD(wparam) == CBN_SELCHANGE || HIWORD(wparam) == CBN_CLOSEUP) {

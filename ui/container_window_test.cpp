@@ -212,7 +212,7 @@ TEST_F(ContainerWindowTest, ReopeningAnExclusiveWindowOfItsOwnThreadAnswersTheEx
       &again, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_TRUE(PumpUntilSignalled(thread, 10000)) << "the second creation still waits";
-  CloseHandle(thread);
+  CloseOwnedHandle(thread);
   EXPECT_EQ(again.result, kCreateExclusiveExisted);
   EXPECT_EQ(again.window, first);
   const DWORD uiThread = GetWindowThreadProcessId(first, nullptr);

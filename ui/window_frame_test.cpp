@@ -7,6 +7,8 @@
 
 #include <shellapi.h>
 
+#include <utility>
+
 #include "runtime/window_messages.h"
 #include "ui/behavior_controls.h"
 #include "ui/container_flags.h"
@@ -14,6 +16,7 @@
 #include "ui/skin_test_support.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_test_support.h"
+#include "ui/window_show.h"
 #include "ui/window_utils.h"
 
 namespace {
@@ -230,6 +233,32 @@ TEST_F(WindowFrameTest, AppBarNoticesFollowTheTaskBar) {
   SendMessageA(window, CMSG_APPBAR, ABN_POSCHANGED, 0);
   const RECT after = Rect(window);
   EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+// The window's title font answers WM_GETFONT (none: the system's answer);
+// a new title marks the window for painting at once, so the skin's title
+// follows it without waiting for another paint.
+TEST_F(WindowFrameTest, TheTitleFontAnswersAndANewTitleIsPaintedAtOnce) {
+  HWND window = Window(WB_VISIBLE);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  ASSERT_NE(object->titleFont, nullptr);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), object->titleFont);
+  HFONT kept = std::exchange(object->titleFont, nullptr);
+  EXPECT_EQ(SendMessageA(window, WM_GETFONT, 0, 0), 0);
+  object->titleFont = kept;
+
+  UpdateWindow(window);
+  ValidateRect(window, nullptr);
+  RECT pending = {};
+  ASSERT_FALSE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_EQ(VYNSetWindowTitle("Novo t\xedtulo", window), 1);
+  EXPECT_TRUE(GetUpdateRect(window, &pending, FALSE));
+  EXPECT_STREQ(object->title, "Novo t\xedtulo");
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof(text));
+  EXPECT_STREQ(text, "Novo t\xedtulo");
 }
 
 }  // namespace

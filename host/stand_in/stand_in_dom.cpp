@@ -8,6 +8,7 @@
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_fragment_reader.h"
 #include "host/stand_in/stand_in_parse_arena.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/thread_slot.h"
 
 #include <algorithm>
@@ -273,13 +274,12 @@ void RunParse(ParseJob* job) {
   // Room for a frame per level of the deepest tree the text can make.
   const SIZE_T stack = 1024 * 1024 + job->html->size() * 64;
   if (ParseOnFiber(job, stack)) return;
-  HANDLE thread = CreateThread(nullptr, stack, ParseThread, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ScopedHandle thread(CreateThread(nullptr, stack, ParseThread, job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!thread) {
     Parse(job);
     return;
   }
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  WaitForSingleObject(thread.get(), INFINITE);
 }
 
 GumboTag TagOf(const std::string& tag) {

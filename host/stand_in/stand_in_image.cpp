@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "ui/skin_image.h"
 
 namespace stand_in {
@@ -55,17 +56,11 @@ bool DecodeWithPlatform(const std::string& bytes, DecodedImage* out) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return false;
-  }
+  ScopedGdiObject bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return false;
   const UINT stride = width * 4;
-  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
-    DeleteObject(bitmap);
-    return false;
-  }
-  out->bitmap = bitmap;
+  if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) return false;
+  out->bitmap = static_cast<HBITMAP>(bitmap.release());
   out->width = static_cast<int>(width);
   out->height = static_cast<int>(height);
   out->alpha = true;

@@ -12,6 +12,7 @@
 #include "host/browser_ids.h"
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "runtime/scoped_handle.h"
 
 namespace stand_in {
 
@@ -629,9 +630,8 @@ void Page::DestroyControls() {
     if (control.second.window && IsWindow(control.second.window)) DestroyWindow(control.second.window);
   }
   controls_.clear();
-  if (controlFont_) DeleteObject(controlFont_);
-  controlFont_ = nullptr;
-  for (auto& brush : brushes_) DeleteObject(brush.second);
+  DeleteOwnedGdiObject(controlFont_);
+  for (auto& brush : brushes_) DeleteOwnedGdiObject(brush.second);
   brushes_.clear();
 }
 

@@ -354,15 +354,8 @@ class GdiContainer final : public litehtml::document_container {
     defaultFamilyUtf8_ = Utf8Of(defaultFamily_);
   }
   ~GdiContainer() {
-    for (auto& font : fonts_) {
-      if (font.second.handle) DeleteObject(font.second.handle);
-    }
-    for (auto& image : images_) {
-      if (image.second.bitmap) DeleteObject(image.second.bitmap);
-    }
-    if (measure_) DeleteDC(measure_);
-    if (pixelDc_) DeleteDC(pixelDc_);
-    if (pixel_) DeleteObject(pixel_);
+    for (auto& font : fonts_) DeleteOwnedGdiObject(font.second.handle);
+    for (auto& image : images_) DeleteOwnedGdiObject(image.second.bitmap);
   }
 
   void SetView(int width, int height) {
@@ -435,15 +428,14 @@ class GdiContainer final : public litehtml::document_container {
       made.handle = CreateFontIndirectW(&font);
       if (made.handle) {
         ++fontsMade_;
-        HGDIOBJ old = SelectObject(measure_, made.handle);
+        ScopedSelectObject selected(measure_.get(), made.handle);
         TEXTMETRICW metrics = {};
-        GetTextMetricsW(measure_, &metrics);
+        GetTextMetricsW(measure_.get(), &metrics);
         made.metrics.ascent = metrics.tmAscent;
         made.metrics.descent = metrics.tmDescent;
         made.metrics.height = metrics.tmHeight;
-        made.metrics.x_height = XHeight(measure_, metrics);
+        made.metrics.x_height = XHeight(measure_.get(), metrics);
         made.metrics.draw_spaces = font.lfUnderline || font.lfStrikeOut;
-        SelectObject(measure_, old);
         made.face = faces_.FaceOf(font);
         made.size = laidOut;
       }
@@ -466,7 +458,7 @@ class GdiContainer final : public litehtml::document_container {
     QueryPerformanceCounter(&start);
     const std::wstring wide = Wide(text);
     double exact = 0;
-    Measure(measure_, reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr, &exact);
+    Measure(measure_.get(), reinterpret_cast<HFONT>(font), widths.font, wide.c_str(), wide.size(), nullptr, nullptr, &exact);
     const float width = static_cast<float>(exact);
     // Bounded: a page of ever new words does not grow the cache without end.
     if (widths.known.size() >= kMaxWidthsPerFont) widths.known.clear();
@@ -625,20 +617,16 @@ class GdiContainer final : public litehtml::document_container {
     int side = std::max(2, std::min(pos.width, pos.height) * 2 / 5);
     int left = pos.x + (pos.width - side) / 2;
     int top = pos.y + (pos.height - side) / 2;
-    HBRUSH brush = CreateSolidBrush(Rgb(marker.color));
-    HPEN pen = CreatePen(PS_SOLID, 1, Rgb(marker.color));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush =
-        SelectObject(dc, marker.marker_type == litehtml::list_style_type_circle ? GetStockObject(NULL_BRUSH) : brush);
+    ScopedGdiObject brush(CreateSolidBrush(Rgb(marker.color)));
+    ScopedGdiObject pen(CreatePen(PS_SOLID, 1, Rgb(marker.color)));
+    ScopedSelectObject selectedPen(dc, pen.get());
+    ScopedSelectObject selectedBrush(
+        dc, marker.marker_type == litehtml::list_style_type_circle ? GetStockObject(NULL_BRUSH) : brush.get());
     if (marker.marker_type == litehtml::list_style_type_square) {
       Rectangle(dc, left, top, left + side, top + side);
     } else {
       Ellipse(dc, left, top, left + side, top + side);
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    DeleteObject(brush);
   }
   void load_image(const char* src, const char* baseurl, bool) override { Find(src, baseurl); }
   void get_image_size(const char* src, const char* baseurl, litehtml::size& sz) override {
@@ -738,9 +726,8 @@ class GdiContainer final : public litehtml::document_container {
     if (!dc_) return;
     SaveDC(dc_);
     if (Rounded(radii)) {
-      HRGN region = Region(dc_, pos, radii);
-      ExtSelectClipRgn(dc_, region, RGN_AND);
-      DeleteObject(region);
+      ScopedGdiObject region(Region(dc_, pos, radii));
+      ExtSelectClipRgn(dc_, static_cast<HRGN>(region.get()), RGN_AND);
     } else {
       IntersectClipRect(dc_, pos.left(), pos.top(), pos.right(), pos.bottom());
     }
@@ -805,25 +792,22 @@ class GdiContainer final : public litehtml::document_container {
     return &image;
   }
   void Blit(HDC dc, const Image& image, int x, int y, int width, int height) {
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, image.bitmap);
+    ScopedBitmapDC source(dc, image.bitmap);
     if (image.alpha) {
       BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      AlphaBlend(dc, x, y, width, height, source, 0, 0, image.width, image.height, blend);
+      AlphaBlend(dc, x, y, width, height, source.get(), 0, 0, image.width, image.height, blend);
     } else {
       SetStretchBltMode(dc, COLORONCOLOR);
-      StretchBlt(dc, x, y, width, height, source, 0, 0, image.width, image.height, SRCCOPY);
+      StretchBlt(dc, x, y, width, height, source.get(), 0, 0, image.width, image.height, SRCCOPY);
     }
-    SelectObject(source, old);
-    DeleteDC(source);
   }
   // The box with its corners rounded as a region of the dc's device
   // coordinates (clip regions are).
   HRGN Region(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radii) {
     HRGN region = nullptr;
     if (Rounded(radii)) {
-      TraceBox(measure_, box, radii);
-      region = PathToRegion(measure_);
+      TraceBox(measure_.get(), box, radii);
+      region = PathToRegion(measure_.get());
     }
     if (!region) region = CreateRectRgn(box.left(), box.top(), box.right(), box.bottom());
     ToDevice(dc, region);
@@ -837,14 +821,19 @@ class GdiContainer final : public litehtml::document_container {
     GetWindowOrgEx(dc, &window);
     OffsetRgn(region, origin.x - window.x, origin.y - window.y);
   }
+  // Combines the dc's clip with a region made for it, which goes with the
+  // call.
+  static void ClipTo(HDC dc, HRGN made, int mode) {
+    ScopedGdiObject region(made);
+    ExtSelectClipRgn(dc, made, mode);
+  }
   // Fills the area with the colour, as opaque as its alpha makes it.
   void FillRect(HDC dc, const RECT& rect, const litehtml::web_color& color) {
     const int alpha = color.alpha;
     if (alpha <= 0 || rect.right <= rect.left || rect.bottom <= rect.top) return;
     if (alpha >= 255) {
-      HBRUSH brush = CreateSolidBrush(Rgb(color));
-      ::FillRect(dc, &rect, brush);
-      DeleteObject(brush);
+      ScopedGdiObject brush(CreateSolidBrush(Rgb(color)));
+      ::FillRect(dc, &rect, static_cast<HBRUSH>(brush.get()));
       return;
     }
     if (!pixel_) {
@@ -854,16 +843,16 @@ class GdiContainer final : public litehtml::document_container {
       info.bmiHeader.biHeight = 1;
       info.bmiHeader.biPlanes = 1;
       info.bmiHeader.biBitCount = 32;
-      pixel_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixelBits_), nullptr, 0);
+      pixel_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixelBits_), nullptr, 0));
       if (!pixel_) return;
-      pixelDc_ = CreateCompatibleDC(nullptr);
-      SelectObject(pixelDc_, pixel_);
+      pixelDc_.reset(CreateCompatibleDC(nullptr));
+      SelectObject(pixelDc_.get(), pixel_.get());
     }
     GdiFlush();
     *pixelBits_ = static_cast<DWORD>(alpha) << 24 | static_cast<DWORD>(color.red * alpha / 255) << 16 |
                   static_cast<DWORD>(color.green * alpha / 255) << 8 | static_cast<DWORD>(color.blue * alpha / 255);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixelDc_, 0, 0, 1, 1, blend);
+    AlphaBlend(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixelDc_.get(), 0, 0, 1, 1, blend);
   }
   // Fills the box (rounded by the radii) with the colour.
   void Fill(HDC dc, const litehtml::position& box, const litehtml::border_radiuses& radii,
@@ -874,9 +863,7 @@ class GdiContainer final : public litehtml::document_container {
       return;
     }
     const int saved = SaveDC(dc);
-    HRGN region = Region(dc, box, radii);
-    ExtSelectClipRgn(dc, region, RGN_AND);
-    DeleteObject(region);
+    ClipTo(dc, Region(dc, box, radii), RGN_AND);
     FillRect(dc, rect, color);
     RestoreDC(dc, saved);
   }
@@ -891,9 +878,7 @@ class GdiContainer final : public litehtml::document_container {
     const litehtml::border_radiuses outer = Fitted(box, borders.radius);
     if (Broken(top) && StrokeMiddle(dc, top, box, outer, borders)) return;
     const int saved = SaveDC(dc);
-    HRGN ring = Ring(dc, box, outer, w, w, w, w);
-    ExtSelectClipRgn(dc, ring, RGN_AND);
-    DeleteObject(ring);
+    ClipTo(dc, Ring(dc, box, outer, w, w, w, w), RGN_AND);
     FillRect(dc, RECT{box.left(), box.top(), box.right(), box.bottom()}, top.color);
     RestoreDC(dc, saved);
   }
@@ -910,9 +895,8 @@ class GdiContainer final : public litehtml::document_container {
     HRGN ring = Region(dc, box, outer);
     const litehtml::position inner = Shrunk(box, left, top, right, bottom);
     if (inner.width > 0 && inner.height > 0) {
-      HRGN inside = Region(dc, inner, Inner(outer, left, top, right, bottom));
-      CombineRgn(ring, ring, inside, RGN_DIFF);
-      DeleteObject(inside);
+      ScopedGdiObject inside(Region(dc, inner, Inner(outer, left, top, right, bottom)));
+      CombineRgn(ring, ring, static_cast<HRGN>(inside.get()), RGN_DIFF);
     }
     return ring;
   }
@@ -925,18 +909,16 @@ class GdiContainer final : public litehtml::document_container {
     LOGBRUSH brush = {BS_SOLID, Rgb(side.color), 0};
     const DWORD dash = static_cast<DWORD>(side.style == litehtml::border_style_dashed ? w * 3 : w);
     const DWORD dashes[2] = {dash, dash};
-    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, static_cast<DWORD>(w),
-                            &brush, 2, dashes);
+    ScopedGdiObject pen(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                                     static_cast<DWORD>(w), &brush, 2, dashes));
     if (!pen) return false;
     const int l = borders.left.width / 2, t = borders.top.width / 2, r = borders.right.width / 2,
               b = borders.bottom.width / 2;
     const litehtml::position middle =
         Shrunk(box, l, t, borders.right.width - r, borders.bottom.width - b);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    ScopedSelectObject selected(dc, pen.get());
     TraceBox(dc, middle, Inner(outer, l, t, r, b));
     StrokePath(dc);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
     return true;
   }
   // A border whose sides differ (width, colour or style), or whose colour
@@ -971,7 +953,7 @@ class GdiContainer final : public litehtml::document_container {
     const Corner bottomRight =
         corner(box.right(), box.bottom(), -1, -1, r, b, outer.bottom_right_x, outer.bottom_right_y);
     const Corner bottomLeft = corner(box.left(), box.bottom(), 1, -1, l, b, outer.bottom_left_x, outer.bottom_left_y);
-    HRGN ring = Ring(dc, box, outer, l, t, r, b);
+    ScopedGdiObject ring(Ring(dc, box, outer, l, t, r, b));
     const RECT whole = {box.left(), box.top(), box.right(), box.bottom()};
     // Each side from its first corner to its second (clockwise).
     auto side = [&](const litehtml::border& border, const Corner& from, const Corner& to, RECT straight) {
@@ -980,10 +962,9 @@ class GdiContainer final : public litehtml::document_container {
       HRGN part = CreatePolygonRgn(polygon, 6, WINDING);
       if (!part) return;
       ToDevice(dc, part);
-      CombineRgn(part, part, ring, RGN_AND);
+      CombineRgn(part, part, static_cast<HRGN>(ring.get()), RGN_AND);
       const int saved = SaveDC(dc);
-      ExtSelectClipRgn(dc, part, RGN_AND);
-      DeleteObject(part);
+      ClipTo(dc, part, RGN_AND);
       if (!Broken(border)) {
         FillRect(dc, whole, border.color);
       } else if (!Rounded(outer) || !StrokeMiddle(dc, border, box, outer, borders)) {
@@ -995,7 +976,6 @@ class GdiContainer final : public litehtml::document_container {
     side(borders.right, topRight, bottomRight, RECT{box.right() - r, box.top(), box.right(), box.bottom()});
     side(borders.bottom, bottomRight, bottomLeft, RECT{box.left(), box.bottom() - b, box.right(), box.bottom()});
     side(borders.left, bottomLeft, topLeft, RECT{box.left(), box.top(), box.left() + l, box.bottom()});
-    DeleteObject(ring);
   }
   // Dashes along a straight side, as long as the side is thick (three
   // times for dashes).
@@ -1015,9 +995,7 @@ class GdiContainer final : public litehtml::document_container {
     const litehtml::border_radiuses radii =
         Fitted(box, element.css().get_borders().radius.calc_percents(box.width, box.height));
     const int saved = SaveDC(dc);
-    HRGN own = Region(dc, box, radii);
-    ExtSelectClipRgn(dc, own, RGN_DIFF);
-    DeleteObject(own);
+    ClipTo(dc, Region(dc, box, radii), RGN_DIFF);
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
       const Shadow& shadow = *it;
       if (shadow.inset) continue;
@@ -1052,8 +1030,7 @@ class GdiContainer final : public litehtml::document_container {
     const litehtml::border_radiuses radii =
         Inner(Fitted(box, css.radius.calc_percents(box.width, box.height)), left, top, right, bottom);
     const int saved = SaveDC(dc);
-    HRGN inside = Region(dc, padding, radii);
-    ExtSelectClipRgn(dc, inside, RGN_AND);
+    ClipTo(dc, Region(dc, padding, radii), RGN_AND);
     const RECT rect = {padding.left(), padding.top(), padding.right(), padding.bottom()};
     for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
       const Shadow& shadow = *it;
@@ -1070,15 +1047,12 @@ class GdiContainer final : public litehtml::document_container {
         if (hole.width > 0 && hole.height > 0) {
           litehtml::border_radiuses round = Spread(radii, -shrink);
           if (shadow.blur > 0 && shrink > shadow.spread) round = Rounder(round, shrink - shadow.spread);
-          HRGN cut = Region(dc, hole, round);
-          ExtSelectClipRgn(dc, cut, RGN_DIFF);
-          DeleteObject(cut);
+          ClipTo(dc, Region(dc, hole, round), RGN_DIFF);
         }
         FillRect(dc, rect, color);
         RestoreDC(dc, layerSaved);
       }
     }
-    DeleteObject(inside);
     RestoreDC(dc, saved);
   }
   // The area an element and all it holds may draw on (document
@@ -1174,16 +1148,16 @@ class GdiContainer final : public litehtml::document_container {
   size_t measured_ = 0;
   size_t fontsMade_ = 0;
   LONGLONG measureTicks_ = 0;
-  HDC measure_ = nullptr;
+  ScopedMemoryDC measure_;
   TextFaces& faces_;  // the process's: read once for every page
   std::vector<int> dx_;  // the text being drawn: its glyphs' spacing
   std::wstring shown_;   // and characters
   HDC dc_ = nullptr;
   POINT offset_ = {0, 0};
   int clipDepth_ = 0;
-  HBITMAP pixel_ = nullptr;  // one pixel of colour for translucent fills
+  ScopedGdiObject pixel_;  // one pixel of colour for translucent fills
   DWORD* pixelBits_ = nullptr;
-  HDC pixelDc_ = nullptr;
+  ScopedMemoryDC pixelDc_;  // holds pixel_ selected (goes first)
   bool effects_ = false;
   bool opacity_ = false;  // the page's CSS names opacity
   struct Group {
@@ -1609,9 +1583,9 @@ int FontTableNumber(HDC dc, DWORD table, DWORD offset, bool isSigned) {
 // `size` (20 when not given) average characters of its font, and the
 // widest glyph's room less one average character.
 int FieldContentWidth(HFONT font, double fontSize, int size) {
-  HDC dc = CreateCompatibleDC(nullptr);
+  ScopedBitmapDC measuring(nullptr, font);
+  HDC dc = measuring.get();
   if (!dc) return 0;
-  HGDIOBJ old = SelectObject(dc, font);
   constexpr DWORD kHead = 0x64616568;  // "head"
   constexpr DWORD kOs2 = 0x322F534F;   // "OS/2"
   const int unitsPerEm = FontTableNumber(dc, kHead, 18, false);
@@ -1628,8 +1602,6 @@ int FieldContentWidth(HFONT font, double fontSize, int size) {
     averageWidth = metrics.tmAveCharWidth;
     widest = metrics.tmMaxCharWidth;
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return static_cast<int>(std::lround(std::ceil(averageWidth * size) + widest - averageWidth));
 }
 

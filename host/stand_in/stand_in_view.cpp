@@ -3,6 +3,7 @@
 #include "host/com_object.h"
 #include "host/stand_in/stand_in_engine.h"
 #include "host/stand_in/stand_in_internal.h"
+#include "runtime/scoped_handle.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -204,23 +205,19 @@ double Lap(LONGLONG* from) {
 }
 
 bool CoveredByControls(HWND view, const RECT& area) {
-  HRGN rest = CreateRectRgnIndirect(&area);
+  ScopedGdiObject owned(CreateRectRgnIndirect(&area));
+  HRGN rest = static_cast<HRGN>(owned.get());
   if (!rest) return false;
   for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     RECT box = {};
     GetWindowRect(child, &box);
     MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&box), 2);
-    HRGN covered = CreateRectRgnIndirect(&box);
-    if (covered) {
-      CombineRgn(rest, rest, covered, RGN_DIFF);
-      DeleteObject(covered);
-    }
+    ScopedGdiObject covered(CreateRectRgnIndirect(&box));
+    if (covered) CombineRgn(rest, rest, static_cast<HRGN>(covered.get()), RGN_DIFF);
   }
   RECT left = {};
-  const bool none = GetRgnBox(rest, &left) == NULLREGION;
-  DeleteObject(rest);
-  return none;
+  return GetRgnBox(rest, &left) == NULLREGION;
 }
 
 }  // namespace
@@ -343,13 +340,13 @@ void Page::BeforePaint(HWND view) {
   // The corner pixel that only brought this paint is taken back when
   // nothing else asks for it: the change drew nothing there.
   if (triggered) {
-    HRGN pending = CreateRectRgn(0, 0, 0, 0);
+    ScopedGdiObject owned(CreateRectRgn(0, 0, 0, 0));
+    HRGN pending = static_cast<HRGN>(owned.get());
     RECT box = {};
     if (pending && GetUpdateRgn(view, pending, FALSE) == SIMPLEREGION && GetRgnBox(pending, &box) == SIMPLEREGION &&
         EqualRect(&box, &kPaintTrigger)) {
       ValidateRect(view, &kPaintTrigger);
     }
-    if (pending) DeleteObject(pending);
   }
   if (!IsRectEmpty(&area)) {
     OffsetRect(&area, -scroll.x, -scroll.y);
@@ -365,10 +362,9 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   // coordinates (behaviours clip in device units): the window never shows a
   // half-drawn page.
   LONGLONG at = Now();
-  HDC buffer = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-  HDC target = buffer && bitmap ? buffer : dc;
-  HGDIOBJ old = target == buffer ? SelectObject(buffer, bitmap) : nullptr;
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
+  ScopedBitmapDC buffer(dc, bitmap.get());
+  HDC target = buffer && bitmap ? buffer.get() : dc;
   IntersectClipRect(target, update.left, update.top, update.right, update.bottom);
   FillRect(target, &update, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   paintFigures.buffer += Lap(&at);
@@ -387,13 +383,10 @@ void Page::PaintView(HWND view, HDC dc, const RECT& update) {
   SelectClipRgn(target, nullptr);
   PaintBehaviors(target, update);
   paintFigures.behaviors += Lap(&at);
-  if (target == buffer) {
-    BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top, buffer, update.left,
-           update.top, SRCCOPY);
-    SelectObject(buffer, old);
+  if (target == buffer.get()) {
+    BitBlt(dc, update.left, update.top, update.right - update.left, update.bottom - update.top, buffer.get(),
+           update.left, update.top, SRCCOPY);
   }
-  if (bitmap) DeleteObject(bitmap);
-  if (buffer) DeleteDC(buffer);
   paintFigures.copy += Lap(&at);
 }
 

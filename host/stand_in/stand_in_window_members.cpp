@@ -12,6 +12,7 @@
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
+#include "runtime/scoped_handle.h"
 
 namespace stand_in {
 namespace {
@@ -640,10 +641,11 @@ IDispatch* Page::Screen() {
   if (screen_ || stopped) return screen_;
   RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  HDC dc = GetDC(nullptr);
-  const LONG depth = dc ? GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) : 32;
-  const LONG dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
+  LONG depth = 32, dpi = 96;
+  if (ScopedWindowDC dc(nullptr); dc) {
+    depth = GetDeviceCaps(dc.get(), BITSPIXEL) * GetDeviceCaps(dc.get(), PLANES);
+    dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
+  }
   screen_ = new Bag();
   screen_->SetNumber(L"width", GetSystemMetrics(SM_CXSCREEN));
   screen_->SetNumber(L"height", GetSystemMetrics(SM_CYSCREEN));
