@@ -499,17 +499,23 @@ void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
   const char* found = strstr(text, "telephone-event");
   session->remoteEvents = found ? 1 : 0;
   if (found) {
-    const char* begin = found;
-    while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
-    const char* end = found;
-    while (*end && *end != '\r' && *end != '\n') ++end;
-    std::string line(begin, end);
-    for (char& ch : line) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-    int payload = 0;
-    int matched = 0;
-    if (sscanf(line.c_str(), "a=rtpmap:%d telephone-event/8000%n", &payload, &matched) == 1 &&
-        matched > 0) {
-      session->dtmfPayload = payload;
+    // The line of the events at 8000 Hz: a peer that offers them at other
+    // clock rates too (Linphone lists 48000, 16000 and 8000) may name
+    // another first, whose payload number is not the one for this call.
+    for (const char* at = found; at; at = strstr(at + 1, "telephone-event")) {
+      const char* begin = at;
+      while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
+      const char* end = at;
+      while (*end && *end != '\r' && *end != '\n') ++end;
+      std::string line(begin, end);
+      for (char& ch : line) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+      int payload = 0;
+      int matched = 0;
+      if (sscanf(line.c_str(), "a=rtpmap:%d telephone-event/8000%n", &payload, &matched) == 1 &&
+          matched > 0) {
+        session->dtmfPayload = payload;
+        break;
+      }
     }
     session->codecs.SetPayloadOf("telephone-event", 8000, session->dtmfPayload);
   }

@@ -476,6 +476,9 @@ TEST_F(SDPTest, DTMFNegotiation) {
       {0, "a=RTPMAP:99 Telephone-Event/8000\r\n", 101, 1},  // case-sensitive search
       {0, "a=rtpmap:99 telephone-event/16000\r\n", 101, 2},  // other clock keeps the profile's
       {3, "a=rtpmap:100 telephone-event/8000\r\n", 100, 3},
+      // Events at three clock rates (as Linphone offers them): the 8000 Hz line
+      {0, "a=rtpmap:99 telephone-event/48000\r\na=rtpmap:98 telephone-event/16000\r\n"
+          "a=rtpmap:100 telephone-event/8000\r\n", 100, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
