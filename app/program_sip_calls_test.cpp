@@ -2,9 +2,10 @@
 // started as a user starts it, with a page that drives everything from
 // script, against kamailio on loopback configured as a calling provider
 // (REGISTER answered with a digest challenge first, calls relayed with
-// Record-Route and a received/rport Via) and baresip, a real user agent,
-// registered at the same provider. The page registers, calls baresip (or
-// answers baresip's call), plays a sweep into the call, sends RFC 2833
+// Record-Route and a received/rport Via) and a real phone registered at
+// the same provider: baresip, or Linphone's console client (which also
+// holds and resumes the call from its side). The page registers, calls the
+// phone (or answers its call), plays a sweep into the call, sends RFC 2833
 // digits, hangs up and ends the program. What the page saw is read from the
 // program's log: the page's own lines and the event records the SIP layer
 // writes around each delivery, with the page's answers.
