@@ -2,9 +2,10 @@
 // started as a user starts it, with a page that drives everything from
 // script, against kamailio on loopback configured as a calling provider
 // (REGISTER answered with a digest challenge first, calls relayed with
-// Record-Route and a received/rport Via) and baresip, a real user agent,
-// registered at the same provider. The page registers, calls baresip (or
-// answers baresip's call), plays a sweep into the call, sends RFC 2833
+// Record-Route and a received/rport Via) and a real phone registered at
+// the same provider: baresip, or Linphone's console client (which also
+// holds and resumes the call from its side). The page registers, calls the
+// phone (or answers its call), plays a sweep into the call, sends RFC 2833
 // digits, hangs up and ends the program. What the page saw is read from the
 // program's log: the page's own lines and the event records the SIP layer
 // writes around each delivery, with the page's answers.
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "media/sound_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_baresip_test_util.h"
+#include "sip/sip_linphone_test_util.h"
 #include "sip/sip_test_util.h"
 #include "testing/message_pump.h"
 #include "testing/peer_skip.h"
@@ -76,7 +79,9 @@ int Answered(const std::vector<std::pair<std::string, int>>& events, const std::
 // or a moment after it is ready; with "call" it calls carol once
 // registered ("mute" too), with "answer" it answers the first call that
 // comes in. Once its side of the call sends audio it plays the sweep into
-// the call (with "mute" after the speaker-mute recordings below); when
+// the call (with "mute" after the speaker-mute recordings below; with
+// "hold" in the mode once the remote side has held the call and resumed
+// it, the page noting each hold change); when
 // the sweep has played it sends the digits 1 5 0 9 * # as RFC 2833 events,
 // and when the test says so (a file appears) it hangs up. The end of the
 // call stops the account, and the un-REGISTER's answer ends the program.
@@ -86,6 +91,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
          "var mode = '" + mode + "';\r\n"
+         "var answers = mode.indexOf('answer') >= 0, holds = mode.indexOf('hold') >= 0, held = false;\r\n"
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
          "var account = null, call = null, player = null, ending = false;\r\n"
@@ -98,7 +104,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register ' + role + ' ' + sip.User);\r\n"
-         "  if (mode != 'answer' && !call) {\r\n"
+         "  if (!answers && !call) {\r\n"
          "    call = new VYNSIP(account);\r\n"
          "    say('invite ' + first(call.Invite('sip:carol@127.0.0.1', 0)));\r\n"
          "  }\r\n"
@@ -112,7 +118,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "}\r\n"
          "function VYNOnSIPInvite(sip, role) {\r\n"
          "  say('event invite ' + role + ' ' + sip.From.URI);\r\n"
-         "  if (role == 1 && mode == 'answer' && !call) { call = sip; say('accept ' + sip.AcceptInvite(0)); }\r\n"
+         "  if (role == 1 && answers && !call) { call = sip; say('accept ' + sip.AcceptInvite(0)); }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInviteRinging(sip, role) { say('event ringing ' + role); return VYNACTION_CONTINUE; }\r\n"
@@ -145,9 +151,14 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "}\r\n"
          "function VYNOnRTPStartStreaming(sip, role) {\r\n"
          "  say('event streaming ' + role);\r\n"
-         "  if (role == 2 && !player && !recorded) {\r\n"
+         "  if (role == 2 && !player && !recorded && !holds) {\r\n"
          "    if (mode == 'mute') { recorded = -1; later(function () { recorded = 0; record(); }); } else play();\r\n"
          "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
+         "  say('event hold ' + local + ' ' + remote);\r\n"
+         "  if (remote) held = true; else if (held && holds && !player) later(play);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnRTPStopStreaming(sip, role) { say('event streamingstop ' + role); return VYNACTION_CONTINUE; }\r\n"
@@ -174,24 +185,20 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "</script></body></html>\r\n";
 }
 
-class ProgramCallsTest : public ::testing::Test {
+// What the call tests with a real phone share: the provider, the page and
+// the program, the sweep the page plays, and the end of the call.
+class ProgramCallPageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
-  }
+  // The phone of the test.
+  virtual HostPeerProcess& Peer() = 0;
+  // What the phone reported so far, for failure messages.
+  virtual std::string PeerEvents() = 0;
+  // True once the phone saw the call end.
+  virtual bool WaitForPeerClosed() = 0;
 
-  // The provider, then baresip as its user carol (registered, answering by
-  // itself), then the sweep; challengeInvite: the provider also asks every
-  // caller for credentials; contactParameters: it keeps every contact with
-  // parameters in its user part and URI.
-  void StartPeers(bool challengeInvite, bool contactParameters = false) {
-    std::string options = challengeInvite ? "-A CHALLENGE_INVITE" : "";
-    if (contactParameters) options += " -A CONTACT_PARAMS";
-    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", options)) << "kamailio did not start";
-    std::string why;
-    ASSERT_TRUE(peer_.StartRegistered("pcmu", "carol", provider_.port(), "zanzibar", &why)) << why;
-    // A speech-band sweep (no two stretches alike), then silence while
-    // baresip's jitter buffer hands over the last of it.
+  // A speech-band sweep (no two stretches alike), then silence while the
+  // phone's jitter buffer hands over the last of it.
+  void MakeSweep() {
     sound_test::Host("sox -n -r 8000 -b 16 -c 1 -e signed-integer " + sound_test::Quoted(folder_ / "sweep.wav") +
                      " synth 1 sine 300-3000 vol 0.5 pad 0 0.8");
     int rate = 0;
@@ -209,6 +216,96 @@ class ProgramCallsTest : public ::testing::Test {
 
   std::string Log() const { return folder_ / "run.log"; }
   std::string LogText() const { return program_run::ReadBytes(Log()); }
+
+  // The INVITE that starts at invite in the log came through the provider
+  // (Record-Route, received and rport in its Via) and the page heard of it.
+  void ExpectForwardedByTheProvider(const std::string& log, size_t invite) {
+    size_t end = log.find("\r\n\r\n", invite);
+    const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
+    EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
+    EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
+    EXPECT_NE(request.find(";rport="), std::string::npos) << request;
+    EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
+  }
+
+  // The end of the call: the page hangs up, the phone sees the call end,
+  // the BYE is answered, the account un-registers and the program ends with
+  // 0; then the sweep is in what the phone decoded.
+  void HangUpAndExpectTheEnd() {
+    program_run::WriteBytes(folder_ / "hangup.go", "go");
+    EXPECT_TRUE(WaitForPeerClosed()) << PeerEvents() << LogText();
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(program_.WaitForExit(kCallTimeoutMs, &code)) << LogText();
+    EXPECT_EQ(0u, code);
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[PAGE] hangup 0"), std::string::npos) << log;
+    // This side's BYE and its 200 (both in the log's message records): the
+    // page stops its account as soon as it hears the call end, and the stop
+    // waits for the BYE's answer before the un-REGISTER.
+    const size_t bye = log.find("> BYE sip:");
+    ASSERT_NE(bye, std::string::npos) << log;
+    // A loaded machine may send the BYE again before its answer comes; the
+    // peer answers each copy, and every answer is a 200.
+    const std::vector<std::string> answers = program_run::AnswersInLog(log, "BYE");
+    ASSERT_FALSE(answers.empty()) << log;
+    for (const std::string& answer : answers) EXPECT_EQ(0u, answer.find("SIP/2.0 200 ")) << log;
+    const size_t unregister = log.rfind("> REGISTER sip:");
+    ASSERT_GT(unregister, bye) << log;
+    EXPECT_FALSE(program_run::AnswersInLog(log.substr(0, unregister), "BYE").empty()) << "answered first\n" << log;
+
+    Peer().Stop();  // its recording is complete once it has ended
+    std::vector<int16_t> heard;
+    ASSERT_TRUE(Peer().Recording(&heard)) << Peer().Log();
+    ASSERT_GT(heard.size(), sweep_.size()) << "the phone decoded too little";
+    if (wholeSweep_) {
+      EXPECT_GT(sound_test::BestCorrelation(sweep_, heard), kCorrelationFloor);
+    } else {
+      // Three in four of its 50 ms stretches, each whole.
+      EXPECT_GE(sound_test::IntactShare(sweep_, heard, 400, kCorrelationFloor), 0.75);
+    }
+  }
+
+  // The events the page answered, each with VYNACTION_CONTINUE (8193).
+  void ExpectAnswered(const std::vector<std::pair<std::string, int>>& expected) {
+    const std::string log = LogText();
+    auto events = AnsweredEvents(log);
+    for (const auto& e : expected) {
+      EXPECT_EQ(e.second, Answered(events, e.first, 8193)) << e.first << "\n" << log;
+    }
+    EXPECT_EQ(0, Answered(events, "VYNOnSIPRegister", 8195)) << "a registration the page did not hear";
+  }
+
+  ScratchFolder folder_{"calls"};
+  KamailioRegistrar provider_;
+  Program program_;
+  std::vector<int16_t> sweep_;
+  // The phone's recording holds the sweep whole (what it decoded), else
+  // what it played out: see HangUpAndExpectTheEnd.
+  bool wholeSweep_ = true;
+};
+
+class ProgramCallsTest : public ProgramCallPageTest {
+ protected:
+  void SetUp() override {
+    if (!HostHasTool("kamailio") || !HostHasTool("baresip")) VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
+  }
+  HostPeerProcess& Peer() override { return peer_; }
+  std::string PeerEvents() override { return peer_.Events(); }
+  bool WaitForPeerClosed() override { return peer_.WaitFor("CALL_CLOSED", "", 1, kCallTimeoutMs); }
+
+  // The provider, then baresip as its user carol (registered, answering by
+  // itself), then the sweep; challengeInvite: the provider also asks every
+  // caller for credentials; contactParameters: it keeps every contact with
+  // parameters in its user part and URI.
+  void StartPeers(bool challengeInvite, bool contactParameters = false) {
+    std::string options = challengeInvite ? "-A CHALLENGE_INVITE" : "";
+    if (contactParameters) options += " -A CONTACT_PARAMS";
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", options)) << "kamailio did not start";
+    std::string why;
+    ASSERT_TRUE(peer_.StartRegistered("pcmu", "carol", provider_.port(), "zanzibar", &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(MakeSweep());
+  }
 
   // The call's middle, from either side: the sweep plays into the call and
   // each digit arrives at baresip; then the page hangs up, the BYE is
@@ -233,16 +330,6 @@ class ProgramCallsTest : public ::testing::Test {
     ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
     ASSERT_NO_FATAL_FAILURE(PlayDigitsAndHangUp());
   }
-  // The INVITE that starts at invite in the log came through the provider
-  // (Record-Route, received and rport in its Via) and the page heard of it.
-  void ExpectForwardedByTheProvider(const std::string& log, size_t invite) {
-    size_t end = log.find("\r\n\r\n", invite);
-    const std::string request = log.substr(invite, end == std::string::npos ? std::string::npos : end - invite);
-    EXPECT_NE(request.find("Record-Route: "), std::string::npos) << request;
-    EXPECT_NE(request.find(";received=127.0.0.1"), std::string::npos) << request;
-    EXPECT_NE(request.find(";rport="), std::string::npos) << request;
-    EXPECT_NE(log.find("[PAGE] event invite 1 sip:carol@127.0.0.1"), std::string::npos) << log;
-  }
   void PlayDigitsAndHangUp() {
     ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] event soundend", kCallTimeoutMs)) << LogText()
                                                                                           << peer_.Events();
@@ -252,50 +339,10 @@ class ProgramCallsTest : public ::testing::Test {
     }
     EXPECT_TRUE(peer_.WaitFor("CALL_DTMF_END", "", 6)) << peer_.Events();
     EXPECT_EQ(6, peer_.Count("CALL_DTMF_START")) << "each key once";
-    program_run::WriteBytes(folder_ / "hangup.go", "go");
-    EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kCallTimeoutMs)) << peer_.Events() << LogText();
-    DWORD code = 0xFFFFFFFF;
-    EXPECT_TRUE(program_.WaitForExit(kCallTimeoutMs, &code)) << LogText();
-    EXPECT_EQ(0u, code);
-
-    const std::string log = LogText();
-    EXPECT_NE(log.find("[PAGE] hangup 0"), std::string::npos) << log;
-    // This side's BYE and its 200 (both in the log's message records): the
-    // page stops its account as soon as it hears the call end, and the stop
-    // waits for the BYE's answer before the un-REGISTER.
-    const size_t bye = log.find("> BYE sip:");
-    ASSERT_NE(bye, std::string::npos) << log;
-    // A loaded machine may send the BYE again before its answer comes; the
-    // peer answers each copy, and every answer is a 200.
-    const std::vector<std::string> answers = program_run::AnswersInLog(log, "BYE");
-    ASSERT_FALSE(answers.empty()) << log;
-    for (const std::string& answer : answers) EXPECT_EQ("SIP/2.0 200 OK", answer) << log;
-    const size_t unregister = log.rfind("> REGISTER sip:");
-    ASSERT_GT(unregister, bye) << log;
-    EXPECT_FALSE(program_run::AnswersInLog(log.substr(0, unregister), "BYE").empty()) << "answered first\n" << log;
-
-    peer_.Stop();  // its recording is complete once it has ended
-    std::vector<int16_t> heard;
-    ASSERT_TRUE(peer_.Recording(&heard)) << peer_.Log();
-    ASSERT_GT(heard.size(), sweep_.size()) << "baresip decoded too little";
-    EXPECT_GT(sound_test::BestCorrelation(sweep_, heard), kCorrelationFloor);
+    ASSERT_NO_FATAL_FAILURE(HangUpAndExpectTheEnd());
   }
 
-  // The events the page answered, each with VYNACTION_CONTINUE (8193).
-  void ExpectAnswered(const std::vector<std::pair<std::string, int>>& expected) {
-    const std::string log = LogText();
-    auto events = AnsweredEvents(log);
-    for (const auto& e : expected) {
-      EXPECT_EQ(e.second, Answered(events, e.first, 8193)) << e.first << "\n" << log;
-    }
-    EXPECT_EQ(0, Answered(events, "VYNOnSIPRegister", 8195)) << "a registration the page did not hear";
-  }
-
-  ScratchFolder folder_{"calls"};
-  KamailioRegistrar provider_;
   BaresipPeer peer_;
-  Program program_;
-  std::vector<int16_t> sweep_;
 };
 
 // The page calls: its account, made while the page loads, registers after
@@ -418,6 +465,147 @@ TEST_F(ProgramCallsTest, MuteSilencesTheCallsAudioAndASoundPlayedIntoTheCallStil
       EXPECT_NEAR(440, sound_test::DominantFrequency(samples.data(), samples.size(), rate, 300, 600), 3);
     }
   }
+}
+
+// The SDPs of the program's messages as Linphone received them, in order
+// (an INVITE's offer, the answers in 200s, each copy of a resent one).
+std::vector<std::string> ProgramSDPsAt(const LinphonePeer& peer) {
+  std::vector<std::string> sdps;
+  for (const std::string& message : peer.ReceivedMessages()) {
+    const size_t body = message.find("\r\n\r\n");
+    if (body == std::string::npos) continue;
+    const std::string sdp = message.substr(body + 4);
+    if (sdp.compare(0, 5, "v=0\r\n") == 0 && sdp.find("\r\ns=VYNCC ") != std::string::npos) sdps.push_back(sdp);
+  }
+  return sdps;
+}
+
+// The version of an SDP's o= line, -1 without one.
+long long OriginVersionOf(const std::string& sdp) {
+  const size_t o = sdp.find("o=");
+  if (o == std::string::npos) return -1;
+  std::istringstream line(sdp.substr(o + 2, sdp.find("\r\n", o) - o - 2));
+  std::string user, id;
+  long long version = -1;
+  line >> user >> id >> version;
+  return version;
+}
+
+// Calls with Linphone's console client, a second real phone, registered at
+// the same provider as carol (with a GRUU, which it puts in its dialogs'
+// Contact). Linphone holds the call from its side and resumes it; only
+// then the page plays the sweep (it must arrive at Linphone after the
+// resume) and sends its digits, and hangs up.
+class ProgramLinphoneCallsTest : public ProgramCallPageTest {
+ protected:
+  ProgramLinphoneCallsTest() {
+    // Linphone records what it plays out, after its jitter buffer, which
+    // conceals or stretches a moment here and there when the program's
+    // packets come in bursts (Wine on a loaded machine: none is lost or
+    // late by its own count); baresip records what it decodes.
+    wholeSweep_ = false;
+  }
+  void SetUp() override {
+    if (!HostHasTool("kamailio") || !HostHasTool("linphonec")) {
+      VYNCC_PEER_MISSING() << "kamailio or linphonec is not installed";
+    }
+  }
+  HostPeerProcess& Peer() override { return peer_; }
+  std::string PeerEvents() override { return peer_.Log(); }
+  bool WaitForPeerClosed() override { return peer_.WaitFor(" ended (", 1, kCallTimeoutMs); }
+
+  bool PageSays(const std::string& line) { return program_run::WaitForText(Log(), "[PAGE] " + line, kCallTimeoutMs); }
+
+  // The whole call: placed by the page, or by Linphone (the page answers).
+  void RunCall(bool linphoneCalls) {
+    ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+    std::string why;
+    ASSERT_TRUE(peer_.Start(&why, "carol", provider_.port(), "zanzibar")) << why;
+    ASSERT_NO_FATAL_FAILURE(MakeSweep());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(linphoneCalls ? "answer hold" : "call hold", true));
+    ASSERT_TRUE(PageSays("event register 1 alice")) << LogText();
+    if (linphoneCalls) {
+      ASSERT_TRUE(peer_.Command("call sip:alice@127.0.0.1"));
+      ASSERT_TRUE(PageSays("accept 0")) << LogText() << peer_.Log();
+    }
+    ASSERT_TRUE(peer_.WaitFor("Media streams established", 1, kCallTimeoutMs)) << peer_.Log() << LogText();
+    ASSERT_TRUE(PageSays("event streaming 2")) << LogText();
+    // Held from its side, then resumed; the page hears of both.
+    ASSERT_TRUE(peer_.Command("pause"));
+    ASSERT_TRUE(peer_.WaitFor("is now paused.", 1, kCallTimeoutMs)) << peer_.Log() << LogText();
+    ASSERT_TRUE(PageSays("event hold false true")) << LogText();
+    ASSERT_TRUE(peer_.Command("resume"));
+    ASSERT_TRUE(peer_.WaitFor("Media streams established", 2, kCallTimeoutMs)) << peer_.Log() << LogText();
+    ASSERT_TRUE(PageSays("event hold false false")) << LogText();
+    // The sweep, then the digits as RFC 2833 events.
+    ASSERT_TRUE(PageSays("event soundend")) << LogText() << peer_.Log();
+    EXPECT_TRUE(PageSays("digits 000000")) << LogText();
+    for (const char* key : {"1", "5", "0", "9", "*", "#"}) {
+      EXPECT_TRUE(peer_.WaitFor(std::string("Receiving tone ") + key + " from")) << key << peer_.Log();
+    }
+    EXPECT_EQ(6, peer_.Count("Receiving tone ")) << "each key once\n" << peer_.Log();
+    ASSERT_NO_FATAL_FAILURE(HangUpAndExpectTheEnd());
+  }
+
+  // Every SDP the program sent in the call, as Linphone received it: under
+  // the same o= version only the same SDP, else one version above the one
+  // before; the answer to the hold receives only, the one to the resume
+  // sends again; the telephone-event line has one form throughout.
+  void ExpectTheSDPVersions(size_t atLeast) {
+    const std::string log = peer_.StackLog();
+    const std::vector<std::string> sdps = ProgramSDPsAt(peer_);
+    ASSERT_GE(sdps.size(), atLeast) << log;
+    for (size_t i = 1; i < sdps.size(); ++i) {
+      SCOPED_TRACE("SDP " + std::to_string(i));
+      const long long before = OriginVersionOf(sdps[i - 1]), now = OriginVersionOf(sdps[i]);
+      ASSERT_NE(-1, now) << sdps[i];
+      if (now == before) {
+        EXPECT_EQ(sdps[i - 1], sdps[i]) << "another SDP under the same version";
+      } else {
+        EXPECT_EQ(before + 1, now) << sdps[i - 1] << "\n" << sdps[i];
+      }
+    }
+    size_t held = 0;
+    while (held < sdps.size() && sdps[held].find("a=recvonly\r\n") == std::string::npos) ++held;
+    ASSERT_LT(held, sdps.size()) << "no answer to the hold\n" << log;
+    EXPECT_NE(sdps.back().find("a=sendrecv\r\n"), std::string::npos) << sdps.back();
+    for (const std::string& sdp : sdps) {
+      EXPECT_NE(sdp.find(" telephone-event/8000/1\r\n"), std::string::npos) << sdp;
+    }
+  }
+
+  // Linphone's dialogs name its GRUU as their remote target: the program's
+  // in-dialog requests (the ACK of the call it placed, its BYE) go to the
+  // GRUU, and the provider finds Linphone's contact for it.
+  void ExpectTheGRUUReached(bool linphoneCalls) {
+    const std::string log = LogText();
+    const std::string gruu = "sip:carol@127.0.0.1;gr=urn:uuid:";
+    EXPECT_NE(log.find("Contact: <" + gruu), std::string::npos) << log;
+    if (!linphoneCalls) EXPECT_NE(log.find("> ACK " + gruu), std::string::npos) << log;
+    EXPECT_NE(log.find("> BYE " + gruu), std::string::npos) << log;
+  }
+
+  LinphonePeer peer_;
+};
+
+// The page calls Linphone: its INVITE's offer, then its answers to the hold
+// and the resume.
+TEST_F(ProgramLinphoneCallsTest, PageCallsLinphoneWhichHoldsAndResumesTheCall) {
+  ASSERT_NO_FATAL_FAILURE(RunCall(false));
+  ExpectTheSDPVersions(3);
+  ExpectTheGRUUReached(false);
+  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnAcceptSIPInvite", 1},
+                  {"VYNOnSIPHoldChange", 2}, {"VYNOnSIPInviteFinalized", 1}, {"VYNOnSIPUnRegister", 1}});
+}
+
+// Linphone calls the page through the provider: the page's first answer,
+// then its answers to the hold and the resume.
+TEST_F(ProgramLinphoneCallsTest, LinphoneCallsThePageAndHoldsAndResumesTheCall) {
+  ASSERT_NO_FATAL_FAILURE(RunCall(true));
+  ExpectTheSDPVersions(3);
+  ExpectTheGRUUReached(true);
+  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPHoldChange", 2},
+                  {"VYNOnSIPInviteFinalized", 1}, {"VYNOnSIPUnRegister", 1}});
 }
 
 }  // namespace

@@ -101,4 +101,20 @@ inline double BestCorrelation(const std::vector<int16_t>& sound, const std::vect
   return BestMatch(sound, received).correlation;
 }
 
+// The share (0 to 1) of the sound's stretches of pieceSamples each (the
+// last partial one left out) that what was received holds intact: each
+// stretch's best normalized correlation with the received stream is above
+// floor. A receiver that conceals or stretches a few short moments of what
+// it plays keeps most stretches intact; a sound that did not arrive, or
+// arrived garbled throughout, keeps none.
+inline double IntactShare(const std::vector<int16_t>& sound, const std::vector<int16_t>& received,
+                          size_t pieceSamples, double floor) {
+  size_t pieces = 0, intact = 0;
+  for (size_t at = 0; pieceSamples && at + pieceSamples <= sound.size(); at += pieceSamples, ++pieces) {
+    const std::vector<int16_t> piece(sound.begin() + at, sound.begin() + at + pieceSamples);
+    if (BestCorrelation(piece, received) > floor) ++intact;
+  }
+  return pieces ? static_cast<double>(intact) / pieces : 0;
+}
+
 }  // namespace sound_test

@@ -25,6 +25,9 @@ packages+=(kamailio)
 packages+=(iproute2)
 # A second real SIP user agent the call tests talk to.
 packages+=(baresip)
+# Linphone's console client (linphonec): another widely used phone, the call tests' real peer beside
+# baresip.
+packages+=(linphone-cli)
 packages+=(imagemagick)
 # The text-output pictures are drawn with DejaVu Sans.
 packages+=(fonts-dejavu-core)

@@ -15,49 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "media/null_audio_device.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "sip/sip_peer_process_test_util.h"
 #include "sip/sip_test_util.h"
 #include "testing/message_pump.h"
 
-// Binds a probe socket of the kind (SOCK_DGRAM, SOCK_STREAM) to the loopback
-// port (0: the system's choice) and gives the port it got; 0 when the bind
-// failed (the port is held).
-inline int ProbeLoopbackPort(int type, int port) {
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
-  int got = 0;
-  {
-    ScopedSocket probe(::socket(AF_INET, type, type == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP));
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    local.sin_port = htons(static_cast<u_short>(port));
-    int size = sizeof(local);
-    if (probe && bind(probe.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&local), &size) == 0) {
-      got = ntohs(local.sin_port);
-    }
-  }
-  WSACleanup();
-  return got;
-}
-
-// A loopback port of the given kind that nobody holds right now (the
-// system's choice for a port-0 bind); 0 when none.
-inline int FreeLoopbackPort(int type) { return ProbeLoopbackPort(type, 0); }
-
-// A loopback port free for UDP and TCP at once: a SIP listener binds both.
-inline int FreeLoopbackSipPort() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const int port = FreeLoopbackPort(SOCK_DGRAM);
-    if (port && ProbeLoopbackPort(SOCK_STREAM, port) == port) return port;
-  }
-  return 0;
-}
-
-class BaresipPeer {
+class BaresipPeer : public HostPeerProcess {
  public:
   BaresipPeer() {
     WSADATA data;
@@ -91,19 +55,7 @@ class BaresipPeer {
 
  private:
   bool StartOnce(const std::string& codec, std::string* why, const std::string& address) {
-    // Wine reuses process ids: a folder of an earlier process of this id
-    // that was stopped before it removed it may hold the name; take the next.
-    bool folderMade = false;
-    for (int name = 0; name < 100 && !folderMade; ++name) {
-      folder_ = host_tools::TempFilePath("baresip");
-      folderMade = CreateDirectoryA(folder_.c_str(), nullptr) != FALSE;
-      if (!folderMade && GetLastError() != ERROR_ALREADY_EXISTS) break;
-    }
-    if (!folderMade) {
-      *why = "no folder for its configuration";
-      return false;
-    }
-    unixFolder_ = host_tools::UnixPathOf(folder_);
+    if (!MakeFolder("baresip", why)) return false;
     // Its recordings go to a folder with a short path: baresip cuts a
     // recording's path at 127 characters, and a cut path loses the name's
     // end ("-dec.wav") that Recording looks for.
@@ -120,16 +72,7 @@ class BaresipPeer {
       *why = "no loopback ports";
       return false;
     }
-    // Its microphone: a quiet tone long enough for any call of a test (the
-    // file's end would end the call).
-    std::string out;
-    if (!host_tools::RunHostShell("sox -n -r 8000 -c 1 -b 16 -e signed-integer '" + unixFolder_ +
-                                      "/source.wav' synth 120 sine 440 vol 0.2 && echo made",
-                                  &out) ||
-        out.find("made") == std::string::npos) {
-      *why = "sox could not make its source tone";
-      return false;
-    }
+    if (!MakeSourceTone(why)) return false;
     // Media on loopback only: net_interface names the address (the
     // interface name "lo" has no address in baresip's eyes, and without it
     // baresip offers the first outside interface). The player is ALSA's null
@@ -162,22 +105,9 @@ class BaresipPeer {
     std::string account = (address.empty() ? "<sip:peer@127.0.0.1:" + std::to_string(sipPort_) + ">;regint=0"
                                             : address) +
                           ";answermode=auto;audio_codecs=" + codec + "\n";
-    if (!host_tools::WriteWholeFile(folder_ + "\\config", config.data(), config.size()) ||
-        !host_tools::WriteWholeFile(folder_ + "\\accounts", account.data(), account.size())) {
-      *why = "its configuration could not be written";
-      return false;
-    }
     // -t ends it after five minutes should the test never stop it.
-    if (!host_tools::RunHostShell("cd '" + unixFolder_ + "' && baresip -f '" + unixFolder_ +
-                                      "' -t 300 < /dev/null > '" + unixFolder_ +
-                                      "/out' 2>&1 & echo $!",
-                                  &pid_)) {
-      *why = "the host shell did not run";
-      return false;
-    }
-    pid_ = WithoutLineEnds(pid_);
-    if (pid_.empty()) {
-      *why = "baresip did not start";
+    if (!WriteFile("config", config, why) || !WriteFile("accounts", account, why) ||
+        !Launch("baresip -f '" + unixFolder_ + "' -t 300 < /dev/null", "baresip", why)) {
       return false;
     }
     if (!ConnectControl(15000)) {
@@ -189,25 +119,15 @@ class BaresipPeer {
 
   void RemoveFolders() {
     std::string out;
-    if (!unixFolder_.empty()) host_tools::RunHostShell("rm -rf '" + unixFolder_ + "'", &out);
     if (!sndFolder_.empty()) host_tools::RunHostShell("rm -rf '" + sndFolder_ + "'", &out);
-    folder_.clear();
-    unixFolder_.clear();
     sndFolder_.clear();
+    RemoveFolder();
   }
 
  public:
-  // Ends it by its process id (SIGTERM; SIGKILL after 5 s) and waits for
-  // its end, so that its recording is complete.
-  void Stop() {
-    if (pid_.empty()) return;
+  void Stop() override {
     control_.reset();
-    std::string out;
-    host_tools::RunHostShell("kill " + pid_ + " 2>/dev/null; for i in $(seq 100); do kill -0 " + pid_ +
-                                 " 2>/dev/null || break; sleep 0.05; done; kill -9 " + pid_ +
-                                 " 2>/dev/null; true",
-                             &out);
-    pid_.clear();
+    HostPeerProcess::Stop();
   }
 
   int sipPort() const { return sipPort_; }
@@ -292,27 +212,8 @@ class BaresipPeer {
     return all;
   }
 
-  // Its console output.
-  std::string Log() const {
-    std::string text;
-    host_tools::ReadWholeFile(folder_ + "\\out", &text);
-    return text;
-  }
-
-  // What it decoded of its (only) call, as 8 kHz mono samples; read after
-  // Stop. False when it recorded nothing.
-  bool Recording(std::vector<int16_t>* samples) {
-    std::string converted = host_tools::TempFilePath("baresip_heard") + ".wav";
-    std::string out;
-    host_tools::RunHostShell("for f in '" + sndFolder_ + "'/*-dec.wav; do sox $f -r 8000 -c 1 -b 16 "
-                             "-e signed-integer '" + host_tools::UnixPathOf(converted) +
-                                 "' && echo converted; break; done",
-                             &out);
-    int rate = 0;
-    bool ok = out.find("converted") != std::string::npos &&
-              webrtc::voe::ReadWavFile(converted.c_str(), samples, &rate) && rate == 8000;
-    DeleteFileA(converted.c_str());
-    return ok;
+  bool Recording(std::vector<int16_t>* samples) override {
+    return ReadRecording("'" + sndFolder_ + "'/*-dec.wav", samples);
   }
 
  private:
@@ -334,9 +235,8 @@ class BaresipPeer {
   }
 
   bool started_ = false;
-  std::string folder_, unixFolder_, sndFolder_;
+  std::string sndFolder_;
   int sipPort_ = 0, controlPort_ = 0;
-  std::string pid_;
   ScopedSocket control_;
   std::string pending_;
   std::vector<std::string> messages_;

@@ -1179,7 +1179,9 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   }
   SIPTransactionHolder reinvite = NewCallRequest(entry);
   char sdp[kSDPTextSize];
-  // The call's own session (codecs, address, port) with the new direction.
+  // The call's own session (codecs, address, port) with the new direction,
+  // under the session's next version.
+  call->sdpVersionDue = 1;
   SIPPrepareSDPUpdate(true, hold, call->remoteHold != 0, sdp, sizeof(sdp), call.Get());
   SIPPushTransaction(reinvite, call, SIPTransactionHolder(), kSIPKindInviteClient);
   if (!SIPPrepareDialogRequestBuffer("INVITE", "application/sdp", sdp, &entry->dialog, reinvite)
@@ -1349,9 +1351,11 @@ bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer
     call->remoteEvents = events;
     return false;
   }
-  if (before.pltype != call->channelCodec.pltype || _stricmp(before.plname, call->channelCodec.plname)) {
-    ++call->sdpSessionVersion;  // this side's session changes with the codec
-  }
+  // A new version of the remote SDP gets this side's next version too;
+  // otherwise the answer goes one version up only when it differs from the
+  // last SDP this side sent (a new codec, a new direction).
+  const SDPRecord& current = entry->incoming ? call->sdpOffer : call->sdpAnswer;
+  if (SDPOriginVersion(*offer) != SDPOriginVersion(current)) call->sdpVersionDue = 1;
   SIPPrepareSDPUpdate(false, call->localHold != 0, RemoteHolds(*offer), sdp, sdpSize, call);
   return true;
 }

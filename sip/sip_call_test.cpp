@@ -1126,4 +1126,166 @@ TEST_F(SIPCallTest, CallCancelledByThePageInItsEventIsRefused480) {
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
+// The SDP of a message (what follows its header part).
+std::string BodyOf(const std::string& message) {
+  size_t end = message.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : message.substr(end + 4);
+}
+
+// The version word of an SDP's o= line ("o=- id version IN IP4 ..."), -1
+// without one.
+long long OriginVersion(const std::string& sdp) {
+  size_t o = sdp.find("\r\no=");
+  if (o == std::string::npos) return -1;
+  std::istringstream line(sdp.substr(o + 4, sdp.find("\r\n", o + 4) - o - 4));
+  std::string user, id;
+  long long version = -1;
+  line >> user >> id >> version;
+  return version;
+}
+
+// The peer's offer for its media port: PCMU and telephone events, under the
+// version given, in the direction given.
+std::string PeerOffer(int mediaPort, int version, const char* direction) {
+  return "v=0\r\no=peer 7 " + std::to_string(version) + " IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+         "t=0 0\r\nm=audio " + std::to_string(mediaPort) + " RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
+         "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\na=" + direction + "\r\n";
+}
+
+// The first message at the socket whose start line begins with start and
+// whose CSeq is cseq (others, a 100 or a resent answer, are passed over),
+// while this thread pumps its messages and runs tick; "" when none came in
+// 5 s.
+std::string ReceiveMatching(LoopbackSocket* socket, RecordingSink* sink, const std::string& start,
+                            const std::string& cseq, const std::function<void()>& tick = nullptr) {
+  for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+    if (tick) tick();
+    std::string message = socket->Receive(20);
+    std::vector<std::string> seq = HeaderLines(message, "CSeq");
+    if (message.compare(0, start.size(), start) == 0 && !seq.empty() && seq[0] == cseq) return message;
+    WaitForEvent(sink, "never", 1, 1);
+  }
+  return "";
+}
+
+// The answers this side sends a peer that calls it, holds, offers the same
+// again and resumes: an answer that differs from the one before goes out
+// one version above it, the same answer again under the same version
+// (RFC 3264 section 8), and an offer under a new version of the peer is
+// answered under a new version of this side even when nothing else changed.
+// The telephone-event line keeps one form in every answer.
+TEST_F(SIPCallTest, EachAnswerCarriesTheVersionItsContentAsks) {
+  LoopbackSocket peer, media;
+  const int listener = account_->connection.listenerPort;
+  std::string toTag;  // this side's tag, once the call is answered
+  auto request = [&](const char* method, int cseq, const std::string& body) {
+    std::string text = std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
+                       " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+                       ";branch=z9hG4bK-versions-" + std::to_string(cseq) +
+                       "\r\nFrom: <sip:service@127.0.0.1>;tag=v1\r\nTo: <sip:bob@127.0.0.1>" + toTag +
+                       "\r\nCall-ID: versions@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
+                       "\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peer.port()) +
+                       ">\r\nMax-Forwards: 70\r\n";
+    if (!body.empty()) text += "Content-Type: application/sdp\r\n";
+    return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  SIPTransactionHolder call;
+  auto answerCall = AnswerWhenRinging(&call);
+  // An INVITE (the first, or a re-INVITE) with the offer, its 200 ACKed:
+  // the answer's SDP ("" when no 200 came).
+  auto offer = [&](int cseq, const std::string& sdp) -> std::string {
+    if (!peer.SendTo(listener, request("INVITE", cseq, sdp))) return "";
+    std::string ok = ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", std::to_string(cseq) + " INVITE", answerCall);
+    if (ok.empty()) return "";
+    if (toTag.empty()) {
+      const std::string to = HeaderLines(ok, "To")[0];
+      toTag = to.substr(to.find(";tag="));
+    }
+    peer.SendTo(listener, request("ACK", cseq, ""));
+    return BodyOf(ok);
+  };
+
+  std::string last = offer(1, PeerOffer(media.port(), 1, "sendrecv"));
+  ASSERT_NE(-1, OriginVersion(last)) << last << sink_.All();
+  ASSERT_TRUE(call.IsSet());
+  const std::string eventLine = "a=rtpmap:101 telephone-event/8000/1\r\n";
+  EXPECT_NE(std::string::npos, last.find(eventLine)) << last;
+  struct Step {
+    const char* what;
+    int peerVersion;
+    const char* offered;
+    const char* answered;
+    int rise;  // of this side's version
+  } const steps[] = {
+      {"hold", 2, "sendonly", "a=recvonly\r\n", 1},
+      {"the same offer again", 2, "sendonly", "a=recvonly\r\n", 0},
+      {"resume", 3, "sendrecv", "a=sendrecv\r\n", 1},
+      {"a new version that changes nothing", 4, "sendrecv", "a=sendrecv\r\n", 1},
+      {"that version again", 4, "sendrecv", "a=sendrecv\r\n", 0},
+  };
+  int cseq = 1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string sdp = offer(++cseq, PeerOffer(media.port(), step.peerVersion, step.offered));
+    ASSERT_FALSE(sdp.empty()) << sink_.All();
+    EXPECT_EQ(OriginVersion(last) + step.rise, OriginVersion(sdp)) << last << "\n" << sdp;
+    if (step.rise == 0) EXPECT_EQ(last, sdp) << "the same answer under the same version";
+    EXPECT_NE(std::string::npos, sdp.find(step.answered)) << sdp;
+    EXPECT_NE(std::string::npos, sdp.find(eventLine)) << sdp;
+    last = sdp;
+  }
+  EXPECT_EQ(0, call->remoteHold);
+  ASSERT_TRUE(peer.SendTo(listener, request("BYE", ++cseq, "")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", std::to_string(cseq) + " BYE").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// This side's own offers in a call it placed: the INVITE's, then each hold
+// re-INVITE one version above the SDP before it; the telephone-event line
+// keeps the form of the first offer.
+TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int caller = SentByPort(invite);
+  auto answerTo = [&](const std::string& request, const std::string& sdp) {
+    std::string to = HeaderLines(request, "To")[0];
+    if (to.find(";tag=") == std::string::npos) to += ";tag=held1";
+    return WithMandatoryHeaders("SIP/2.0 200 OK\r\nTo: " + to + "\r\nContact: <sip:service@127.0.0.1:" +
+                                    std::to_string(peer.port()) + ">\r\nContent-Type: application/sdp\r\n"
+                                    "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp,
+                                request);
+  };
+  std::vector<std::string> offers = {BodyOf(invite)};
+  ASSERT_TRUE(peer.SendTo(caller, answerTo(invite, PeerOffer(media.port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  int cseq = 1;
+  for (bool hold : {true, false, true}) {
+    SCOPED_TRACE(hold ? "hold" : "resume");
+    ASSERT_EQ(1, SIPHoldCall(call, hold));
+    const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", std::to_string(++cseq) + " INVITE");
+    ASSERT_FALSE(reinvite.empty());
+    offers.push_back(BodyOf(reinvite));
+    EXPECT_NE(std::string::npos, offers.back().find(hold ? "a=sendonly\r\n" : "a=sendrecv\r\n")) << offers.back();
+    ASSERT_TRUE(peer.SendTo(caller, answerTo(reinvite, PeerOffer(media.port(), 1 + cseq, hold ? "recvonly" : "sendrecv"))));
+    ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", std::to_string(cseq) + " ACK").empty());
+    ASSERT_TRUE(PumpUntil([&] { return call->localHold == (hold ? 1 : 0); }, 5000));
+  }
+  for (size_t i = 1; i < offers.size(); ++i) {
+    EXPECT_EQ(OriginVersion(offers[i - 1]) + 1, OriginVersion(offers[i])) << offers[i - 1] << "\n" << offers[i];
+  }
+  for (const std::string& sdp : offers) {
+    EXPECT_NE(std::string::npos, sdp.find("a=rtpmap:101 telephone-event/8000/1\r\n")) << sdp;
+  }
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", std::to_string(++cseq) + " BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer.SendTo(caller, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 }  // namespace

@@ -148,6 +148,22 @@ int ILBCMode(int pltype) { return pltype == 97 ? 20 : 30; }
 
 bool SDPHoldsText(const SDPRecord& record) { return !record.text.empty(); }
 
+std::string SDPOriginVersion(const SDPRecord& record) {
+  std::string version;
+  const char* text = record.text.c_str();
+  FindField({text, text + record.text.size()}, 'o', [&](const char* p, const char* end) {
+    const char* word;
+    size_t length;
+    // user name, session id, version
+    for (int i = 0; i < 3; ++i) {
+      if (!NextWord(p, end, &word, &length)) return true;
+    }
+    version.assign(word, length);
+    return true;
+  });
+  return version;
+}
+
 // ---------------------------------------------------------------------------
 // Codec list
 
@@ -354,23 +370,27 @@ const char* SIPSDPGetConnectionIP(SIPTransaction* session) {
 
 namespace {
 
-// v=, o=, s=, c=, t= and the start of the m= line.
+// v=, o=, s=, c=, t= and the start of the m= line. The o= numbers are
+// written unsigned: a session id or version with its top bit set is still
+// a number to the peer, never a negative one.
 void WriteHead(SDPWriter* w, SIPTransaction* session, bool blankAfterProfile) {
-  w->Add("v=0\r\n\t\t\t\t\to=- %d %d IN IP4 %s\r\n\t\t\t\t\ts=%s\r\n\t\t\t\t\t",
-         session->sdpSessionId, session->sdpSessionVersion, session->rtpAddress,
-         session->fields.userAgent);
+  w->Add("v=0\r\n\t\t\t\t\to=- %u %u IN IP4 %s\r\n\t\t\t\t\ts=%s\r\n\t\t\t\t\t",
+         static_cast<uint32_t>(session->sdpSessionId), static_cast<uint32_t>(session->sdpSessionVersion),
+         session->rtpAddress, session->fields.userAgent);
   w->Add("c=IN IP4 %s\r\n\t\t\t\t\tt=0 0\r\n\t\t\t\t\t", SIPSDPGetConnectionIP(session));
   w->Add(blankAfterProfile ? "m=audio %d RTP/AVP " : "m=audio %d RTP/AVP", session->rtpPort);
 }
 
+// Every rtpmap line of this side has one form, with the channel count
+// (telephone events too, in offers, answers and updates alike: a peer sees
+// the same line for the same payload through the whole call).
 void WriteRtpmap(SDPWriter* w, const webrtc::CodecInst& c) {
   w->Add("a=rtpmap:%d %s/%d/%d\r\n", c.pltype, c.plname, c.plfreq, c.channels);
   if (NameIs(c.plname, "iLBC")) w->Add("a=fmtp:%d mode=%d\r\n", c.pltype, ILBCMode(c.pltype));
 }
 
 // The answer and the update: everything after the m= line's profile word.
-void WriteAnswerBody(SDPWriter* w, SIPTransaction* session, bool generalEventMap, bool remoteHold,
-                     bool localHold, bool offer) {
+void WriteAnswerBody(SDPWriter* w, SIPTransaction* session, bool remoteHold, bool localHold, bool offer) {
   const webrtc::CodecInst& codec = session->channelCodec;
   w->Add("%d", codec.pltype);
   webrtc::CodecInst event = {};
@@ -380,35 +400,53 @@ void WriteAnswerBody(SDPWriter* w, SIPTransaction* session, bool generalEventMap
   w->Add(haveEvent ? " %d\r\n" : "\r\n", event.pltype);
   WriteRtpmap(w, codec);
   if (haveEvent) {
-    if (generalEventMap) {
-      w->Add("a=rtpmap:%d %s/%d/%d\r\n", event.pltype, event.plname, event.plfreq, event.channels);
-    } else {
-      w->Add("a=rtpmap:%d telephone-event/8000\r\n", event.pltype);
-    }
+    WriteRtpmap(w, event);
     w->Add("a=fmtp:%d 0-16\r\n", event.pltype);
   }
   w->Add("a=silenceSupp:off - - - -\r\n");
   char direction[16];
   SIPSDPWriteDirection(direction, sizeof(direction), remoteHold, localHold, offer);
   w->Add("%s", direction);
-  w->Finish();
+}
+
+// Writes the session's SDP with write (which fills the writer) under the
+// version RFC 3264 section 8 asks for: the last SDP of the session written
+// again keeps its version; one that differs from it, or one that is due a
+// new version anyway (sdpVersionDue), goes out one above it. The session
+// keeps what it wrote last.
+template <typename Write>
+void WriteVersioned(SIPTransaction* session, char* out, size_t outSize, Write write) {
+  bool due = session->sdpVersionDue != 0;
+  session->sdpVersionDue = 0;
+  auto writeOnce = [&] {
+    SDPWriter w(out, outSize);
+    write(&w);
+    w.Finish();
+  };
+  writeOnce();
+  if (!session->sdpLastWritten.empty() && (due || session->sdpLastWritten != out)) {
+    session->sdpSessionVersion =
+        static_cast<int32_t>(static_cast<uint32_t>(session->sdpSessionVersion) + 1u);
+    writeOnce();
+  }
+  session->sdpLastWritten = out;
 }
 
 }  // namespace
 
 int SIPPrepareSDPOffer(char* out, size_t outSize, SIPTransaction* session) {
-  SDPWriter w(out, outSize);
-  WriteHead(&w, session, false);
-  std::vector<webrtc::CodecInst> codecs = session->codecs.Snapshot();
-  for (const webrtc::CodecInst& c : codecs) w.Add(" %d", c.pltype);
-  w.Add("\r\n");
-  for (const webrtc::CodecInst& c : codecs) {
-    WriteRtpmap(&w, c);
-    if (NameIs(c.plname, "telephone-event")) w.Add("a=fmtp:%d 0-16\r\n", c.pltype);
-  }
-  w.Add("a=silenceSupp:off - - - -\r\n");
-  w.Add(session->localHold ? "a=sendonly\r\n" : "a=sendrecv\r\n");
-  w.Finish();
+  WriteVersioned(session, out, outSize, [&](SDPWriter* w) {
+    WriteHead(w, session, false);
+    std::vector<webrtc::CodecInst> codecs = session->codecs.Snapshot();
+    for (const webrtc::CodecInst& c : codecs) w->Add(" %d", c.pltype);
+    w->Add("\r\n");
+    for (const webrtc::CodecInst& c : codecs) {
+      WriteRtpmap(w, c);
+      if (NameIs(c.plname, "telephone-event")) w->Add("a=fmtp:%d 0-16\r\n", c.pltype);
+    }
+    w->Add("a=silenceSupp:off - - - -\r\n");
+    w->Add(session->localHold ? "a=sendonly\r\n" : "a=sendrecv\r\n");
+  });
   SDPParse(&session->sdpOffer, out);
   return 1;
 }
@@ -419,18 +457,20 @@ int SIPPrepareSDPAnswer(SIPTransaction* session, char* out, size_t outSize) {
     if (outSize) out[0] = '\0';
     return 0;
   }
-  SDPWriter w(out, outSize);
-  WriteHead(&w, session, true);
-  WriteAnswerBody(&w, session, false, session->remoteHold != 0, session->localHold != 0, false);
+  WriteVersioned(session, out, outSize, [&](SDPWriter* w) {
+    WriteHead(w, session, true);
+    WriteAnswerBody(w, session, session->remoteHold != 0, session->localHold != 0, false);
+  });
   SDPParse(&session->sdpAnswer, out);
   return 1;
 }
 
 int SIPPrepareSDPUpdate(bool offer, bool localHold, bool remoteHold, char* out, size_t outSize,
                         SIPTransaction* session) {
-  SDPWriter w(out, outSize);
-  WriteHead(&w, session, true);
-  WriteAnswerBody(&w, session, true, remoteHold, localHold, offer);
+  WriteVersioned(session, out, outSize, [&](SDPWriter* w) {
+    WriteHead(w, session, true);
+    WriteAnswerBody(w, session, remoteHold, localHold, offer);
+  });
   return 1;
 }
 
@@ -459,17 +499,23 @@ void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session) {
   const char* found = strstr(text, "telephone-event");
   session->remoteEvents = found ? 1 : 0;
   if (found) {
-    const char* begin = found;
-    while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
-    const char* end = found;
-    while (*end && *end != '\r' && *end != '\n') ++end;
-    std::string line(begin, end);
-    for (char& ch : line) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-    int payload = 0;
-    int matched = 0;
-    if (sscanf(line.c_str(), "a=rtpmap:%d telephone-event/8000%n", &payload, &matched) == 1 &&
-        matched > 0) {
-      session->dtmfPayload = payload;
+    // The line of the events at 8000 Hz: a peer that offers them at other
+    // clock rates too (Linphone lists 48000, 16000 and 8000) may name
+    // another first, whose payload number is not the one for this call.
+    for (const char* at = found; at; at = strstr(at + 1, "telephone-event")) {
+      const char* begin = at;
+      while (begin > text && begin[-1] != '\r' && begin[-1] != '\n') --begin;
+      const char* end = at;
+      while (*end && *end != '\r' && *end != '\n') ++end;
+      std::string line(begin, end);
+      for (char& ch : line) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+      int payload = 0;
+      int matched = 0;
+      if (sscanf(line.c_str(), "a=rtpmap:%d telephone-event/8000%n", &payload, &matched) == 1 &&
+          matched > 0) {
+        session->dtmfPayload = payload;
+        break;
+      }
     }
     session->codecs.SetPayloadOf("telephone-event", 8000, session->dtmfPayload);
   }

@@ -65,6 +65,9 @@ struct SDPRecord {
 };
 
 bool SDPHoldsText(const SDPRecord& record);
+// The version word of the record's o= line as the text has it (any number
+// of digits); empty when there is none.
+std::string SDPOriginVersion(const SDPRecord& record);
 
 // The session's codec list: codec descriptions in the order the page added
 // them (the order of the offer). Its own lock guards every access; readers get
@@ -105,6 +108,11 @@ int SDPParse(SDPRecord* record, const char* text);
 // no connection address (session-level or in the section).
 int SDPParseReceived(SDPRecord* record, const char* text);
 
+// Every writer below gives its SDP the o= version RFC 3264 section 8 asks
+// for: the session's last SDP written again keeps its version, one that
+// differs from it goes out one version above it, and so does the next one
+// when the session's sdpVersionDue is set (which the writer clears).
+//
 // Writes the answer (flag bit 0 clear and the session's offer record holds
 // an SDP) or else the offer into out (outSize bytes, kSDPTextSize normally).
 // Returns what the chosen writer returns.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "sip/sip_session.h"
@@ -152,7 +153,7 @@ TEST_F(SDPTest, AnswerWithAndWithoutTelephoneEvent) {
   answer = Answer();
   EXPECT_NE(std::string::npos, answer.find("m=audio 8192 RTP/AVP 0 96\r\n"));
   EXPECT_NE(std::string::npos,
-            answer.find("a=rtpmap:96 telephone-event/8000\r\na=fmtp:96 0-16\r\n"
+            answer.find("a=rtpmap:96 telephone-event/8000/1\r\na=fmtp:96 0-16\r\n"
                         "a=silenceSupp:off - - - -\r\na=sendrecv\r\n"));
 }
 
@@ -200,6 +201,75 @@ TEST_F(SDPTest, HoldUpdateIgnoresRemoteHoldWhenOffering) {
   call_->localHold = 1;
   call_->remoteHold = 1;
   EXPECT_NE(std::string::npos, Answer().find("a=inactive\r\n"));
+}
+
+// The o= version of this side's SDPs in a session: the last SDP written
+// again keeps it, one that differs goes one above, and so does one that is
+// due a new version though it is the same. Every writer gives the
+// telephone-event line one form.
+TEST_F(SDPTest, VersionRisesWhenTheSDPDiffersFromTheLastWritten) {
+  AddCodecs({kPCMU, kEvent});
+  ASSERT_EQ(1, Receive(RemoteOffer("0 101", "a=rtpmap:101 telephone-event/8000\r\n")));
+  auto update = [&](bool offer, bool localHold, bool remoteHold) {
+    char out[kSDPTextSize];
+    EXPECT_EQ(1, SIPPrepareSDPUpdate(offer, localHold, remoteHold, out, sizeof(out), call_.Get()));
+    return std::string(out);
+  };
+  struct Step {
+    const char* what;
+    std::function<std::string()> write;
+    bool due;
+    const char* origin;
+  } const steps[] = {
+      {"first answer", [&] { return Answer(); }, false, "o=- 1234 5678 "},
+      {"the same answer", [&] { return Answer(); }, false, "o=- 1234 5678 "},
+      {"the answer to a hold", [&] { return update(false, false, true); }, false, "o=- 1234 5679 "},
+      {"that answer again", [&] { return update(false, false, true); }, false, "o=- 1234 5679 "},
+      {"that answer again, due a new version", [&] { return update(false, false, true); }, true, "o=- 1234 5680 "},
+      {"the answer to the resume", [&] { return update(false, false, false); }, false, "o=- 1234 5681 "},
+      {"the same as an answer", [&] { return Answer(); }, false, "o=- 1234 5681 "},
+      {"a hold offer", [&] { return update(true, true, false); }, false, "o=- 1234 5682 "},
+      {"a full offer", [&] { return Offer(); }, false, "o=- 1234 5683 "},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    call_->sdpVersionDue = step.due ? 1 : 0;
+    std::string sdp = step.write();
+    EXPECT_NE(std::string::npos, sdp.find(step.origin)) << sdp;
+    EXPECT_NE(std::string::npos, sdp.find("a=rtpmap:101 telephone-event/8000/1\r\na=fmtp:101 0-16\r\n")) << sdp;
+    EXPECT_EQ(0, call_->sdpVersionDue);
+  }
+}
+
+// The o= numbers are written unsigned, and the version goes from the
+// largest 32-bit number to 0.
+TEST_F(SDPTest, OriginNumbersAreNeverNegative) {
+  AddCodecs({kPCMU});
+  call_->sdpSessionId = -2;
+  call_->sdpSessionVersion = -1;
+  EXPECT_NE(std::string::npos, Offer().find("o=- 4294967294 4294967295 IN IP4 "));
+  call_->localHold = 1;
+  EXPECT_NE(std::string::npos, Offer().find("o=- 4294967294 0 IN IP4 "));
+}
+
+// The version word of an o= line as the text has it, however long.
+TEST(SDPParse, OriginVersionWord) {
+  struct Case {
+    const char* origin;
+    const char* version;
+  } const cases[] = {
+      {"o=- 1 2 IN IP4 192.0.2.1\r\n", "2"},
+      {"o=peer 3900000000 18446744073709551615 IN IP4 192.0.2.1\r\n", "18446744073709551615"},
+      {"o=peer 1\r\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    SDPRecord record = {};
+    ASSERT_EQ(1, SDPParse(&record, (std::string("v=0\r\n") + c.origin +
+                                    "c=IN IP4 192.0.2.1\r\nt=0 0\r\nm=audio 4000 RTP/AVP 0\r\n").c_str()));
+    EXPECT_EQ(c.version, SDPOriginVersion(record));
+  }
 }
 
 TEST(SDPParse, Fields) {
@@ -406,6 +476,9 @@ TEST_F(SDPTest, DTMFNegotiation) {
       {0, "a=RTPMAP:99 Telephone-Event/8000\r\n", 101, 1},  // case-sensitive search
       {0, "a=rtpmap:99 telephone-event/16000\r\n", 101, 2},  // other clock keeps the profile's
       {3, "a=rtpmap:100 telephone-event/8000\r\n", 100, 3},
+      // Events at three clock rates (as Linphone offers them): the 8000 Hz line
+      {0, "a=rtpmap:99 telephone-event/48000\r\na=rtpmap:98 telephone-event/16000\r\n"
+          "a=rtpmap:100 telephone-event/8000\r\n", 100, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);

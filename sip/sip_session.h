@@ -286,7 +286,13 @@ struct SIPTransaction : TaggedRecord {
   int32_t lastError = 0;
   uint32_t sessionId = 0;
   int32_t sdpSessionId = 0;
-  int32_t sdpSessionVersion = 0;
+  int32_t sdpSessionVersion = 0;  // the o= version of this side's SDP
+  // The last SDP this side wrote in the session, under sdpSessionVersion:
+  // the next one that differs goes out one version above it (sip_sdp.h).
+  std::string sdpLastWritten;
+  // The next SDP goes out one version above the last even when it is the
+  // same (a hold re-INVITE, an answer to a new version of the remote SDP).
+  int32_t sdpVersionDue = 0;
   int32_t pageVisible = 0;   // handed to a page: events are raised for it
   int32_t transferFlag = 0;  // the new call of a transfer
   int32_t localHold = 0;     // this side holds the call

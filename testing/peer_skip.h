@@ -1,6 +1,6 @@
 // Test support: a test that needs a peer program of the host (kamailio,
-// sipp, baresip, sox, PulseAudio, ImageMagick, xdotool ...) skips when the
-// peer is missing. Under CI (the environment variable CI is "true"), where
+// sipp, baresip, linphonec, sox, PulseAudio, ImageMagick, xdotool ...)
+// skips when the peer is missing. Under CI (the environment variable CI is "true"), where
 // the project's scripts install every peer, a missing peer fails the test
 // instead, so that a missing install step cannot hide behind a skip.
 //
