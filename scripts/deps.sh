@@ -47,7 +47,7 @@ mkdir -p "$logs"
 sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
 apt_hint="check that this machine reaches Debian's package archive (the log shows apt's own words), then run scripts/deps.sh again"
 apt_install() { # packages...
-  step "apt-get update" "$logs/apt-update.log" "$apt_hint" -- $sudo apt-get update -q || exit 1
+  step "apt-get update" "$logs/apt-update.log" "$apt_hint" -- $sudo apt-get --error-on=any update -q || exit 1
   step "installing Debian packages: $*" "$logs/apt-install.log" "$apt_hint" -- \
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@" || exit 1
 }
@@ -93,7 +93,7 @@ fetch_source() { # $1 = source package, $2 = upstream tarball, $3 = its sha256
       -o Dir::State::Lists="$apt/lists" -o APT::Sandbox::User=root)
     if [ ! -f "$apt/updated" ]; then
       step "reading the list of Debian's source packages" "$logs/apt-source-update.log" "$apt_hint" -- \
-        apt-get "${opts[@]}" update -q || exit 1
+        apt-get "${opts[@]}" --error-on=any update -q || exit 1
       touch "$apt/updated"
     fi
     # A Debian patch file that cannot be had makes apt fail although the upstream tarball arrived: the
@@ -105,7 +105,7 @@ fetch_source() { # $1 = source package, $2 = upstream tarball, $3 = its sha256
     if [ ! -f "$src/$tarball" ]; then
       echo "deps: reading the list of Debian's source packages again for $pkg"
       step "reading the list of Debian's source packages" "$logs/apt-source-update.log" "$apt_hint" -- \
-        apt-get "${opts[@]}" update -q || exit 1
+        apt-get "${opts[@]}" --error-on=any update -q || exit 1
       status=0
       "${get[@]}" >"$log" 2>&1 </dev/null || status=$?
     fi
