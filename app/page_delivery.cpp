@@ -365,10 +365,11 @@ char* BuildLoaderPage(const char* source, DWORD windowFlags) {
   } else {
     std::string script;
     if (!ReadPageScript(source, &script)) return nullptr;
-    std::string page = std::string(kPageDoctype) + "<html><VYN:Initialize />\r\n<head>\r\n" + kPageCharset +
-                       "<title>" + source +
-                       "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n" + kPageScriptHead +
-                       "\nVYNLOADER: {\r\n" + script + "\r\n}\r\n</script>\r\n</body></html>";
+    // Appended piece by piece: GCC 12 takes a chain of + on temporary strings for a copy out of bounds.
+    std::string page(kPageDoctype);
+    page.append("<html><VYN:Initialize />\r\n<head>\r\n").append(kPageCharset).append("<title>").append(source);
+    page.append("</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n").append(kPageScriptHead);
+    page.append("\nVYNLOADER: {\r\n").append(script).append("\r\n}\r\n</script>\r\n</body></html>");
     {
       SectionLock lock(PendingLock());
       g_pendingLoaderScript = source;
@@ -391,10 +392,12 @@ int RunPackagePage(void*, const char* path, const char* bytes, DWORD byteCount, 
   } else {
     std::string script;
     if (!ReadPageScript(path, &script, bytes, byteCount)) return 0;
-    std::string page = std::string(kPageDoctype) + "<VYN:Initialize />\r\n<html><head>\r\n" + kPageCharset +
-                       "<title>" + path +
-                       "</title>\r\n</head><body onload=\"window.external.VYNCloseWindow( VYNSELFCONTAINERID, '', 0 );\">"
-                       "\r\n" + kPageScriptHead + "\r\nVYNLOADER: {\r\n" + script + "\r\n}\r\n\r\n</script></body></html>";
+    // Appended piece by piece, as BuildLoaderPage's.
+    std::string page(kPageDoctype);
+    page.append("<VYN:Initialize />\r\n<html><head>\r\n").append(kPageCharset).append("<title>").append(path);
+    page.append("</title>\r\n</head><body onload=\"window.external.VYNCloseWindow( VYNSELFCONTAINERID, '', 0 );\">"
+                "\r\n").append(kPageScriptHead);
+    page.append("\r\nVYNLOADER: {\r\n").append(script).append("\r\n}\r\n\r\n</script></body></html>");
     char name[MAX_PATH * 2] = {};
     if (!RegisterMemoryPage(page.c_str(), name, sizeof(name), "html")) return 0;
     address = name;

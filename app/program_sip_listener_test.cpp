@@ -203,7 +203,9 @@ class ProgramSipListenerTest : public ::testing::Test {
     DWORD code = 0xFFFFFFFF;
     EXPECT_TRUE(program_.WaitForExit(done ? 15000 : 1000, &code));
     *log = LogText();
-    if (done) EXPECT_EQ(0u, code);
+    if (done) {
+      EXPECT_EQ(0u, code);
+    }
     return done;
   }
 

@@ -956,7 +956,9 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   // it could say what StopListener answered.
   const std::vector<std::string> afterEnd = LinesFrom(lines, "event finalized 2");
   for (const std::string& line : afterEnd) {
-    if (line.rfind("stop ", 0) == 0) EXPECT_EQ("stop 0", line) << log;
+    if (line.rfind("stop ", 0) == 0) {
+      EXPECT_EQ("stop 0", line) << log;
+    }
   }
 }
 

@@ -389,7 +389,9 @@ TEST_F(PageHostTest, ACallFromAThreadWithoutCOMReachesAReadyAndALoadingPage) {
     folder_.Write("helper.js", "function plus(value) { return 40 + value; }\r\n");
     HWND window = OpenPage(folder_.Url("page.htm"));
     ASSERT_TRUE(window);
-    if (!loading) ASSERT_TRUE(WaitPageReady(window));
+    if (!loading) {
+      ASSERT_TRUE(WaitPageReady(window));
+    }
     CVYNRenderer* renderer = ContainerRenderer(ContainerOf(window));
     ASSERT_TRUE(renderer);
     ASSERT_EQ(renderer->IsPageReady(), !loading);

@@ -130,7 +130,9 @@ TEST(PageDomSweep, AListRebuiltAndSweptManyTimesKeepsItsRowsHandlersAndTheUsersC
     for (int round = 1; round <= 40; ++round) {
       ASSERT_EQ(EvaluateText(window, "return next()"), L"400") << engine << " round " << round;
       // Swept now and then between the rounds, as the page's timers and messages let it sweep.
-      if (round % 3 != 1) EXPECT_GE(StandInSweepPage(window), 0) << engine;
+      if (round % 3 != 1) {
+        EXPECT_GE(StandInSweepPage(window), 0) << engine;
+      }
       ASSERT_EQ(EvaluateText(window, "return check()"), L"400 0 true true") << engine << " round " << round;
     }
     ASSERT_EQ(EvaluateText(window, "list.insertBefore(kept, list.firstChild); return check()"), L"401 0 true true")

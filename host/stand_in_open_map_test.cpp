@@ -52,7 +52,9 @@ TEST(StandInOpenMapTest, AnswersAsAMapThroughInsertionsAndErasures) {
       const auto found = table.find(key);
       const auto wanted = expected.find(key);
       ASSERT_EQ(found != table.end(), wanted != expected.end()) << i;
-      if (found != table.end()) EXPECT_EQ(found->second, wanted->second) << i;
+      if (found != table.end()) {
+        EXPECT_EQ(found->second, wanted->second) << i;
+      }
     }
     table.clear();
     EXPECT_TRUE(table.empty());

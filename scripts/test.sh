@@ -15,6 +15,8 @@ jobs=${VYNCC_JOBS:-$(nproc)}
 retry=${VYNCC_TEST_RETRY:-1}
 logs=$top/build/test-logs
 mkdir -p "$logs"
+source scripts/steps.sh
+step_name=test
 # The compiler cache settings of scripts/build.sh, for the native build as well.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
@@ -42,26 +44,28 @@ print_phases() {
   printf '%s\n' "${phase_lines[@]}"
   printf '  %-52s %3d:%02d\n' "whole command" $((s / 60)) $((s % 60))
 }
-build_failed() {
-  tail -n 60 "$1"
+# A step that failed has said what failed, its command, its last lines and what to do: the phases so far,
+# and the end.
+stop() {
   print_phases
+  echo "test: stopped: $1" >&2
   exit 1
 }
+build_hint="a compiler's error follows the line that starts with FAILED: in the log; mend it and run scripts/test.sh again"
 
 phase "dependencies"
-scripts/deps.sh
+scripts/deps.sh || stop "scripts/deps.sh failed (its message above says what failed and what to do)"
 
 phase "build x86_64"
-VYNCC_BUILD_DIR=$top/build/x86_64 scripts/build.sh x86_64 >"$logs/build-x86_64.log" 2>&1 \
-  || build_failed "$logs/build-x86_64.log"
+step "building the x86_64 program and its tests" "$logs/build-x86_64.log" "$build_hint" -- \
+  env VYNCC_BUILD_DIR="$top/build/x86_64" scripts/build.sh x86_64 || stop "the x86_64 build failed"
 phase "build i686 (program and libraries)"
 # The program (which links all its libraries) and nothing else: the tools and benchmarks are not needed.
 # It is compiled and linked, never run: without optimisation (the Debug build type without its debug
 # information): a quarter less compile time than -O2.
-VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR=$top/build/i686 \
-  scripts/build.sh i686 --target VYNCC \
-  >"$logs/build-i686.log" 2>&1 \
-  || build_failed "$logs/build-i686.log"
+step "building the i686 program" "$logs/build-i686.log" "$build_hint" -- \
+  env VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR="$top/build/i686" \
+  scripts/build.sh i686 --target VYNCC || stop "the i686 build failed"
 
 native=0
 if [ -f codec/g729/CMakeLists.txt ]; then
@@ -72,10 +76,12 @@ if [ -f codec/g729/CMakeLists.txt ]; then
   # Only the programs its tests run (the test program and the fuzz targets' smoke runs; not the tools and
   # benchmarks), at -O1 with line tables: the sanitizers' usual setting, about half the compile time of
   # -O2 with full debug information, and their reports still name file and line.
-  { cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON \
+  step "configuring the codec's native build" "$logs/configure-native.log" "$build_hint" -- \
+    cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${launcher[@]}" \
-      && cmake --build build/native-g729 -j"$jobs" --target g729_test_programs; } >"$logs/build-native.log" 2>&1 \
-    || build_failed "$logs/build-native.log"
+    || stop "the codec's native build could not be configured"
+  step "building the codec natively" "$logs/build-native.log" "$build_hint" -- \
+    cmake --build build/native-g729 -j"$jobs" --target g729_test_programs || stop "the codec's native build failed"
 fi
 
 status=0
@@ -121,9 +127,11 @@ if ! VYNCC_WINE_LANES=$lanes VYNCC_RESOURCE_FIRST_RUN_DIR="Z:$first_run" scripts
   fi
 fi
 # Tests, not groups: failed first, passed on the retry is flaky.
-read -r wine_passed wine_failed wine_skipped < <("$py" scripts/test-results.py summary "$results" \
-  "$retry_results" --flaky "$logs/flaky.txt" --hung "$logs/hung.txt" --ctest-log "$logs/ctest-x86_64.log" \
-  --ctest-log "$logs/ctest-serial-x86_64.log")
+count=("$py" scripts/test-results.py summary "$results" "$retry_results" --flaky "$logs/flaky.txt" \
+  --hung "$logs/hung.txt" --ctest-log "$logs/ctest-x86_64.log" --ctest-log "$logs/ctest-serial-x86_64.log")
+counts=$("${count[@]}" 2>"$logs/count.log") \
+  || { step_report "counting the tests' results" "$logs/count.log" "" "$?" -- "${count[@]}"; stop "the results could not be counted"; }
+read -r wine_passed wine_failed wine_skipped <<<"$counts"
 # No result at all: the tests did not run.
 [ $((wine_passed + wine_failed)) -gt 0 ] || { echo "no test results in $results"; wine_failed=1; }
 
@@ -142,7 +150,8 @@ fi
 timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
   phase "codec frame timing (x86_64 build under Wine; figures only)"
-  scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 "$timing" \
+  step_shown "the codec's frame timing" "$logs/frame-timing.log" "" -- \
+    scripts/with-wine.sh build/x86_64 scripts/wine-exec.sh build/x86_64 "$timing" \
     "Z:$top/codec/g729/testdata/conformance/speech_gb.pcm" "Z:$top/codec/g729/testdata/conformance/speech_f.pcm" \
     "Z:$top/codec/g729/testdata/conformance/speech_de.pcm" || status=1
 fi

@@ -33,11 +33,18 @@ trap cleanup EXIT
 start_display() {
   local fifo num
   fifo=$(mktemp -u); mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # Its own words go to a log, shown when it does not start.
+  local log=$build/xvfb-${#xvfb_pids[@]}.log
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
   xvfb_pids+=($!)
   read -r -t 20 num <"$fifo" || num=""
   rm -f "$fifo"
-  if [ -z "$num" ]; then echo "with-wine: Xvfb did not start" >&2; exit 1; fi
+  if [ -z "$num" ]; then
+    echo "with-wine: the X server did not start within 20 s: Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp" >&2
+    tail -n 20 "$log" | sed 's/^/  | /' >&2
+    echo "  what to do: install it with scripts/deps.sh --packages (package xvfb); its words above say why else" >&2
+    exit 1
+  fi
   display=:$num
 }
 start_display

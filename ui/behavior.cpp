@@ -1022,7 +1022,7 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
   std::wstring text;
   meter->imagePath = ElementPropertyText(element, L"ImagePath", &text) ? NarrowText(text) : std::string();
   if (meter->imagePath.empty()) {
-    meter->barColor = ParseElementColor(ElementPropertyText(element, L"BarColor", &text) ? text : L"", 0xFFFFFFFF);
+    meter->barColor = ParseElementColor(ElementPropertyText(element, L"BarColor", &text) ? text : std::wstring(), 0xFFFFFFFF);
     meter->barCorners = ElementPropertyInt(element, L"BarRoundCorners", 0);
   } else if (!(image_.IsSet() && image_->handle)) {
     SKINLoadImage(meter->imagePath.c_str(), &image_, 32, nullptr, nullptr);

@@ -210,7 +210,7 @@ void Page::GoTo(const std::wstring& address, bool replace) {
   const bool fragmentOnly = !address.empty() && address[0] == L'#';
   const std::wstring full = fragmentOnly ? SameDocumentAddress() + address : Resolve(address);
   const size_t hash = full.find(L'#');
-  if (hash != std::wstring::npos && (fragmentOnly || full.substr(0, hash) == SameDocumentAddress())) {
+  if (hash != std::wstring::npos && (fragmentOnly || full.compare(0, hash, SameDocumentAddress()) == 0)) {
     // Within the page: its address takes the new fragment, and the view
     // scrolls to the anchor without loading the page again.
     const std::wstring fragment = full.substr(hash + 1);

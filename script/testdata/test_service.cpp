@@ -2,6 +2,7 @@
    While running it answers every request on its pipe
    \\.\pipe\vyncc_test_service with "0,ready:" and the request; a request
    that begins with "fail" is answered "5,7". */
+#include <winsock2.h>
 #include <windows.h>
 #include <wchar.h>
 

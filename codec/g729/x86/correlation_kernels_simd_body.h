@@ -818,9 +818,12 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
       acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(cur[4], Load(past + 32)));
       return _mm_add_epi32(acc0, acc1);
     };
-    // Four lags at a time, their four sums folded together.
+    // Four lags at a time, their four sums folded together, and the largest
+    // of each lane kept as they come (there is at least one lag: lagMin is
+    // below lagEnd and step positive).
     alignas(16) int32_t sums[kSpan + 4];
     const int32_t lags = (lagEnd - 1 - lagMin) / step + 1;
+    __m128i most = _mm_set1_epi32(INT32_MIN);
     for (int32_t i = 0; i < lags; i += 4) {
       const int32_t k = lagMin + i * step;
       const int32_t kLast = lagMin + (lags - 1) * step;  // lags past the end repeat the last
@@ -830,16 +833,12 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
       const __m128i d = sumAt(k + 3 * step <= kLast ? k + 3 * step : kLast);
       const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
       const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-      _mm_store_si128(reinterpret_cast<__m128i*>(sums + i),
-                      _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd)));
+      const __m128i four = _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+      _mm_store_si128(reinterpret_cast<__m128i*>(sums + i), four);
+      most = Max32(most, four);
     }
     // The first lag of the largest sum (none above the start value: lag 0),
     // without a branch per lag. Lanes past the last lag repeat it.
-    __m128i most = _mm_load_si128(reinterpret_cast<const __m128i*>(sums));
-    for (int32_t i = 4; i < lags; i += 4) {
-      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(sums + i));
-      most = Max32(most, v);
-    }
     int32_t top[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(top), most);
     for (int32_t k = 1; k < 4; ++k) top[0] = top[k] > top[0] ? top[k] : top[0];
