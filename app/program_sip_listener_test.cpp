@@ -111,6 +111,16 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "</script></body></html>\r\n";
 }
 
+// The end of a page whose account (alice) stops at its step "stop": the
+// listener's end ends the program; the account starts as the page loads.
+constexpr char kStartAndEndWithTheAccount[] =
+    "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
+    "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+    "  return VYNACTION_CONTINUE;\r\n"
+    "}\r\n"
+    "say('start ' + alice.StartListener(1));\r\n"
+    "</script></body></html>\r\n";
+
 // The page of a call whose identity or offer is long: its account registers
 // with the provider and says where it listens; the call that comes in is
 // answered from its event, and the page says the codec it was answered with;
@@ -146,12 +156,7 @@ std::string AnsweringPage(int providerPort) {
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
-         "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "say('start ' + alice.StartListener(1));\r\n"
-         "</script></body></html>\r\n";
+         kStartAndEndWithTheAccount;
 }
 
 // The page of the subscriptions: its account registers with the provider
@@ -195,12 +200,7 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
-         "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
-         "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "say('start ' + alice.StartListener(1));\r\n"
-         "</script></body></html>\r\n";
+         kStartAndEndWithTheAccount;
 }
 
 // The first position of the page's line in the log (npos when absent).

@@ -34,7 +34,8 @@ class SIPSubscriptionTest : public ::testing::Test {
   void TearDown() override {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
     EXPECT_EQ(0, SIPSubscriptionCount()) << "the account's subscriptions end with it";
-    EXPECT_LE(SIPTransactionListCount(), listedAtStart_) << "a transaction outlived its account";
+    EXPECT_LE(SIPTransactionListCount(), listedAtStart_) << "a transaction outlived its account:\n"
+                                                         << ListedTransactions();
   }
 
   // A SUBSCRIBE of the watcher: a new one without a To tag, else in the
@@ -219,30 +220,32 @@ TEST_F(SIPSubscriptionTest, SubscribeInACallsDialogWaitsForItsInviteToEnd) {
                 " SUBSCRIBE\r\nContact: <sip:carol@127.0.0.1:" + std::to_string(callee.port()) +
                 ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nExpires: 60\r\nContent-Length: 0\r\n\r\n");
   };
+  // Held off while the call's INVITE has no final answer, else confirmed.
+  auto heldOff = [&](int cseq, const char* why) {
+    const std::string got = subscribe(cseq, ours);
+    EXPECT_EQ(0u, got.find("SIP/2.0 500 ")) << why << ": " << got;
+    EXPECT_EQ("2", Header(got, "Retry-After")) << why << ": " << got;
+  };
+  auto confirmed = [&](int cseq, const char* why) {
+    const std::string got = subscribe(cseq, ours);
+    EXPECT_EQ(0u, got.find("SIP/2.0 200 OK")) << why << ": " << got;
+    EXPECT_EQ("", Header(got, "Retry-After")) << why << ": " << got;
+  };
   ASSERT_TRUE(answer(invite, "180 Ringing", ""));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRinging")) << sink_.All();
-  std::string got = subscribe(1, ours);
-  EXPECT_EQ(0u, got.find("SIP/2.0 500 ")) << "the call rings: " << got;
-  EXPECT_EQ("2", Header(got, "Retry-After")) << got;
-
+  heldOff(1, "the call rings");
   ASSERT_TRUE(answer(invite, "200 OK", sdp));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  got = subscribe(2, ours);
-  EXPECT_EQ(0u, got.find("SIP/2.0 200 OK")) << "answered: " << got;
-  EXPECT_EQ("", Header(got, "Retry-After")) << got;
-
+  confirmed(2, "answered");
   ASSERT_EQ(1, SIPHoldCall(call, true));
   const std::string reinvite = receive("INVITE");
   ASSERT_FALSE(reinvite.empty());
-  got = subscribe(3, ours);
-  EXPECT_EQ(0u, got.find("SIP/2.0 500 ")) << "a re-INVITE runs: " << got;
-  EXPECT_EQ("2", Header(got, "Retry-After")) << got;
+  heldOff(3, "a re-INVITE runs");
   ASSERT_TRUE(answer(reinvite, "200 OK", sdp));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
-  got = subscribe(4, ours);
-  EXPECT_EQ(0u, got.find("SIP/2.0 200 OK")) << "the re-INVITE answered: " << got;
+  confirmed(4, "the re-INVITE answered");
 
-  got = subscribe(5, "not-ours");
+  const std::string got = subscribe(5, "not-ours");
   EXPECT_EQ(0u, got.find("SIP/2.0 481 ")) << got;
   EXPECT_EQ(0, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
   EXPECT_EQ(0, SIPSubscriptionCount());
