@@ -155,8 +155,8 @@ std::string AnsweringPage(int providerPort) {
          "  say('event finalized ' + role + ' ' + (sip.CallID == invited) + ' ' + (sip.From.Tag == tag));\r\n"
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         kStartAndEndWithTheAccount;
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
 }
 
 // The page of the subscriptions: its account registers with the provider
@@ -199,8 +199,8 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          "  say('event refused ' + role + ' ' + sip.LastError);\r\n"
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         kStartAndEndWithTheAccount;
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
 }
 
 // The first position of the page's line in the log (npos when absent).
