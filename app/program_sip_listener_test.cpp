@@ -8,7 +8,9 @@
 // the page saw is read from the program's log, where it writes a line for
 // every event and answer. A second page's machine changes the address it
 // reaches the provider from while registered: its next renewal moves its
-// Contact at the provider.
+// Contact at the provider. Peers subscribe to a page's account, which
+// decides on each new subscription; their answers are checked by the
+// subscriber's own scenario.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -16,6 +18,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_run_test_util.h"
@@ -108,6 +111,16 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "</script></body></html>\r\n";
 }
 
+// The end of a page whose account (alice) stops at its step "stop": the
+// listener's end ends the program; the account starts as the page loads.
+constexpr char kStartAndEndWithTheAccount[] =
+    "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
+    "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+    "  return VYNACTION_CONTINUE;\r\n"
+    "}\r\n"
+    "say('start ' + alice.StartListener(1));\r\n"
+    "</script></body></html>\r\n";
+
 // The page of a call whose identity or offer is long: its account registers
 // with the provider and says where it listens; the call that comes in is
 // answered from its event, and the page says the codec it was answered with;
@@ -142,13 +155,52 @@ std::string AnsweringPage(int providerPort) {
          "  say('event finalized ' + role + ' ' + (sip.CallID == invited) + ' ' + (sip.From.Tag == tag));\r\n"
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
-         "}\r\n"
-         "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
-         "  if (step == 'stop') later(function () { say('done'); x.VYNCCExit(0); });\r\n"
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
+}
+
+// The page of the subscriptions: its account registers with the provider
+// and says where it listens. Every new subscription is offered to it: it
+// refuses those of "refused" (and says the record's last error once the
+// answer went out) and lets the others through. When the go file appears
+// it calls the callee, whose refusal stops the account.
+std::string SubscribedPage(int providerPort, const std::string& callee, const std::string& goFile) {
+  return "<html><head><title>Subscriptions</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "var alice = new VYNSIP(), refused = null, call = null, step = '';\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  if (step != '') return VYNACTION_CONTINUE;\r\n"
+         "  step = 'subscriptions'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
+         "  var wait = window.setInterval(function () {\r\n"
+         "    if (x.VYNIsFSFile('" + ScriptText(goFile) + "') != 0) return;  // 0: the file is there\r\n"
+         "    window.clearInterval(wait);\r\n"
+         "    step = 'call'; call = new VYNSIP(alice);\r\n"
+         "    say('invite ' + first(call.Invite('" + callee + "', 0)));\r\n"
+         "  }, 20);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "say('start ' + alice.StartListener(1));\r\n"
-         "</script></body></html>\r\n";
+         "function VYNOnSIPSubscribe(sip, role) {\r\n"
+         "  var from = sip.From.URI;\r\n"
+         "  say('event subscribe ' + role + ' ' + from.substring(0, from.indexOf('@')) + ' ' + sip.LastError);\r\n"
+         "  if (from.indexOf('sip:refused@') != 0) return VYNACTION_CONTINUE;\r\n"
+         "  refused = sip;\r\n"
+         "  later(function () { say('refused last error ' + refused.LastError); });\r\n"
+         "  return VYNACTION_CANCEL;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInviteRinging(sip, role) { say('event ringing ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteRefused(sip, role) {\r\n"
+         "  say('event refused ' + role + ' ' + sip.LastError);\r\n"
+         "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
 }
 
 // The first position of the page's line in the log (npos when absent).
@@ -429,6 +481,55 @@ TEST_F(ProgramSipListenerTest, CallWithALongOfferIsAnsweredWithTheCodecOfItsWhol
   ASSERT_NE(std::string::npos, PageLine(log, "codec PCMA 8 6002")) << log;
   EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "codec PCMA 8 6002")) << log;
   EXPECT_NE(std::string::npos, log.find("[PAGE] event finalized 1 true")) << log;
+}
+
+// Peers subscribe to the page's account (sipp as the subscriber, its
+// scenario checks every answer): a subscription the page refuses gets 403
+// and the page reads 403 as its record's last error; one asking for a
+// second gets 423 with Retry-After 1 although the page let it through; one
+// without Expires gets 200 with the default 600 s and a NOTIFY of the
+// active subscription, and its SUBSCRIBE with Expires 0 ends it with a
+// NOTIFY of the terminated one. Then the page calls a peer that rings and
+// sends a SUBSCRIBE in that early dialog: 500 with Retry-After 2 (the
+// peer's scenario checks it), and the peer refuses the call.
+TEST_F(ProgramSipListenerTest, SubscriptionsAreAnsweredAsThePageAndTheirExpiryDecide) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  const int calleePort = FreeLoopbackUdpPort();
+  const std::string goFile = folder_ / "call.go";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Subscriptions\r\n\tid: 65\r\n");
+  program_run::WriteBytes(folder_ / "main.htm",
+                          SubscribedPage(provider_.port(), "sip:carol@127.0.0.1:" + std::to_string(calleePort), goFile));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
+  EXPECT_TRUE(RunSipp("subscribe-answers.xml", FreeLoopbackUdpPort(), "127.0.0.1:" + std::to_string(listener)))
+      << LogText();
+  // The callee waits for the page's INVITE (resent until it is up).
+  bool calleeChecked = false;
+  std::thread callee([&] { calleeChecked = RunSipp("subscribe-in-early-dialog.xml", calleePort, ""); });
+  program_run::WriteBytes(goFile, "go");
+  callee.join();
+  EXPECT_TRUE(calleeChecked) << LogText();
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+
+  // Each new subscription was offered to the page once, in order; the
+  // refresh that ended the watcher's was not.
+  const size_t refused = PageLine(log, "event subscribe 1 sip:refused 0");
+  ASSERT_NE(std::string::npos, refused) << log;
+  EXPECT_LT(refused, PageLine(log, "refused last error 403")) << log;
+  EXPECT_LT(refused, PageLine(log, "event subscribe 1 sip:brief 0")) << log;
+  EXPECT_LT(PageLine(log, "event subscribe 1 sip:brief 0"), PageLine(log, "event subscribe 1 sip:watcher 0")) << log;
+  size_t offered = 0;
+  for (size_t at = log.find("[PAGE] event subscribe "); at != std::string::npos;
+       at = log.find("[PAGE] event subscribe ", at + 1)) {
+    ++offered;
+  }
+  EXPECT_EQ(3u, offered) << log;
+  // The call rang, its dialog's SUBSCRIBE was held off, and the callee's
+  // refusal ended it.
+  EXPECT_NE(std::string::npos, log.find("- [RE-INVITE] - Server Internal Error...")) << log;
+  EXPECT_LT(PageLine(log, "event ringing 1"), PageLine(log, "event refused 2 486")) << log;
 }
 
 }  // namespace

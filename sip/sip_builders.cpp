@@ -1,6 +1,9 @@
 #include "sip/sip_builders.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/process_log.h"
@@ -147,6 +150,24 @@ bool SIPCheckRemoteCSeq(SIPServerTransaction* dialog, SIPTransaction* record) {
 
 void SIPUpdateDialogTarget(SIPServerTransaction* dialog, const SIPTransaction* record) {
   if (record->fields.contact->uri.host[0]) dialog->remoteTarget = record->fields.contact->uri;
+}
+
+bool SIPInsertHeader(SIPTransaction* record, const char* name, const char* format, ...) {
+  if (!record || !name || !format || record->outgoingMessage.IsEmpty()) return false;
+  char value[256];
+  va_list arguments;
+  va_start(arguments, format);
+  int n = vsnprintf(value, sizeof(value), format, arguments);
+  va_end(arguments);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof(value) || strpbrk(value, "\r\n") || strpbrk(name, "\r\n")) {
+    return false;
+  }
+  std::string text = record->outgoingMessage.Text();
+  size_t end = text.find("\r\n\r\n");
+  if (end == std::string::npos) return false;
+  text.insert(end + 2, std::string(name) + value + "\r\n");
+  record->outgoingMessage.Assign(text.c_str());
+  return true;
 }
 
 SIPTransactionHolder SIPPrepareRequestBuffer(const char* method, const char* contentType,

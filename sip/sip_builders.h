@@ -37,3 +37,8 @@ int SIPSetReferredByDefault(const char* method, SIPTransaction* record);
 bool SIPCheckRemoteCSeq(SIPServerTransaction* dialog, SIPTransaction* record);
 // The dialog's remote target takes the record's Contact URI when it has a host.
 void SIPUpdateDialogTarget(SIPServerTransaction* dialog, const SIPTransaction* record);
+// Adds the header line "name value" (the value formatted) to the record's
+// built message, at the end of its headers (before the blank line, so that
+// a body is left as it is). False when the record holds no built message or
+// the line would break it (a CR or LF in the value).
+bool SIPInsertHeader(SIPTransaction* record, const char* name, const char* format, ...);

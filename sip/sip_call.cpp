@@ -78,6 +78,10 @@ struct CallEntry {
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
   int referExpires = 0;  // seconds the peer's last NOTIFY gave the transfer's subscription
+  // The early dialog of an outgoing call, made by a provisional answer with
+  // a To tag: the Call-ID, this side's tag and the remote side's (the last
+  // such answer's). Under the call table's lock.
+  std::string earlyCallID, earlyLocalTag, earlyRemoteTag;
 };
 
 struct CallTable {
@@ -787,6 +791,12 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (state == kSIPStateCalling) SIPSetTransactionState(call, kSIPStateProceeding);
     if (!entry) return;
     entry->provisional = true;
+    if (call->fields.to.tag[0]) {
+      SectionLock lock(Calls().lock);
+      entry->earlyCallID = call->fields.callID.c_str();
+      entry->earlyLocalTag = call->fields.from.tag.c_str();
+      entry->earlyRemoteTag = call->fields.to.tag.c_str();
+    }
     if (entry->cancelPending) {
       entry->cancelPending = false;
       SendCancel(entry);
@@ -1649,6 +1659,29 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     return true;
   }
   return false;
+}
+
+int SIPCallDialogStateOf(const SIPTransactionHolder& request) {
+  const SIPMessageFields& f = request->fields;
+  std::shared_ptr<CallEntry> settled;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      const SIPServerTransaction& d = e->dialog;
+      if (e->established && strcmp(d.callID, f.callID) == 0 && SIPTagsMatch(d.remoteTag, f.from.tag) &&
+          SIPTagsMatch(d.localTag, f.to.tag)) {
+        if (e->reinvite.IsSet()) return kSIPCallDialogPending;
+        settled = e;
+        break;
+      }
+      if (!e->established && !e->earlyRemoteTag.empty() && e->earlyCallID == f.callID.c_str() &&
+          SIPTagsMatch(e->earlyRemoteTag.c_str(), f.from.tag) && SIPTagsMatch(e->earlyLocalTag.c_str(), f.to.tag)) {
+        return kSIPCallDialogPending;
+      }
+    }
+  }
+  if (!settled) return kSIPNoCallDialog;
+  return SIPCheckRemoteCSeq(&settled->dialog, request.Get()) ? kSIPCallDialogSettled : kSIPCallDialogOutOfOrder;
 }
 
 int SIPEndCallsOf(const SIPTransactionHolder& account) {

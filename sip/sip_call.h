@@ -100,6 +100,19 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
 // True when it was handled here.
 bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                       const sockaddr_in& from);
+// How a request of the remote side in a dialog (its To has a tag) stands to
+// this side's calls: the call of that dialog is pending while its INVITE
+// has no final answer yet (an early dialog of an outgoing call) or a
+// re-INVITE of this side in it waits for one; settled otherwise, and then
+// the request's CSeq is checked against the dialog's (out of order when it
+// is lower; else it becomes the dialog's remote CSeq). From the listener.
+enum SIPCallDialogState : int {
+  kSIPNoCallDialog = 0,
+  kSIPCallDialogPending = 1,
+  kSIPCallDialogSettled = 2,
+  kSIPCallDialogOutOfOrder = 3,
+};
+int SIPCallDialogStateOf(const SIPTransactionHolder& request);
 // From the listener: a 401 or 407 to a request other than INVITE that this
 // side sent: sent again with credentials, in the dialog of the call or
 // subscription its Call-ID names, or outside any (SIPAnswerChallenge). True

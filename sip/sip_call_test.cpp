@@ -49,7 +49,8 @@ class SIPCallTest : public ::testing::Test {
     if (account_.IsSet()) SIPStopAccount(account_, 0);
     // The account's transactions end with it: none may time out during a
     // later test (fewer may be listed, when one left by another suite ended).
-    EXPECT_LE(SIPTransactionListCount(), listedAtStart_) << "a transaction outlived its account";
+    EXPECT_LE(SIPTransactionListCount(), listedAtStart_) << "a transaction outlived its account:\n"
+                                                         << ListedTransactions();
     // A peer whose scenario did not finish is stopped by its process id.
     std::string out;
     if (!peerPid_.empty()) host_tools::RunHostShell("kill " + peerPid_ + " 2>/dev/null; true", &out);

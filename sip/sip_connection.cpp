@@ -619,7 +619,8 @@ std::vector<std::pair<std::string, int>> ProxyHostsOf(SIPTransaction* account) {
 }  // namespace
 
 std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
-                           const char* contentType, const char* body, const sockaddr_in& from) {
+                           const char* contentType, const char* body, const sockaddr_in& from,
+                           std::initializer_list<SIPNumberHeader> headers) {
   SIPViaEntry* via = &request->fields.vias.Slot(0);
   SIPCopyField(via->received, Dotted(from.sin_addr.s_addr));
   via->rport = ntohs(from.sin_port);
@@ -627,6 +628,9 @@ std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const 
   if (!request->fields.to.tag[0] && code >= 200) SIPNewToken(request->fields.to.tag);
   if (!SIPPrepareTransactionResponse(code, reason, contentType, body, request).IsSet()) {
     return std::string();
+  }
+  for (const SIPNumberHeader& h : headers) {
+    if (!SIPInsertHeader(request.Get(), h.name, "%d", h.value)) return std::string();
   }
   return SIPFillPlaceholders(request->outgoingMessage.Text(), request.Get());
 }
@@ -640,17 +644,33 @@ void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransaction
             ntohs(from.sin_port));
 }
 
-void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
-                   int code, const char* reason, const char* contentType, const char* body,
-                   const sockaddr_in& from) {
+namespace {
+
+void KeepAndSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request, int code,
+                    const char* reason, const char* contentType, const char* body, const sockaddr_in& from,
+                    std::initializer_list<SIPNumberHeader> headers) {
   std::string text;
   {
     // Kept before it goes out, under the lock the resends are read under.
     SIPTransactionListLock lock;
-    text = SIPBuildAnswer(request, code, reason, contentType, body, from);
+    text = SIPBuildAnswer(request, code, reason, contentType, body, from, headers);
     SIPKeepServerAnswer(request, code, text);
   }
   SIPSendAnswerText(account, request, text, from);
+}
+
+}  // namespace
+
+void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                   int code, const char* reason, const char* contentType, const char* body,
+                   const sockaddr_in& from) {
+  KeepAndSendAnswer(account, request, code, reason, contentType, body, from, {});
+}
+
+void SIPSendAnswerWithHeaders(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                              int code, std::initializer_list<SIPNumberHeader> headers,
+                              const sockaddr_in& from) {
+  KeepAndSendAnswer(account, request, code, nullptr, nullptr, nullptr, from, headers);
 }
 
 bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransactionHolder& request,

@@ -16,6 +16,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "sip/sip_session.h"
@@ -105,6 +106,16 @@ int SIPGetContactExpires(SIPTransaction* account, const char* response);
 void SIPSendAnswer(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                    int code, const char* reason, const char* contentType, const char* body,
                    const sockaddr_in& from);
+// A header line of a number that an answer carries besides those its
+// fields give ({"Retry-After: ", 2}).
+struct SIPNumberHeader {
+  const char* name;
+  int value;
+};
+// SIPSendAnswer without reason or body, with the header lines added.
+void SIPSendAnswerWithHeaders(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                              int code, std::initializer_list<SIPNumberHeader> headers,
+                              const sockaddr_in& from);
 
 // A request the peer sent again (its branch, or for a peer of the older
 // kind its dialog fields, CSeq and method, match those of a running server
@@ -121,7 +132,8 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
 // SIPBuildAnswer returns the answer as it goes on the wire, "" when it could
 // not be built; SIPSendAnswerText sends it (nothing for "").
 std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
-                           const char* contentType, const char* body, const sockaddr_in& from);
+                           const char* contentType, const char* body, const sockaddr_in& from,
+                           std::initializer_list<SIPNumberHeader> headers = {});
 void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                        const std::string& text, const sockaddr_in& from);
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "sip/sip_transaction_internal.h"
 #include "testing/message_pump.h"
 
 // Events of the accounts, as a page would see them; errors as "error <code>".
@@ -186,6 +188,24 @@ class SIPTestEnvironment {
  private:
   HWND window_ = nullptr;
 };
+
+// The transactions listed now, a line each (what a failure names when one
+// outlived its account): its record, kind, state, the request it runs and
+// what it is based on.
+inline std::string ListedTransactions() {
+  std::string out;
+  SIPTransactionListLock lock;
+  for (const SIPTransactionHolder& h : sip_transaction_internal::List().records) {
+    const SIPTransaction* r = h.Get();
+    char line[160];
+    snprintf(line, sizeof(line), "SIP: %08X kind %d state %d, based on %08X", static_cast<unsigned>(r->instanceNumber),
+             r->kind, r->state, r->base.IsSet() ? static_cast<unsigned>(r->base->instanceNumber) : 0u);
+    out += line;
+    if (r->requestKey.IsSet()) out += ", " + r->requestKey->method + " CSeq " + std::to_string(r->requestKey->cseqNumber);
+    out += "\n";
+  }
+  return out;
+}
 
 // Pumps this thread's messages (the transaction timers) until the sink saw
 // the event count times or the wait ends.

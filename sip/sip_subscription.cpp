@@ -7,7 +7,9 @@
 
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/timer_thread.h"
 #include "sip/sip_builders.h"
+#include "sip/sip_call.h"
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
@@ -17,15 +19,28 @@
 
 namespace {
 
-// Longest subscription granted (seconds); a request for more gets this.
+// Longest subscription granted (seconds): a request for more gets this (the
+// expiry timer counts milliseconds in 32 bits). Without Expires a
+// subscription gets the default; one below the shortest is refused with 423.
 constexpr int kMaxExpires = 3600;
 constexpr int kDefaultExpires = 600;
+constexpr int kMinExpires = 2;
+
+// Subscription states.
+constexpr int kSubscriptionActive = 2;
+constexpr int kSubscriptionTerminated = 4;
 
 struct Subscription {
   SIPTransactionHolder account;
+  SIPTransactionHolder record;  // the SUBSCRIBE that made it
   SIPServerTransaction dialog;
   SIPFieldText<129> eventPackage;
   SIPFieldText<129> eventID;
+  // Under the table's lock: the state, the expiry granted last (seconds)
+  // and the timer that ends the subscription when it runs out.
+  int state = 0;
+  int expires = 0;
+  VYNTIMER* expiryTimer = nullptr;
 };
 
 struct SubscriptionTable {
@@ -36,6 +51,10 @@ struct SubscriptionTable {
 SubscriptionTable& Table() {
   static SubscriptionTable* table = new SubscriptionTable();  // listener threads may run late
   return *table;
+}
+
+unsigned Id(const SIPTransaction* record) {
+  return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
 }
 
 std::shared_ptr<Subscription> Find(const SIPTransaction* request) {
@@ -51,15 +70,49 @@ std::shared_ptr<Subscription> Find(const SIPTransaction* request) {
   return nullptr;
 }
 
-void Remove(const Subscription* subscription) {
-  SectionLock lock(Table().lock);
+// Off the table with its expiry timer killed; under the table's lock.
+void RemoveLocked(const Subscription* subscription) {
   auto& v = Table().entries;
   for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i].get() == subscription) {
-      v.erase(v.begin() + static_cast<long>(i));
-      return;
-    }
+    if (v[i].get() != subscription) continue;
+    if (v[i]->expiryTimer) VYNKillTimer(&v[i]->expiryTimer);
+    v.erase(v.begin() + static_cast<long>(i));
+    return;
   }
+}
+
+// The context of an expiry timer: the subscription it ends, while it lives.
+struct ExpiryBox {
+  std::weak_ptr<Subscription> subscription;
+};
+
+void __stdcall DeleteExpiryBox(VYNTIMER* timer) {
+  delete static_cast<ExpiryBox*>(timer->context);
+  timer->context = nullptr;
+}
+
+// The subscription ran out without a refresh: it ends (the subscriber's
+// own expiry tells it so).
+void __stdcall SubscriptionExpired(VYNTIMER* timer) {
+  auto* box = static_cast<ExpiryBox*>(timer->context);
+  std::shared_ptr<Subscription> s = box ? box->subscription.lock() : nullptr;
+  if (!s) return;
+  {
+    SectionLock lock(Table().lock);
+    if (s->expiryTimer != timer) return;  // refreshed or ended meanwhile
+    s->state = kSubscriptionTerminated;
+    RemoveLocked(s.get());
+  }
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the %s subscription expired", Id(s->record.Get()),
+            s->eventPackage.c_str());
+}
+
+// The expiry granted (seconds): the record's Expires (the default without
+// one, at most the longest; one that is no number counts as absent).
+int RequestedExpires(const SIPMessageFields& f) {
+  int expires = f.expires[0] ? SIPToInt(f.expires, kDefaultExpires) : kDefaultExpires;
+  if (expires < 0) expires = kDefaultExpires;
+  return expires > kMaxExpires ? kMaxExpires : expires;
 }
 
 // The NOTIFY of the subscription's state ("active;expires=N" or
@@ -85,6 +138,113 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
   }
 }
 
+// The subscription takes the expiry just granted: active, with its expiry
+// timer armed (re-armed on a refresh), and its NOTIFY goes out; with 0 it
+// ends, and its NOTIFY says so. A new one joins the table.
+void Grant(const std::shared_ptr<Subscription>& s, int expires, bool isNew) {
+  {
+    SectionLock lock(Table().lock);
+    s->expires = expires;
+    if (expires > 0) {
+      s->state = kSubscriptionActive;
+      if (isNew) Table().entries.push_back(s);
+      auto* box = new ExpiryBox{s};
+      s->expiryTimer = VYNSetTimer(nullptr, s->expiryTimer, static_cast<LONG>(expires) * 1000,
+                                   SubscriptionExpired, DeleteExpiryBox, box, 0);
+      if (!s->expiryTimer) delete box;
+    } else {
+      s->state = kSubscriptionTerminated;
+      RemoveLocked(s.get());
+    }
+  }
+  LogPrintf("SIPOnSUBSCRIBE: SIP: %08X, %s for %d s", Id(s->record.Get()), s->eventPackage.c_str(), expires);
+  SendNotify(s, expires);
+}
+
+// A SUBSCRIBE in a dialog: the refresh of a subscription, or one in a
+// call's dialog.
+void OnRefresh(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+               const sockaddr_in& from) {
+  const int expires = RequestedExpires(request->fields);  // read before the answer is built over it
+  if (std::shared_ptr<Subscription> s = Find(request.Get())) {
+    bool inOrder = false;
+    {
+      SectionLock lock(Table().lock);
+      inOrder = SIPCheckRemoteCSeq(&s->dialog, request.Get());
+      if (inOrder) SIPUpdateDialogTarget(&s->dialog, request.Get());
+    }
+    if (!inOrder) {
+      SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+      return;
+    }
+    SIPCopyField(request->fields.expires, std::to_string(expires));
+    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+    Grant(s, expires, false);
+    return;
+  }
+  request->fields.expires.Clear();  // an answer's Expires would name a granted expiry
+  switch (SIPCallDialogStateOf(request)) {
+    case kSIPNoCallDialog:
+      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
+      SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+      return;
+    case kSIPCallDialogPending:
+      LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Server Internal Error...", Id(request.Get()));
+      SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+      return;
+    case kSIPCallDialogOutOfOrder:
+      SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+      return;
+    default:
+      SIPSendAnswer(account, request, 200, "OK", nullptr, nullptr, from);
+      return;
+  }
+}
+
+// A new subscription: offered to the page, then granted or refused.
+void OnNewSubscription(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
+                       const sockaddr_in& from) {
+  const SIPMessageFields& f = request->fields;
+  request->pageVisible = 1;
+  // This side's end of the dialog, named in every answer.
+  SIPNewToken(request->fields.to.tag);
+  const int expires = RequestedExpires(f);
+  auto s = std::make_shared<Subscription>();
+  s->account = account;
+  s->record = request;
+  SIPCopyField(s->eventPackage, f.eventPackage);
+  SIPCopyField(s->eventID, f.eventID);
+  SIPServerTransaction& dialog = s->dialog;
+  SIPCopyField(dialog.callID, f.callID);
+  dialog.localURI = f.to.uri;
+  SIPCopyField(dialog.localTag, f.to.tag);
+  dialog.remoteURI = f.from.uri;
+  SIPCopyField(dialog.remoteTag, f.from.tag);
+  dialog.remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.from.uri;
+  dialog.remoteCSeq = f.cseqNumber;
+  SIPCopyField(dialog.remoteCSeqMethod, f.cseqMethod);
+  int n = SIPCountRoutes(f.routes);
+  for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet.Slot(i) = f.routes[i];
+
+  const LONG action = SIPInvokeEvent(request, "VYNOnSIPSubscribe", 1, 0x200);
+  if (action == kSIPActionCancel) {
+    request->lastError = 403;
+    request->fields.expires.Clear();
+    SIPSendAnswer(account, request, 403, nullptr, nullptr, nullptr, from);
+    return;
+  }
+  if (expires > 0 && expires < kMinExpires) {
+    request->fields.expires.Clear();
+    SIPSendAnswerWithHeaders(account, request, 423, {{"Retry-After: ", 1}, {"Min-Expires: ", kMinExpires}},
+                             from);
+    return;
+  }
+  SIPSetTransactionState(request, kSIPStateProceeding);
+  SIPCopyField(request->fields.expires, std::to_string(expires));  // the answer carries the expiry granted
+  SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+  Grant(s, expires, true);
+}
+
 }  // namespace
 
 int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int status) {
@@ -101,60 +261,16 @@ int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int stat
 
 bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                     const sockaddr_in& from) {
-  const SIPMessageFields& f = request->fields;
-  request->kind = kSIPKindSubscribeServer;
-  if (!f.eventPackage[0]) {
-    SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);  // no Event
-    return true;
-  }
-  int expires = f.expires[0] ? SIPToInt(f.expires, kDefaultExpires) : kDefaultExpires;
-  if (expires < 0) expires = kDefaultExpires;
-  if (expires > kMaxExpires) expires = kMaxExpires;
-  std::shared_ptr<Subscription> s;
-  if (f.to.tag[0]) {
-    // A refresh (or the end) of a subscription in its dialog.
-    s = Find(request.Get());
-    if (!s) return false;  // 481 from the listener
-  }
-  // Ours from here: a server transaction whose answer the peer's resends of
-  // the SUBSCRIBE get (a new subscription is not made twice).
+  // A server transaction of its own: the peer's resends of the SUBSCRIBE
+  // get its answer (a new subscription is not made twice).
   SIPOpenServerTransaction(request, kSIPKindSubscribeServer);
-  if (!s) {
-    request->pageVisible = 1;
-    if (SIPInvokeEvent(request, "VYNOnSIPSubscribe", 1, 0x200) == kSIPActionCancel) {
-      SIPSendAnswer(account, request, 603, nullptr, nullptr, nullptr, from);
-      return true;
-    }
-    s = std::make_shared<Subscription>();
-    s->account = account;
-    SIPCopyField(s->eventPackage, f.eventPackage);
-    SIPCopyField(s->eventID, f.eventID);
+  if (!request->fields.eventPackage[0]) {
+    SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);  // no Event
+  } else if (request->fields.to.tag[0]) {
+    OnRefresh(account, request, from);
+  } else {
+    OnNewSubscription(account, request, from);
   }
-  // The answer carries the granted expiry and, for a new one, our tag.
-  SIPCopyField(request->fields.expires, std::to_string(expires));
-  bool isNew = !s->dialog.callID[0];
-  SIPServerTransaction dialog = {};
-  if (isNew) {
-    SIPCopyField(dialog.callID, f.callID);
-    dialog.localURI = f.to.uri;
-    dialog.remoteURI = f.from.uri;
-    SIPCopyField(dialog.remoteTag, f.from.tag);
-    dialog.remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.from.uri;
-    dialog.remoteCSeq = f.cseqNumber;
-    int n = SIPCountRoutes(f.routes);
-    for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet.Slot(i) = f.routes[i];
-  }
-  SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-  if (isNew) {
-    SIPCopyField(dialog.localTag, request->fields.to.tag);  // the tag the answer gave
-    s->dialog = dialog;
-    SectionLock lock(Table().lock);
-    Table().entries.push_back(s);
-  }
-  LogPrintf("SIPOnSubscribe: SIP: %08X, %s for %d s", static_cast<unsigned>(request->instanceNumber),
-            s->eventPackage.c_str(), expires);
-  SendNotify(s, expires);
-  if (expires == 0) Remove(s.get());
   return true;
 }
 
@@ -174,10 +290,18 @@ int SIPSubscriptionCount() {
   return static_cast<int>(Table().entries.size());
 }
 
+int SIPSubscriptionExpiry(const char* callID) {
+  SectionLock lock(Table().lock);
+  for (const auto& s : Table().entries) {
+    if (strcmp(s->dialog.callID, callID) == 0) return s->expires;
+  }
+  return -1;
+}
+
 void SIPForgetSubscriptions(const SIPTransactionHolder& account) {
   SectionLock lock(Table().lock);
   auto& v = Table().entries;
   for (size_t i = v.size(); i-- > 0;) {
-    if (v[i]->account.Get() == account.Get()) v.erase(v.begin() + static_cast<long>(i));
+    if (v[i]->account.Get() == account.Get()) RemoveLocked(v[i].get());
   }
 }

@@ -1,18 +1,28 @@
-// Subscriptions that peers make with this side (RFC 3265): a SUBSCRIBE is
-// offered to the page ("VYNOnSIPSubscribe"); accepted, it is answered 200
-// and a NOTIFY with the subscription's state follows at once; a refresh in
-// its dialog is confirmed the same way, and one with Expires 0 ends it with
-// a NOTIFY whose state is terminated. Refused by the page: 603.
+// Subscriptions that peers make with this side (RFC 6665): a new SUBSCRIBE
+// is offered to the page ("VYNOnSIPSubscribe"). Refused by the page: 403,
+// and 403 becomes the record's last error. Accepted with an expiry of one
+// second: 423 (Retry-After 1, Min-Expires 2). Otherwise 200 with the expiry
+// granted (600 s when the SUBSCRIBE gave none, at most 3600), a NOTIFY of
+// the active subscription follows at once, and the subscription lives
+// until that expiry runs out. A SUBSCRIBE with Expires 0 is a fetch: 200
+// and a NOTIFY whose state is terminated.
 //
-// Threads: the listener thread; the subscription table has its own lock,
-// taken after no other.
+// A SUBSCRIBE in a dialog (its To has a tag): in a subscription's dialog it
+// refreshes the subscription (200 and a NOTIFY; Expires 0 ends it); in a
+// call's dialog it is confirmed with 200, or answered 500 with Retry-After 2
+// while the call's INVITE (or a re-INVITE of this side in it) has no final
+// answer yet; in no dialog of this side 481.
+//
+// Threads: the listener thread; expiries run on the hidden main window's
+// thread. The subscription table has its own lock, taken before the timer
+// service's and after no other.
 #pragma once
 
 #include <winsock2.h>
 
 #include "sip/sip_session.h"
 
-// From the listener: a received SUBSCRIBE. True when it was answered here.
+// From the listener: a received SUBSCRIBE, answered here. True.
 bool SIPOnSubscribe(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                     const sockaddr_in& from);
 // From the listener: an answer matched to a NOTIFY client transaction.
@@ -23,5 +33,8 @@ void SIPOnNotifyAnswer(const SIPTransactionHolder& notify);
 int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int status);
 // Subscriptions alive (tests).
 int SIPSubscriptionCount();
+// The expiry in seconds of the subscription whose dialog has the Call-ID,
+// -1 when there is none (tests).
+int SIPSubscriptionExpiry(const char* callID);
 // The account's subscriptions are dropped (the account stops).
 void SIPForgetSubscriptions(const SIPTransactionHolder& account);
