@@ -377,9 +377,11 @@ int VYNPackagePrepareContents(VYNPACKAGE* package, const void* data, uint32_t fl
   bool ok = true;
   if (flags & VYNPKG_ENCRYPT) {
     ok = TransformOwned(&block, [&](uint8_t** bytes) { return PackageDecipher(bytes, &size, package->key); });
+    if (!ok) LogPrintf("VYNPackageDecompressData: [FAILED] \"%s\" - Unable to decrypt", package->name);
   }
   if (ok && (flags & VYNPKG_COMPRESS)) {
     ok = TransformOwned(&block, [&](uint8_t** bytes) { return PackageInflate(bytes, &size); });
+    if (!ok) LogPrintf("VYNPackageDecompressData: [FAILED] \"%s\" - Unable to decompress", package->name);
   }
   if (!ok) {
     LogPrintf("VYNPackagePrepareContents: [FAILED] Unable to VYNPackagePrepareInputData - Package: \"%s\"",

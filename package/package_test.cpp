@@ -12,6 +12,7 @@
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
 #include "runtime/md5.h"
+#include "runtime/process_log.h"
 
 using namespace package_test;
 
@@ -292,6 +293,48 @@ TEST(PackageFormat, HugeLengthsInsideTheContentAreRefused) {
   DWORD size = 12;
   EXPECT_FALSE(PackageInflate(&block, &size));
   EXPECT_EQ(block, nullptr);
+}
+
+// A content that cannot be deciphered or inflated names the step that failed
+// in the log before the open fails.
+TEST(PackageFormat, ContentThatCannotBeUnwrappedNamesTheFailedStep) {
+  ScratchFolder scratch("unwrap");
+  const std::string logPath = scratch / "unwrap.log";
+  ASSERT_EQ(LogOpen(GetProcessLog(), logPath.c_str(), TRUE), 1);
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    std::string content;
+    const char* line;
+  } const cases[] = {
+      {"enciphered rest not whole blocks", VYNPKG_ENCRYPT, std::string("\x05\0\0\0" "abcde", 9),
+       "VYNPackageDecompressData: [FAILED] \"unwrap-1.pkg\" - Unable to decrypt"},
+      {"stream that is no zlib stream", VYNPKG_COMPRESS, std::string("\x05\0\0\0" "abcdefgh", 12),
+       "VYNPackageDecompressData: [FAILED] \"unwrap-2.pkg\" - Unable to decompress"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VYNPACKAGE package(VYNPKG_TYPE_MULTIPLE, 0);
+    snprintf(package.name, sizeof(package.name), "unwrap-%d.pkg", ++serial);
+    strcpy(package.key, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(VYNPackagePrepareContents(&package, c.content.data(), c.flags,
+                                        static_cast<DWORD>(c.content.size()), nullptr),
+              0);
+  }
+  LogClose(GetProcessLog());
+  const std::string log = ReadAll(logPath);
+  serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t step = log.find(c.line);
+    EXPECT_NE(step, std::string::npos) << log;
+    char failed[128];
+    snprintf(failed, sizeof(failed), "Unable to VYNPackagePrepareInputData - Package: \"unwrap-%d.pkg\"", ++serial);
+    const size_t prepare = log.find(failed);
+    EXPECT_NE(prepare, std::string::npos) << log;
+    EXPECT_GT(prepare, step) << log;
+  }
 }
 
 TEST(PackageEntries, InvalidNamesAndTypesAreRefusedAndLeaveTheContent) {

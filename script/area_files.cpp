@@ -319,7 +319,7 @@ bool CopyFolderTree(const std::string& source, const std::string& target,
     std::string from = source + "\\" + data.cFileName;
     std::string to = target + "\\" + data.cFileName;
     if (IsFolder(data)) return CopyFolderTree(from, to, filter);
-    if (!MatchNameFilter(filter.c_str(), data.cFileName, 0)) return true;
+    if (!MatchNameFilter(filter.c_str(), from.c_str(), 0)) return true;
     return CreateParentDirectory(to.c_str()) && CopyFileExt(to.c_str(), from.c_str());
   });
 }
@@ -363,7 +363,7 @@ void FindFileByAge(const std::string& folder, const std::string& filter, LONG fl
       if (flags & 1) FindFileByAge(path, filter, flags, best);
       return true;
     }
-    if (!MatchNameFilter(filter.c_str(), data.cFileName, 0)) return true;
+    if (!MatchNameFilter(filter.c_str(), path.c_str(), 0)) return true;
     LONG order = best->found ? CompareFileTime(&data.ftCreationTime, &best->created) : 0;
     bool take = !best->found || ((flags & 2) ? order < 0 : ((flags & 4) && order > 0));
     if (take) {

@@ -369,6 +369,27 @@ TEST_F(FilesAreaTest, FilesAreFoundByAge) {
   EXPECT_EQ(L"true", host_.Text(L"/\\|\\d\\d\\/\\d\\d\\/\\d{4} \\d\\d:\\d\\d:\\d\\d$/.test(R(external.VYNGetFileByAge(" +
                                 Lit("aged") + L", '*.txt', 2)))"));
   EXPECT_EQ(L"2", List(L"VYNGetFileByAge(" + Lit("aged") + L", '*.none', 2)"));
+  // The filter is matched against the file's full path, so it can name folders.
+  EXPECT_EQ(L"0|" + Wide(In("aged\\deeper\\last.txt")),
+            found(L"VYNGetFileByAge(" + Lit("aged") + L", '*\\\\deeper\\\\*', 5)"));
+  EXPECT_EQ(L"2", List(L"VYNGetFileByAge(" + Lit("aged") + L", 'b.txt', 1)"));
+  EXPECT_EQ(L"0|" + Wide(In("aged\\b.txt")), found(L"VYNGetFileByAge(" + Lit("aged") + L", '*\\\\b.txt', 1)"));
+}
+
+TEST_F(FilesAreaTest, CopyDirectoryFiltersOnTheFullPath) {
+  CreateDirectoryA(In("src").c_str(), nullptr);
+  CreateDirectoryA(In("src\\keep").c_str(), nullptr);
+  CreateDirectoryA(In("src\\other").c_str(), nullptr);
+  Write("src\\keep\\a.txt", "1");
+  Write("src\\other\\b.txt", "2");
+  Write("src\\top.txt", "3");
+  EXPECT_EQ(L"0", List(L"VYNCopyDirectory(" + Lit("src") + L", " + Lit("dst") + L", '*\\\\keep\\\\*,-*')"));
+  EXPECT_EQ("1", Read("dst\\keep\\a.txt"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(In("dst\\other\\b.txt").c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(In("dst\\top.txt").c_str()));
+  // A bare name matches no full path.
+  EXPECT_EQ(L"0", List(L"VYNCopyDirectory(" + Lit("src") + L", " + Lit("bare") + L", 'top.txt')"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(In("bare\\top.txt").c_str()));
 }
 
 }  // namespace
