@@ -61,6 +61,55 @@ bool SIPAudioRing::Read(int16_t* out, size_t count) {
   return true;
 }
 
+// ------------------------------------------------------------ received audio for the recording
+
+void SIPReceivedTimeline::Reset(size_t capacity, size_t delay) {
+  SectionLock lock(lock_);
+  data_.assign(capacity, 0);
+  delay_ = static_cast<int64_t>(delay);
+  written_ = next_ = taken_ = 0;
+  aligned_ = false;
+}
+
+size_t SIPReceivedTimeline::Capacity() {
+  SectionLock lock(lock_);
+  return data_.size();
+}
+
+void SIPReceivedTimeline::Write(const int16_t* samples, size_t count) {
+  SectionLock lock(lock_);
+  const size_t capacity = data_.size();
+  if (capacity == 0) return;
+  for (size_t i = 0; i < count; i++) data_[static_cast<size_t>(written_ + static_cast<int64_t>(i)) % capacity] = samples[i];
+  written_ += static_cast<int64_t>(count);
+}
+
+void SIPReceivedTimeline::Take(int16_t* out, size_t count) {
+  SectionLock lock(lock_);
+  memset(out, 0, count * sizeof(int16_t));
+  const auto capacity = static_cast<int64_t>(data_.size());
+  const auto frame = static_cast<int64_t>(count);
+  if (capacity == 0) return;
+  const int64_t lead = written_ - next_;
+  if (aligned_ && (lead > capacity || lead < -capacity)) aligned_ = false;  // one side stopped for long
+  if (!aligned_) {
+    // The delay behind the newest frame, from samples not taken before:
+    // until that much has come, silence.
+    const int64_t start = written_ - frame - delay_;
+    if (start < taken_) return;
+    next_ = start;
+    aligned_ = true;
+  }
+  const int64_t oldest = std::max<int64_t>(0, written_ - capacity);
+  for (int64_t i = 0; i < frame; i++) {
+    const int64_t at = next_ + i;
+    if (at < oldest || at >= written_) continue;  // overwritten, or not come in time
+    out[i] = data_[static_cast<size_t>(at % capacity)];
+    taken_ = at + 1;
+  }
+  next_ += frame;
+}
+
 SIPCallAudio::~SIPCallAudio() {
   if (cipher) SecureZeroMemory(cipher.get(), sizeof(BlowfishContext));
 }
@@ -68,6 +117,12 @@ SIPCallAudio::~SIPCallAudio() {
 namespace {
 
 constexpr int kMaxFrame = 960;  // 10 ms at 96 kHz, more than any call rate
+// The received audio kept for the recording (frames of 10 ms), and how far
+// behind the newest frame the recording takes it: room for the engine's
+// threads to run late without a gap (the delay is taken when the recording
+// starts, which may be while one of them runs late).
+constexpr size_t kReceivedKeptFrames = 25;
+constexpr size_t kReceivedDelayFrames = 8;
 
 // The calls whose hooks are registered, with the hooks (the registry's
 // holder keeps each call alive while the engine may call its hooks).
@@ -210,11 +265,32 @@ void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate)
     if (made == block && block <= kMaxFrame) {
       // Silence stands in for received audio that is late, so that the
       // recording keeps the length of the call.
-      audio->received.Read(received, static_cast<size_t>(block));
+      audio->received.Take(received, static_cast<size_t>(block));
       MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
       audio->recording.file = audio->recordHandle.get();
       RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
       if (!audio->recordRate) audio->recordRate = recordRate;
+    }
+  }
+  LeaveSection(&call->recordLock.section);
+}
+
+// The received frame (silence when the user does not hear it) for the
+// recording, when the recording lock is free at once.
+void RecordReceivedFrame(SIPTransaction* call, const int16_t* frame, int count, int rate, bool silent) {
+  if (!TryEnterSection(&call->recordLock.section)) return;
+  SIPCallAudio* audio = call->audio.get();
+  if (audio->recording.active) {
+    if (audio->recordRate != rate || audio->received.Capacity() == 0) {
+      audio->recordRate = rate;
+      const size_t block = static_cast<size_t>(rate / 100);
+      audio->received.Reset(block * kReceivedKeptFrames, block * kReceivedDelayFrames);
+    }
+    if (silent) {
+      int16_t zero[kMaxFrame] = {};
+      audio->received.Write(zero, static_cast<size_t>(count));
+    } else {
+      audio->received.Write(frame, static_cast<size_t>(count));
     }
   }
   LeaveSection(&call->recordLock.section);
@@ -250,8 +326,13 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
   SIPCallAudio* audio = call->audio.get();
   InterlockedExchange(&audio->speakerFrames, 1);
   if (call->conference) DistributeToConference(call, frame, count, rate);
+  const bool silent = !PassesByFocus(call) || call->muteSpeaker || ContainerSpeakerOff(call);
+  // The far side's part of the recording, before the sound played into the
+  // call joins what the user hears: the recording has that sound once, in
+  // what this side sent. Every frame counts, so that what follows keeps its
+  // place in the recording.
+  RecordReceivedFrame(call, frame, count, rate, silent);
   call->playInto->MixIntoSpeaker(frame, count, rate);
-  bool silent = !PassesByFocus(call);
   // The page's playout gain above the engine's range goes to the channel
   // (from the next frame on).
   float gain = VoiceEngineHost::Process().PlayoutGain();
@@ -264,17 +345,7 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
       return;
     }
   }
-  if (silent || call->muteSpeaker || ContainerSpeakerOff(call)) memset(frame, 0, static_cast<size_t>(count) * 2);
-  if (TryEnterSection(&call->recordLock.section)) {
-    if (audio->recording.active) {
-      if (audio->recordRate != rate || audio->received.Capacity() == 0) {
-        audio->recordRate = rate;
-        audio->received.Reset(static_cast<size_t>(rate / 100) * 10);
-      }
-      audio->received.Write(frame, static_cast<size_t>(count));
-    }
-    LeaveSection(&call->recordLock.section);
-  }
+  if (silent) memset(frame, 0, static_cast<size_t>(count) * 2);
   audio->speakerFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
 }
 
@@ -424,7 +495,7 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   audio->recordHandle = std::move(file);
   audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
   audio->recordRate = 0;
-  audio->received.Reset(0);
+  audio->received.Reset(0, 0);
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;
@@ -482,7 +553,7 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   audio->recording.cipher = nullptr;
   if (audio->cipher) SecureZeroMemory(audio->cipher.get(), sizeof(BlowfishContext));
   audio->cipher.reset();
-  audio->received.Reset(0);
+  audio->received.Reset(0, 0);
   LogPrintf("SIPRecordFinish - SIP: %08X [%s]", static_cast<unsigned>(call->instanceNumber),
             ok ? "OK" : "FAILED");
   return ok;

@@ -56,6 +56,36 @@ class SIPAudioRing {
   size_t held_ = 0;
 };
 
+// What the speaker hook received, kept for the recording by its place in
+// the call's time. The microphone hook takes it a frame at a time, a fixed
+// delay behind the newest frame: the engine's capture and playout threads
+// each keep their own 10 ms clock, and either may run late, so the far
+// side's audio keeps one offset from what this side sent in the recording.
+// A sample that is not there when its turn comes (late, or already
+// overwritten) is silence and is never taken later; no sample is taken
+// twice. When either side stops for longer than the buffer holds (a hold,
+// a stalled thread), the delay is taken up again from what comes next.
+class SIPReceivedTimeline {
+ public:
+  // Empties it for capacity samples kept, taken delay samples behind the
+  // newest frame (delay + a frame must fit in capacity).
+  void Reset(size_t capacity, size_t delay);
+  size_t Capacity();
+  void Write(const int16_t* samples, size_t count);
+  // The count samples whose turn it is into out (silence where there are
+  // none).
+  void Take(int16_t* out, size_t count);
+
+ private:
+  CriticalSection lock_;
+  std::vector<int16_t> data_;
+  int64_t delay_ = 0;
+  int64_t written_ = 0;  // samples written since Reset
+  int64_t next_ = 0;     // the place of the next sample to take
+  int64_t taken_ = 0;    // the place after the last received sample taken
+  bool aligned_ = false;
+};
+
 // What the speaker hook of one conference member leaves for another: its
 // received audio at its rate.
 struct SIPConferenceSource {
@@ -78,7 +108,7 @@ struct SIPCallAudio {
 
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;
-  SIPAudioRing received;              // what the speaker hook heard, at recordRate
+  SIPReceivedTimeline received;       // what the speaker hook heard, at recordRate
   int recordRate = 0;
   webrtc::Resampler recordResampler;  // capture thread only
   ScopedHandle recordHandle;
