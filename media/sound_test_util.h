@@ -104,8 +104,8 @@ inline double BestCorrelation(const std::vector<int16_t>& sound, const std::vect
 // Where a source sits in a mix of sounds (a recording of both sides of a
 // call): the lag of its best match, the normalized correlation there (its
 // share of the mix's energy at that place, 1 when it is alone), its gain
-// there (1 at the level it had), and the strongest correlation at another
-// lag: farther than apart samples from the best and, when within is not 0,
+// there (1 at the level it had), and the strongest correlation (with the
+// gain there) at another lag: farther than apart samples from the best and, when within is not 0,
 // at most within samples from it (a source that repeats with a period is
 // sought within half of it). A source mixed in twice shows a second peak
 // as strong as the first.
@@ -115,6 +115,7 @@ struct SourceInMix {
   double gain = 0;
   long secondLag = -1;
   double second = 0;
+  double secondGain = 0;
 };
 
 inline SourceInMix FindInMix(const std::vector<int16_t>& source, const std::vector<int16_t>& mix, long apart,
@@ -146,6 +147,7 @@ inline SourceInMix FindInMix(const std::vector<int16_t>& source, const std::vect
     if (std::fabs(correlation[lag]) > found.second) {
       found.second = std::fabs(correlation[lag]);
       found.secondLag = lag;
+      found.secondGain = sourceEnergy > 0 ? dots[lag] / sourceEnergy : 0;
     }
   }
   return found;

@@ -63,21 +63,41 @@ bool SIPAudioRing::Read(int16_t* out, size_t count) {
 
 // ------------------------------------------------------------ received audio for the recording
 
-void SIPReceivedTimeline::Reset(size_t capacity, size_t delay) {
+namespace {
+
+// The received audio kept for the recording (frames of 10 ms), and how far
+// behind the newest frame the recording takes it: room for the engine's
+// threads to run late without a gap (the delay is taken when the recording
+// starts, which may be while one of them runs late).
+constexpr size_t kReceivedKeptFrames = 25;
+constexpr size_t kReceivedDelayFrames = 8;
+
+}  // namespace
+
+void SIPReceivedTimeline::Clear() {
   SectionLock lock(lock_);
-  data_.assign(capacity, 0);
-  delay_ = static_cast<int64_t>(delay);
+  data_.clear();
+  data_.shrink_to_fit();
+  rate_ = 0;
   written_ = next_ = taken_ = 0;
   aligned_ = false;
 }
 
-size_t SIPReceivedTimeline::Capacity() {
+int SIPReceivedTimeline::Rate() {
   SectionLock lock(lock_);
-  return data_.size();
+  return rate_;
 }
 
-void SIPReceivedTimeline::Write(const int16_t* samples, size_t count) {
+void SIPReceivedTimeline::Write(const int16_t* samples, size_t count, int rate) {
   SectionLock lock(lock_);
+  if (rate != rate_ || data_.empty()) {
+    const size_t block = static_cast<size_t>(std::max(rate, 0) / 100);
+    data_.assign(block * kReceivedKeptFrames, 0);
+    delay_ = static_cast<int64_t>(block * kReceivedDelayFrames);
+    rate_ = rate;
+    written_ = next_ = taken_ = 0;
+    aligned_ = false;
+  }
   const size_t capacity = data_.size();
   if (capacity == 0) return;
   for (size_t i = 0; i < count; i++) data_[static_cast<size_t>(written_ + static_cast<int64_t>(i)) % capacity] = samples[i];
@@ -117,12 +137,8 @@ SIPCallAudio::~SIPCallAudio() {
 namespace {
 
 constexpr int kMaxFrame = 960;  // 10 ms at 96 kHz, more than any call rate
-// The received audio kept for the recording (frames of 10 ms), and how far
-// behind the newest frame the recording takes it: room for the engine's
-// threads to run late without a gap (the delay is taken when the recording
-// starts, which may be while one of them runs late).
-constexpr size_t kReceivedKeptFrames = 25;
-constexpr size_t kReceivedDelayFrames = 8;
+// Sent frames kept while the page holds the recording lock (1 s).
+constexpr size_t kMaxPendingFrames = 100;
 
 // The calls whose hooks are registered, with the hooks (the registry's
 // holder keeps each call alive while the engine may call its hooks).
@@ -245,55 +261,72 @@ void DistributeToConference(SIPTransaction* call, const int16_t* frame, int coun
   }
 }
 
-// Both directions of one microphone frame into the recording, when the
-// recording lock is free at once (an audio thread never waits for it).
-void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate) {
-  if (!TryEnterSection(&call->recordLock.section)) return;
-  SIPCallAudio* audio = call->audio.get();
-  if (audio->recording.active) {
-    int recordRate = audio->recordRate ? audio->recordRate : rate;
-    int block = recordRate / 100;
-    int16_t mixed[kMaxFrame], received[kMaxFrame];
-    int made = 0;
-    if (recordRate == rate) {
-      memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
-      made = count;
-    } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
-               audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
-      made = 0;
-    }
-    if (made == block && block <= kMaxFrame) {
-      // Silence stands in for received audio that is late, so that the
-      // recording keeps the length of the call.
-      audio->received.Take(received, static_cast<size_t>(block));
-      MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
-      audio->recording.file = audio->recordHandle.get();
-      RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
-      if (!audio->recordRate) audio->recordRate = recordRate;
-    }
+// One sent frame and the received audio whose turn it is into the
+// recording; under the recording lock, while recording.
+void WriteRecordedFrame(SIPCallAudio* audio, const int16_t* sent, int count, int rate) {
+  int recordRate = audio->received.Rate();
+  if (!recordRate) recordRate = audio->recordRate ? audio->recordRate : rate;
+  int block = recordRate / 100;
+  int16_t mixed[kMaxFrame], received[kMaxFrame];
+  int made = 0;
+  if (recordRate == rate) {
+    memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
+    made = count;
+  } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
+             audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
+    made = 0;
   }
+  if (made != block || block > kMaxFrame) return;
+  // Silence stands in for received audio that is late, so that the
+  // recording keeps the length of the call.
+  audio->received.Take(received, static_cast<size_t>(block));
+  MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
+  audio->recording.file = audio->recordHandle.get();
+  RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
+  audio->recordRate = recordRate;
+}
+
+// Both directions of one microphone frame into the recording. The audio
+// thread never waits for the recording lock: while the page holds it, the
+// frame waits for the next one, so that nothing of the call goes missing.
+void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate) {
+  SIPCallAudio* audio = call->audio.get();
+  if (!TryEnterSection(&call->recordLock.section)) {
+    if (!audio->recording.active) return;
+    if (audio->pendingRate != rate) {
+      audio->pendingSent.clear();
+      audio->pendingRate = rate;
+    }
+    if (audio->pendingSent.capacity() == 0) audio->pendingSent.reserve(kMaxPendingFrames * kMaxFrame);
+    if (audio->pendingSent.size() + static_cast<size_t>(count) <= kMaxPendingFrames * kMaxFrame) {
+      audio->pendingSent.insert(audio->pendingSent.end(), sent, sent + count);
+    }
+    return;
+  }
+  if (audio->recording.active) {
+    if (audio->pendingRate == rate) {
+      for (size_t at = 0; at + static_cast<size_t>(count) <= audio->pendingSent.size(); at += static_cast<size_t>(count)) {
+        WriteRecordedFrame(audio, audio->pendingSent.data() + at, count, rate);
+      }
+    }
+    WriteRecordedFrame(audio, sent, count, rate);
+  }
+  audio->pendingSent.clear();
   LeaveSection(&call->recordLock.section);
 }
 
 // The received frame (silence when the user does not hear it) for the
-// recording, when the recording lock is free at once.
+// recording: into a buffer of its own, so that no frame is lost to the
+// recording lock.
 void RecordReceivedFrame(SIPTransaction* call, const int16_t* frame, int count, int rate, bool silent) {
-  if (!TryEnterSection(&call->recordLock.section)) return;
   SIPCallAudio* audio = call->audio.get();
-  if (audio->recording.active) {
-    if (audio->recordRate != rate || audio->received.Capacity() == 0) {
-      audio->recordRate = rate;
-      const size_t block = static_cast<size_t>(rate / 100);
-      audio->received.Reset(block * kReceivedKeptFrames, block * kReceivedDelayFrames);
-    }
-    if (silent) {
-      int16_t zero[kMaxFrame] = {};
-      audio->received.Write(zero, static_cast<size_t>(count));
-    } else {
-      audio->received.Write(frame, static_cast<size_t>(count));
-    }
+  if (!audio->recording.active) return;
+  if (silent) {
+    int16_t zero[kMaxFrame] = {};
+    audio->received.Write(zero, static_cast<size_t>(count), rate);
+  } else {
+    audio->received.Write(frame, static_cast<size_t>(count), rate);
   }
-  LeaveSection(&call->recordLock.section);
 }
 
 }  // namespace
@@ -495,7 +528,7 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   audio->recordHandle = std::move(file);
   audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
   audio->recordRate = 0;
-  audio->received.Reset(0, 0);
+  audio->received.Clear();
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;
@@ -553,7 +586,7 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   audio->recording.cipher = nullptr;
   if (audio->cipher) SecureZeroMemory(audio->cipher.get(), sizeof(BlowfishContext));
   audio->cipher.reset();
-  audio->received.Reset(0, 0);
+  audio->received.Clear();
   LogPrintf("SIPRecordFinish - SIP: %08X [%s]", static_cast<unsigned>(call->instanceNumber),
             ok ? "OK" : "FAILED");
   return ok;

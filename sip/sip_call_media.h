@@ -19,7 +19,9 @@
 // Threads: the hooks run on the engine's capture and playout threads; the
 // words of the record they read (mute, focus, conference) are single words
 // read without a lock; the rings have their own locks; the recording runs
-// under the record's "SIPREC" lock, which the hooks only try to take.
+// under the record's "SIPREC" lock, which the hooks only try to take (a
+// microphone frame that finds it taken waits for the next one; received
+// audio goes to a buffer of its own).
 #pragma once
 
 #include <windows.h>
@@ -67,11 +69,12 @@ class SIPAudioRing {
 // a stalled thread), the delay is taken up again from what comes next.
 class SIPReceivedTimeline {
  public:
-  // Empties it for capacity samples kept, taken delay samples behind the
-  // newest frame (delay + a frame must fit in capacity).
-  void Reset(size_t capacity, size_t delay);
-  size_t Capacity();
-  void Write(const int16_t* samples, size_t count);
+  // Empties it; its rate comes with the next write.
+  void Clear();
+  // Appends count samples received at rate (a new rate starts it anew).
+  void Write(const int16_t* samples, size_t count, int rate);
+  // The rate of what it holds (0 before the first write).
+  int Rate();
   // The count samples whose turn it is into out (silence where there are
   // none).
   void Take(int16_t* out, size_t count);
@@ -79,8 +82,9 @@ class SIPReceivedTimeline {
  private:
   CriticalSection lock_;
   std::vector<int16_t> data_;
+  int rate_ = 0;
   int64_t delay_ = 0;
-  int64_t written_ = 0;  // samples written since Reset
+  int64_t written_ = 0;  // samples written since the start
   int64_t next_ = 0;     // the place of the next sample to take
   int64_t taken_ = 0;    // the place after the last received sample taken
   bool aligned_ = false;
@@ -108,8 +112,12 @@ struct SIPCallAudio {
 
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;
-  SIPReceivedTimeline received;       // what the speaker hook heard, at recordRate
+  SIPReceivedTimeline received;       // what the speaker hook heard (its own lock)
   int recordRate = 0;
+  // Sent frames that came while the page held the recording lock, written
+  // before the next frame (capture thread only).
+  std::vector<int16_t> pendingSent;
+  int pendingRate = 0;
   webrtc::Resampler recordResampler;  // capture thread only
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records

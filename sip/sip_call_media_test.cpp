@@ -12,6 +12,8 @@
 #include "media/tone_level_test_util.h"
 #include "media/voice_engine_impl.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -322,6 +324,50 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
       EXPECT_LE(peak, static_cast<int>(0.7 * 32767) + 1) << "clipped";
     }
   }
+}
+
+// The page reads the recording's file (its size) while it records, which
+// holds the recording lock for a moment: the audio threads do not wait for
+// it, and the frames of that moment still reach the recording, in order.
+TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
+  SIPTransactionHolder a = Call();
+  a->muteMicrophone = 1;
+  const std::string path = RecordPath("call_locked");
+  SIPCopyField(a->recordFile, path);
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+  const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
+  ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
+  struct Holder {
+    CRITICAL_SECTION* section;
+    ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  } holder{&a->recordLock.section};
+  auto body = [](void* context) -> DWORD {
+    auto* h = static_cast<Holder*>(context);
+    EnterSection(h->section);
+    SetEvent(h->held.get());
+    WaitForSingleObject(h->release.get(), INFINITE);
+    LeaveSection(h->section);
+    return 0;
+  };
+  Run({a}, {600}, 440, 10);
+  ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
+  Run({a}, {600}, 440, 12);  // the page holds the lock
+  SetEvent(holder.release.get());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  Run({a}, {600}, 440, 58);
+  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  const std::vector<int16_t> recorded = ReadRecording(path);
+  EXPECT_EQ(80u * kFrame, recorded.size());
+  const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
+  EXPECT_GT(found.correlation, 0.9);
+  EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
+  EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
+  // The far side (600 Hz) went on through the held moment too.
+  EXPECT_GT(ToneLevel(std::vector<int16_t>(recorded.begin() + 20 * kFrame, recorded.begin() + 40 * kFrame), kRate, 600),
+            3000);
 }
 
 // The engine's capture and playout threads each keep their own 10 ms clock
