@@ -21,6 +21,7 @@
 #include "app/program_run_test_util.h"
 #include "media/null_audio_device.h"
 #include "media/sound_test_util.h"
+#include "media/tone_level_test_util.h"
 #include "media/voice_codecs.h"
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_test_util.h"
@@ -176,19 +177,6 @@ std::string PeerScenario(int payload, const std::string& codec, const std::strin
          "</scenario>\n";
 }
 
-// A linear sweep from f0 to f1 Hz over count samples, of the peak
-// amplitude (a share of full scale).
-std::vector<int16_t> Sweep(size_t count, double f0, double f1, double amplitude) {
-  std::vector<int16_t> out(count);
-  const double seconds = double(count) / kRate;
-  for (size_t i = 0; i < count; i++) {
-    const double t = double(i) / kRate;
-    out[i] = static_cast<int16_t>(std::lround(32767 * amplitude *
-                                              std::sin(2 * 3.14159265358979 * (f0 * t + (f1 - f0) * t * t / (2 * seconds)))));
-  }
-  return out;
-}
-
 // The sound sox's effects make of nothing, written to the WAV file (8 kHz
 // mono) and read back.
 std::vector<int16_t> SoxSound(const std::string& path, const std::string& effects) {
@@ -274,7 +262,7 @@ class ProgramCallRecording : public ::testing::Test {
     // silence, for a minute, in the codec; what it decodes to is what the
     // peer sends.
     std::vector<int16_t> peerSound;
-    const std::vector<int16_t> peerSweep = Sweep(kRate, 2800, 400, 0.2);
+    const std::vector<int16_t> peerSweep = tone_test::Sweep(kRate, kRate, 2800, 400, 0.2 * 32767);
     while (peerSound.size() < 60u * kRate) {
       peerSound.insert(peerSound.end(), peerSweep.begin(), peerSweep.end());
       peerSound.resize(peerSound.size() + kPeerPeriod - kRate, 0);

@@ -21,6 +21,7 @@
 namespace {
 
 using tone_test::Sine;
+using tone_test::Sweep;
 using tone_test::ToneLevel;
 
 constexpr int kRate = 8000;
@@ -265,19 +266,6 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate));
   EXPECT_EQ(50u * kFrame, samples.size());
   DeleteFileA(path.c_str());
-}
-
-// A linear sweep from f0 to f1 Hz over count samples at rate, of the peak
-// amplitude: no two stretches of it alike.
-std::vector<int16_t> Sweep(size_t count, int rate, double f0, double f1, double amplitude) {
-  std::vector<int16_t> out(count);
-  const double seconds = double(count) / rate;
-  for (size_t i = 0; i < count; i++) {
-    const double t = double(i) / rate;
-    out[i] = static_cast<int16_t>(
-        std::lround(amplitude * std::sin(2 * tone_test::kPi * (f0 * t + (f1 - f0) * t * t / (2 * seconds)))));
-  }
-  return out;
 }
 
 // The recording of the call a as a file of the call's rate.
