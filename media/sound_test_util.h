@@ -117,4 +117,56 @@ inline double IntactShare(const std::vector<int16_t>& sound, const std::vector<i
   return pieces ? static_cast<double>(intact) / pieces : 0;
 }
 
+// Where a source sits in a mix of sounds (a recording of both sides of a
+// call): the lag of its best match, the normalized correlation there (its
+// share of the mix's energy at that place, 1 when it is alone), its gain
+// there (1 at the level it had), and the strongest correlation (with the
+// gain there) at another lag: farther than apart samples from the best and, when within is not 0,
+// at most within samples from it (a source that repeats with a period is
+// sought within half of it). A source mixed in twice shows a second peak
+// as strong as the first.
+struct SourceInMix {
+  long lag = -1;
+  double correlation = 0;
+  double gain = 0;
+  long secondLag = -1;
+  double second = 0;
+  double secondGain = 0;
+};
+
+inline SourceInMix FindInMix(const std::vector<int16_t>& source, const std::vector<int16_t>& mix, long apart,
+                             long within = 0) {
+  const long n = static_cast<long>(source.size()), m = static_cast<long>(mix.size());
+  SourceInMix found;
+  if (n == 0 || m < n) return found;
+  double sourceEnergy = 0;
+  for (int16_t s : source) sourceEnergy += double(s) * s;
+  std::vector<double> mixTo(static_cast<size_t>(m) + 1, 0);  // the energy of mix[0..j)
+  for (long j = 0; j < m; ++j) mixTo[j + 1] = mixTo[j] + double(mix[j]) * mix[j];
+  std::vector<double> correlation(static_cast<size_t>(m - n + 1), 0), dots(correlation.size(), 0);
+  for (long lag = 0; lag + n <= m; lag++) {
+    double dot = 0;
+    for (long i = 0; i < n; i++) dot += double(source[i]) * mix[lag + i];
+    const double energy = mixTo[lag + n] - mixTo[lag];
+    dots[lag] = dot;
+    correlation[lag] = energy > 0 && sourceEnergy > 0 ? dot / std::sqrt(energy * sourceEnergy) : 0;
+    if (correlation[lag] > found.correlation) {
+      found.correlation = correlation[lag];
+      found.lag = lag;
+    }
+  }
+  if (found.lag < 0) return found;
+  found.gain = sourceEnergy > 0 ? dots[found.lag] / sourceEnergy : 0;
+  for (long lag = 0; lag + n <= m; lag++) {
+    const long distance = std::labs(lag - found.lag);
+    if (distance <= apart || (within > 0 && distance > within)) continue;
+    if (std::fabs(correlation[lag]) > found.second) {
+      found.second = std::fabs(correlation[lag]);
+      found.secondLag = lag;
+      found.secondGain = sourceEnergy > 0 ? dots[lag] / sourceEnergy : 0;
+    }
+  }
+  return found;
+}
+
 }  // namespace sound_test

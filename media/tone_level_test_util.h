@@ -1,5 +1,5 @@
 // Test support for call audio: the level of one frequency in a block of
-// samples and a sine to feed in.
+// samples, and a sine and a sweep to feed in.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +32,18 @@ inline std::vector<int16_t> Sine(size_t count, int rate, double hz, int amplitud
   std::vector<int16_t> out(count);
   for (size_t i = 0; i < count; i++) {
     out[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * hz * double(start + i) / rate)));
+  }
+  return out;
+}
+
+// A linear sweep from f0 to f1 Hz over count samples at rate, of the peak
+// amplitude: no two stretches of it alike.
+inline std::vector<int16_t> Sweep(size_t count, int rate, double f0, double f1, double amplitude) {
+  std::vector<int16_t> out(count);
+  const double seconds = double(count) / rate;
+  for (size_t i = 0; i < count; i++) {
+    const double t = double(i) / rate;
+    out[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * (f0 * t + (f1 - f0) * t * t / (2 * seconds)))));
   }
   return out;
 }

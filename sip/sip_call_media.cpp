@@ -61,6 +61,75 @@ bool SIPAudioRing::Read(int16_t* out, size_t count) {
   return true;
 }
 
+// ------------------------------------------------------------ received audio for the recording
+
+namespace {
+
+// The received audio kept for the recording (frames of 10 ms), and how far
+// behind the newest frame the recording takes it: room for the engine's
+// threads to run late without a gap (the delay is taken when the recording
+// starts, which may be while one of them runs late).
+constexpr size_t kReceivedKeptFrames = 25;
+constexpr size_t kReceivedDelayFrames = 8;
+
+}  // namespace
+
+void SIPReceivedTimeline::Clear() {
+  SectionLock lock(lock_);
+  data_.clear();
+  data_.shrink_to_fit();
+  rate_ = 0;
+  written_ = next_ = taken_ = 0;
+  aligned_ = false;
+}
+
+int SIPReceivedTimeline::Rate() {
+  SectionLock lock(lock_);
+  return rate_;
+}
+
+void SIPReceivedTimeline::Write(const int16_t* samples, size_t count, int rate) {
+  SectionLock lock(lock_);
+  if (rate != rate_ || data_.empty()) {
+    const size_t block = static_cast<size_t>(std::max(rate, 0) / 100);
+    data_.assign(block * kReceivedKeptFrames, 0);
+    delay_ = static_cast<int64_t>(block * kReceivedDelayFrames);
+    rate_ = rate;
+    written_ = next_ = taken_ = 0;
+    aligned_ = false;
+  }
+  const size_t capacity = data_.size();
+  if (capacity == 0) return;
+  for (size_t i = 0; i < count; i++) data_[static_cast<size_t>(written_ + static_cast<int64_t>(i)) % capacity] = samples[i];
+  written_ += static_cast<int64_t>(count);
+}
+
+void SIPReceivedTimeline::Take(int16_t* out, size_t count) {
+  SectionLock lock(lock_);
+  memset(out, 0, count * sizeof(int16_t));
+  const auto capacity = static_cast<int64_t>(data_.size());
+  const auto frame = static_cast<int64_t>(count);
+  if (capacity == 0) return;
+  const int64_t lead = written_ - next_;
+  if (aligned_ && (lead > capacity || lead < -capacity)) aligned_ = false;  // one side stopped for long
+  if (!aligned_) {
+    // The delay behind the newest frame, from samples not taken before:
+    // until that much has come, silence.
+    const int64_t start = written_ - frame - delay_;
+    if (start < taken_) return;
+    next_ = start;
+    aligned_ = true;
+  }
+  const int64_t oldest = std::max<int64_t>(0, written_ - capacity);
+  for (int64_t i = 0; i < frame; i++) {
+    const int64_t at = next_ + i;
+    if (at < oldest || at >= written_) continue;  // overwritten, or not come in time
+    out[i] = data_[static_cast<size_t>(at % capacity)];
+    taken_ = at + 1;
+  }
+  next_ += frame;
+}
+
 SIPCallAudio::~SIPCallAudio() {
   if (cipher) SecureZeroMemory(cipher.get(), sizeof(BlowfishContext));
 }
@@ -68,6 +137,8 @@ SIPCallAudio::~SIPCallAudio() {
 namespace {
 
 constexpr int kMaxFrame = 960;  // 10 ms at 96 kHz, more than any call rate
+// Sent frames kept while the page holds the recording lock (1 s).
+constexpr size_t kMaxPendingFrames = 100;
 
 // The calls whose hooks are registered, with the hooks (the registry's
 // holder keeps each call alive while the engine may call its hooks).
@@ -190,34 +261,72 @@ void DistributeToConference(SIPTransaction* call, const int16_t* frame, int coun
   }
 }
 
-// Both directions of one microphone frame into the recording, when the
-// recording lock is free at once (an audio thread never waits for it).
-void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate) {
-  if (!TryEnterSection(&call->recordLock.section)) return;
-  SIPCallAudio* audio = call->audio.get();
-  if (audio->recording.active) {
-    int recordRate = audio->recordRate ? audio->recordRate : rate;
-    int block = recordRate / 100;
-    int16_t mixed[kMaxFrame], received[kMaxFrame];
-    int made = 0;
-    if (recordRate == rate) {
-      memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
-      made = count;
-    } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
-               audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
-      made = 0;
-    }
-    if (made == block && block <= kMaxFrame) {
-      // Silence stands in for received audio that is late, so that the
-      // recording keeps the length of the call.
-      audio->received.Read(received, static_cast<size_t>(block));
-      MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
-      audio->recording.file = audio->recordHandle.get();
-      RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
-      if (!audio->recordRate) audio->recordRate = recordRate;
-    }
+// One sent frame and the received audio whose turn it is into the
+// recording; under the recording lock, while recording.
+void WriteRecordedFrame(SIPCallAudio* audio, const int16_t* sent, int count, int rate) {
+  int recordRate = audio->received.Rate();
+  if (!recordRate) recordRate = audio->recordRate ? audio->recordRate : rate;
+  int block = recordRate / 100;
+  int16_t mixed[kMaxFrame], received[kMaxFrame];
+  int made = 0;
+  if (recordRate == rate) {
+    memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
+    made = count;
+  } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
+             audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
+    made = 0;
   }
+  if (made != block || block > kMaxFrame) return;
+  // Silence stands in for received audio that is late, so that the
+  // recording keeps the length of the call.
+  audio->received.Take(received, static_cast<size_t>(block));
+  MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
+  audio->recording.file = audio->recordHandle.get();
+  RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
+  audio->recordRate = recordRate;
+}
+
+// Both directions of one microphone frame into the recording. The audio
+// thread never waits for the recording lock: while the page holds it, the
+// frame waits for the next one, so that nothing of the call goes missing.
+void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate) {
+  SIPCallAudio* audio = call->audio.get();
+  if (!TryEnterSection(&call->recordLock.section)) {
+    if (!audio->recording.active) return;
+    if (audio->pendingRate != rate) {
+      audio->pendingSent.clear();
+      audio->pendingRate = rate;
+    }
+    if (audio->pendingSent.capacity() == 0) audio->pendingSent.reserve(kMaxPendingFrames * kMaxFrame);
+    if (audio->pendingSent.size() + static_cast<size_t>(count) <= kMaxPendingFrames * kMaxFrame) {
+      audio->pendingSent.insert(audio->pendingSent.end(), sent, sent + count);
+    }
+    return;
+  }
+  if (audio->recording.active) {
+    if (audio->pendingRate == rate) {
+      for (size_t at = 0; at + static_cast<size_t>(count) <= audio->pendingSent.size(); at += static_cast<size_t>(count)) {
+        WriteRecordedFrame(audio, audio->pendingSent.data() + at, count, rate);
+      }
+    }
+    WriteRecordedFrame(audio, sent, count, rate);
+  }
+  audio->pendingSent.clear();
   LeaveSection(&call->recordLock.section);
+}
+
+// The received frame (silence when the user does not hear it) for the
+// recording: into a buffer of its own, so that no frame is lost to the
+// recording lock.
+void RecordReceivedFrame(SIPTransaction* call, const int16_t* frame, int count, int rate, bool silent) {
+  SIPCallAudio* audio = call->audio.get();
+  if (!audio->recording.active) return;
+  if (silent) {
+    int16_t zero[kMaxFrame] = {};
+    audio->received.Write(zero, static_cast<size_t>(count), rate);
+  } else {
+    audio->received.Write(frame, static_cast<size_t>(count), rate);
+  }
 }
 
 }  // namespace
@@ -250,8 +359,13 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
   SIPCallAudio* audio = call->audio.get();
   InterlockedExchange(&audio->speakerFrames, 1);
   if (call->conference) DistributeToConference(call, frame, count, rate);
+  const bool silent = !PassesByFocus(call) || call->muteSpeaker || ContainerSpeakerOff(call);
+  // The far side's part of the recording, before the sound played into the
+  // call joins what the user hears: the recording has that sound once, in
+  // what this side sent. Every frame counts, so that what follows keeps its
+  // place in the recording.
+  RecordReceivedFrame(call, frame, count, rate, silent);
   call->playInto->MixIntoSpeaker(frame, count, rate);
-  bool silent = !PassesByFocus(call);
   // The page's playout gain above the engine's range goes to the channel
   // (from the next frame on).
   float gain = VoiceEngineHost::Process().PlayoutGain();
@@ -264,17 +378,7 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
       return;
     }
   }
-  if (silent || call->muteSpeaker || ContainerSpeakerOff(call)) memset(frame, 0, static_cast<size_t>(count) * 2);
-  if (TryEnterSection(&call->recordLock.section)) {
-    if (audio->recording.active) {
-      if (audio->recordRate != rate || audio->received.Capacity() == 0) {
-        audio->recordRate = rate;
-        audio->received.Reset(static_cast<size_t>(rate / 100) * 10);
-      }
-      audio->received.Write(frame, static_cast<size_t>(count));
-    }
-    LeaveSection(&call->recordLock.section);
-  }
+  if (silent) memset(frame, 0, static_cast<size_t>(count) * 2);
   audio->speakerFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
 }
 
@@ -424,7 +528,7 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   audio->recordHandle = std::move(file);
   audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
   audio->recordRate = 0;
-  audio->received.Reset(0);
+  audio->received.Clear();
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;
@@ -482,7 +586,7 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   audio->recording.cipher = nullptr;
   if (audio->cipher) SecureZeroMemory(audio->cipher.get(), sizeof(BlowfishContext));
   audio->cipher.reset();
-  audio->received.Reset(0);
+  audio->received.Clear();
   LogPrintf("SIPRecordFinish - SIP: %08X [%s]", static_cast<unsigned>(call->instanceNumber),
             ok ? "OK" : "FAILED");
   return ok;

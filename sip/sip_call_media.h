@@ -19,7 +19,9 @@
 // Threads: the hooks run on the engine's capture and playout threads; the
 // words of the record they read (mute, focus, conference) are single words
 // read without a lock; the rings have their own locks; the recording runs
-// under the record's "SIPREC" lock, which the hooks only try to take.
+// under the record's "SIPREC" lock, which the hooks only try to take (a
+// microphone frame that finds it taken waits for the next one; received
+// audio goes to a buffer of its own).
 #pragma once
 
 #include <windows.h>
@@ -56,6 +58,38 @@ class SIPAudioRing {
   size_t held_ = 0;
 };
 
+// What the speaker hook received, kept for the recording by its place in
+// the call's time. The microphone hook takes it a frame at a time, a fixed
+// delay behind the newest frame: the engine's capture and playout threads
+// each keep their own 10 ms clock, and either may run late, so the far
+// side's audio keeps one offset from what this side sent in the recording.
+// A sample that is not there when its turn comes (late, or already
+// overwritten) is silence and is never taken later; no sample is taken
+// twice. When either side stops for longer than the buffer holds (a hold,
+// a stalled thread), the delay is taken up again from what comes next.
+class SIPReceivedTimeline {
+ public:
+  // Empties it; its rate comes with the next write.
+  void Clear();
+  // Appends count samples received at rate (a new rate starts it anew).
+  void Write(const int16_t* samples, size_t count, int rate);
+  // The rate of what it holds (0 before the first write).
+  int Rate();
+  // The count samples whose turn it is into out (silence where there are
+  // none).
+  void Take(int16_t* out, size_t count);
+
+ private:
+  CriticalSection lock_;
+  std::vector<int16_t> data_;
+  int rate_ = 0;
+  int64_t delay_ = 0;
+  int64_t written_ = 0;  // samples written since the start
+  int64_t next_ = 0;     // the place of the next sample to take
+  int64_t taken_ = 0;    // the place after the last received sample taken
+  bool aligned_ = false;
+};
+
 // What the speaker hook of one conference member leaves for another: its
 // received audio at its rate.
 struct SIPConferenceSource {
@@ -78,8 +112,12 @@ struct SIPCallAudio {
 
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;
-  SIPAudioRing received;              // what the speaker hook heard, at recordRate
+  SIPReceivedTimeline received;       // what the speaker hook heard (its own lock)
   int recordRate = 0;
+  // Sent frames that came while the page held the recording lock, written
+  // before the next frame (capture thread only).
+  std::vector<int16_t> pendingSent;
+  int pendingRate = 0;
   webrtc::Resampler recordResampler;  // capture thread only
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "media/sound_test_util.h"
 #include "media/sound_wav.h"
 #include "media/tone_level_test_util.h"
 #include "media/voice_engine_impl.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -18,6 +21,7 @@
 namespace {
 
 using tone_test::Sine;
+using tone_test::Sweep;
 using tone_test::ToneLevel;
 
 constexpr int kRate = 8000;
@@ -262,6 +266,165 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate));
   EXPECT_EQ(50u * kFrame, samples.size());
   DeleteFileA(path.c_str());
+}
+
+// The recording of the call a as a file of the call's rate.
+std::vector<int16_t> ReadRecording(const std::string& path) {
+  std::vector<int16_t> samples;
+  int rate = 0;
+  EXPECT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate)) << path;
+  EXPECT_EQ(kRate, rate);
+  DeleteFileA(path.c_str());
+  return samples;
+}
+
+// The user hears a sound played into the call as well as the remote party
+// does; the recording holds it once, in what this side sent, at its level
+// (0.7 of full scale, unclipped), whatever the microphone and the far side
+// add.
+TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
+  struct Case {
+    const char* name;
+    bool microphone;
+    double remoteHz;
+  } cases[] = {{"alone", false, 0}, {"with the microphone and the far side", true, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder a = Call();
+    a->muteMicrophone = c.microphone ? 0 : 1;
+    const std::string path = RecordPath("call_played");
+    SIPCopyField(a->recordFile, path);
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+    const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.7 * 32767);
+    ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
+    std::vector<Heard> heard = Run({a}, {c.remoteHz}, 440, 100);
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    EXPECT_GT(sound_test::FindInMix(sound, heard[0].played, 16).correlation, 0.5) << "the user hears it";
+    const std::vector<int16_t> recorded = ReadRecording(path);
+    const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
+    EXPECT_GT(found.correlation, c.microphone ? 0.8 : 0.999);
+    EXPECT_NEAR(1.0, found.gain, 0.02);
+    EXPECT_LT(found.second, 0.2) << "another copy at " << found.secondLag << ", the first at " << found.lag;
+    if (!c.microphone) {
+      int peak = 0;
+      for (int16_t sample : recorded) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+      EXPECT_LE(peak, static_cast<int>(0.7 * 32767) + 1) << "clipped";
+    }
+  }
+}
+
+// The page reads the recording's file (its size) while it records, which
+// holds the recording lock for a moment: the audio threads do not wait for
+// it, and the frames of that moment still reach the recording, in order.
+TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
+  SIPTransactionHolder a = Call();
+  a->muteMicrophone = 1;
+  const std::string path = RecordPath("call_locked");
+  SIPCopyField(a->recordFile, path);
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+  const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
+  ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
+  struct Holder {
+    CRITICAL_SECTION* section;
+    ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  } holder{&a->recordLock.section};
+  auto body = [](void* context) -> DWORD {
+    auto* h = static_cast<Holder*>(context);
+    EnterSection(h->section);
+    SetEvent(h->held.get());
+    WaitForSingleObject(h->release.get(), INFINITE);
+    LeaveSection(h->section);
+    return 0;
+  };
+  Run({a}, {600}, 440, 10);
+  ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
+  Run({a}, {600}, 440, 12);  // the page holds the lock
+  SetEvent(holder.release.get());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  Run({a}, {600}, 440, 58);
+  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  const std::vector<int16_t> recorded = ReadRecording(path);
+  EXPECT_EQ(80u * kFrame, recorded.size());
+  const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
+  EXPECT_GT(found.correlation, 0.9);
+  EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
+  EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
+  // The far side (600 Hz) went on through the held moment too.
+  EXPECT_GT(ToneLevel(std::vector<int16_t>(recorded.begin() + 20 * kFrame, recorded.begin() + 40 * kFrame), kRate, 600),
+            3000);
+}
+
+// The engine's capture and playout threads each keep their own 10 ms clock
+// and either may run late: the speaker hook may run several times between
+// two microphone frames, or the other way round. Whatever the order, every
+// received sample is recorded at most once, all at one offset from what was
+// received; only after the received audio stopped for longer than the
+// recording keeps (a hold) may it come back at another.
+TEST_F(CallAudioTest, TheFarSideIsRecordedOnceAtOneOffsetWhicheverThreadRunsLate) {
+  struct Case {
+    const char* name;
+    std::string schedule;  // s: a speaker frame, m: a microphone frame
+    size_t offsets;        // how many offsets the received audio may have
+    double recorded;       // at least this share of what was received
+  } cases[] = {
+      {"in turn", "", 1, 0.9},
+      {"playout three frames late at times", "mmmsss", 1, 0.9},
+      {"capture six frames late at times", "ssssssmmmmmm", 1, 0.9},
+      {"both in bursts", "ssmmmsmmsssmsm", 1, 0.9},
+      {"the far side stops for half a second", "", 2, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string schedule;
+    if (c.offsets == 2) {
+      for (int i = 0; i < 40; i++) schedule += "sm";
+      schedule += std::string(50, 'm');
+      for (int i = 0; i < 60; i++) schedule += "sm";
+    } else {
+      const std::string unit = c.schedule.empty() ? std::string("sm") : c.schedule;
+      while (schedule.size() < 300) schedule += unit;
+    }
+    SIPTransactionHolder a = Call();
+    a->muteMicrophone = 1;
+    const std::string path = RecordPath("call_timeline");
+    SIPCopyField(a->recordFile, path);
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+    // Every received sample is told apart by its value: its place + 1.
+    int16_t next = 1;
+    size_t received = 0;
+    for (char step : schedule) {
+      std::vector<int16_t> frame(kFrame);
+      if (step == 's') {
+        for (int16_t& sample : frame) sample = next++;
+        received += kFrame;
+        SIPMixSpeakerFrame(a.Get(), frame.data(), kFrame, kRate);
+      } else {
+        SIPMixMicrophoneFrame(a.Get(), frame.data(), kFrame, kRate);
+      }
+    }
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    const std::vector<int16_t> recorded = ReadRecording(path);
+    std::vector<long> offsets;
+    std::vector<int> seen(static_cast<size_t>(next), 0);
+    size_t heard = 0;
+    for (size_t at = 0; at < recorded.size(); at++) {
+      const int16_t value = recorded[at];
+      if (value == 0) continue;
+      ASSERT_GT(value, 0);
+      ASSERT_LT(value, next);
+      EXPECT_EQ(0, seen[static_cast<size_t>(value)]++) << "sample " << value << " recorded twice";
+      const long offset = static_cast<long>(at) - (value - 1);
+      if (offsets.empty() || offsets.back() != offset) offsets.push_back(offset);
+      heard++;
+    }
+    EXPECT_LE(offsets.size(), c.offsets) << "the far side moved in the recording";
+    EXPECT_GE(double(heard), c.recorded * double(received));
+  }
 }
 
 TEST_F(CallAudioTest, ARecordingThatCannotStartSaysWhy) {

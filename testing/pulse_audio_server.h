@@ -52,6 +52,12 @@ class PulseAudioServer {
   // Starts the server with its speaker and microphone; the microphone
   // carries a sine of the frequency (Hz) at half of full scale.
   bool Start(int microphoneHz, std::string* why) {
+    return Start("synth 600 sine " + std::to_string(microphoneHz) + " vol 0.5", why);
+  }
+
+  // The same with what sox's effects make of nothing as the microphone's
+  // sound (8 kHz mono; "synth 600 sine 1000 vol 0.5" is the sine above).
+  bool Start(const std::string& microphoneEffects, std::string* why) {
     std::string out;
     folder_ = SocketFolder();
     if (folder_.empty()) {
@@ -92,8 +98,8 @@ class PulseAudioServer {
     host_tools::RunHostShell(Client() + "pactl set-default-sink speaker; " + Client() +
                                  "pactl set-default-source microphone; echo done",
                              &out);
-    // The microphone: sox makes the tone (10 minutes, longer than any
-    // test) and a pacer hands it to the source's pipe at the rate it is
+    // The microphone: sox makes the sound (the tone for 10 minutes, longer
+    // than any test) and a pacer hands it to the source's pipe at the rate it is
     // played, 20 ms at a time: the pipe source takes what it is given as
     // fast as it comes.
     const std::string pacer = host_tools::TempFilePath("pacer") + ".py";
@@ -115,8 +121,8 @@ class PulseAudioServer {
     }
     pacerPath_ = pacer;
     if (!host_tools::RunHostShell("sox -q -n -r " + std::to_string(kRate) +
-                                      " -c 1 -b 16 -e signed-integer -t raw - synth 600 sine " +
-                                      std::to_string(microphoneHz) + " vol 0.5 2>/dev/null | python3 '" +
+                                      " -c 1 -b 16 -e signed-integer -t raw - " + microphoneEffects +
+                                      " 2>/dev/null | python3 '" +
                                       host_tools::UnixPathOf(pacer) + "' > '" + folder_ +
                                       "/microphone' 2>/dev/null & echo $!",
                                   &out)) {
