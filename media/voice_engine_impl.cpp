@@ -142,7 +142,6 @@ int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
     if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "Init: no wave output device");
     device_ = wave_.get();
   }
-  timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   stop_ = false;
   captureThread_ = std::thread(&VoiceEngineImpl::CaptureLoop, this);
   playoutThread_ = std::thread(&VoiceEngineImpl::PlayoutLoop, this);
@@ -165,18 +164,19 @@ int VoiceEngineImpl::Terminate() {
   initialized_ = false;
   auto channels = std::move(channels_);
   channels_.clear();
+  ChannelsChangedLocked();
   lock.Unlock();
   if (!was) return Ok();
   for (auto& entry : channels) StopChannel(entry.second.get());
   stop_ = true;
+  SetEvent(work_.get());
   if (captureThread_.joinable()) captureThread_.join();
   if (playoutThread_.joinable()) playoutThread_.join();
   if (receiveThread_.joinable()) receiveThread_.join();
   channels.clear();
   device_ = &nullDevice_;
   wave_.reset();
-  if (timerPeriodSet_) timeEndPeriod(1);
-  timerPeriodSet_ = false;
+  ResetEvent(work_.get());
   Trace(kTraceStateInfo, "Terminate");
   return Ok();
 }
@@ -194,6 +194,7 @@ int VoiceEngineImpl::CreateChannel() {
     return Fail(kVoeInvalidArgument, "CreateChannel");
   }
   channels_[id] = std::make_shared<EngineChannel>(id);
+  ChannelsChangedLocked();
   lock.Unlock();
   Trace(kTraceStateInfo, "CreateChannel: channel %d", id);
   lastError_ = 0;
@@ -223,6 +224,7 @@ int VoiceEngineImpl::DeleteChannel(int channel) {
     if (it != channels_.end()) {
       ch = it->second;
       channels_.erase(it);
+      ChannelsChangedLocked();
     } else {
       error = kVoeChannelNotValid;
     }
@@ -238,7 +240,32 @@ int VoiceEngineImpl::DeleteChannel(int channel) {
 void VoiceEngineImpl::WaitReceivePass() {
   if (!receiveThread_.joinable() || receiveThread_.get_id() == std::this_thread::get_id()) return;
   uint64_t start = receivePasses_.load();
-  for (int i = 0; i < 200 && receivePasses_.load() < start + 2; i++) Sleep(1);
+  for (int i = 0; i < 200 && receivePasses_.load() < start + 2 && !receiveIdle_.load(); i++) Sleep(1);
+}
+
+void VoiceEngineImpl::ChannelsChangedLocked() {
+  // The 1 ms system timer keeps the 10 ms frames on time during a call; an
+  // idle engine leaves the system's timer alone.
+  bool busy = !channels_.empty();
+  if (busy && !timerPeriodSet_) {
+    timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  } else if (!busy && timerPeriodSet_) {
+    timeEndPeriod(1);
+    timerPeriodSet_ = false;
+  }
+  if (busy) {
+    SetEvent(work_.get());
+  } else if (!stop_) {
+    ResetEvent(work_.get());
+  }
+}
+
+void VoiceEngineImpl::WaitForChannels() {
+  SectionLock lock(lock_.get());
+  bool idle = channels_.empty() && !stop_;
+  lock.Unlock();
+  // A channel made meanwhile has set the event again: no wake-up is lost.
+  if (idle) WaitForSingleObject(work_.get(), INFINITE);
 }
 
 int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const char ipAddr[64],

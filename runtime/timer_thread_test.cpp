@@ -343,6 +343,7 @@ TEST_F(TimerThreadTest, BlinkPhaseFlipsForEveryObjectInTheBlinkList) {
   BlinkHooks saved = SetBlinkHooks(hooks);
   KeyedListHolder* blink = VYNTimerBlinkList();
   blink->List()->InsertObject(nullptr, &object, kListAppend, nullptr);
+  VYNTimerBlinkListChanged();
   EXPECT_TRUE(PumpUntil([&] { return flips >= 2; }));
   blink->RemoveKey(&object);
   SetBlinkHooks(saved);
