@@ -649,7 +649,9 @@ TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
 // thread by thread, over 30 seconds once start-up is over, first without an
 // account, then with one registered at kamailio (a second start). The
 // Linux side's figure for the whole process (Wine's own threads that no
-// Windows thread id names included) is printed beside it. A benchmark:
+// Windows thread id names included) is printed beside it. Last, registered
+// again with a sound server running, so that the voice engine has the
+// system's wave devices. A benchmark:
 //   app_tests --gtest_also_run_disabled_tests --gtest_filter=SampleDialer.DISABLED_Idle*
 TEST_F(SampleDialer, DISABLED_IdleProcessorTimePerThread) {
   constexpr DWORD kIdleMs = 30000;
@@ -681,16 +683,25 @@ TEST_F(SampleDialer, DISABLED_IdleProcessorTimePerThread) {
   if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
-  Program registered;
-  const std::string log = folder_ / "registered.log";
-  ASSERT_TRUE(registered.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
-  ASSERT_TRUE(program_run::WaitForText(log, "[SAMPLE] Conta registrada.", kStartTimeoutMs))
-      << program_run::ReadBytes(log);
-  HWND window = registered.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
-  ASSERT_NE(window, nullptr);
-  measure("Idle, registered", &registered, log);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(registered.WaitForExit(10000, &code));
+  auto registeredRun = [&](const char* title, const std::string& log) {
+    Program registered;
+    ASSERT_TRUE(registered.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+    ASSERT_TRUE(program_run::WaitForText(log, "[SAMPLE] Conta registrada.", kStartTimeoutMs))
+        << program_run::ReadBytes(log);
+    HWND window = registered.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr);
+    measure(title, &registered, log);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(registered.WaitForExit(10000, &code));
+  };
+  ASSERT_NO_FATAL_FAILURE(registeredRun("Idle, registered", folder_ / "registered.log"));
+  // With a sound server the voice engine has the system's wave devices.
+  if (!PulseAudioServer::Installed() || PulseAudioServer::SocketFolder().empty()) {
+    VYNCC_PEER_MISSING() << "PulseAudio is not installed or has no socket (PULSE_SERVER)";
+  }
+  std::string why;
+  ASSERT_TRUE(sound_.Start(1000, &why)) << why;
+  registeredRun("Idle, registered, with a sound server", folder_ / "sound.log");
 }
 
 // The loader page that start-up builds around a loader script ends the

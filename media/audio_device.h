@@ -16,9 +16,6 @@ class AudioDevice {
   virtual void Capture(int16_t* out, int count) = 0;
   // count samples of speaker audio.
   virtual void Play(const int16_t* samples, int count) = 0;
-  // Drops the microphone audio recorded so far (after the engine slept,
-  // so that a call does not begin with old audio).
-  virtual void DiscardCaptured() {}
 };
 
 }  // namespace webrtc::voe

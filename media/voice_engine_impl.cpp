@@ -135,11 +135,10 @@ int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
   lock.Unlock();
   // Every layer runs on the wave API where the system has wave devices, and
   // on the null device where it has none.
+  // The wave devices open with the first channel (ChannelsChangedLocked).
   device_ = &nullDevice_;
   if (!forceNull_ && WaveAudioDevice::Present()) {
     wave_ = std::make_unique<WaveAudioDevice>();
-    if (!wave_->OpenCapture(recordingDevice_)) Trace(kTraceWarning, "Init: no wave input device");
-    if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "Init: no wave output device");
     device_ = wave_.get();
   }
   stop_ = false;
@@ -244,9 +243,20 @@ void VoiceEngineImpl::WaitReceivePass() {
 }
 
 void VoiceEngineImpl::ChannelsChangedLocked() {
-  // The 1 ms system timer keeps the 10 ms frames on time during a call; an
-  // idle engine leaves the system's timer alone.
+  // The 1 ms system timer keeps the 10 ms frames on time during a call, and
+  // the wave devices are open while there are channels; an idle engine
+  // leaves the system's timer and its sound devices alone (an open
+  // recording device keeps the system's sound stack running, and shows the
+  // microphone in use).
   bool busy = !channels_.empty();
+  if (busy && !devicesOpen_ && wave_) {
+    if (!wave_->OpenCapture(recordingDevice_)) Trace(kTraceWarning, "no wave input device");
+    if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "no wave output device");
+    devicesOpen_ = true;
+  } else if (!busy && devicesOpen_) {
+    if (wave_) wave_->Close();
+    devicesOpen_ = false;
+  }
   if (busy && !timerPeriodSet_) {
     timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   } else if (!busy && timerPeriodSet_) {

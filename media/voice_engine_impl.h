@@ -299,6 +299,7 @@ class VoiceEngineImpl : public VoiceEngine,
 
   NullAudioDevice nullDevice_;
   std::unique_ptr<WaveAudioDevice> wave_;  // between Init and Terminate, where devices exist
+  bool devicesOpen_ = false;               // wave_'s devices are open (while there are channels); under lock_
   bool forceNull_ = false;
   AudioDevice* device_ = &nullDevice_;
   LevelMeter inputLevel_;

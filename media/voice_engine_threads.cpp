@@ -29,7 +29,6 @@ void VoiceEngineImpl::CaptureLoop() {
   while (!stop_) {
     if (Snapshot().empty()) {
       WaitForChannels();
-      device_->DiscardCaptured();
       next = NowMs();
       continue;
     }

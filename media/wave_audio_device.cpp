@@ -138,23 +138,6 @@ void WaveAudioDevice::Capture(int16_t* out, int count) {
   lock.Unlock();
 }
 
-void WaveAudioDevice::DiscardCaptured() {
-  SectionLock lock(lock_.get());
-  if (waveIn_) {
-    // The buffers the device filled go back to it unread.
-    for (int n = 0; n < kBuffers; n++) {
-      Buffer& b = inBuffers_[nextIn_];
-      if (!(b.header.dwFlags & WHDR_DONE)) break;
-      b.header.dwFlags &= ~WHDR_DONE;
-      b.header.dwBytesRecorded = 0;
-      waveInAddBuffer(waveIn_, &b.header, sizeof(WAVEHDR));
-      nextIn_ = (nextIn_ + 1) % kBuffers;
-    }
-  }
-  captured_.clear();
-  lock.Unlock();
-}
-
 void WaveAudioDevice::Play(const int16_t* samples, int count) {
   SectionLock lock(lock_.get());
   if (waveOut_ && count <= kFrame) {

@@ -44,7 +44,6 @@ class WaveAudioDevice : public AudioDevice {
   int SampleRate() const override { return kRate; }
   void Capture(int16_t* out, int count) override;
   void Play(const int16_t* samples, int count) override;
-  void DiscardCaptured() override;
 
  private:
   struct Buffer {
