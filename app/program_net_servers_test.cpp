@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/program_run_test_util.h"
 #include "net/ipc_message.h"
+#include "net/ws_raw_client_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_paths.h"
@@ -125,6 +127,25 @@ TEST_F(ProgramServersTest, WebSocketPageEchoesMessagesAtTheLimitAndClosesOneByte
   EXPECT_NE(out.find("close:1009\n"), std::string::npos) << out;
   out = RunNode("ws-limit-messages.js", limit + " binary over-only");
   EXPECT_EQ(out, "close:1009\n");
+}
+
+// A client that sends a message of the limit and its close frame in one
+// write gets the page's answer whole, then the close frame: the answer was
+// queued before the close was handled. Text and binary.
+TEST_F(ProgramServersTest, WebSocketAnswerToAMessageSentWithTheCloseGoesOutWhole) {
+  for (int opcode : {kWsOpText, kWsOpBinary}) {
+    SCOPED_TRACE(opcode == kWsOpText ? "text" : "binary");
+    const std::string payload = ws_test::PatternPayload(opcode, 16 * 1024 * 1024);
+    const std::string out = ws_test::SendMessageAndCloseAtOnce(wsPort_, opcode, payload, kRunTimeoutMs);
+    const std::vector<wsFrame> frames = ws_test::FramesOf(out);
+    ASSERT_EQ(frames.size(), 2u) << out.size() << " bytes came";
+    EXPECT_EQ(frames[0].opcode, opcode);
+    EXPECT_EQ(frames[0].payload.size(), payload.size());
+    EXPECT_TRUE(frames[0].payload == payload) << "the answer's bytes differ";
+    EXPECT_EQ(ws_test::CloseStatusOf(frames[1]), 1000);
+  }
+  const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] message 0 of 16777216 characters"), std::string::npos) << log;
 }
 
 // A body that a client sends in chunks reaches the page joined, without the

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/program_run_test_util.h"
+#include "app/thread_times_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "script/area_app.h"
 #include "script/area_system_text.h"
@@ -642,6 +643,65 @@ TEST_F(SampleDialer, TheRingAndTheCallsSoundGoThroughTheSoundServer) {
   ASSERT_TRUE(peer_.Recording(&heard));
   EXPECT_TRUE(Loud({tone_test::ToneLevel(heard, 8000, 1000), tone_test::ToneLevel(heard, 8000, 700)}))
       << heard.size() << " samples";
+}
+
+// What the dialer costs while it sits idle: the program's processor time,
+// thread by thread, over 30 seconds once start-up is over, first without an
+// account, then with one registered at kamailio (a second start). The
+// Linux side's figure for the whole process (Wine's own threads that no
+// Windows thread id names included) is printed beside it. Last, registered
+// again with a sound server running, so that the voice engine has the
+// system's wave devices. A benchmark:
+//   app_tests --gtest_also_run_disabled_tests --gtest_filter=SampleDialer.DISABLED_Idle*
+TEST_F(SampleDialer, DISABLED_IdleProcessorTimePerThread) {
+  constexpr DWORD kIdleMs = 30000;
+  // Start-up's own work (the first paint, the page's settling) is over.
+  constexpr DWORD kSettleMs = 5000;
+  auto measure = [&](const char* title, Program* program, const std::string& log) {
+    Sleep(kSettleMs);
+    const thread_times::StartNames names(program->Handle(), program_run::ProgramPath());
+    const double hostBefore = thread_times::HostProcessSeconds(log);
+    const auto before = thread_times::Sample(program->Id());
+    const DWORD started = GetTickCount();
+    Sleep(kIdleMs);
+    const auto after = thread_times::Sample(program->Id());
+    const double seconds = (GetTickCount() - started) / 1000.0;
+    const double hostAfter = thread_times::HostProcessSeconds(log);
+    thread_times::PrintSpan(title, before, after, names, seconds);
+    if (hostBefore >= 0 && hostAfter >= 0) {
+      std::printf("%s: the whole process as Linux counts it: %.0f ms (%.2f%% of one core)\n", title,
+                  (hostAfter - hostBefore) * 1000, (hostAfter - hostBefore) * 100 / seconds);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  measure("Idle, no account", &program_, Log());
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program_.WaitForExit(10000, &code));
+  window_ = nullptr;
+
+  if (!HostHasTool("kamailio")) VYNCC_PEER_MISSING() << "kamailio is not installed";
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
+  auto registeredRun = [&](const char* title, const std::string& log) {
+    Program registered;
+    ASSERT_TRUE(registered.Start("log(" + log + ") " + Quoted(program_run::SamplePackagePath())));
+    ASSERT_TRUE(program_run::WaitForText(log, "[SAMPLE] Conta registrada.", kStartTimeoutMs))
+        << program_run::ReadBytes(log);
+    HWND window = registered.WaitForWindow("VYNCC Window", kStartTimeoutMs, true);
+    ASSERT_NE(window, nullptr);
+    measure(title, &registered, log);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(registered.WaitForExit(10000, &code));
+  };
+  ASSERT_NO_FATAL_FAILURE(registeredRun("Idle, registered", folder_ / "registered.log"));
+  // With a sound server the voice engine has the system's wave devices.
+  if (!PulseAudioServer::Installed() || PulseAudioServer::SocketFolder().empty()) {
+    VYNCC_PEER_MISSING() << "PulseAudio is not installed or has no socket (PULSE_SERVER)";
+  }
+  std::string why;
+  ASSERT_TRUE(sound_.Start(1000, &why)) << why;
+  registeredRun("Idle, registered, with a sound server", folder_ / "sound.log");
 }
 
 // The loader page that start-up builds around a loader script ends the

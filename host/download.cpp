@@ -12,6 +12,7 @@
 
 #include "host/com_object.h"
 #include "package/vfs.h"
+#include "runtime/system_helpers.h"
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
@@ -386,6 +387,7 @@ struct DownloadThreadParams {
 };
 
 unsigned __stdcall thVYNDownloadFile(void* argument) {
+  NameCurrentThread(L"VYNCC download");
   auto* params = static_cast<DownloadThreadParams*>(argument);
   MSG message;
   PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/vyn_protocol.h"
+#include "runtime/system_helpers.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
 #include "runtime/paths.h"
@@ -87,6 +88,7 @@ bool SendAll(SOCKET socket, const char* data, size_t length) {
 
 unsigned __stdcall ListenerThread(void* argument) {
   auto* listener = static_cast<LocalListener*>(argument);
+  NameCurrentThread(L"VYNCC local HTTP listener");
   while (!listener->stop) {
     sockaddr_in peer = {};
     int peerSize = sizeof(peer);

@@ -135,14 +135,12 @@ int VoiceEngineImpl::Init(void* externalAudioDeviceModule) {
   lock.Unlock();
   // Every layer runs on the wave API where the system has wave devices, and
   // on the null device where it has none.
+  // The wave devices open with the first channel (ChannelsChangedLocked).
   device_ = &nullDevice_;
   if (!forceNull_ && WaveAudioDevice::Present()) {
     wave_ = std::make_unique<WaveAudioDevice>();
-    if (!wave_->OpenCapture(recordingDevice_)) Trace(kTraceWarning, "Init: no wave input device");
-    if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "Init: no wave output device");
     device_ = wave_.get();
   }
-  timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
   stop_ = false;
   captureThread_ = std::thread(&VoiceEngineImpl::CaptureLoop, this);
   playoutThread_ = std::thread(&VoiceEngineImpl::PlayoutLoop, this);
@@ -165,18 +163,19 @@ int VoiceEngineImpl::Terminate() {
   initialized_ = false;
   auto channels = std::move(channels_);
   channels_.clear();
+  ChannelsChangedLocked();
   lock.Unlock();
   if (!was) return Ok();
   for (auto& entry : channels) StopChannel(entry.second.get());
   stop_ = true;
+  SetEvent(work_.get());
   if (captureThread_.joinable()) captureThread_.join();
   if (playoutThread_.joinable()) playoutThread_.join();
   if (receiveThread_.joinable()) receiveThread_.join();
   channels.clear();
   device_ = &nullDevice_;
   wave_.reset();
-  if (timerPeriodSet_) timeEndPeriod(1);
-  timerPeriodSet_ = false;
+  ResetEvent(work_.get());
   Trace(kTraceStateInfo, "Terminate");
   return Ok();
 }
@@ -194,6 +193,7 @@ int VoiceEngineImpl::CreateChannel() {
     return Fail(kVoeInvalidArgument, "CreateChannel");
   }
   channels_[id] = std::make_shared<EngineChannel>(id);
+  ChannelsChangedLocked();
   lock.Unlock();
   Trace(kTraceStateInfo, "CreateChannel: channel %d", id);
   lastError_ = 0;
@@ -223,6 +223,7 @@ int VoiceEngineImpl::DeleteChannel(int channel) {
     if (it != channels_.end()) {
       ch = it->second;
       channels_.erase(it);
+      ChannelsChangedLocked();
     } else {
       error = kVoeChannelNotValid;
     }
@@ -238,7 +239,43 @@ int VoiceEngineImpl::DeleteChannel(int channel) {
 void VoiceEngineImpl::WaitReceivePass() {
   if (!receiveThread_.joinable() || receiveThread_.get_id() == std::this_thread::get_id()) return;
   uint64_t start = receivePasses_.load();
-  for (int i = 0; i < 200 && receivePasses_.load() < start + 2; i++) Sleep(1);
+  for (int i = 0; i < 200 && receivePasses_.load() < start + 2 && !receiveIdle_.load(); i++) Sleep(1);
+}
+
+void VoiceEngineImpl::ChannelsChangedLocked() {
+  // The 1 ms system timer keeps the 10 ms frames on time during a call, and
+  // the wave devices are open while there are channels; an idle engine
+  // leaves the system's timer and its sound devices alone (an open
+  // recording device keeps the system's sound stack running, and shows the
+  // microphone in use).
+  bool busy = !channels_.empty();
+  if (busy && !devicesOpen_ && wave_) {
+    if (!wave_->OpenCapture(recordingDevice_)) Trace(kTraceWarning, "no wave input device");
+    if (!wave_->OpenPlayout(playoutDevice_)) Trace(kTraceWarning, "no wave output device");
+    devicesOpen_ = true;
+  } else if (!busy && devicesOpen_) {
+    if (wave_) wave_->Close();
+    devicesOpen_ = false;
+  }
+  if (busy && !timerPeriodSet_) {
+    timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  } else if (!busy && timerPeriodSet_) {
+    timeEndPeriod(1);
+    timerPeriodSet_ = false;
+  }
+  if (busy) {
+    SetEvent(work_.get());
+  } else if (!stop_) {
+    ResetEvent(work_.get());
+  }
+}
+
+void VoiceEngineImpl::WaitForChannels() {
+  SectionLock lock(lock_.get());
+  bool idle = channels_.empty() && !stop_;
+  lock.Unlock();
+  // A channel made meanwhile has set the event again: no wake-up is lost.
+  if (idle) WaitForSingleObject(work_.get(), INFINITE);
 }
 
 int VoiceEngineImpl::SetLocalReceiver(int channel, int port, int RTCPport, const char ipAddr[64],

@@ -27,6 +27,7 @@
 #include "media/voice_engine.h"
 #include "media/wave_audio_device.h"
 #include "runtime/locks.h"
+#include "runtime/scoped_handle.h"
 
 namespace webrtc::voe {
 
@@ -265,6 +266,12 @@ class VoiceEngineImpl : public VoiceEngine,
   void CaptureLoop();
   void PlayoutLoop();
   void ReceiveLoop();
+  // The engine's threads sleep while it has no channel: true (after a
+  // wait, or at once) when there is work or the engine stops.
+  void WaitForChannels();
+  // Under lock_, after channels_ changed: lets the threads run while there
+  // are channels (with the system timer at 1 ms), and sleep once none is left.
+  void ChannelsChangedLocked();
   void CaptureChannel(EngineChannel* ch, const int16_t* device, int deviceCount);
   void SendSpeechFrame(EngineChannel* ch, const int16_t* frame, int count);
   void SendEventTick(EngineChannel* ch, int count);
@@ -292,6 +299,7 @@ class VoiceEngineImpl : public VoiceEngine,
 
   NullAudioDevice nullDevice_;
   std::unique_ptr<WaveAudioDevice> wave_;  // between Init and Terminate, where devices exist
+  bool devicesOpen_ = false;               // wave_'s devices are open (while there are channels); under lock_
   bool forceNull_ = false;
   AudioDevice* device_ = &nullDevice_;
   LevelMeter inputLevel_;
@@ -299,6 +307,11 @@ class VoiceEngineImpl : public VoiceEngine,
   std::atomic<bool> stop_{false};
   std::thread captureThread_, playoutThread_, receiveThread_;
   std::atomic<uint64_t> receivePasses_{0};
+  // Set while the receive thread sleeps for want of channels (it holds no
+  // socket then).
+  std::atomic<bool> receiveIdle_{false};
+  // Manual reset: set while there are channels or the engine stops.
+  ScopedHandle work_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   LARGE_INTEGER frequency_{};
   bool timerPeriodSet_ = false;
 };

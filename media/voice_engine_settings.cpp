@@ -239,7 +239,7 @@ int VoiceEngineImpl::SetRecordingDevice(int index, StereoChannel recordingChanne
   SectionLock lock(lock_.get());
   recordingDevice_ = index;
   recordingChannel_ = recordingChannel;
-  bool reopen = initialized_ && wave_ != nullptr;
+  bool reopen = initialized_ && wave_ != nullptr && devicesOpen_;
   lock.Unlock();
   // (wave_ only changes in Init and Terminate, which the caller does not run
   // at the same time as device changes.)
@@ -252,7 +252,7 @@ int VoiceEngineImpl::SetPlayoutDevice(int index) {
   if (index < -1 || index >= std::max(count, 1)) return Fail(kVoeInvalidArgument, "SetPlayoutDevice");
   SectionLock lock(lock_.get());
   playoutDevice_ = index;
-  bool reopen = initialized_ && wave_ != nullptr;
+  bool reopen = initialized_ && wave_ != nullptr && devicesOpen_;
   lock.Unlock();
   if (reopen && !wave_->OpenPlayout(index)) return Fail(kVoeDeviceError, "SetPlayoutDevice");
   return Ok();

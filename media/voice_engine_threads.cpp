@@ -13,6 +13,7 @@
 #include "media/voice_engine_internal.h"
 #include "media/voice_engine_trace.h"
 #include "runtime/locks.h"
+#include "runtime/system_helpers.h"
 
 namespace webrtc::voe {
 
@@ -21,10 +22,16 @@ using namespace internal;
 // ------------------------------------------------------------ capture thread
 
 void VoiceEngineImpl::CaptureLoop() {
+  NameCurrentThread(L"VYNCC voice capture");
   const int deviceCount = device_->SampleRate() / 100;
   std::vector<int16_t> frame(static_cast<size_t>(deviceCount));
   uint64_t next = NowMs();
   while (!stop_) {
+    if (Snapshot().empty()) {
+      WaitForChannels();
+      next = NowMs();
+      continue;
+    }
     uint64_t now = NowMs();
     if (now < next) {
       Sleep(static_cast<DWORD>(next - now));
@@ -167,11 +174,17 @@ void VoiceEngineImpl::SendRtp(EngineChannel* ch, const uint8_t* packet, size_t l
 // ------------------------------------------------------------ playout thread
 
 void VoiceEngineImpl::PlayoutLoop() {
+  NameCurrentThread(L"VYNCC voice playout");
   const int deviceCount = device_->SampleRate() / 100;
   std::vector<int32_t> mix(static_cast<size_t>(deviceCount));
   std::vector<int16_t> out(static_cast<size_t>(deviceCount));
   uint64_t next = NowMs();
   while (!stop_) {
+    if (Snapshot().empty()) {
+      WaitForChannels();
+      next = NowMs();
+      continue;
+    }
     uint64_t now = NowMs();
     if (now < next) {
       Sleep(static_cast<DWORD>(next - now));
@@ -224,8 +237,15 @@ void VoiceEngineImpl::PlayoutLoop() {
 // ------------------------------------------------------------ receive thread
 
 void VoiceEngineImpl::ReceiveLoop() {
+  NameCurrentThread(L"VYNCC voice receive");
   std::vector<uint8_t> buffer(kMaxRtpPacketSize + 4);
   while (!stop_) {
+    if (Snapshot().empty()) {
+      receiveIdle_ = true;
+      WaitForChannels();
+      receiveIdle_ = false;
+      continue;
+    }
     receivePasses_.fetch_add(1);
     struct Watched {
       std::shared_ptr<EngineChannel> channel;

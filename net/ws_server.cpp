@@ -246,12 +246,19 @@ void wsServer::serviceClients() {
     if (client.closingSince) {
       SectionLock lock(lock_);
       bool drained = !hasOutput(client);
+      DWORD stalled = Since(client.closingProgress);
       lock.Unlock();
-      // Closed when the peer has closed its side too (or the linger time is
-      // up): closing the socket while the peer still sends would reset the
-      // connection before the peer read the close frame.
-      if ((drained && peerClosed(client)) || Since(client.closingSince) >= limits_.closeLingerMs) {
-        disconnect(id, drained ? "closed" : "close not drained in time");
+      // Closed when everything queued is out and the peer has closed its
+      // side too: closing the socket while the peer still sends would reset
+      // the connection before the peer read the close frame. A peer that
+      // stops taking what is queued (or never closes) is let go once the
+      // linger time passes without progress, or the idle time-out in all.
+      if (drained && peerClosed(client)) {
+        disconnect(id, client.peerAskedClose ? "asked to close connection" : "closed");
+      } else if (stalled >= limits_.closeLingerMs ||
+                 (limits_.idleTimeoutMs > limits_.closeLingerMs &&
+                  Since(client.closingSince) >= limits_.idleTimeoutMs)) {
+        disconnect(id, drained ? "peer did not close in time" : "close not drained in time");
       }
       continue;
     }
@@ -543,13 +550,13 @@ bool wsServer::handleFrame(int id, const wsFrame& frame, const char* payload) {
           status = kWsCloseInvalidData;
         }
       }
-      {
-        SectionLock lock(lock_);
-        queueBytes(id, length == 0 ? wsEncodeFrame(kWsOpClose, "", 0) : wsEncodeCloseFrame(status, ""),
-                   false);
-        flushOutput(id);
-      }
-      disconnect(id, "asked to close connection");
+      // The answer goes out after whatever was queued before it (the
+      // replies to messages that came before the close), and the client is
+      // closed once all of it is out.
+      SectionLock lock(lock_);
+      queueBytes(id, length == 0 ? wsEncodeFrame(kWsOpClose, "", 0) : wsEncodeCloseFrame(status, ""), false);
+      client.peerAskedClose = true;
+      beginClosing(id);
       return false;
     }
     case kWsOpContinuation:
@@ -633,12 +640,17 @@ void wsServer::fail(int id, int status, const char* reason) {
     // Beyond the bound: the close frame must get out even to a client
     // that is over it.
     queueBytes(id, wsEncodeCloseFrame(status, reason), false);
-    client.closingSince = GetTickCount();
-    if (!client.closingSince) client.closingSince = 1;
-    flushOutput(id);
+    beginClosing(id);
   }
   trace("MESSAGE", id, "closing with " + std::to_string(status) + ": " + reason);
   if (hook_) hook_->OnClosing(id, status);
+}
+
+void wsServer::beginClosing(int id) {
+  Client& client = clients_[id];
+  DWORD now = GetTickCount();
+  client.closingSince = client.closingProgress = now ? now : 1;
+  flushOutput(id);
 }
 
 bool wsServer::queueBytes(int id, const char* first, size_t firstLength, const char* second, size_t secondLength,
@@ -705,6 +717,7 @@ void wsServer::flushOutput(int id) {
     int n = ::send(client.socket, client.output.data() + client.outputStart, int(chunk), 0);
     if (n > 0) {
       client.outputStart += size_t(n);
+      if (client.closingSince) client.closingProgress = GetTickCount();
       continue;
     }
     if (WSAGetLastError() != WSAEWOULDBLOCK) {

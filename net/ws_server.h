@@ -98,7 +98,10 @@ struct wsServerLimits {
   // A connection still in its handshake for this long may be evicted for a
   // new one when the table is full.
   DWORD evictPendingAfterMs = 500;
-  // How long a closing client may take to drain its close frame.
+  // How long a closing client may go without taking any of what is queued
+  // for it (the replies queued before the close, then the close frame)
+  // before it is closed without the rest. Closing lasts no longer than the
+  // idle time-out in all (when that is longer than the linger).
   DWORD closeLingerMs = 2000;
 };
 
@@ -160,6 +163,12 @@ class wsServer : public wsServerInterface {
     std::string dropReason;
     bool dropSilently = false;  // the socket failed: close without a close frame
     DWORD closingSince = 0;  // nonzero: a close frame is queued; no more reading
+    // Closing: the tick the socket last took queued bytes (or the close
+    // began). A client that keeps reading is given what was queued before
+    // the close, however long it is; one that stops for the close linger
+    // loses the rest.
+    DWORD closingProgress = 0;
+    bool peerAskedClose = false;  // closing because the peer's close frame came
     bool finSent = false;    // closing: the close frame is out and the sending side shut
     DWORD accepted = 0;      // tick of the accept
     DWORD lastHeard = 0;     // tick of the last bytes received
@@ -181,6 +190,9 @@ class wsServer : public wsServerInterface {
   void disconnect(int id, const char* reason);
   // Queues a close frame with the status and lets the client drain it.
   void fail(int id, int status, const char* reason);
+  // Under the lock, the close frame queued: no more reading from the client;
+  // the loop closes it once what is queued is out (or it stops taking it).
+  void beginClosing(int id);
   // Under the lock: queues the bytes of first and then of second for the
   // client (sending what the socket takes at once, both in one call). False
   // when the client is gone or closing. With bounded, a queue over the bound

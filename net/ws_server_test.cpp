@@ -15,6 +15,7 @@
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 #include "net/ws_protocol.h"
+#include "net/ws_raw_client_test_util.h"
 #include "runtime/heap.h"
 #include "runtime/host_tool_test_util.h"
 #include "testing/test_paths.h"
@@ -229,51 +230,10 @@ TEST_F(WsServerTest, StopWithClientsConnectedClosesThemAndEndsTheLoop) {
 
 
 
-// Reads what the server sends until it closes (or ten seconds pass).
-std::string ReadToEnd(SOCKET s) {
-  DWORD timeout = 10000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-  std::string answer;
-  char buffer[65536];
-  int n;
-  while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0) answer.append(buffer, size_t(n));
-  return answer;
-}
-
-// Opens a connection and completes the handshake; the bytes after the 101
-// reply (a greeting frame, say) go to *rest.
-ScopedSocket OpenClient(int port, std::string* rest = nullptr) {
-  ScopedSocket s(ConnectTo(port));
-  if (!s) return s;
-  const char request[] =
-      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-  send(s.get(), request, int(sizeof(request) - 1), 0);
-  std::string answer;
-  char c;
-  while (answer.find("\r\n\r\n") == std::string::npos && recv(s.get(), &c, 1, 0) == 1) answer.push_back(c);
-  if (answer.compare(0, 12, "HTTP/1.1 101") != 0) s.reset();
-  if (rest) rest->clear();
-  return s;
-}
-
-// The frames of a byte stream from the server (unmasked).
-std::vector<wsFrame> FramesOf(const std::string& bytes) {
-  std::vector<wsFrame> frames;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    wsFrame frame = wsDecodeFrame(bytes.data() + at, bytes.size() - at, 1u << 30, false);
-    if (frame.size == 0) break;
-    at += frame.size;
-    frames.push_back(frame);
-  }
-  return frames;
-}
-
-int CloseStatusOf(const wsFrame& frame) {
-  if (frame.opcode != kWsOpClose || frame.payload.size() < 2) return -1;
-  return (uint8_t(frame.payload[0]) << 8) | uint8_t(frame.payload[1]);
-}
+using ws_test::CloseStatusOf;
+using ws_test::FramesOf;
+using ws_test::OpenClient;
+using ws_test::ReadToEnd;
 
 // A full table still answers: while the connections in it are young, a
 // newcomer gets 503 and is closed.
@@ -548,6 +508,55 @@ TEST_F(WsServerTest, TextAndBinaryMessagesAtTheLimitEchoAndOneByteMoreCloses) {
   out = RunClient("ws-limit-messages.js", std::to_string(kWsDefaultMaxMessage) + " binary over-only");
   EXPECT_EQ(out, "close:1009\n");
   EXPECT_EQ(hook_.Count("closing 1009"), 2);
+}
+
+// A message and the close frame that follows it in one write: the echo
+// queued before the close goes out whole, then the answering close frame,
+// and only then does the server end the connection.
+TEST_F(WsServerTest, ReplyQueuedBeforeThePeersCloseGoesOutWholeBeforeTheClose) {
+  Start();
+  struct Case {
+    int opcode;
+    size_t size;
+  } cases[] = {{kWsOpText, 8u << 20},
+               {kWsOpBinary, 8u << 20},
+               {kWsOpText, kWsDefaultMaxMessage},
+               {kWsOpBinary, kWsDefaultMaxMessage}};
+  int disconnects = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.opcode == kWsOpText ? "text of " : "binary of ") + std::to_string(c.size));
+    const std::string payload = ws_test::PatternPayload(c.opcode, c.size);
+    const std::string echo = c.opcode == kWsOpText ? "echo:" + payload : payload;
+    const std::string out = ws_test::SendMessageAndCloseAtOnce(server_->boundPort(), c.opcode, payload);
+    std::vector<wsFrame> frames = FramesOf(out);
+    ASSERT_EQ(frames.size(), 3u) << out.size() << " bytes came";
+    EXPECT_EQ(frames[0].payload, "welcome");
+    EXPECT_EQ(frames[1].opcode, c.opcode);
+    EXPECT_EQ(frames[1].payload.size(), echo.size());
+    EXPECT_TRUE(frames[1].payload == echo) << "the echo's bytes differ";
+    EXPECT_EQ(CloseStatusOf(frames[2]), kWsCloseNormal);
+    ++disconnects;
+    EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == disconnects; }));
+  }
+}
+
+// A client that sends its close but stops reading is let go once the close
+// linger passes without it taking anything; it never gets the close frame.
+TEST_F(WsServerTest, ClientThatStopsReadingAfterItsCloseIsLetGoAfterTheLinger) {
+  limits_.closeLingerMs = 300;
+  Start();
+  ScopedSocket s = OpenClient(server_->boundPort());
+  ASSERT_TRUE(s);
+  const std::string payload = ws_test::PatternPayload(kWsOpBinary, kWsDefaultMaxMessage);
+  const char status[2] = {char(1000 >> 8), char(1000 & 0xFF)};
+  const std::string bytes = wsEncodeFrame(kWsOpBinary, payload.data(), payload.size(), true, 0x01020304) +
+                            wsEncodeFrame(kWsOpClose, status, 2, true, 0x01020304);
+  ASSERT_EQ(send(s.get(), bytes.data(), int(bytes.size()), 0), int(bytes.size()));
+  ASSERT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+  std::vector<wsFrame> frames = FramesOf(ReadToEnd(s.get()));
+  // The greeting, and of the echo only what the socket's buffers held.
+  ASSERT_EQ(frames.size(), 1u) << "a whole echo or a close frame came after the linger";
+  EXPECT_EQ(frames[0].payload, "welcome");
 }
 
 // Frames a client may not send close the connection with the status named.

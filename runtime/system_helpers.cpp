@@ -96,6 +96,16 @@ LONG write_registry(const char* text, HKEY key, const char* valueName) {
 
 HRESULT OleInitializeOnce() { return OleInitialize(nullptr); }
 
+void NameCurrentThread(const wchar_t* name) {
+  using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const Describe describe = [] {
+    HMODULE kernel = GetModuleHandleA("kernelbase.dll");
+    if (!kernel) kernel = GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<Describe>(GetProcAddress(kernel, "SetThreadDescription")) : nullptr;
+  }();
+  if (describe) describe(GetCurrentThread(), name);
+}
+
 bool IsSocketDisconnectError(int error) {
   return error == 10038 || (error >= 10050 && error <= 10054) || error == 10057 ||
          error == 10101;

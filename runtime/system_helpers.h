@@ -47,6 +47,10 @@ HRESULT OleInitializeOnce();
 // WinSock errors that mean the connection is gone: 10038, 10050 to 10054,
 // 10057 and 10101.
 bool IsSocketDisconnectError(int error);
+
+// Names the calling thread for debuggers and the processor-time benchmark
+// (SetThreadDescription where the system has it; nothing otherwise).
+void NameCurrentThread(const wchar_t* name);
 // The first 8 hardware address bytes of the first network adapter as 16
 // upper-case hexadecimal digits into text (room for 17 bytes); bytes past a
 // shorter address are 0. False (text untouched) when the adapters cannot be

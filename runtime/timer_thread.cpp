@@ -8,16 +8,17 @@
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/window_messages.h"
 
 namespace {
 
 // Node flags of a timer's node: pointer key (the record's address).
 constexpr DWORD kTimerNodeFlags = 0x90000000;
-// Milliseconds the thread rests between two passes.
+// Milliseconds the thread rests at least between two passes.
 constexpr DWORD kPassRestMs = 10;
-// The blink phase flips when the counter (10 per pass) exceeds this.
-constexpr LONG kBlinkCounterLimit = 400;
+// The blink phase flips this often while something blinks.
+constexpr DWORD kBlinkPeriodMs = 410;
 
 // The process-wide lists are made on first use and never destroyed: threads
 // may still touch them while static destructors run.
@@ -35,7 +36,7 @@ TimerThreadState g_thread;
 
 volatile HWND g_mainWindow = nullptr;
 HookSlot<BlinkHooks> g_blinkHooks;
-LONG g_blinkCounter = 0;  // under the blink list's lock
+DWORD g_lastBlink = 0;  // tick of the last flip (or of the list's last empty pass); under the blink list's lock
 volatile LONG g_blinkPhase = 0;
 
 void PostTick() {
@@ -57,6 +58,7 @@ int RunCallback(VYNTIMER* timer, const char* where) {
 }
 
 unsigned __stdcall TimerFiringThread(void* parameter) {
+  NameCurrentThread(L"VYNCC timer firing");
   VYNTIMER* timer = static_cast<VYNTIMER*>(parameter);
   RunCallback(timer, "thVYNTimerFiring");
   VYNTimerRelease(timer);
@@ -133,48 +135,47 @@ void RunPass() {
   }
 }
 
-void BlinkStep() {
+// Flips the blink phase when a period has passed since the last flip and
+// something blinks; answers the milliseconds until the next flip is due
+// (INFINITE while nothing blinks: the list's owners wake the thread).
+DWORD BlinkStep() {
   KeyedList* list = VYNTimerBlinkList()->List();
   KeyedListLock lock(list);
-  g_blinkCounter += 10;
-  if (g_blinkCounter <= kBlinkCounterLimit) return;
-  g_blinkCounter = 0;
+  if (list->Count() == 0) {
+    g_lastBlink = GetTickCount();
+    return INFINITE;
+  }
+  DWORD elapsed = GetElapsedTicks(g_lastBlink);
+  if (elapsed < kBlinkPeriodMs) return kBlinkPeriodMs - elapsed;
+  g_lastBlink = GetTickCount();
   LONG phase = g_blinkPhase ^ 1;
   InterlockedExchange(&g_blinkPhase, phase);
   BlinkHooks hooks = g_blinkHooks.Get();
-  if (!hooks.blink) return;
-  for (LLITEM* node = list->Head(); node; node = node->next) {
-    hooks.blink(hooks.context, const_cast<void*>(node->key), phase);
-  }
-}
-
-// Rests up to kPassRestMs on the event while the thread's messages keep
-// flowing. Extra ticks that arrive meanwhile are dropped (the next pass covers
-// them). A stop request or WM_QUIT is put back into the queue for the main
-// loop and ends the rest with false.
-bool RestBetweenPasses(HANDLE event) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    DWORD elapsed = GetElapsedTicks(start);
-    if (elapsed >= kPassRestMs) return true;
-    DWORD result = MsgWaitForMultipleObjectsEx(1, &event, kPassRestMs - elapsed, QS_ALLINPUT,
-                                               MWMO_INPUTAVAILABLE);
-    if (result != WAIT_OBJECT_0 + 1) return true;  // signalled, time-out or failure
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return false;
-      }
-      if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) continue;
-      if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
-        PostThreadMessageA(GetCurrentThreadId(), CMSG_VYNDESTROYTIMER, 0, 0);
-        return false;
-      }
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
+  if (hooks.blink) {
+    for (LLITEM* node = list->Head(); node; node = node->next) {
+      hooks.blink(hooks.context, const_cast<void*>(node->key), phase);
     }
   }
+  return kBlinkPeriodMs;
+}
+
+// Milliseconds until the first timer of the list is due: 0 when one is due
+// now, INFINITE when none is set.
+DWORD NextTimerDue() {
+  KeyedList* list = TimerList();
+  KeyedListLock lock(list);
+  DWORD next = INFINITE;
+  for (LLITEM* node = list->Head(); node && next; node = node->next) {
+    const VYNTIMER* timer = static_cast<const VYNTIMER*>(node->key);
+    if (!VYNTIMER::IsValid(timer) || !timer->enabled) continue;
+    LONG interval = timer->interval;
+    DWORD elapsed = GetElapsedTicks(node->tickStamp);
+    DWORD left = (timer->dueNow || interval <= 0 || elapsed >= static_cast<DWORD>(interval))
+                     ? 0
+                     : static_cast<DWORD>(interval) - elapsed;
+    if (left < next) next = left;
+  }
+  return next;
 }
 
 struct ThreadStart {
@@ -187,46 +188,59 @@ bool VYNTIMER::IsValid(const void* pointer) {
   return IsValidRecordOf<VYNTIMER>(pointer, kVYNTIMERTag);
 }
 
+// The thread sleeps until the first timer is due (or the blink phase, while
+// something blinks) and is woken by its tick message when a timer is set or
+// reset, or the blink list gains an object: with no timer set it does not
+// wake at all. Passes stay at least kPassRestMs apart, so a timer due at
+// every pass (interval 0) fires about every 10 ms; a timer fires at the
+// first pass at or after its interval.
 unsigned __stdcall thVYNTimerThread(void* parameter) {
+  NameCurrentThread(L"VYNCC timer thread");
   HRESULT ole = OleInitialize(nullptr);
-  DWORD self = GetCurrentThreadId();
   MSG message;
   PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
-  PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
-  // Nothing signals this event: waiting on it is a rest that pumps messages.
-  ScopedHandle rest(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   ThreadStart* start = static_cast<ThreadStart*>(parameter);
   if (start) SetEvent(start->ready);
 
-  for (;;) {
-    BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got == -1) {
-      LogPrintf("*** CRITICAL: GetMessageExt: returned -1");
-      break;
-    }
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
-    }
-    try {
-      if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
-        rest.reset();
-        PostQuitMessage(0);
-      } else if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) {
-        RunPass();
-        BlinkStep();
-        if (rest && RestBetweenPasses(rest.get())) {
-          PostThreadMessageA(self, CMSG_VYNTIMERTHREADMSG, 0, 0);
+  DWORD lastPass = GetTickCount() - kPassRestMs;
+  bool running = true;
+  while (running) {
+    DWORD wait = NextTimerDue();
+    DWORD blink = BlinkStep();
+    if (blink < wait) wait = blink;
+    if (wait == 0) {
+      DWORD rested = GetElapsedTicks(lastPass);
+      if (rested >= kPassRestMs) {
+        lastPass = GetTickCount();
+        try {
+          RunPass();
+        } catch (...) {
+          LogPrintf("!thVYNTimerThread: Unexpected exception...");
         }
-      } else {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        continue;
       }
-    } catch (...) {
-      LogPrintf("!thVYNTimerThread: Unexpected exception...");
+      wait = kPassRestMs - rested;
+    }
+    DWORD result = MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (result != WAIT_OBJECT_0) continue;  // due (or the wait failed: look again)
+    while (running && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        running = false;
+      } else if (message.hwnd == nullptr && message.message == CMSG_VYNDESTROYTIMER) {
+        running = false;
+      } else if (message.hwnd == nullptr && message.message == CMSG_VYNTIMERTHREADMSG) {
+        // A timer was set or reset: the next round looks at the list again.
+      } else {
+        try {
+          TranslateMessage(&message);
+          DispatchMessageA(&message);
+        } catch (...) {
+          LogPrintf("!thVYNTimerThread: Unexpected exception...");
+        }
+      }
     }
   }
-  rest.reset();
   if (SUCCEEDED(ole)) OleUninitialize();
   return 0;
 }
@@ -317,6 +331,8 @@ VYNTIMER* VYNResetTimer(VYNTIMER* timer, LONG interval) {
   timer->interval = interval;
   timer->enabled = 1;
   InterlockedExchange(&timer->fired, 0);
+  lock.Unlock();
+  PostTick();  // the new period may end before the one the thread sleeps for
   return timer;
 }
 
@@ -389,6 +405,8 @@ KeyedListHolder* VYNTimerBlinkList() {
   static KeyedListHolder* holder = new KeyedListHolder();
   return holder;
 }
+
+void VYNTimerBlinkListChanged() { PostTick(); }
 
 BlinkHooks SetBlinkHooks(const BlinkHooks& hooks) { return g_blinkHooks.Install(hooks); }
 

@@ -2,8 +2,9 @@
 //
 // Every timer of the process is a VYNTIMER record in one process-wide keyed
 // list (pointer keys, sorted) served by one worker thread, thVYNTimerThread.
-// The thread wakes about every 10 ms, fires the timers that are due and runs
-// each callback in one of three ways chosen by the timer's flags:
+// The thread sleeps until the first timer is due (passes at least 10 ms
+// apart; it does not wake while no timer is set), fires the timers that are
+// due and runs each callback in one of three ways chosen by the timer's flags:
 //   VYNTIMER_NEWTHREAD    on a new thread made for that firing;
 //   VYNTIMER_TIMERTHREAD  in place, on the timer thread;
 //   neither               on the thread of the timer's window (or of the main
@@ -122,8 +123,11 @@ bool VYNTimerIsSet(const VYNTIMER* timer);
 LONG VYNTimerCount();
 
 // The blink list: objects (pointer keys) that blink. Owners add and remove
-// themselves under its lock and manage the references they keep there.
+// themselves under its lock and manage the references they keep there, and
+// call VYNTimerBlinkListChanged after adding one: the timer thread sleeps
+// while nothing blinks.
 KeyedListHolder* VYNTimerBlinkList();
+void VYNTimerBlinkListChanged();
 // The blink seam, installed by start-up for the windows code. blink runs on
 // the timer thread, under the blink list's lock, for every object of the
 // blink list when the blink phase (0 or 1) flips, about every 410 ms; the

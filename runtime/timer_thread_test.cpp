@@ -169,6 +169,28 @@ TEST_F(TimerThreadTest, NegativeFlagsMakeALongTimerDueAtOnce) {
   EXPECT_EQ(1, probe.calls);
 }
 
+// The thread sleeps until the first timer is due: a long timer reset to a
+// short interval, and a short one set while it sleeps for a long one, still
+// fire at their own time, not at the end of the long sleep.
+TEST_F(TimerThreadTest, ShorterTimersWakeTheThreadThatSleepsForALongOne) {
+  Probe longOne, shortened, added;
+  longOne.timer = VYNSetTimer(nullptr, nullptr, 3600000, ProbeCallback, ProbeCleanup, &longOne,
+                              VYNTIMER_TIMERTHREAD);
+  shortened.timer = VYNSetTimer(nullptr, nullptr, 3600000, ProbeCallback, ProbeCleanup, &shortened,
+                                VYNTIMER_TIMERTHREAD);
+  PumpFor(50);  // the thread has gone to sleep for the hour
+  EXPECT_EQ(shortened.timer, VYNResetTimer(shortened.timer, 20));
+  EXPECT_TRUE(PumpUntil([&] { return shortened.calls >= 2; }));
+  added.timer = VYNSetTimer(nullptr, nullptr, 20, ProbeCallback, ProbeCleanup, &added,
+                            VYNTIMER_TIMERTHREAD | VYNTIMER_ONESHOT);
+  EXPECT_TRUE(PumpUntil([&] { return added.cleanups == 1; }));
+  EXPECT_EQ(1, added.calls);
+  EXPECT_EQ(0, longOne.calls);
+  EXPECT_EQ(1, VYNKillTimer(&shortened.timer));
+  EXPECT_EQ(1, VYNKillTimer(&longOne.timer));
+  EXPECT_TRUE(PumpUntil([&] { return shortened.cleanups == 1 && longOne.cleanups == 1; }));
+}
+
 TEST_F(TimerThreadTest, KillFromOwnCallbackStopsFurtherCalls) {
   for (Kind kind : {Kind::kNewThread, Kind::kTimerThread, Kind::kWindow}) {
     SCOPED_TRACE(static_cast<int>(kind));
@@ -343,6 +365,7 @@ TEST_F(TimerThreadTest, BlinkPhaseFlipsForEveryObjectInTheBlinkList) {
   BlinkHooks saved = SetBlinkHooks(hooks);
   KeyedListHolder* blink = VYNTimerBlinkList();
   blink->List()->InsertObject(nullptr, &object, kListAppend, nullptr);
+  VYNTimerBlinkListChanged();
   EXPECT_TRUE(PumpUntil([&] { return flips >= 2; }));
   blink->RemoveKey(&object);
   SetBlinkHooks(saved);

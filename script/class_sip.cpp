@@ -639,6 +639,7 @@ HRESULT NumberSetting(SIPTransaction* r, DISPID member, WORD flags, DISPPARAMS* 
       *field = (value >= 1 && value <= 9) ? 10 : value;
     } else if (member == kNATKeepAlive) {
       *field = value < 0 ? 0 : value;  // 0 keeps it off
+      SIPWakeKeepAlive(r);
     } else {
       *field = value;
     }

@@ -122,6 +122,7 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
     int expires = SIPGetContactExpires(account.Get(), response);
     c->expiry = expires >= 0 ? expires : account->profile.registerExpiration;
     c->registeredTick = GetTickCount64();
+    SIPWakeKeepAlive(account.Get());  // the refresh is due from the new grant on
     if (c->flags & kSIPConnectionRegistered) {
       Raise(account, "VYNOnSIPReRegister", 1);
     } else {
@@ -462,27 +463,52 @@ DWORD WINAPI ListenerThread(void* parameter) {
   Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
+  // The thread sleeps until a datagram arrives (the socket's event), another
+  // thread asks something of it or the account stops; it wakes on its own
+  // only while the connection ends (to see its requests answered or timed
+  // out) and once, a while after a burst of datagrams, to give back the
+  // record pages the burst left cached. (The event makes the socket
+  // non-blocking.)
+  const bool evented = c->listenerWake &&
+                       WSAEventSelect(c->proxySocket.get(), c->listenerWake.get(), FD_READ) == 0;
   while (!c->stopping) {
     if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
     if (c->dropRequestsMade && DropDone(account)) break;
     if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
-    int ready = select(0, &set, nullptr, nullptr, &wait);
-    if (ready < 0) {
-      LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
-                WSAGetLastError());
-      socketGone = true;
-      break;
+    if (!evented) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(s, &set);
+      timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
+      int ready = select(0, &set, nullptr, nullptr, &wait);
+      if (ready < 0) {
+        LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
+                  WSAGetLastError());
+        socketGone = true;
+        break;
+      }
+      if (ready == 0) continue;
     }
-    if (ready == 0) continue;
     sockaddr_in from = {};
     int fromLength = sizeof(from);
     int n = recvfrom(s, datagram.data(), static_cast<int>(kDatagramSize), 0,
                      reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (n < 0 && evented && WSAGetLastError() == WSAEWOULDBLOCK) {
+      DWORD timeout = INFINITE;
+      if (c->dropRequestsMade) {
+        timeout = kPollMilliseconds;
+      } else if (MemCachedPageBlocks() > 0) {
+        timeout = kIdlePagesMilliseconds;
+      }
+      HANDLE waits[2] = {c->listenerWake.get(), c->stopEvent.get()};
+      if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, timeout) == WAIT_TIMEOUT) {
+        // Record pages left cached by a burst of messages go back to the
+        // system once the burst is over.
+        MemReleaseIdlePages(kIdlePagesMilliseconds);
+      }
+      continue;
+    }
     if (n <= 0) {
       int error = WSAGetLastError();
       if (n == 0 || error == WSAECONNRESET || error == WSAEMSGSIZE) continue;  // ICMP, too big
@@ -509,17 +535,19 @@ DWORD WINAPI ListenerThread(void* parameter) {
 }
 
 // Re-registers before the granted expiry runs out and, with NATKeepAlive
-// above 0, sends the keep-alive datagram that often (0 means off).
+// above 0, sends the keep-alive datagram that often (0 means off). Sleeps
+// until the first of the two is due; a new grant or keep-alive setting
+// wakes it to look again.
 DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
   SIPConnectionBlock* c = &account->connection;
-  while (WaitForSingleObject(c->stopEvent.get(), kPollMilliseconds) == WAIT_TIMEOUT) {
-    if (c->stopping) break;
-    // Record pages left cached by a burst of messages go back to the
-    // system once the burst is over.
-    MemReleaseIdlePages(kIdlePagesMilliseconds);
+  DWORD wait = 0;
+  for (;;) {
+    HANDLE waits[2] = {c->stopEvent.get(), c->keepAliveWake.get()};
+    if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, wait) == WAIT_OBJECT_0 || c->stopping) break;
     ULONGLONG now = GetTickCount64();
+    ULONGLONG next = INFINITE;  // milliseconds until the next thing due
     if ((c->flags & kSIPConnectionRegistered) && c->expiry > 0) {
       // Half the expiry for short ones, 30 s before the end for long ones.
       ULONGLONG expiry = static_cast<ULONGLONG>(c->expiry) * 1000;
@@ -527,20 +555,29 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
       if (now - c->registeredTick >= expiry - ahead) {
         c->registeredTick = now;  // once per period, whatever the answer
         InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
+        if (c->listenerWake) SetEvent(c->listenerWake.get());
       }
+      next = std::min<ULONGLONG>(next, c->registeredTick + expiry - ahead - now);
     }
     int keepAlive = account->profile.natKeepAlive;
-    if (keepAlive > 0 && now - c->keepAliveTick >= static_cast<ULONGLONG>(keepAlive) * 1000) {
-      c->keepAliveTick = now;
-      sockaddr_in to = {};
-      to.sin_family = AF_INET;
-      to.sin_addr.s_addr = c->proxyAddress;
-      to.sin_port = htons(static_cast<u_short>(c->proxyPort));
-      SendText(c, "\r\n", to);
+    if (keepAlive > 0) {
+      ULONGLONG period = static_cast<ULONGLONG>(keepAlive) * 1000;
+      if (now - c->keepAliveTick >= period) {
+        c->keepAliveTick = now;
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = c->proxyAddress;
+        to.sin_port = htons(static_cast<u_short>(c->proxyPort));
+        SendText(c, "\r\n", to);
+      }
+      next = std::min<ULONGLONG>(next, c->keepAliveTick + period - now);
     }
+    // Woken early or late by a tick or two, the next round looks again.
+    wait = next >= INFINITE ? INFINITE : static_cast<DWORD>(next) + 1;
   }
   return 0;
 }
+
 
 void StartKeepAlive(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
@@ -781,9 +818,14 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
   return SendRegisterRequest(account, true);
 }
 
+void SIPWakeKeepAlive(SIPTransaction* account) {
+  if (account && account->connection.keepAliveWake) SetEvent(account->connection.keepAliveWake.get());
+}
+
 int SIPRequestReRegister(const SIPTransactionHolder& account) {
   if (!account.IsSet() || !account->connection.listenerThread || account->connection.stopping) return 0;
   InterlockedExchange(&account->connection.refreshDue, 1);  // sent by the listener thread
+  if (account->connection.listenerWake) SetEvent(account->connection.listenerWake.get());
   return 1;
 }
 
@@ -892,6 +934,8 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   }
   c->proxySocket = std::move(s);
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  c->listenerWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  c->keepAliveWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   c->stopping = 0;
   c->dropping = 0;
   c->dropRequestsMade = 0;
@@ -909,6 +953,8 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     delete box;
     c->proxySocket.reset();
     c->stopEvent.reset();
+    c->listenerWake.reset();
+    c->keepAliveWake.reset();
     c->closed = 1;
     WSACleanup();
     return false;
@@ -930,6 +976,8 @@ void DropConnection(const SIPTransactionHolder& account, DWORD joinMilliseconds 
   JoinPumping(&c->keepAliveThread, joinMilliseconds);
   CloseConnection(account);
   c->stopEvent.reset();
+  c->listenerWake.reset();
+  c->keepAliveWake.reset();
 }
 
 // How long a client transaction of the account waits for its final answer
@@ -1024,6 +1072,7 @@ bool StartEnding(const SIPTransactionHolder& account) {
   if (registered) {
     c->errorCode = 0;
     InterlockedExchange(&c->unregisterDue, 1);
+    if (c->listenerWake) SetEvent(c->listenerWake.get());
   } else {
     SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   }
@@ -1031,6 +1080,7 @@ bool StartEnding(const SIPTransactionHolder& account) {
   // of the calls is listed for it to wait for.
   c->dropTick = GetTickCount64();
   InterlockedExchange(&c->dropRequestsMade, 1);
+  if (c->listenerWake) SetEvent(c->listenerWake.get());
   LogPrintf("SIPDropAccount: SIP: %08X, %d calls ended%s", Id(account.Get()), calls,
             registered ? ", un-REGISTER" : "");
   return true;
@@ -1125,6 +1175,8 @@ bool ReapEndedListener(SIPConnectionBlock* c) {
   c->listenerThread.reset();
   JoinPumping(&c->keepAliveThread, 5000);
   c->stopEvent.reset();
+  c->listenerWake.reset();
+  c->keepAliveWake.reset();
   return true;
 }
 

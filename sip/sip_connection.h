@@ -87,6 +87,9 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account);
 // Asks the account's listener thread for a new REGISTER (the page's
 // connection update): 1, or 0 when the account's listener does not run.
 int SIPRequestReRegister(const SIPTransactionHolder& account);
+// Wakes the account's keep-alive thread to look at its timing again (its
+// NATKeepAlive changed).
+void SIPWakeKeepAlive(SIPTransaction* account);
 
 // An OPTIONS request from the account to the target ("sip:..."; null: the
 // account's own User at its Domain). Its answer raises "VYNOnSIPOptions"

@@ -875,6 +875,7 @@ void CVYNBehavior::SetBlinking(bool on) {
     }
   }
   if (listed) Release();
+  if (on) VYNTimerBlinkListChanged();
   if (!on) Invalidate();
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "runtime/system_helpers.h"
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -314,6 +315,7 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
 
 unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
   auto* request = static_cast<UIThreadParams*>(argument);
+  NameCurrentThread(L"VYNCC control worker");
   MSG peek;
   PeekMessageA(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   const bool ownThread = (request->containerFlags & WB_SEPARATEDTHREAD) != 0;

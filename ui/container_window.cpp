@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/system_helpers.h"
 #include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
@@ -142,6 +143,7 @@ unsigned __stdcall thVYNIBCCreate(void* argument) {
   CreateParamsPointer params(static_cast<LockedSharedPointerBox<ContainerCreateParams>*>(argument));
   ContainerCreateParams* p = params.Get();
   const bool ownThread = (p->flags & WB_SEPARATEDTHREAD) != 0;
+  if (ownThread) NameCurrentThread(L"VYNCC container window");
   bool oleEntered = false;
   DWORD cookie = 0;
   KeyedList* registry = ExclusiveWindowRegistry();
