@@ -18,12 +18,13 @@ using program_run::ScratchFolder;
 constexpr DWORD kEngineStartTimeoutMs = 20000;
 
 // Starts the program on the folder's main.htm with a log (run.log) and the engine of its own choice (no
-// switch in the environment); true once the log holds the text.
+// switch in the environment); true once the log holds the text. The pages' script errors that the
+// application's page does not hear of are shown to the user in the error box 0017, answered OK here.
 bool StartAndWaitFor(Program* program, const ScratchFolder& folder, const char* text) {
   _putenv_s("VYNCC_PAGE_SCRIPT", "");
   const std::string log = folder / "run.log";
   return program->Start("log(" + log + ") " + Quoted(folder / "main.htm")) &&
-         program_run::WaitForText(log, text, kEngineStartTimeoutMs);
+         program_run::WaitForTextAnsweringScriptErrorBoxes(program, log, text, kEngineStartTimeoutMs);
 }
 
 // Each of the lines is in the program's log.

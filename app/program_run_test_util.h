@@ -296,6 +296,32 @@ inline bool WaitForText(const std::string& path, const std::string& text, DWORD 
   return false;
 }
 
+// As WaitForText, for a page whose script errors are expected and not heard
+// by the application's page: each error box 0017 the program shows meanwhile
+// (the error reported to the user) is answered OK, which lets the page go on.
+// The number of boxes answered goes to *answered when given.
+inline bool WaitForTextAnsweringScriptErrorBoxes(Program* program, const std::string& path, const std::string& text,
+                                                 DWORD timeoutMs, int* answered = nullptr) {
+  int boxes = 0;
+  bool found = false;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+    if (ReadBytes(path).find(text) != std::string::npos) {
+      found = true;
+      break;
+    }
+    if (HWND box = program->WaitForWindow("#32770", 1, true)) {
+      if (DialogText(box).find("VYNCC.0017") != std::string::npos) {
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ++boxes;
+        // The box goes before the next one can be told from it.
+        for (DWORD gone = GetTickCount(); IsWindow(box) && GetTickCount() - gone < 5000;) Sleep(10);
+      }
+    }
+  }
+  if (answered) *answered = boxes;
+  return found;
+}
+
 // Starts the program on the page main.htm of the folder (a path), logging to
 // run.log in the folder, and waits until the log holds the text and the
 // page's window is shown: its container window and its view (the page's
