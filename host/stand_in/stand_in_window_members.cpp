@@ -44,6 +44,7 @@ enum : DISPID {
   kIdGetElementsByName,
   kIdGetElementsByClassName,
   kIdCreateTextNode,
+  kIdCreateElementNs,
   kIdCreateComment,
   kIdCreateDocumentFragment,
   kIdCreateEvent,
@@ -93,6 +94,7 @@ const NamedId kDocumentExtras[] = {
     {L"getElementsByName", kIdGetElementsByName},
     {L"getElementsByClassName", kIdGetElementsByClassName},
     {L"createTextNode", kIdCreateTextNode},
+    {L"createElementNS", kIdCreateElementNs},
     {L"createComment", kIdCreateComment},
     {L"createDocumentFragment", kIdCreateDocumentFragment},
     {L"createEvent", kIdCreateEvent},
@@ -236,6 +238,12 @@ class Constructor final : public PageBound {
   DISPID kind_;
 };
 
+std::string LowerText(const std::wstring& text) {
+  std::string lower = Utf8Of(text);
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 // element.currentStyle and getComputedStyle(element): the element's
 // computed values by their script names ("fontSize"), laid out first;
 // getPropertyValue("font-size") by the CSS name.
@@ -262,7 +270,7 @@ class ComputedStyle final : public PageBound {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return S_OK;  // read-only
     std::string css;
     if (id == kGetPropertyValue) {
-      css = Utf8Of(ArgumentText(Argument(params, 0)));
+      css = LowerText(ArgumentText(Argument(params, 0)));
     } else if (const std::wstring* name = names_.Name(id)) {
       css = CssName(*name);
     } else {
@@ -320,6 +328,8 @@ HRESULT Listen(Page* page, bool toDocument, bool add, DISPPARAMS* params) {
   const VARIANT* function = Argument(params, 1);
   if (type.empty() || !function || V_VT(function) != VT_DISPATCH || !V_DISPATCH(function)) return S_OK;
   std::wstring name = L"on" + type;
+  // The document's capturing listeners are kept apart: they hear an event before the elements do.
+  if (toDocument && ArgumentTruth(Argument(params, 2))) name += kCapturingListenerSuffix;
   if (toDocument) {
     if (add) {
       page->AttachDocumentHandler(name, V_DISPATCH(function));
@@ -332,12 +342,6 @@ HRESULT Listen(Page* page, bool toDocument, bool add, DISPPARAMS* params) {
     page->DetachWindowHandler(name, V_DISPATCH(function));
   }
   return S_OK;
-}
-
-std::string LowerText(const std::wstring& text) {
-  std::string lower = Utf8Of(text);
-  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 }  // namespace
@@ -376,6 +380,7 @@ bool IsExtraMethod(DISPID id) {
     case kIdGetElementsByName:
     case kIdGetElementsByClassName:
     case kIdCreateTextNode:
+    case kIdCreateElementNs:
     case kIdCreateComment:
     case kIdCreateDocumentFragment:
     case kIdCreateEvent:
@@ -483,6 +488,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdCreateTextNode:
     case kIdCreateComment:
       return CreateTextMember(MemberCall{page, nullptr, root, params, result, false}, id == kIdCreateComment);
+    case kIdCreateElementNs:
+      return CreateElementNsMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdCreateDocumentFragment:
       return CreateFragmentMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdCreateEvent:
