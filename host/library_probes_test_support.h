@@ -27,7 +27,7 @@ using Probes = std::vector<std::pair<std::string, std::string>>;
 // The probe pages (file names without ".html").
 inline const std::vector<std::string>& PageNames() {
   static const std::vector<std::string> names = {"jquery-1.12.4", "jquery-3.7.1", "knockout", "backbone",
-                                                 "ie9-members"};
+                                                 "ie9-members",   "angular",      "jquery-ui"};
   return names;
 }
 

@@ -124,10 +124,41 @@ void SetStyleItems(DomNode* node, const std::vector<std::pair<std::string, std::
   node->SetAttribute("style", text);
 }
 
+// The rgb() and rgba() colours of a value with their arguments apart as the browsers give them back
+// ("rgb(0,0,255)" reads "rgb(0, 0, 255)").
+std::string ColourFunctionsSpaced(const std::string& value) {
+  if (value.find("rgb") == std::string::npos) return value;
+  std::string out;
+  size_t at = 0;
+  while (at < value.size()) {
+    const size_t function = value.find("rgb", at);
+    const size_t open = function == std::string::npos ? std::string::npos : value.find('(', function);
+    const size_t close = open == std::string::npos ? std::string::npos : value.find(')', open);
+    if (close == std::string::npos || (open - function != 3 && value.compare(function, 5, "rgba(") != 0)) {
+      out += value.substr(at);
+      break;
+    }
+    out += value.substr(at, open + 1 - at);
+    size_t part = open + 1;
+    for (bool first = true; part <= close; first = false) {
+      size_t end = value.find(',', part);
+      if (end == std::string::npos || end > close) end = close;
+      size_t from = value.find_first_not_of(' ', part), to = end;
+      while (to > from && value[to - 1] == ' ') --to;
+      if (!first) out += ", ";
+      out += value.substr(from, to > from ? to - from : 0);
+      part = end + 1;
+    }
+    out += ')';
+    at = close + 1;
+  }
+  return out;
+}
+
 // A declared value as the style object reads it back: an opacity as a
 // number in CSS's form (".5" reads "0.5"); other values as written.
 std::string StyleValueRead(const std::string& property, const std::string& value) {
-  if (property != "opacity") return value;
+  if (property != "opacity") return ColourFunctionsSpaced(value);
   char* end = nullptr;
   const double number = strtod(value.c_str(), &end);
   if (end == value.c_str() || *end != '\0') return value;

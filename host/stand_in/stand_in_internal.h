@@ -96,6 +96,11 @@ bool IsScheme(const std::wstring& text);
 // What follows a handler's name ("onfocus") in the key of the document's capturing listeners.
 constexpr wchar_t kCapturingListenerSuffix[] = L" capturing";
 
+// document.cookie of a page at the address: its cookies as script reads them ("a=1; b=2"), and one set
+// from script's text ("name=value; expires=...") (stand_in_window_members.cpp).
+std::wstring PageCookies(const std::wstring& url);
+void SetPageCookie(const std::wstring& url, const std::wstring& text);
+
 // The parts of an address that location and links (a, area) read and set by name.
 enum class AddressPart { kHash, kSearch, kPathname, kProtocol, kHost, kHostname, kPort };
 // Reads a part into *text (put false), or sets it in *parts from *text (put true) as the browsers set

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 
 #include "host/com_object.h"
+#include "runtime/locks.h"
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
@@ -52,6 +54,7 @@ enum : DISPID {
   kIdDocumentRemoveListener,
   kIdDocumentMode,
   kIdCompatMode,
+  kIdCookie,
   kIdNodeType,
   kIdNodeName,
   kIdHead,
@@ -102,6 +105,7 @@ const NamedId kDocumentExtras[] = {
     {L"removeEventListener", kIdDocumentRemoveListener},
     {L"documentMode", kIdDocumentMode},
     {L"compatMode", kIdCompatMode},
+    {L"cookie", kIdCookie},
     {L"nodeType", kIdNodeType},
     {L"nodeName", kIdNodeName},
     {L"head", kIdHead},
@@ -447,6 +451,112 @@ HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, V
   }
 }
 
+// document.cookie: the session's cookies of the page's origin (its protocol and host), kept for the
+// process as the browser keeps session cookies; a cookie is set by "name=value" and its attributes, and
+// taken away by an expiry in the past or a max-age of 0 or below. Paths are not told apart.
+namespace {
+
+struct CookieJar {
+  CriticalSection lock;
+  std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> byOrigin;
+};
+
+CookieJar& Cookies() {
+  static CookieJar jar;
+  return jar;
+}
+
+std::wstring CookieOrigin(const std::wstring& url) {
+  const AddressParts parts = SplitAddress(url);
+  std::wstring host = parts.Host();
+  for (wchar_t& c : host) c = towlower(c);
+  std::wstring protocol = parts.protocol;
+  for (wchar_t& c : protocol) c = towlower(c);
+  return protocol + L"//" + host;
+}
+
+std::wstring TrimmedCookieText(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+// True when a cookie's attribute says it has expired ("expires=Thu, 01 Jan 1970 00:00:00 GMT",
+// "max-age=0").
+bool CookieExpired(const std::wstring& attribute) {
+  const size_t equals = attribute.find(L'=');
+  if (equals == std::wstring::npos) return false;
+  const std::wstring name = TrimmedCookieText(attribute.substr(0, equals));
+  const std::wstring value = TrimmedCookieText(attribute.substr(equals + 1));
+  if (_wcsicmp(name.c_str(), L"max-age") == 0) return _wtoi(value.c_str()) <= 0 && !value.empty();
+  if (_wcsicmp(name.c_str(), L"expires") != 0) return false;
+  static const wchar_t* const kMonths[] = {L"jan", L"feb", L"mar", L"apr", L"may", L"jun",
+                                           L"jul", L"aug", L"sep", L"oct", L"nov", L"dec"};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  wchar_t month[4] = {};
+  const size_t comma = value.find(L',');
+  const std::wstring date = comma == std::wstring::npos ? value : value.substr(comma + 1);
+  if (swscanf(date.c_str(), L" %d%*[ -]%3ls%*[ -]%d %d:%d:%d", &day, month, &year, &hour, &minute, &second) < 3) {
+    return false;
+  }
+  if (year < 100) year += year < 70 ? 2000 : 1900;
+  SYSTEMTIME expiry = {};
+  for (WORD m = 0; m < 12; ++m) {
+    if (_wcsicmp(month, kMonths[m]) == 0) expiry.wMonth = static_cast<WORD>(m + 1);
+  }
+  if (!expiry.wMonth) return false;
+  expiry.wYear = static_cast<WORD>(year);
+  expiry.wDay = static_cast<WORD>(day);
+  expiry.wHour = static_cast<WORD>(hour);
+  expiry.wMinute = static_cast<WORD>(minute);
+  expiry.wSecond = static_cast<WORD>(second);
+  FILETIME then = {}, now = {};
+  if (!SystemTimeToFileTime(&expiry, &then)) return false;
+  GetSystemTimeAsFileTime(&now);
+  return CompareFileTime(&then, &now) <= 0;
+}
+
+}  // namespace
+
+void SetPageCookie(const std::wstring& url, const std::wstring& text) {
+  const size_t semicolon = text.find(L';');
+  const std::wstring pair = semicolon == std::wstring::npos ? text : text.substr(0, semicolon);
+  const size_t equals = pair.find(L'=');
+  const std::wstring name = equals == std::wstring::npos ? std::wstring() : TrimmedCookieText(pair.substr(0, equals));
+  const std::wstring value = TrimmedCookieText(equals == std::wstring::npos ? pair : pair.substr(equals + 1));
+  bool expired = false;
+  for (size_t at = semicolon; at != std::wstring::npos;) {
+    const size_t next = text.find(L';', at + 1);
+    expired = expired || CookieExpired(text.substr(at + 1, next == std::wstring::npos ? std::wstring::npos : next - at - 1));
+    at = next;
+  }
+  if (name.empty() && value.empty()) return;
+  CookieJar& jar = Cookies();
+  SectionLock locked(jar.lock.get());
+  auto& cookies = jar.byOrigin[CookieOrigin(url)];
+  auto found = std::find_if(cookies.begin(), cookies.end(), [&name](const auto& cookie) { return cookie.first == name; });
+  if (expired) {
+    if (found != cookies.end()) cookies.erase(found);
+  } else if (found != cookies.end()) {
+    found->second = value;
+  } else {
+    cookies.emplace_back(name, value);
+  }
+}
+
+std::wstring PageCookies(const std::wstring& url) {
+  CookieJar& jar = Cookies();
+  SectionLock locked(jar.lock.get());
+  const auto found = jar.byOrigin.find(CookieOrigin(url));
+  std::wstring text;
+  if (found == jar.byOrigin.end()) return text;
+  for (const auto& cookie : found->second) {
+    if (!text.empty()) text += L"; ";
+    text += cookie.first.empty() ? cookie.second : cookie.first + L"=" + cookie.second;
+  }
+  return text;
+}
+
 HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   DomNode* root = page->DomRoot();
   switch (id) {
@@ -513,6 +623,12 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     }
     case kIdDocumentMode:
       return PutNumber(result, 9);
+    case kIdCookie:
+      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        SetPageCookie(page->url, ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr));
+        return S_OK;
+      }
+      return PutText(result, PageCookies(page->url));
     case kIdCompatMode:
       return PutText(result, page->Layout() && page->Layout()->Quirks() ? L"BackCompat" : L"CSS1Compat");
     case kIdNodeType:
