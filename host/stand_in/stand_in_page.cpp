@@ -249,24 +249,25 @@ static const wchar_t* DefaultPort(const std::wstring& protocol) {
   return nullptr;
 }
 
+// A part that begins with its mark ("#", "?"): read, nothing where it is the mark alone; set, the value
+// after one mark (none for an empty value).
+static void AccessMarkedPart(std::wstring* part, wchar_t mark, bool put, std::wstring* text) {
+  if (!put) {
+    *text = part->size() > 1 ? *part : std::wstring();
+    return;
+  }
+  const std::wstring bare = !text->empty() && (*text)[0] == mark ? text->substr(1) : *text;
+  *part = bare.empty() ? std::wstring() : mark + bare;
+}
+
 bool AccessAddressPart(AddressParts* parts, AddressPart part, bool put, std::wstring* text) {
   const std::wstring value = put ? *text : std::wstring();
   switch (part) {
     case AddressPart::kHash:
-      if (!put) {
-        *text = parts->hash.size() > 1 ? parts->hash : std::wstring();
-      } else {
-        const std::wstring bare = value.compare(0, 1, L"#") == 0 ? value.substr(1) : value;
-        parts->hash = bare.empty() ? std::wstring() : L"#" + bare;
-      }
+      AccessMarkedPart(&parts->hash, L'#', put, text);
       return true;
     case AddressPart::kSearch:
-      if (!put) {
-        *text = parts->search.size() > 1 ? parts->search : std::wstring();
-      } else {
-        const std::wstring bare = value.compare(0, 1, L"?") == 0 ? value.substr(1) : value;
-        parts->search = bare.empty() ? std::wstring() : L"?" + bare;
-      }
+      AccessMarkedPart(&parts->search, L'?', put, text);
       return true;
     case AddressPart::kPathname:
       if (!put) {
