@@ -2,7 +2,8 @@
 // widget factory, the position utility, draggable and droppable driven by
 // the mouse's events, tabs, accordion, progress bar, slider, date picker,
 // the focusable and tabbable selectors, autocomplete, spinner, select
-// menu, check boxes, colour animation and dialogs.
+// menu, check boxes, colour animation, dialogs, and sortable, resizable and
+// selectable lists and boxes.
 
 function byId(id) { return document.getElementById(id); }
 function mouse(target, type, x, y) {
@@ -180,5 +181,44 @@ probe('dialog', function () {
   dialog.dialog('close');
   r.push(dialog.dialog('isOpen'), widget.css('display'), events);
   dialog.dialog('destroy');
+  return r;
+});
+probe('sortable', function () {
+  var seen = [];
+  var list = $('#sortable').sortable({ update: function () { seen.push('update'); } });
+  var first = byId('s1');
+  mouse(first, 'mousedown', 510, 205);
+  mouse(document, 'mousemove', 510, 215);
+  mouse(document, 'mousemove', 510, 250);
+  mouse(document, 'mousemove', 510, 252);
+  mouse(document, 'mouseup', 510, 252);
+  var r = [list.sortable('toArray'), seen, $('#sortable li').length];
+  list.sortable('destroy');
+  return r;
+});
+probe('resizable', function () {
+  var seen = [];
+  var box = $('#resize').resizable({ handles: 'se', stop: function (e, ui) { seen.push(ui.size.width + 'x' + ui.size.height); } });
+  var handle = box.find('.ui-resizable-se')[0];
+  var r = [box.find('.ui-resizable-handle').length, !!handle];
+  mouse(handle, 'mousedown', 709, 239);
+  mouse(document, 'mousemove', 729, 249);
+  mouse(document, 'mousemove', 739, 259);
+  mouse(document, 'mouseup', 739, 259);
+  r.push(seen, byId('resize').style.width, byId('resize').style.height);
+  box.resizable('destroy');
+  return r;
+});
+probe('selectable', function () {
+  var chosen = [];
+  var list = $('#select-list').selectable({ stop: function () {
+    $('.ui-selected', this).each(function () { chosen.push(this.id); });
+  } });
+  var r = [$('#select-list li.ui-selectee').length];
+  mouse(byId('select-list'), 'mousedown', 495, 295);
+  mouse(document, 'mousemove', 520, 330);
+  mouse(document, 'mouseup', 520, 330);
+  r.push(chosen);
+  list.selectable('destroy');
   return r;
 });
