@@ -166,10 +166,11 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
         "resizable", "selectable"},
        "script engine"},
       {"jscript", "ie9-members",
-       {"createElementNS and namespaceURI", "attributes in a namespace",
+       {"createElementNS and namespaceURI", "attributes in a namespace", "namespace errors",
         "style setProperty getPropertyValue removeProperty", "setting link address parts",
         "onerror for an error in a timer", "onerror for an error in a listener"},
-       "script engine: JScript has no interface objects (HTMLDivElement) and no element.attributes, some members "
+       "script engine: JScript has no interface objects (HTMLDivElement) and no element.attributes, makes the "
+       "errors of failed calls itself (no DOM error's name or code), some members "
        "read through COM answer null where the standard engine answers a number or a text, and its errors carry "
        "the page's address, not the script file's"},
   };

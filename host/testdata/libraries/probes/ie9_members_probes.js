@@ -43,6 +43,18 @@ probe('attributes in a namespace', function () {
   r.push(el.hasAttributeNS(xlink, 'href'), el.hasAttribute('xlink:href'), el.attributes.length);
   return r;
 });
+probe('namespace errors', function () {
+  var el = document.createElement('div'), r = [];
+  try {
+    el.setAttributeNS(null, 'x:y', '1');
+    r.push('set');
+  } catch (e) {
+    r.push(e.name, e.code, el.hasAttribute('x:y'));
+  }
+  el.setAttributeNS('urn:probe', 'p:q', 'v');
+  r.push(el.getAttributeNS('urn:probe', 'q'), el.getAttribute('p:q'), el.getAttributeNS('urn:other', 'q'));
+  return r;
+});
 probe('style setProperty getPropertyValue removeProperty', function () {
   var el = document.createElement('div');
   byId('fixture').appendChild(el);
