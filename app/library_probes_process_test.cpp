@@ -1,10 +1,11 @@
-// The started program (VYNCC.exe) runs a page that uses jQuery as page
-// authors do: the jQuery 1.12.4 probe page of host/testdata/libraries,
+// The started program (VYNCC.exe) runs pages that use script libraries as page
+// authors do: a probe page of host/testdata/libraries (jQuery 1.12.4's,
+// AngularJS's, and the page of IE9's own members without a library),
 // copied with its scripts into the program's folder as main.htm, logs each
 // probe's value when its probes have run and ends the program. The values
 // are compared with chromium headless's, as the page engine's are in
 // host/library_probes_page_test.cpp, with the same list of known
-// differences; it also runs on the standard engine (QuickJS), where every
+// differences; each also runs on the standard engine (QuickJS), where every
 // probe agrees.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ namespace {
 
 using program_run::ScratchFolder;
 
-constexpr char kPage[] = "jquery-1.12.4";
 constexpr DWORD kRunTimeoutMs = 120000;
 
 // Logs each result line and ends the program when the probes have run, or
@@ -36,16 +36,16 @@ const char kReport[] =
 
 // Runs the page in the program on the script engine the environment names
 // and compares its probes with chromium's.
-void ExpectProgramProbesAgree() {
+void ExpectProgramProbesAgree(const std::string& page) {
   const auto& reference = library_probes::ChromiumProbes();
   ASSERT_FALSE(reference.empty()) << "chromium headless gave no probes (is Debian's chromium installed?)";
-  auto theirs = reference.find(kPage);
+  auto theirs = reference.find(page);
   ASSERT_NE(theirs, reference.end());
   ASSERT_FALSE(theirs->second.empty()) << "the page's probes did not run in chromium";
 
   ScratchFolder folder("probes");
   std::string html;
-  ASSERT_TRUE(host_tools::ReadWholeFile(library_probes::PagePath(kPage), &html));
+  ASSERT_TRUE(host_tools::ReadWholeFile(library_probes::PagePath(page), &html));
   std::vector<std::string> scripts;
   html = library_probes::FlatCopyOf(html, &scripts);
   const size_t head = html.find("<script");
@@ -65,18 +65,36 @@ void ExpectProgramProbesAgree() {
   std::string lines;
   for (const std::string& line : program_run::PageLines(log)) lines += line + "\n";
   const library_probes::Comparison comparison = library_probes::Compare(
-      library_probes::ScriptEngine(), kPage, library_probes::ParseProbes(lines), theirs->second);
+      library_probes::ScriptEngine(), page, library_probes::ParseProbes(lines), theirs->second);
   EXPECT_TRUE(comparison.unexpected.empty()) << "probes that differ from chromium's:\n" << comparison.unexpected;
 }
 
-TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromium) { ExpectProgramProbesAgree(); }
+// Runs the page on the script engine the environment names, and on the standard engine whatever the
+// environment chose (so that every run of the tests holds it to chromium).
+void ExpectProgramProbesAgreeOnBothEngines(const std::string& page) {
+  ExpectProgramProbesAgree(page);
+  if (library_probes::ScriptEngine() == "quickjs") return;  // the environment chose it: it ran above
+  library_probes::StandardEngineChosen engine;
+  ExpectProgramProbesAgree(page);
+}
+
+TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromium) { ExpectProgramProbesAgree("jquery-1.12.4"); }
 
 // The same with the program's pages on the standard engine whatever the
 // environment chose, so that every run of the tests holds it to chromium.
 TEST(LibraryProbesProcess, AJQueryPageInTheProgramAgreesWithChromiumOnTheStandardEngine) {
   if (library_probes::ScriptEngine() == "quickjs") GTEST_SKIP() << "the environment chose it: the test above ran on it";
   library_probes::StandardEngineChosen engine;
-  ExpectProgramProbesAgree();
+  ExpectProgramProbesAgree("jquery-1.12.4");
+}
+
+// AngularJS reads addresses through a link's parts and the page's cookies through document.cookie.
+TEST(LibraryProbesProcess, AnAngularJSPageInTheProgramAgreesWithChromium) { ExpectProgramProbesAgreeOnBothEngines("angular"); }
+
+// IE9's namespaced elements and attributes, a style's property methods, a link's address parts, the focus
+// events and window.onerror after load, in the program's page window.
+TEST(LibraryProbesProcess, ThePageOfIE9MembersInTheProgramAgreesWithChromium) {
+  ExpectProgramProbesAgreeOnBothEngines("ie9-members");
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ const char* const kFixtures[] = {
     "positioned",     "floats",    "overflow",       "lists",           "tables",         "inline_blocks",
     "css3_boxes",     "selectors", "media",          "forms",           "text",           "cases",
     "vertical_align", "quirks",    "quirks_percent", "percent_heights", "limited_quirks", "blocks_in_inlines",
-    "empty_blocks",   "font_fallback",  "split_inlines",  "negative_margins", "cleared_and_items"};
+    "empty_blocks",   "font_fallback",  "split_inlines",  "negative_margins", "cleared_and_items",
+    "field_sizes",    "em_lengths"};
 
 // Pages of Bootstrap 3's components (its own style sheet, in
 // host/testdata/reference/bootstrap), each laid out in two views whose

@@ -26,7 +26,8 @@ using Probes = std::vector<std::pair<std::string, std::string>>;
 
 // The probe pages (file names without ".html").
 inline const std::vector<std::string>& PageNames() {
-  static const std::vector<std::string> names = {"jquery-1.12.4", "jquery-3.7.1", "knockout", "backbone"};
+  static const std::vector<std::string> names = {"jquery-1.12.4", "jquery-3.7.1", "knockout", "backbone",
+                                                 "ie9-members",   "angular",      "jquery-ui"};
   return names;
 }
 
@@ -151,6 +152,27 @@ inline const std::vector<KnownDifference>& KnownDifferences() {
         "model fetch from a file", "underscore collections", "underscore objects and strings",
         "underscore debounce and defer"},
        "script engine"},
+      // AngularJS and jQuery UI (over jQuery) do not load on JScript either.
+      {"jscript", "angular",
+       {"bootstrap and interpolation", "model from scope to field", "model from field to scope",
+        "repeat with filter and order", "show hide if switch", "click", "options", "form validation", "style binding",
+        "directive of the page", "compile markup", "filters", "http get of a file", "promises", "timeout and watch",
+        "jqLite", "utilities"},
+       "script engine"},
+      {"jscript", "jquery-ui",
+       {"widget factory", "unique id and keyCode", "focusable and tabbable", "position utility",
+        "draggable and droppable", "tabs", "accordion", "progress bar and slider", "date picker", "autocomplete",
+        "spinner and select menu", "check box radio", "colour animation", "effects", "dialog", "sortable",
+        "resizable", "selectable"},
+       "script engine"},
+      {"jscript", "ie9-members",
+       {"createElementNS and namespaceURI", "attributes in a namespace", "namespace errors",
+        "style setProperty getPropertyValue removeProperty", "setting link address parts",
+        "onerror for an error in a timer", "onerror for an error in a listener"},
+       "script engine: JScript has no interface objects (HTMLDivElement) and no element.attributes, makes the "
+       "errors of failed calls itself (no DOM error's name or code), some members "
+       "read through COM answer null where the standard engine answers a number or a text, and its errors carry "
+       "the page's address, not the script file's"},
   };
   return known;
 }

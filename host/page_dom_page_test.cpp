@@ -78,6 +78,24 @@ TEST_F(PageDomPageTest, AnEventVisitsCapturingThenTargetThenBubblingListeners) {
                  "leaf.fireEvent('ondblclick'); return seen.join(' ')"));
 }
 
+// document.cookie keeps the session's cookies of the page's origin: a cookie set is read back with the
+// others ("a=3; b=2"), set again takes its new value in its place, and an expiry in the past or a
+// max-age of 0 takes it away; another page of the origin reads them.
+TEST_F(PageDomPageTest, CookiesAreKeptForThePagesOfAnOrigin) {
+  EXPECT_EQ(L"a=1; b=2|a=3; b=2|a=3||ok",
+            Text("var r = [];\r\n"
+                 "document.cookie = 'a=1'; document.cookie = 'b=2; path=/'; r.push(document.cookie);\r\n"
+                 "document.cookie = 'a=3'; r.push(document.cookie);\r\n"
+                 "document.cookie = 'b=; expires=Thu, 01 Jan 1970 00:00:00 GMT'; r.push(document.cookie);\r\n"
+                 "document.cookie = 'a=gone; max-age=0'; r.push(document.cookie);\r\n"
+                 "document.cookie = 'kept=ok; expires=Fri, 31 Dec 2100 23:59:59 GMT';\r\n"
+                 "r.push(document.cookie.split('=')[1]); return r.join('|')"));
+  folder_.Write("other.htm", "<html><head><title>Other</title></head><body>other</body></html>");
+  Evaluate(window_, "location.href = 'other.htm'");
+  ASSERT_TRUE(PumpUntil([&] { return Text("return document.title") == L"Other"; }, 5000));
+  EXPECT_EQ(Text("var c = document.cookie; document.cookie = 'kept=; max-age=0'; return c"), L"kept=ok");
+}
+
 // A collection read before a change answers the tree after it.
 TEST_F(PageDomPageTest, CollectionsFollowTheTree) {
   EXPECT_EQ(L"1 2 3 c2 0",

@@ -182,6 +182,56 @@ TEST_F(PageEventsPageTest, ControlsRaiseMouseAndKeyEventsAndReturnValueCancels) 
   ClosePage(window);
 }
 
+const char kFocusPage[] =
+    "<html><head><title>Focus</title></head><body style=\"margin: 0\">\r\n"
+    "<form id=\"f\"><input id=\"a\"> <input id=\"b\"></form>\r\n"
+    "<script>var log = [];\r\n"
+    "function note(e) { log.push(e.type + ':' + (e.target || e.srcElement).id); }\r\n"
+    "var a = document.getElementById('a'), b = document.getElementById('b');\r\n"
+    "var kinds = ['focus', 'blur'];\r\n"
+    "for (var i = 0; i < kinds.length; i++) { a.addEventListener(kinds[i], note, false);"
+    " b.addEventListener(kinds[i], note, false); }\r\n"
+    "document.getElementById('f').addEventListener('focusin', note, false);\r\n"
+    "document.addEventListener('focusout', note, false);\r\n"
+    "a.attachEvent('onpropertychange', function () {"
+    " log.push('change:' + window.event.propertyName + '=' + window.event.srcElement.value); });\r\n"
+    "</script></body></html>\r\n";
+
+// Focus moved by Tab, by the user's click on a field's control and by script raises blur and focusout on
+// the element that had it, then focus and focusin (which bubble up to the form and document) on the
+// one that gets it; a field's value changed by typing or by script raises propertychange for the
+// listeners attachEvent gave it, with the property's name, as IE9 raises it.
+TEST_F(PageEventsPageTest, FocusMovesRaiseFocusEventsAndValueChangesRaisePropertyChange) {
+  HWND window = Open("focus.htm", kFocusPage);
+  ASSERT_TRUE(window);
+  HWND a = Control(window, "a");
+  HWND b = Control(window, "b");
+  ASSERT_TRUE(a && b);
+  SetFocus(view_);
+  SendMessageW(view_, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(Log(window), L"focus:a,focusin:a");
+  SendMessageW(a, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(Log(window), L"blur:a,focusout:a,focus:b,focusin:b");
+  // The user's click gives the control under it the keyboard.
+  SetFocus(a);
+  EXPECT_EQ(Log(window), L"blur:b,focusout:b,focus:a,focusin:a");
+  Evaluate(window, "b.focus()");
+  EXPECT_EQ(Log(window), L"blur:a,focusout:a,focus:b,focusin:b");
+  EXPECT_EQ(GetFocus(), b);
+  Evaluate(window, "b.blur()");
+  EXPECT_EQ(Log(window), L"blur:b,focusout:b");
+  EXPECT_EQ(EvaluateText(window, "return document.activeElement === b ? 'b' : 'not b'"), L"not b");
+
+  SendMessageW(a, WM_CHAR, 'x', 0);
+  EXPECT_EQ(Log(window), L"change:value=x");
+  Evaluate(window, "a.value = 'set'");
+  EXPECT_EQ(Log(window), L"change:value=set");
+  // A field without such a listener hears nothing of it.
+  Evaluate(window, "b.value = 'quiet'");
+  EXPECT_EQ(Log(window), L"");
+  ClosePage(window);
+}
+
 const char kTabPage[] =
     "<html><head><title>Tab</title></head><body style=\"margin: 0\">\r\n"
     "<a id=\"l1\" href=\"#x\">one</a> <input id=\"f1\"> <a id=\"plain\">no address</a>\r\n"

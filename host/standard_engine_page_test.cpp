@@ -46,6 +46,47 @@ class StandardEnginePageTest : public ::testing::Test {
   PageFolder folder_;
 };
 
+// window.onerror hears every error of the page with its message, the script file's address and its
+// line: one thrown in a timer's function and in an event listener after the page loaded too (the next
+// listener still runs); answering true keeps the error from the site, anything else lets it go on.
+TEST_F(StandardEnginePageTest, WindowOnErrorHearsErrorsAfterLoadAndTrueKeepsThemFromTheSite) {
+  folder_.Write("thrower.js",
+                "function throwInTimer() {\n"
+                "  setTimeout(function () {\n"
+                "    throw new Error('from a timer');\n"
+                "  }, 1);\n"
+                "}\n"
+                "function throwInListener() { throw new Error('from a listener'); }\n");
+  const char page[] =
+      "<html><head><title>Errors</title><script src=\"thrower.js\"></script>\r\n"
+      "<script>var heard = [], siteCount = 0, siteUrl = '', keep = true;\r\n"
+      "function VYNOnScriptError(container, values) {\r\n"
+      "  var list = new VBArray(values).toArray(); siteCount++; siteUrl = list[4]; return true;\r\n"
+      "}\r\n"
+      "window.onerror = function (message, url, line) {\r\n"
+      "  var file = url.substring(Math.max(url.lastIndexOf('/'), url.lastIndexOf('\\\\')) + 1);\r\n"
+      "  heard.push(message + '|' + file + '|' + line); return keep;\r\n"
+      "};</script></head><body><div id=\"box\">page</div></body></html>\r\n";
+  HWND window = Open(page);
+  ASSERT_TRUE(window);
+  Evaluate(window, "throwInTimer()");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return heard.length") == 1; }, 5000));
+  EXPECT_EQ(EvaluateText(window, "return heard.join(',')"), L"from a timer|thrower.js|3");
+  EXPECT_EQ(EvaluateText(window, "var box = document.getElementById('box'), after = 0;\r\n"
+                                 "box.addEventListener('click', throwInListener, false);\r\n"
+                                 "box.addEventListener('click', function () { after++; }, false);\r\n"
+                                 "box.click(); return heard[1] + ' ' + after"),
+            L"from a listener|thrower.js|6 1");
+  EXPECT_EQ(EvaluateNumber(window, "return siteCount"), 0);
+  // Not kept: the site hears it too, with the script file's address.
+  Evaluate(window, "keep = undefined; throwInTimer()");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return siteCount") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return heard.length"), 3);
+  const std::wstring siteUrl = EvaluateText(window, "return siteUrl");
+  EXPECT_EQ(siteUrl.substr(siteUrl.size() - 10), L"thrower.js") << siteUrl;
+  ClosePage(window);
+}
+
 TEST_F(StandardEnginePageTest, ThePageReachesTheObjectModelThroughTheBridge) {
   HWND window = Open();
   ASSERT_TRUE(window);

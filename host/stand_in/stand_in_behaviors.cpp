@@ -374,12 +374,30 @@ void Element::RaiseEvent(DISPID id, const wchar_t* type, Bag* event) {
   Release();
 }
 
+bool Element::HearsPropertyChange() {
+  for (const Listener& listener : listeners_) {
+    if (listener.type == L"propertychange") return true;
+  }
+  const VARIANT* handler = Value(L"onpropertychange");
+  return (handler && V_VT(handler) != VT_EMPTY && V_VT(handler) != VT_NULL) ||
+         (node_ && node_->Attribute("onpropertychange"));
+}
+
 void Element::RaisePropertyChange(const std::wstring& name) {
-  if (!events_ || !page_ || name.empty()) return;
-  Bag* event = new Bag();
-  event->SetText(L"type", L"propertychange");
+  if (!page_ || name.empty()) return;
+  // Its sinks, then (on an element of the tree) its handler and listeners: the event does not bubble.
+  const bool heard = node_ && HearsPropertyChange();
+  if (!events_ && !heard) return;
+  Bag* event = heard ? MakeEventObject() : new Bag();
   event->SetText(L"propertyName", name.c_str());
-  RaiseEvent(kEvPropertyChange, nullptr, event);
+  if (events_) {
+    event->SetText(L"type", L"propertychange");
+    RaiseEvent(kEvPropertyChange, nullptr, event);
+  }
+  if (heard && page_) {
+    const std::shared_ptr<DomNode> node = node_;
+    page_->DispatchDomEvent(node.get(), L"propertychange", event, false);
+  }
   event->Release();
 }
 

@@ -95,7 +95,8 @@ constexpr InterfaceDefinition kInterfaces[] = {
 constexpr const char* kElementHandlers[] = {
     "onabort",     "onblur",       "onchange",     "onclick",     "oncontextmenu", "ondblclick",
     "ondrag",      "ondragend",    "ondragenter",  "ondragleave", "ondragover",    "ondragstart",
-    "ondrop",      "onerror",      "onfocus",      "oninput",     "onkeydown",     "onkeypress",
+    "ondrop",      "onerror",      "onfocus",      "onfocusin",   "onfocusout",    "oninput",
+    "onkeydown",   "onkeypress",
     "onkeyup",     "onload",       "onmousedown",  "onmouseenter", "onmouseleave", "onmousemove",
     "onmouseout",  "onmouseover",  "onmouseup",    "onmousewheel", "onreset",      "onresize",
     "onscroll",    "onselect",     "onsubmit",

@@ -124,10 +124,41 @@ void SetStyleItems(DomNode* node, const std::vector<std::pair<std::string, std::
   node->SetAttribute("style", text);
 }
 
+// The rgb() and rgba() colours of a value with their arguments apart as the browsers give them back
+// ("rgb(0,0,255)" reads "rgb(0, 0, 255)").
+std::string ColourFunctionsSpaced(const std::string& value) {
+  if (value.find("rgb") == std::string::npos) return value;
+  std::string out;
+  size_t at = 0;
+  while (at < value.size()) {
+    const size_t function = value.find("rgb", at);
+    const size_t open = function == std::string::npos ? std::string::npos : value.find('(', function);
+    const size_t close = open == std::string::npos ? std::string::npos : value.find(')', open);
+    if (close == std::string::npos || (open - function != 3 && value.compare(function, 5, "rgba(") != 0)) {
+      out += value.substr(at);
+      break;
+    }
+    out += value.substr(at, open + 1 - at);
+    size_t part = open + 1;
+    for (bool first = true; part <= close; first = false) {
+      size_t end = value.find(',', part);
+      if (end == std::string::npos || end > close) end = close;
+      size_t from = value.find_first_not_of(' ', part), to = end;
+      while (to > from && value[to - 1] == ' ') --to;
+      if (!first) out += ", ";
+      out += value.substr(from, to > from ? to - from : 0);
+      part = end + 1;
+    }
+    out += ')';
+    at = close + 1;
+  }
+  return out;
+}
+
 // A declared value as the style object reads it back: an opacity as a
 // number in CSS's form (".5" reads "0.5"); other values as written.
 std::string StyleValueRead(const std::string& property, const std::string& value) {
-  if (property != "opacity") return value;
+  if (property != "opacity") return ColourFunctionsSpaced(value);
   char* end = nullptr;
   const double number = strtod(value.c_str(), &end);
   if (end == value.c_str() || *end != '\0') return value;
@@ -172,6 +203,13 @@ bool KnownStyleProperty(const std::string& css) {
   return known.count(css) != 0;
 }
 
+// The methods of an element's style, numbered apart from its properties' names.
+enum : DISPID { kSetProperty = 0x7000, kGetPropertyValue, kRemoveProperty, kGetPropertyPriority };
+const NodeName kStyleMethods[] = {{L"setProperty", kSetProperty, true},
+                                  {L"getPropertyValue", kGetPropertyValue, true},
+                                  {L"removeProperty", kRemoveProperty, true},
+                                  {L"getPropertyPriority", kGetPropertyPriority, true}};
+
 // element.style: reads and writes the declarations of the element's style
 // attribute by their script names.
 class StyleObject final : public ScriptObject {
@@ -183,6 +221,12 @@ class StyleObject final : public ScriptObject {
   const char* InterfaceName() const override { return "CSSStyleDeclaration"; }
   STDMETHODIMP GetDispID(BSTR name, DWORD flags, DISPID* id) override {
     if (!name || !id) return E_INVALIDARG;
+    for (const NodeName& method : kStyleMethods) {
+      if (wcscmp(name, method.name) == 0) {
+        *id = method.id;
+        return S_OK;
+      }
+    }
     if (!(flags & fdexNameEnsure) && wcscmp(name, L"cssText") != 0 && !KnownStyleProperty(CssName(name)) &&
         !names_.Find(name, false)) {
       *id = DISPID_UNKNOWN;
@@ -194,6 +238,7 @@ class StyleObject final : public ScriptObject {
   STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                         IServiceProvider*) override {
     if (result) VariantInit(result);
+    if (id >= kSetProperty && id <= kGetPropertyPriority) return CallMethod(id, flags, params, result);
     if (!names_.Name(id)) return DISP_E_MEMBERNOTFOUND;
     const std::wstring& name = *names_.Name(id);
     auto items = StyleItems(*node_);
@@ -221,13 +266,63 @@ class StyleObject final : public ScriptObject {
       return S_OK;
     }
     for (const auto& item : items) {
-      if (item.first == css) return PutText(result, Utf16Of(StyleValueRead(css, item.second)));
+      if (item.first == css) return PutText(result, Utf16Of(StyleValueRead(css, WithoutPriority(item.second))));
     }
     return PutText(result, std::wstring());
   }
   void Detach() { page_ = nullptr; }
 
  private:
+  // setProperty(name, value, priority), getPropertyValue(name), removeProperty(name) (answering the
+  // value it took away) and getPropertyPriority(name), by the properties' CSS names in any case.
+  HRESULT CallMethod(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
+    if (!(flags & DISPATCH_METHOD)) {
+      // Read as a value: a function that calls it.
+      IDispatch* method = MakeBoundMethod(this, id);
+      PutObject(result, method);
+      method->Release();
+      return S_OK;
+    }
+    std::string css = Utf8Of(ArgumentText(Argument(params, 0)));
+    for (char& c : css) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    auto items = StyleItems(*node_);
+    auto found = std::find_if(items.begin(), items.end(), [&css](const auto& item) { return item.first == css; });
+    const std::string old = found == items.end() ? std::string() : found->second;
+    switch (id) {
+      case kGetPropertyValue:
+        return PutText(result, Utf16Of(StyleValueRead(css, WithoutPriority(old))));
+      case kGetPropertyPriority:
+        return PutText(result, WithoutPriority(old) != old ? L"important" : L"");
+      case kRemoveProperty:
+      case kSetProperty: {
+        std::string value;
+        if (id == kSetProperty) {
+          value = Utf8Of(ArgumentText(Argument(params, 1)));
+          const std::wstring priority = ArgumentText(Argument(params, 2));
+          if (!value.empty() && _wcsicmp(priority.c_str(), L"important") == 0) value += " !important";
+        }
+        if (css.empty() || (found == items.end() && value.empty())) return PutText(result, L"");
+        if (found == items.end()) {
+          items.emplace_back(css, value);
+        } else {
+          found->second = value;  // an empty value takes the declaration away
+        }
+        SetStyleItems(node_.get(), items);
+        Changed();
+        return id == kRemoveProperty ? PutText(result, Utf16Of(WithoutPriority(old))) : S_OK;
+      }
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+  // A declared value without its "!important".
+  static std::string WithoutPriority(const std::string& value) {
+    const size_t bang = value.rfind('!');
+    if (bang == std::string::npos || _stricmp(value.c_str() + bang + 1, "important") != 0) return value;
+    size_t end = bang;
+    while (end > 0 && value[end - 1] == ' ') --end;
+    return value.substr(0, end);
+  }
   ~StyleObject() override { InterlockedDecrement(&g_liveObjects); }
   void Changed() {
     if (page_ && node_->parent) page_->DomChanged(node_.get());
@@ -276,6 +371,7 @@ const DomError kDomErrors[] = {
      "The node before which the new node is to be inserted is not a child of this node."},
     {kDomChildHoldsParent, "HierarchyRequestError", "The new child element contains the parent."},
     {kDomParentHoldsNoChildren, "HierarchyRequestError", "This node type does not support this method."},
+    {kDomNamespaceError, "NamespaceError", "The qualified name provided is not valid in this namespace."},
     {kDomAppendedIsNoNode, "TypeError", "Failed to execute 'appendChild' on 'Node': parameter 1 is not of type 'Node'."},
     {kDomRemovedIsNoNode, "TypeError", "Failed to execute 'removeChild' on 'Node': parameter 1 is not of type 'Node'."},
     {kDomInsertedIsNoNode, "TypeError",
@@ -403,6 +499,43 @@ bool NodeMemberRunsNoScript(DISPID id) {
   }
 }
 
+// A field's value: a text area's text, a list's chosen option's value, an option's, a text field's own
+// (its attribute staying its defaultValue), other elements' attribute.
+HRESULT FieldValue(const MemberCall& c) {
+  DomNode* node = c.node;
+  if (node->tag == "textarea") return CallNodeMember(kIdTextContent, c);
+  if (node->tag == "select") {
+    std::vector<DomNode*> options = DomOptions(node);
+    if (c.put) {
+      std::string wanted = c.ValueText();
+      long chosen = -1;
+      for (size_t i = 0; i < options.size() && chosen < 0; ++i) {
+        if (OptionValue(options[i]) == wanted) chosen = static_cast<long>(i);
+      }
+      DomSelectOption(node, chosen);
+      if (c.page) c.page->DomChanged(node);
+      return S_OK;
+    }
+    LONG index = SelectedIndex(node);
+    return c.Text(index < 0 ? std::string() : OptionValue(options[static_cast<size_t>(index)]));
+  }
+  // An option without a value attribute has its text as its value.
+  if (node->tag == "option" && !c.put) return c.Text(OptionValue(node));
+  if (c.put) {
+    // A text field's value is its own once set; the attribute stays its defaultValue.
+    if (node->tag == "input") {
+      DomSetFieldValue(node, c.ValueText());
+    } else {
+      node->SetAttribute("value", c.ValueText());
+    }
+    if (c.page) c.page->DomChanged(node);
+    return S_OK;
+  }
+  if (node->tag == "input") return c.Text(DomFieldValue(*node));
+  const std::string* value = node->Attribute("value");
+  return c.Text(value ? *value : std::string());
+}
+
 HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
   DomNode* node = c.node;
   Page* page_ = c.page;
@@ -489,33 +622,12 @@ HRESULT CallNodeMember(DISPID id, const MemberCall& c) {
       DomWriteHtml(*node, false, &html);
       return c.Text(html);
     }
-    case kIdValue:
-      if (node->tag == "textarea") return text();
-      if (node->tag == "select") {
-        std::vector<DomNode*> options = DomOptions(node);
-        if (put) {
-          std::string wanted = c.ValueText();
-          long chosen = -1;
-          for (size_t i = 0; i < options.size() && chosen < 0; ++i) {
-            if (OptionValue(options[i]) == wanted) chosen = static_cast<long>(i);
-          }
-          DomSelectOption(node, chosen);
-          if (page_) page_->DomChanged(node);
-          return S_OK;
-        }
-        LONG index = SelectedIndex(node);
-        return c.Text(index < 0 ? std::string() : OptionValue(options[static_cast<size_t>(index)]));
-      }
-      // An option without a value attribute has its text as its value.
-      if (node->tag == "option" && !put) return c.Text(OptionValue(node));
-      // A text field's value is its own once set; the attribute stays its defaultValue.
-      if (node->tag != "input") return attribute("value");
-      if (put) {
-        DomSetFieldValue(node, c.ValueText());
-        if (page_) page_->DomChanged(node);
-        return S_OK;
-      }
-      return c.Text(DomFieldValue(*node));
+    case kIdValue: {
+      // A field's value set by script raises its property change, as typing does.
+      const HRESULT done = FieldValue(c);
+      if (put && SUCCEEDED(done) && c.self && node->kind == DomNode::kElement) c.self->RaisePropertyChange(L"value");
+      return done;
+    }
     case kIdChecked:
       if (node->tag != "input") return flag("checked");
       if (put) {

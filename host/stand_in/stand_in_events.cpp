@@ -623,7 +623,12 @@ bool Page::DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bo
   };
   Bag* previous = this->event;
   this->event = event;
-  // Capturing listeners of the ancestors, outermost first.
+  // The document's capturing listeners, then those of the ancestors, outermost first.
+  if (!documentHandlers_.empty()) {
+    moveTo(document, Element::Phase::kCapturing);
+    show();
+    CallDocumentCapturingListeners(names->handler, event);
+  }
   for (size_t i = length; i-- > 1 && !stopped && !members.BubbleStopped();) {
     Element* element = elementAt(i);
     if (!element) continue;

@@ -92,9 +92,10 @@ HWND PageViewOf(HWND window) {
   return nullptr;
 }
 
+// The focus event to the element's sinks, and its handler when a type is given.
 void RaiseFocusEvent(Element* element, DISPID id, const wchar_t* type) {
   Bag* event = new Bag();
-  event->SetText(L"type", type);
+  event->SetText(L"type", type ? type : id == kEvFocus ? L"focus" : L"blur");
   VARIANT source;
   VariantInit(&source);
   V_VT(&source) = VT_DISPATCH;
@@ -107,6 +108,16 @@ void RaiseFocusEvent(Element* element, DISPID id, const wchar_t* type) {
 }
 
 }  // namespace
+
+void Page::RaiseFocusChange(Element* element, bool gained) {
+  // An element of the tree: "focus" or "blur" on it alone (its handler, its listeners, the capturing
+  // ones above it), then "focusin" or "focusout" on its way up.
+  if (const std::shared_ptr<DomNode> node = element->Node()) {
+    POINT none = {0, 0};
+    RaiseDomEvent(node.get(), gained ? L"focus" : L"blur", false, none, 0, 0);
+    RaiseDomEvent(node.get(), gained ? L"focusin" : L"focusout", true, none, 0, 0);
+  }
+}
 
 void Page::FocusElement(Element* element) {
   if (element) {
@@ -127,10 +138,31 @@ void Page::FocusElement(Element* element) {
              GetFocus() != view) {
     SetFocus(view);
   }
+  // The focus taken away by script leaves the field's control for the view.
+  if (!element && old && ControlOf(old) && view && IsWindow(view) &&
+      GetWindowThreadProcessId(view, nullptr) == GetCurrentThreadId()) {
+    SetFocus(view);
+  }
   // A handler may move the focus again: each event goes only to an element
-  // that still has (or had) it.
-  if (old) RaiseFocusEvent(old, kEvBlur, L"blur");
-  if (element && focused_ == element) RaiseFocusEvent(element, kEvFocus, L"focus");
+  // that still has (or had) it. Behaviours' sinks hear it first.
+  if (old) {
+    old->AddRef();
+    if (old->Node()) {
+      RaiseFocusEvent(old, kEvBlur, nullptr);
+      RaiseFocusChange(old, false);
+    } else {
+      RaiseFocusEvent(old, kEvBlur, L"blur");
+    }
+    old->Release();
+  }
+  if (element && focused_ == element) {
+    if (element->Node()) {
+      RaiseFocusEvent(element, kEvFocus, nullptr);
+      if (focused_ == element) RaiseFocusChange(element, true);
+    } else {
+      RaiseFocusEvent(element, kEvFocus, L"focus");
+    }
+  }
 }
 
 void Page::MoveFocus(bool backward) {

@@ -728,6 +728,8 @@ bool Page::OnControlCommand(HWND window, WORD code) {
           DomSetFieldValue(node.get(), Utf8Of(text));
         }
         control->state = StateOf(node.get(), kind);
+        // (A handler may take the control away: nothing of it is used after.)
+        if (Element* element = WrapperOf(node.get())) element->RaisePropertyChange(L"value");
       } else if (code == EN_KILLFOCUS) {
         RaiseDomEvent(node.get(), L"change", true, none, 0, 0);
       }
@@ -811,15 +813,14 @@ void Page::OnControlFocus(HWND window, bool gained) {
   for (auto& entry : controls_) {
     if (entry.second.window != window) continue;
     std::shared_ptr<DomNode> node = entry.second.node;
-    POINT none = {0, 0};
     if (gained) {
       Element* element = WrapNode(node);
       if (element && focused_ != element) {
         focused_ = element;
-        RaiseDomEvent(node.get(), L"focus", false, none, 0, 0);
+        RaiseFocusChange(element, true);
       }
     } else if (focused_ && focused_->Node() == node) {
-      RaiseDomEvent(node.get(), L"blur", false, none, 0, 0);
+      RaiseFocusChange(focused_, false);
     }
     return;
   }

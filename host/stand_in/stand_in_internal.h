@@ -93,6 +93,20 @@ AddressParts SplitAddress(const std::wstring& url);
 // "+", "-" or "."; a single letter is a drive, not a scheme.
 bool IsScheme(const std::wstring& text);
 
+// What follows a handler's name ("onfocus") in the key of the document's capturing listeners.
+constexpr wchar_t kCapturingListenerSuffix[] = L" capturing";
+
+// document.cookie of a page at the address: its cookies as script reads them ("a=1; b=2"), and one set
+// from script's text ("name=value; expires=...") (stand_in_window_members.cpp).
+std::wstring PageCookies(const std::wstring& url);
+void SetPageCookie(const std::wstring& url, const std::wstring& text);
+
+// The parts of an address that location and links (a, area) read and set by name.
+enum class AddressPart { kHash, kSearch, kPathname, kProtocol, kHost, kHostname, kPort };
+// Reads a part into *text (put false), or sets it in *parts from *text (put true) as the browsers set
+// it; false when a value put is refused (a protocol that is no scheme).
+bool AccessAddressPart(AddressParts* parts, AddressPart part, bool put, std::wstring* text);
+
 // Member and attribute names compared as the C locale compares them, letters A-Z folded to a-z (what
 // _wcsicmp does there, without asking the runtime for its locale at every call).
 inline wchar_t FoldName(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
@@ -301,8 +315,10 @@ class Element final : public Bag {
   // Raises an element event: the connected event sinks get its dispatch id,
   // then the script handler "on<type>" runs, both with window.event set.
   void RaiseEvent(DISPID id, const wchar_t* type, Bag* event);
-  // Tells the connected sinks that a property changed (by name).
+  // Tells that a property changed (by name): the connected sinks, and the "propertychange" handler and
+  // listeners (attachEvent's, as IE9 calls them) of an element of the tree.
   void RaisePropertyChange(const std::wstring& name);
+  bool HearsPropertyChange();
   // Members of the element's behaviours come before its attributes and
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
@@ -494,6 +510,8 @@ constexpr HRESULT kDomReplacedIsNoChild = static_cast<HRESULT>(0x8004F108);
 constexpr HRESULT kDomReferenceIsNoChild = static_cast<HRESULT>(0x8004F208);
 constexpr HRESULT kDomChildHoldsParent = static_cast<HRESULT>(0x8004F003);
 constexpr HRESULT kDomParentHoldsNoChildren = static_cast<HRESULT>(0x8004F103);
+// NamespaceError (code 14): a qualified name with a prefix but no namespace, or without a local part.
+constexpr HRESULT kDomNamespaceError = static_cast<HRESULT>(0x8004F00E);
 // Where a browser throws a TypeError because an argument is no node (null, undefined, another object, a
 // number): a failure for each member and argument, whose message names them. The standard engine throws
 // a TypeError with the browsers' message; through COM the call fails with DISP_E_TYPEMISMATCH (JScript's
@@ -707,8 +725,9 @@ class PageScriptEngine {
   virtual ~PageScriptEngine() = default;
   // The page's global object as a dispatch (window-scope globals by name); not a new reference.
   virtual IDispatch* Global() const = 0;
-  // Runs script text at a zero-based line of the document; S_OK when it ran without error.
-  virtual HRESULT Execute(const wchar_t* code, ULONG startLine) = 0;
+  // Runs script text at a zero-based line of the document, or of the script file at `source` (null: the
+  // document's own text); S_OK when it ran without error.
+  virtual HRESULT Execute(const wchar_t* code, ULONG startLine, const wchar_t* source) = 0;
   // A handler attribute's text as a function of the event (one reference), or null. Names in it
   // are looked up on the scope objects first, innermost first (the element, its form, the
   // document; any may be null), then as globals.
@@ -781,7 +800,7 @@ class Page {
   // Runs the document's scripts in order; inline scripts at their lines.
   void Run(const std::string& bytes);
   // Runs script text; S_OK when it ran without error.
-  HRESULT Execute(const wchar_t* code, ULONG startLine);
+  HRESULT Execute(const wchar_t* code, ULONG startLine, const wchar_t* source = nullptr);
   // Runs VBScript text (started with the page's first VBScript block); S_OK when it ran without error.
   HRESULT ExecuteVBScript(const wchar_t* code, ULONG startLine);
   // The VBScript engine's global object when the page has one (its functions are the window's names too).
@@ -790,6 +809,7 @@ class Page {
   // A script error goes to the host site (window.event carries it); when the site answers "stop" the
   // page's scripts stop.
   void ReportError(const ScriptErrorInfo& error);
+  bool ErrorHandled(const ScriptErrorInfo& error);
   // Runs a script element that script or native code inserted.
   void InsertScript(Element* script);
   // Makes an element of this page (one reference for the caller).
@@ -1016,6 +1036,8 @@ class Page {
   // returnValue to false.
   bool DispatchDomEvent(DomNode* target, const wchar_t* type, Bag* event, bool bubbles);
   bool RaiseDomEvent(DomNode* target, const wchar_t* type, bool bubbles, POINT point, LONG button, LONG key);
+  // The element got or lost the focus: "focus" and "focusin", or "blur" and "focusout" (stand_in_focus.cpp).
+  void RaiseFocusChange(Element* element, bool gained);
   // The fields of a form of the tree as a submission carries them.
   std::vector<FormField> DomFormFields(DomNode* form) const;
   // document.readyState: "loading" while the document's scripts run.
@@ -1055,6 +1077,8 @@ class Page {
   Bag* event = nullptr;  // while an error or event is reported
   PageLocation* location = nullptr;  // made on first use
   Element* body = nullptr;
+  // The namespaces script gave attribute prefixes of its own (setAttributeNS), by prefix.
+  std::map<std::string, std::string> attributePrefixes;
   bool stopped = false;
 
  private:
@@ -1071,6 +1095,7 @@ class Page {
   void WrapTreesUntilSwept();
   std::vector<Element*> scripts_;   // held through elements_
   bool reporting_ = false;
+  bool inErrorHandler_ = false;  // window.onerror runs
   std::vector<BehaviorBinding*> behaviors_;
   std::map<Element*, unsigned> behaviorSerials_;  // the node each behaviour element is laid out as
   std::map<Element*, std::vector<FormField>> formFields_;  // elements held by elements_
@@ -1126,6 +1151,8 @@ class Page {
   // The document's handlers of an event ("on<type>"); false when one of
   // them set returnValue to false or returned false.
   bool CallDocumentHandlers(const std::wstring& name, Bag* event);
+  // The document's capturing listeners of the handler's name ("onfocus"), as an event starts its way.
+  void CallDocumentCapturingListeners(const std::wstring& name, Bag* event);
   // Runs the window's handlers of an event with window.event set to event:
   // window.on<type> (else the body's), then the attached ones. The first
   // handler's return value when it is a text goes to *answer.

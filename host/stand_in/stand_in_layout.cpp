@@ -1594,7 +1594,10 @@ int FieldContentWidth(HFONT font, double fontSize, int size) {
   const int average = FontTableNumber(dc, kOs2, 2, true);
   double averageWidth = 0, widest = 0;
   if (unitsPerEm > 0 && xMin != INT_MIN && xMax != INT_MIN && average > 0) {
+    // The average as chromium takes it: the next whole pixel where it rounds up, else exact (DejaVu
+    // Sans of 11 to 16 px: 145, 150, 170, 174, 194 and 200 px for 20 characters, as chromium's).
     averageWidth = static_cast<double>(average) * fontSize / unitsPerEm;
+    averageWidth = std::max(averageWidth, std::round(averageWidth));
     widest = std::round(static_cast<double>(xMax - xMin) * fontSize / unitsPerEm);
   } else {
     TEXTMETRICW metrics = {};
@@ -1605,32 +1608,103 @@ int FieldContentWidth(HFONT font, double fontSize, int size) {
   return static_cast<int>(std::lround(std::ceil(averageWidth * size) + widest - averageWidth));
 }
 
-// Text fields whose style leaves their width automatic (`width: auto`; the
-// master sheet gives them one) get the width the browsers give them.
+// The text of a list's widest option as the list shows it (its blanks collapsed), measured in its font
+// with the fraction a browser rounds up.
+int WidestOptionWidth(litehtml::element& select, litehtml::document& document) {
+  int widest = 0;
+  std::vector<litehtml::element*> stack{&select};
+  while (!stack.empty()) {
+    litehtml::element* element = stack.back();
+    stack.pop_back();
+    const char* tag = element->get_tagName();
+    if (tag && strcmp(tag, "option") == 0) {
+      // Its label, or its text; an option of a group indented by four blanks, as the browsers measure it.
+      std::string text = element->get_attr("label", ""), shown;
+      if (text.empty()) element->get_text(text);
+      const litehtml::element::ptr parent = element->parent();
+      const char* parentTag = parent ? parent->get_tagName() : nullptr;
+      const bool grouped = parentTag && strcmp(parentTag, "optgroup") == 0;
+      for (char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        if (!blank) {
+          shown += c;
+        } else if (!shown.empty() && shown.back() != ' ') {
+          shown += ' ';
+        }
+      }
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      if (grouped) shown = "    " + shown;
+      const float exact = document.container()->text_width_exact(shown.c_str(), select.css().get_font());
+      widest = std::max(widest, static_cast<int>(std::ceil(exact - 0.01f)));
+      continue;
+    }
+    for (const auto& child : element->children()) stack.push_back(child.get());
+  }
+  return widest;
+}
+
+// Form fields whose style leaves their size automatic (the master sheet gives none) get the size the
+// browsers give them: a text field its `size` (20 when not given) of its font's characters and a line
+// of its font; a list its widest option with its frame and arrow beside it, and a line of its font
+// with its frame; other fields of no size of their own (a file's, a date's) the text field's old 142
+// by 16 pixels. A size in the border box takes the padding and borders in.
 void SizeAutomaticFields(litehtml::element& top, litehtml::document& document) {
+  // What a list's frame and arrow take beside its text, and its frame and padding below and above.
+  constexpr int kListArrowAndFrame = 22;
+  constexpr int kListFrameHeight = 4;
   std::vector<litehtml::element*> stack{&top};
   while (!stack.empty()) {
     litehtml::element* element = stack.back();
     stack.pop_back();
     for (const auto& child : element->children()) stack.push_back(child.get());
     const char* tag = element->get_tagName();
-    if (!tag || strcmp(tag, "input") != 0 || !element->css().get_width().is_predefined()) continue;
-    std::string type = element->get_attr("type", "text");
-    for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
-    if (std::none_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) continue;
-    const float fontSize = element->css().get_font_size();
-    int size = atoi(element->get_attr("size", "20"));
-    if (size <= 0) size = 20;
-    int width = FieldContentWidth(reinterpret_cast<HFONT>(element->css().get_font()), fontSize, size);
-    if (width <= 0) continue;
+    if (!tag || (strcmp(tag, "input") != 0 && strcmp(tag, "select") != 0)) continue;
     const litehtml::css_properties& css = element->css();
-    if (css.get_box_sizing() == litehtml::box_sizing_border_box) {
-      width += document.to_pixels(css.get_padding().left, fontSize) + document.to_pixels(css.get_padding().right, fontSize) +
-               document.to_pixels(css.get_borders().left.width, fontSize) +
-               document.to_pixels(css.get_borders().right.width, fontSize);
+    const bool autoWidth = css.get_width().is_predefined(), autoHeight = css.get_height().is_predefined();
+    if (!autoWidth && !autoHeight) continue;
+    const float fontSize = css.get_font_size();
+    const int lineHeight = css.get_font_metrics().height;
+    const bool borderBox = css.get_box_sizing() == litehtml::box_sizing_border_box;
+    auto outline = [&](const litehtml::css_length& a, const litehtml::css_length& b, const litehtml::css_length& c,
+                       const litehtml::css_length& d) {
+      return document.to_pixels(a, fontSize) + document.to_pixels(b, fontSize) + document.to_pixels(c, fontSize) +
+             document.to_pixels(d, fontSize);
+    };
+    const int across = outline(css.get_padding().left, css.get_padding().right, css.get_borders().left.width,
+                               css.get_borders().right.width);
+    const int down = outline(css.get_padding().top, css.get_padding().bottom, css.get_borders().top.width,
+                             css.get_borders().bottom.width);
+    int width = 0, height = 0;  // the content box's
+    if (strcmp(tag, "select") == 0) {
+      // A list measures its border box: its frame is in the constants.
+      if (element->get_attr("multiple") || atoi(element->get_attr("size", "1")) > 1) continue;
+      width = WidestOptionWidth(*element, document) + kListArrowAndFrame - across;
+      height = lineHeight + kListFrameHeight - down;
+    } else {
+      std::string type = element->get_attr("type", "text");
+      for (char& c : type) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+      static const char* const kTextTypes[] = {"text", "password", "email", "search", "tel", "url", "number", ""};
+      static const char* const kOwnSizes[] = {"checkbox", "radio", "button", "submit", "reset", "hidden", "image"};
+      if (std::any_of(std::begin(kOwnSizes), std::end(kOwnSizes), [&](const char* t) { return type == t; })) continue;
+      if (std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; })) {
+        int size = atoi(element->get_attr("size", "20"));
+        if (size <= 0) size = 20;
+        width = FieldContentWidth(reinterpret_cast<HFONT>(css.get_font()), fontSize, size);
+        height = lineHeight;
+      } else {
+        width = 142;
+        height = 16;
+      }
     }
-    element->css_w().set_width(litehtml::css_length(static_cast<float>(width), litehtml::css_units_px));
+    if (width <= 0 || height <= 0) continue;
+    if (borderBox) {
+      width += across;
+      height += down;
+    }
+    if (autoWidth) element->css_w().set_width(litehtml::css_length(static_cast<float>(width), litehtml::css_units_px));
+    if (autoHeight) {
+      element->css_w().set_height(litehtml::css_length(static_cast<float>(height), litehtml::css_units_px));
+    }
   }
 }
 
@@ -2425,9 +2499,10 @@ void PageLayout::Build() {
       std::string(litehtml::master_css) +
       "\ninput, select, textarea, button { display: inline-block; }\n"
       "input, textarea { padding: 1px 2px; border: 2px inset #767676; }\n"
-      "input { width: 142px; height: 16px; }\n"
-      "select { box-sizing: border-box; width: 150px; height: 22px; border: 1px solid #767676; }\n"
-      "input[type=checkbox], input[type=radio] { width: 16px; height: 16px; padding: 0; border: 0; }\n"
+      "select { box-sizing: border-box; border: 1px solid #767676; }\n"
+      "input[type=checkbox], input[type=radio] { width: 13px; height: 13px; padding: 0; border: 0; "
+      "margin: 3px 3px 3px 4px; }\n"
+      "input[type=radio] { margin: 3px 3px 0 5px; }\n"
       "input[type=button], input[type=submit], input[type=reset], button { box-sizing: border-box; "
       "padding: 1px 6px; border: 2px outset #767676; }\n"
       "input[type=button], input[type=submit], input[type=reset] { width: 80px; height: 26px; }\n"
@@ -2444,7 +2519,6 @@ void PageLayout::Build() {
   static const std::string quirksMaster =
       master +
       "input, textarea { box-sizing: border-box; }\n"
-      "input { width: 148px; height: 22px; }\n"
       "input[type=image] { box-sizing: content-box; }\n"
       "textarea { width: 200px; height: 60px; }\n"
       "table { font-weight: normal; font-style: normal; font-variant: normal; font-size: medium; "
@@ -2481,6 +2555,8 @@ bool PageLayout::Update() {
     std::shared_ptr<DomNode> node = weak.lock();
     if (!node) continue;
     DomNode* target = node->kind == DomNode::kElement ? node.get() : node->parent;
+    // A list is as wide as its widest option: an option's change makes its list again.
+    while (target && target->parent && (target->tag == "option" || target->tag == "optgroup")) target = target->parent;
     if (target && siblingRules_ && target->parent) target = target->parent;
     if (!target) continue;
     if (!root_->IsAncestorOf(target)) continue;  // not in the page: its old parent was marked

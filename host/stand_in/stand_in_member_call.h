@@ -179,6 +179,9 @@ bool ElementOwnMemberRunsNoScript(DISPID id, const Element* inserted);
 // querySelector, querySelectorAll (stand_in_window_members.cpp), getElementById; and its root element
 // (documentElement) and body.
 HRESULT CreateElementMember(const MemberCall& call);
+// createElementNS(namespace, qualified name); and the element of a tag as both make it.
+HRESULT CreateElementNsMember(const MemberCall& call);
+HRESULT CreateElementOfTag(const MemberCall& call, const std::string& tag);
 HRESULT DocumentElementMember(const MemberCall& call);
 HRESULT BodyMember(const MemberCall& call);
 HRESULT GetElementByIdMember(const MemberCall& call);

@@ -238,6 +238,78 @@ HRESULT QuerySelectorAll(const MemberCall& c) { return QuerySelect(c, true); }
 HRESULT All(const MemberCall& c) {
   return c.Object(MakeListingCollection(c.page, c.node, ElementListing::kByTag, "*", CollectionKind::kAll));
 }
+// Namespaces: the document's elements are HTML's, in the XHTML namespace; an attribute set in a
+// namespace keeps its qualified name ("xlink:href"), its prefix standing for that namespace.
+constexpr char kXhtmlNamespace[] = "http://www.w3.org/1999/xhtml";
+HRESULT NamespaceUri(const MemberCall& c) { return c.put ? S_OK : c.Text(kXhtmlNamespace); }
+HRESULT LocalName(const MemberCall& c) {
+  if (c.put) return S_OK;
+  const size_t colon = c.node->tag.find(':');
+  return c.Text(colon == std::string::npos ? c.node->tag : c.node->tag.substr(colon + 1));
+}
+HRESULT Prefix(const MemberCall& c) { return c.put ? S_OK : c.Null(); }
+// The namespace of an attribute's prefix ("" for a name without one).
+std::string PrefixNamespace(const Page* page, const std::string& prefix) {
+  if (prefix.empty()) return std::string();
+  if (prefix == "xlink") return "http://www.w3.org/1999/xlink";
+  if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+  if (prefix == "xmlns") return "http://www.w3.org/2000/xmlns/";
+  const auto found = page->attributePrefixes.find(prefix);
+  return found == page->attributePrefixes.end() ? std::string() : found->second;
+}
+// The name of the node's attribute of that namespace ("" and null: none) and local name, or null.
+const std::string* NamespacedAttributeName(const MemberCall& c, const std::string& space, const std::string& local) {
+  for (const auto& attribute : c.node->attributes) {
+    const size_t colon = attribute.first.find(':');
+    const std::string prefix = colon == std::string::npos ? std::string() : attribute.first.substr(0, colon);
+    const std::string name = colon == std::string::npos ? attribute.first : attribute.first.substr(colon + 1);
+    if (_stricmp(name.c_str(), local.c_str()) == 0 && PrefixNamespace(c.page, prefix) == space) {
+      return &attribute.first;
+    }
+  }
+  return nullptr;
+}
+// The namespace argument: null and undefined are no namespace, as "" is.
+std::string NamespaceArgument(const MemberCall& c) {
+  const VARIANT* space = c.Arg(0);
+  return !space || V_VT(space) == VT_NULL || V_VT(space) == VT_EMPTY ? std::string() : c.ArgText(0);
+}
+HRESULT GetAttributeNs(const MemberCall& c) {
+  const std::string* name = NamespacedAttributeName(c, NamespaceArgument(c), c.ArgText(1));
+  const std::string* value = name ? c.node->Attribute(*name) : nullptr;
+  return value ? c.Text(*value) : c.Null();
+}
+HRESULT HasAttributeNs(const MemberCall& c) {
+  return c.Bool(NamespacedAttributeName(c, NamespaceArgument(c), c.ArgText(1)) != nullptr);
+}
+HRESULT RemoveAttributeNs(const MemberCall& c) {
+  if (const std::string* name = NamespacedAttributeName(c, NamespaceArgument(c), c.ArgText(1))) {
+    const std::string taken = *name;
+    c.RemoveAttribute(taken);
+    c.Changed(c.node);
+  }
+  return S_OK;
+}
+HRESULT SetAttributeNs(const MemberCall& c) {
+  const std::string space = NamespaceArgument(c), qualified = c.ArgText(1);
+  const size_t colon = qualified.find(':');
+  // A prefix needs a namespace, and the name a local part.
+  if (qualified.empty() || colon + 1 == qualified.size() || (colon != std::string::npos && space.empty())) {
+    return kDomNamespaceError;
+  }
+  const std::string local = colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+  if (colon != std::string::npos) {
+    const std::string prefix = qualified.substr(0, colon);
+    if (PrefixNamespace(c.page, prefix) != space) c.page->attributePrefixes[prefix] = space;
+  }
+  // The attribute of that namespace and local name keeps its place under its new name.
+  if (const std::string* old = NamespacedAttributeName(c, space, local)) {
+    if (_stricmp(old->c_str(), qualified.c_str()) != 0) c.node->RemoveAttribute(*old);
+  }
+  c.node->SetAttribute(qualified, c.ArgText(2));
+  c.Changed(c.node);
+  return S_OK;
+}
 HRESULT HasAttribute(const MemberCall& c) { return c.Bool(c.node->Attribute(c.ArgText(0)) != nullptr); }
 
 // attachEvent(name, f) / detachEvent; addEventListener(type, f, capture) /
@@ -337,6 +409,28 @@ HRESULT ReflectAddress(const MemberCall& c, const char* attribute) {
   if (!value) return c.Text(std::string());
   return PutText(c.result, c.page->Resolve(Utf16Of(*value)));
 }
+// A part of a link's address (a, area): read from its full address; set, the address made again with
+// the new part (a link without an address takes none).
+HRESULT LinkPart(const MemberCall& c, AddressPart part) {
+  const std::string* href = c.node->Attribute("href");
+  AddressParts parts = SplitAddress(href ? c.page->Resolve(Utf16Of(*href)) : std::wstring());
+  std::wstring text = c.put ? Utf16Of(c.ValueText()) : std::wstring();
+  if (!c.put) {
+    if (href) AccessAddressPart(&parts, part, false, &text);
+    return PutText(c.result, text);
+  }
+  if (!href || !AccessAddressPart(&parts, part, true, &text)) return S_OK;
+  c.node->SetAttribute("href", Utf8Of(parts.Compose()));
+  c.Changed(c.node);
+  return S_OK;
+}
+HRESULT LinkProtocol(const MemberCall& c) { return LinkPart(c, AddressPart::kProtocol); }
+HRESULT LinkHost(const MemberCall& c) { return LinkPart(c, AddressPart::kHost); }
+HRESULT LinkHostname(const MemberCall& c) { return LinkPart(c, AddressPart::kHostname); }
+HRESULT LinkPort(const MemberCall& c) { return LinkPart(c, AddressPart::kPort); }
+HRESULT LinkPathname(const MemberCall& c) { return LinkPart(c, AddressPart::kPathname); }
+HRESULT LinkSearch(const MemberCall& c) { return LinkPart(c, AddressPart::kSearch); }
+HRESULT LinkHash(const MemberCall& c) { return LinkPart(c, AddressPart::kHash); }
 HRESULT Title(const MemberCall& c) { return Reflect(c, "title"); }
 HRESULT Lang(const MemberCall& c) { return Reflect(c, "lang"); }
 HRESULT Dir(const MemberCall& c) { return Reflect(c, "dir"); }
@@ -840,6 +934,13 @@ const Member kMembers[] = {
     {L"querySelector", kElement, QuerySelector, true},
     {L"querySelectorAll", kElement, QuerySelectorAll, true},
     {L"hasAttribute", kElement, HasAttribute, true},
+    {L"namespaceURI", kElement, NamespaceUri},
+    {L"localName", kElement, LocalName},
+    {L"prefix", kElement, Prefix},
+    {L"getAttributeNS", kElement, GetAttributeNs, true},
+    {L"setAttributeNS", kElement, SetAttributeNs, true},
+    {L"removeAttributeNS", kElement, RemoveAttributeNs, true},
+    {L"hasAttributeNS", kElement, HasAttributeNs, true},
     {L"compareDocumentPosition", kNode, CompareDocumentPosition, true},
     {L"matches", kElement, Matches, true},
     {L"msMatchesSelector", kElement, Matches, true},
@@ -872,6 +973,13 @@ const Member kMembers[] = {
     {L"href", kLink, Href},
     {L"target", kLink | kForm, Target},
     {L"rel", kLink, Rel},
+    {L"protocol", kLink, LinkProtocol},
+    {L"host", kLink, LinkHost},
+    {L"hostname", kLink, LinkHostname},
+    {L"port", kLink, LinkPort},
+    {L"pathname", kLink, LinkPathname},
+    {L"search", kLink, LinkSearch},
+    {L"hash", kLink, LinkHash},
     {L"name", kField | kForm | kLink, Name},
     {L"type", kField, Type},
     {L"form", kField, FormOf},

@@ -241,6 +241,81 @@ AddressParts SplitAddress(const std::wstring& url) {
   return parts;
 }
 
+// The port a scheme has when its address names none.
+static const wchar_t* DefaultPort(const std::wstring& protocol) {
+  if (_wcsicmp(protocol.c_str(), L"http:") == 0 || _wcsicmp(protocol.c_str(), L"ws:") == 0) return L"80";
+  if (_wcsicmp(protocol.c_str(), L"https:") == 0 || _wcsicmp(protocol.c_str(), L"wss:") == 0) return L"443";
+  if (_wcsicmp(protocol.c_str(), L"ftp:") == 0) return L"21";
+  return nullptr;
+}
+
+// A part that begins with its mark ("#", "?"): read, nothing where it is the mark alone; set, the value
+// after one mark (none for an empty value).
+static void AccessMarkedPart(std::wstring* part, wchar_t mark, bool put, std::wstring* text) {
+  if (!put) {
+    *text = part->size() > 1 ? *part : std::wstring();
+    return;
+  }
+  const std::wstring bare = !text->empty() && (*text)[0] == mark ? text->substr(1) : *text;
+  *part = bare.empty() ? std::wstring() : mark + bare;
+}
+
+bool AccessAddressPart(AddressParts* parts, AddressPart part, bool put, std::wstring* text) {
+  const std::wstring value = put ? *text : std::wstring();
+  switch (part) {
+    case AddressPart::kHash:
+      AccessMarkedPart(&parts->hash, L'#', put, text);
+      return true;
+    case AddressPart::kSearch:
+      AccessMarkedPart(&parts->search, L'?', put, text);
+      return true;
+    case AddressPart::kPathname:
+      if (!put) {
+        *text = parts->authority && parts->path.empty() ? L"/" : parts->path;
+      } else {
+        parts->path = parts->authority && value.compare(0, 1, L"/") != 0 ? L"/" + value : value;
+      }
+      return true;
+    case AddressPart::kProtocol: {
+      if (!put) {
+        *text = parts->protocol;
+        return true;
+      }
+      const std::wstring scheme = value.substr(0, value.find(L':'));
+      if (!IsScheme(scheme)) return false;
+      parts->protocol = scheme + L":";
+      return true;
+    }
+    case AddressPart::kHost:
+    case AddressPart::kHostname:
+    case AddressPart::kPort: {
+      const std::wstring host = parts->Host();
+      const size_t colon = parts->PortColon();
+      std::wstring name = host.substr(0, colon);
+      std::wstring port = colon == std::wstring::npos ? std::wstring() : host.substr(colon + 1);
+      // A scheme's own port is no part of its address as read.
+      const wchar_t* usual = DefaultPort(parts->protocol);
+      if (usual && port == usual) port.clear();
+      if (!put) {
+        *text = part == AddressPart::kHostname ? name
+                : part == AddressPart::kPort   ? port
+                : port.empty()                 ? name
+                                               : name + L":" + port;
+        return true;
+      }
+      if (part == AddressPart::kHost) {
+        parts->host = value;
+      } else {
+        (part == AddressPart::kHostname ? name : port) = value;
+        parts->host = port.empty() ? name : name + L":" + port;
+      }
+      parts->authority = true;
+      return true;
+    }
+  }
+  return false;
+}
+
 // window.location and document.location: the page's address and its parts;
 // setting the address or a part goes there as a link does.
 class PageLocation final : public ScriptObject {
@@ -289,39 +364,22 @@ class PageLocation final : public ScriptObject {
         page->browser->ReplaceLater(page->url);
         return S_OK;
       case kHash:
-        if (!put) return PutText(result, parts.hash.size() > 1 ? parts.hash : std::wstring());
-        parts.hash = L"#" + (value.compare(0, 1, L"#") == 0 ? value.substr(1) : value);
-        break;
       case kSearch:
-        if (!put) return PutText(result, parts.search.size() > 1 ? parts.search : std::wstring());
-        parts.search = value.empty() ? std::wstring() : value[0] == L'?' ? value : L"?" + value;
-        parts.hash.clear();
-        break;
       case kPathname:
-        if (!put) return PutText(result, parts.path);
-        parts.path = parts.authority && value.compare(0, 1, L"/") != 0 ? L"/" + value : value;
-        parts.hash.clear();
-        break;
       case kProtocol:
-        if (!put) return PutText(result, parts.protocol);
-        if (!IsScheme(value.substr(0, value.find(L':')))) return E_INVALIDARG;
-        parts.protocol = value.substr(0, value.find(L':')) + L":";
-        break;
       case kHost:
-        if (!put) return PutText(result, parts.Host());
-        parts.authority = true;
-        parts.host = value;
-        break;
       case kHostname:
       case kPort: {
-        const std::wstring host = parts.Host();
-        const size_t colon = parts.PortColon();
-        std::wstring name = host.substr(0, colon);
-        std::wstring port = colon == std::wstring::npos ? std::wstring() : host.substr(colon + 1);
-        if (!put) return PutText(result, id == kHostname ? name : port);
-        (id == kHostname ? name : port) = value;
-        parts.authority = true;
-        parts.host = port.empty() ? name : name + L":" + port;
+        static const AddressPart kParts[] = {AddressPart::kHash,     AddressPart::kSearch, AddressPart::kPathname,
+                                             AddressPart::kProtocol, AddressPart::kHost,   AddressPart::kHostname,
+                                             AddressPart::kPort};
+        std::wstring text = value;
+        if (!AccessAddressPart(&parts, kParts[id - kHash], put, &text)) return E_INVALIDARG;
+        if (!put) return PutText(result, text);
+        // The page goes to the new search or path without the old fragment; an empty fragment is
+        // still one (the page stays where it is).
+        if (id == kSearch || id == kPathname) parts.hash.clear();
+        if (id == kHash && parts.hash.empty()) parts.hash = L"#";
         break;
       }
       default:
@@ -1591,8 +1649,16 @@ bool IsOwnElementTag(const std::string& tag) {
 
 }  // namespace
 
-HRESULT CreateElementMember(const MemberCall& c) {
-  const std::string tag = c.ArgText(0);
+HRESULT CreateElementMember(const MemberCall& c) { return CreateElementOfTag(c, c.ArgText(0)); }
+
+HRESULT CreateElementNsMember(const MemberCall& c) {
+  // The page's elements are HTML's: the qualified name's local part is the tag, in any namespace.
+  const std::string qualified = c.ArgText(1);
+  const size_t colon = qualified.find(':');
+  return CreateElementOfTag(c, colon == std::string::npos ? qualified : qualified.substr(colon + 1));
+}
+
+HRESULT CreateElementOfTag(const MemberCall& c, const std::string& tag) {
   if (tag.empty()) return DISP_E_BADPARAMCOUNT;
   Page* page = c.page;
   // The standard engine's object of a new node stands for it alone until something needs its element
@@ -1815,7 +1881,7 @@ class ActiveScriptEngine final : public PageScriptEngine {
     return global_ != nullptr;
   }
   IDispatch* Global() const override { return global_; }
-  HRESULT Execute(const wchar_t* code, ULONG startLine) override {
+  HRESULT Execute(const wchar_t* code, ULONG startLine, const wchar_t*) override {
     if (!parse_) return E_UNEXPECTED;
     EXCEPINFO exception = {};
     HRESULT hr = parse_->ParseScriptText(code, nullptr, nullptr, nullptr, 0, startLine, SCRIPTTEXT_ISVISIBLE, nullptr,
@@ -2009,6 +2075,13 @@ void Page::DetachDocumentHandler(const std::wstring& name, IDispatch* handler) {
   DetachFrom(&documentHandlers_, name, handler);
 }
 
+void Page::CallDocumentCapturingListeners(const std::wstring& name, Bag* event) {
+  for (IDispatch* function : HandlersNamed(documentHandlers_, name + kCapturingListenerSuffix)) {
+    if (!stopped) CallFunction(function, nullptr, event);
+    function->Release();
+  }
+}
+
 bool Page::CallDocumentHandlers(const std::wstring& name, Bag* event) {
   PageBusy busy;
   bool answer = true;
@@ -2168,7 +2241,7 @@ void Page::RunScript(const std::wstring& text, const std::wstring& source, ULONG
     if (vbscript) {
       ExecuteVBScript(decoded.c_str(), 0);
     } else {
-      Execute(decoded.c_str(), 0);
+      Execute(decoded.c_str(), 0, address.c_str());
     }
   }
 }
@@ -2194,12 +2267,12 @@ HRESULT Page::ExecuteVBScript(const wchar_t* code, ULONG startLine) {
   PageBusy busy;
   Page* previous = t_runningPage;
   t_runningPage = this;
-  HRESULT hr = vbscript_->Execute(code, startLine);
+  HRESULT hr = vbscript_->Execute(code, startLine, nullptr);
   t_runningPage = previous;
   return hr;
 }
 
-HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
+HRESULT Page::Execute(const wchar_t* code, ULONG startLine, const wchar_t* source) {
   if (!ScriptsAvailable() || stopped) return E_UNEXPECTED;
   if (!code || !*code) return S_OK;
   PageScriptEngine* engine = Engine();
@@ -2207,7 +2280,7 @@ HRESULT Page::Execute(const wchar_t* code, ULONG startLine) {
   PageBusy busy;
   Page* previous = t_runningPage;
   t_runningPage = this;
-  HRESULT hr = engine->Execute(code, startLine);
+  HRESULT hr = engine->Execute(code, startLine, source);
   t_runningPage = previous;
   return hr;
 }
@@ -2237,15 +2310,57 @@ void ScriptSite::ReportTo(Page* page, IActiveScriptError* error) {
   page->ReportError(info);
 }
 
+// window.onerror(message, address, line) for the error, as the browsers call it for every error that
+// reaches the page (while it loads, in a handler, a listener or a timer); true when it returned true,
+// which keeps the error from the host. An error inside it goes to the host.
+bool Page::ErrorHandled(const ScriptErrorInfo& error) {
+  IDispatch* global = engine_ ? engine_->Global() : nullptr;
+  if (!global || inErrorHandler_) return false;
+  BSTR name = SysAllocString(L"onerror");
+  DISPID id = DISPID_UNKNOWN;
+  const HRESULT found = global->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  SysFreeString(name);
+  if (FAILED(found)) return false;
+  VARIANT handler;
+  VariantInit(&handler);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  if (FAILED(global->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &handler, nullptr, nullptr)) ||
+      V_VT(&handler) != VT_DISPATCH || !V_DISPATCH(&handler)) {
+    VariantClear(&handler);
+    return false;
+  }
+  // (Arguments last first.)
+  VARIANT arguments[3];
+  V_VT(&arguments[0]) = VT_I4;
+  V_I4(&arguments[0]) = error.line;
+  V_VT(&arguments[1]) = VT_BSTR;
+  V_BSTR(&arguments[1]) = SysAllocString(error.source.empty() ? url.c_str() : error.source.c_str());
+  V_VT(&arguments[2]) = VT_BSTR;
+  V_BSTR(&arguments[2]) = SysAllocString(error.message.c_str());
+  DISPPARAMS call = {arguments, nullptr, 3, 0};
+  VARIANT returned;
+  VariantInit(&returned);
+  inErrorHandler_ = true;
+  const HRESULT called =
+      V_DISPATCH(&handler)->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_METHOD, &call, &returned, nullptr, nullptr);
+  inErrorHandler_ = false;
+  const bool handled = SUCCEEDED(called) && V_VT(&returned) == VT_BOOL && V_BOOL(&returned) != VARIANT_FALSE;
+  VariantClear(&returned);
+  for (VARIANT& argument : arguments) VariantClear(&argument);
+  VariantClear(&handler);
+  return handled;
+}
+
 void Page::ReportError(const ScriptErrorInfo& error) {
   // An error inside the host's handling of an error is not reported again.
   if (reporting_) return;
+  if (ErrorHandled(error)) return;
   Bag* bag = new Bag();
   bag->SetNumber(L"errorLine", error.line);
   bag->SetNumber(L"errorCharacter", error.character);
   bag->SetNumber(L"errorCode", error.code);
   bag->SetText(L"errorMessage", error.message.c_str());
-  bag->SetText(L"errorUrl", url.c_str());
+  bag->SetText(L"errorUrl", error.source.empty() ? url.c_str() : error.source.c_str());
   Bag* previous = event;
   event = bag;
   reporting_ = true;

@@ -448,6 +448,29 @@ void StackPosition(const std::wstring& stack, LONG* line, LONG* column) {
   }
 }
 
+// The script file of the first frame of an error's stack ("at f (file:12:5)"), or empty.
+std::wstring StackSource(const std::wstring& stack) {
+  const std::wstring first = stack.substr(0, stack.find(L'\n'));
+  const size_t at = first.find(L"at ");
+  if (at == std::wstring::npos) return std::wstring();
+  std::wstring place = first.substr(at + 3);
+  const size_t open = place.find(L'(');
+  if (open != std::wstring::npos) {
+    place.erase(0, open + 1);
+    if (!place.empty() && place.back() == L')') place.pop_back();
+  }
+  // Without its line and column.
+  for (int part = 0; part < 2; ++part) {
+    const size_t colon = place.rfind(L':');
+    if (colon == std::wstring::npos || colon + 1 == place.size()) break;
+    bool digits = true;
+    for (size_t i = colon + 1; i < place.size(); ++i) digits = digits && std::iswdigit(place[i]);
+    if (!digits) break;
+    place.erase(colon);
+  }
+  return place;
+}
+
 }  // namespace
 
 bool PageScriptsOnStandardEngine() {
@@ -575,7 +598,13 @@ ScriptErrorInfo ScriptContext::TakeError() {
     info.message = JsText(context_, message);
     const std::wstring kind = JsText(context_, name);
     LONG column = 0;
-    if (JS_IsString(stack)) StackPosition(JsText(context_, stack), &info.line, &column);
+    if (JS_IsString(stack)) {
+      const std::wstring frames = JsText(context_, stack);
+      StackPosition(frames, &info.line, &column);
+      // The script file it was thrown in (handlers and the engine's own code are the page's).
+      const std::wstring file = StackSource(frames);
+      if (!file.empty() && file[0] != L'<') info.source = file;
+    }
     info.character = column > 0 ? column - 1 : 0;
     int32_t code = 0;
     if (JS_IsNumber(number) && JS_ToInt32(context_, &code, number) == 0 && code != 0) {
@@ -680,9 +709,9 @@ class StandardEngine final : public PageScriptEngine {
  public:
   explicit StandardEngine(std::unique_ptr<ScriptContext> context) : context_(std::move(context)) {}
   IDispatch* Global() const override { return context_ ? context_->GlobalDispatch() : nullptr; }
-  HRESULT Execute(const wchar_t* code, ULONG startLine) override {
+  HRESULT Execute(const wchar_t* code, ULONG startLine, const wchar_t* source) override {
     if (!context_) return E_UNEXPECTED;
-    return context_->Run(code, std::wstring(), static_cast<LONG>(startLine)) ? S_OK : E_FAIL;
+    return context_->Run(code, source ? source : L"", static_cast<LONG>(startLine)) ? S_OK : E_FAIL;
   }
   IDispatch* CompileHandler(const std::wstring& code, IDispatch* const (&scope)[3]) override {
     if (!context_) return nullptr;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <map>
 
 #include "host/com_object.h"
+#include "runtime/locks.h"
 #include "host/stand_in/stand_in_css.h"
 #include "host/stand_in/stand_in_internal.h"
 #include "host/stand_in/stand_in_member_call.h"
@@ -45,6 +47,7 @@ enum : DISPID {
   kIdGetElementsByName,
   kIdGetElementsByClassName,
   kIdCreateTextNode,
+  kIdCreateElementNs,
   kIdCreateComment,
   kIdCreateDocumentFragment,
   kIdCreateEvent,
@@ -52,6 +55,7 @@ enum : DISPID {
   kIdDocumentRemoveListener,
   kIdDocumentMode,
   kIdCompatMode,
+  kIdCookie,
   kIdNodeType,
   kIdNodeName,
   kIdHead,
@@ -94,6 +98,7 @@ const NamedId kDocumentExtras[] = {
     {L"getElementsByName", kIdGetElementsByName},
     {L"getElementsByClassName", kIdGetElementsByClassName},
     {L"createTextNode", kIdCreateTextNode},
+    {L"createElementNS", kIdCreateElementNs},
     {L"createComment", kIdCreateComment},
     {L"createDocumentFragment", kIdCreateDocumentFragment},
     {L"createEvent", kIdCreateEvent},
@@ -101,6 +106,7 @@ const NamedId kDocumentExtras[] = {
     {L"removeEventListener", kIdDocumentRemoveListener},
     {L"documentMode", kIdDocumentMode},
     {L"compatMode", kIdCompatMode},
+    {L"cookie", kIdCookie},
     {L"nodeType", kIdNodeType},
     {L"nodeName", kIdNodeName},
     {L"head", kIdHead},
@@ -237,6 +243,12 @@ class Constructor final : public PageBound {
   DISPID kind_;
 };
 
+std::string LowerText(const std::wstring& text) {
+  std::string lower = Utf8Of(text);
+  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 // element.currentStyle and getComputedStyle(element): the element's
 // computed values by their script names ("fontSize"), laid out first;
 // getPropertyValue("font-size") by the CSS name.
@@ -263,7 +275,7 @@ class ComputedStyle final : public PageBound {
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return S_OK;  // read-only
     std::string css;
     if (id == kGetPropertyValue) {
-      css = Utf8Of(ArgumentText(Argument(params, 0)));
+      css = LowerText(ArgumentText(Argument(params, 0)));
     } else if (const std::wstring* name = names_.Name(id)) {
       css = CssName(*name);
     } else {
@@ -321,6 +333,8 @@ HRESULT Listen(Page* page, bool toDocument, bool add, DISPPARAMS* params) {
   const VARIANT* function = Argument(params, 1);
   if (type.empty() || !function || V_VT(function) != VT_DISPATCH || !V_DISPATCH(function)) return S_OK;
   std::wstring name = L"on" + type;
+  // The document's capturing listeners are kept apart: they hear an event before the elements do.
+  if (toDocument && ArgumentTruth(Argument(params, 2))) name += kCapturingListenerSuffix;
   if (toDocument) {
     if (add) {
       page->AttachDocumentHandler(name, V_DISPATCH(function));
@@ -333,12 +347,6 @@ HRESULT Listen(Page* page, bool toDocument, bool add, DISPPARAMS* params) {
     page->DetachWindowHandler(name, V_DISPATCH(function));
   }
   return S_OK;
-}
-
-std::string LowerText(const std::wstring& text) {
-  std::string lower = Utf8Of(text);
-  for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return lower;
 }
 
 }  // namespace
@@ -377,6 +385,7 @@ bool IsExtraMethod(DISPID id) {
     case kIdGetElementsByName:
     case kIdGetElementsByClassName:
     case kIdCreateTextNode:
+    case kIdCreateElementNs:
     case kIdCreateComment:
     case kIdCreateDocumentFragment:
     case kIdCreateEvent:
@@ -443,6 +452,112 @@ HRESULT ExtraWindowCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, V
   }
 }
 
+// document.cookie: the session's cookies of the page's origin (its protocol and host), kept for the
+// process as the browser keeps session cookies; a cookie is set by "name=value" and its attributes, and
+// taken away by an expiry in the past or a max-age of 0 or below. Paths are not told apart.
+namespace {
+
+struct CookieJar {
+  CriticalSection lock;
+  std::map<std::wstring, std::vector<std::pair<std::wstring, std::wstring>>> byOrigin;
+};
+
+CookieJar& Cookies() {
+  static CookieJar jar;
+  return jar;
+}
+
+std::wstring CookieOrigin(const std::wstring& url) {
+  const AddressParts parts = SplitAddress(url);
+  std::wstring host = parts.Host();
+  for (wchar_t& c : host) c = towlower(c);
+  std::wstring protocol = parts.protocol;
+  for (wchar_t& c : protocol) c = towlower(c);
+  return protocol + L"//" + host;
+}
+
+std::wstring TrimmedCookieText(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+// True when a cookie's attribute says it has expired ("expires=Thu, 01 Jan 1970 00:00:00 GMT",
+// "max-age=0").
+bool CookieExpired(const std::wstring& attribute) {
+  const size_t equals = attribute.find(L'=');
+  if (equals == std::wstring::npos) return false;
+  const std::wstring name = TrimmedCookieText(attribute.substr(0, equals));
+  const std::wstring value = TrimmedCookieText(attribute.substr(equals + 1));
+  if (_wcsicmp(name.c_str(), L"max-age") == 0) return _wtoi(value.c_str()) <= 0 && !value.empty();
+  if (_wcsicmp(name.c_str(), L"expires") != 0) return false;
+  static const wchar_t* const kMonths[] = {L"jan", L"feb", L"mar", L"apr", L"may", L"jun",
+                                           L"jul", L"aug", L"sep", L"oct", L"nov", L"dec"};
+  int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  wchar_t month[4] = {};
+  const size_t comma = value.find(L',');
+  const std::wstring date = comma == std::wstring::npos ? value : value.substr(comma + 1);
+  if (swscanf(date.c_str(), L" %d%*[ -]%3ls%*[ -]%d %d:%d:%d", &day, month, &year, &hour, &minute, &second) < 3) {
+    return false;
+  }
+  if (year < 100) year += year < 70 ? 2000 : 1900;
+  SYSTEMTIME expiry = {};
+  for (WORD m = 0; m < 12; ++m) {
+    if (_wcsicmp(month, kMonths[m]) == 0) expiry.wMonth = static_cast<WORD>(m + 1);
+  }
+  if (!expiry.wMonth) return false;
+  expiry.wYear = static_cast<WORD>(year);
+  expiry.wDay = static_cast<WORD>(day);
+  expiry.wHour = static_cast<WORD>(hour);
+  expiry.wMinute = static_cast<WORD>(minute);
+  expiry.wSecond = static_cast<WORD>(second);
+  FILETIME then = {}, now = {};
+  if (!SystemTimeToFileTime(&expiry, &then)) return false;
+  GetSystemTimeAsFileTime(&now);
+  return CompareFileTime(&then, &now) <= 0;
+}
+
+}  // namespace
+
+void SetPageCookie(const std::wstring& url, const std::wstring& text) {
+  const size_t semicolon = text.find(L';');
+  const std::wstring pair = semicolon == std::wstring::npos ? text : text.substr(0, semicolon);
+  const size_t equals = pair.find(L'=');
+  const std::wstring name = equals == std::wstring::npos ? std::wstring() : TrimmedCookieText(pair.substr(0, equals));
+  const std::wstring value = TrimmedCookieText(equals == std::wstring::npos ? pair : pair.substr(equals + 1));
+  bool expired = false;
+  for (size_t at = semicolon; at != std::wstring::npos;) {
+    const size_t next = text.find(L';', at + 1);
+    expired = expired || CookieExpired(text.substr(at + 1, next == std::wstring::npos ? std::wstring::npos : next - at - 1));
+    at = next;
+  }
+  if (name.empty() && value.empty()) return;
+  CookieJar& jar = Cookies();
+  SectionLock locked(jar.lock.get());
+  auto& cookies = jar.byOrigin[CookieOrigin(url)];
+  auto found = std::find_if(cookies.begin(), cookies.end(), [&name](const auto& cookie) { return cookie.first == name; });
+  if (expired) {
+    if (found != cookies.end()) cookies.erase(found);
+  } else if (found != cookies.end()) {
+    found->second = value;
+  } else {
+    cookies.emplace_back(name, value);
+  }
+}
+
+std::wstring PageCookies(const std::wstring& url) {
+  CookieJar& jar = Cookies();
+  SectionLock locked(jar.lock.get());
+  const auto found = jar.byOrigin.find(CookieOrigin(url));
+  std::wstring text;
+  if (found == jar.byOrigin.end()) return text;
+  for (const auto& cookie : found->second) {
+    if (!text.empty()) text += L"; ";
+    text += cookie.first.empty() ? cookie.second : cookie.first + L"=" + cookie.second;
+  }
+  return text;
+}
+
 HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   DomNode* root = page->DomRoot();
   switch (id) {
@@ -484,6 +599,8 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     case kIdCreateTextNode:
     case kIdCreateComment:
       return CreateTextMember(MemberCall{page, nullptr, root, params, result, false}, id == kIdCreateComment);
+    case kIdCreateElementNs:
+      return CreateElementNsMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdCreateDocumentFragment:
       return CreateFragmentMember(MemberCall{page, nullptr, root, params, result, false});
     case kIdCreateEvent:
@@ -507,6 +624,12 @@ HRESULT ExtraDocumentCall(Page* page, DISPID id, WORD flags, DISPPARAMS* params,
     }
     case kIdDocumentMode:
       return PutNumber(result, 9);
+    case kIdCookie:
+      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        SetPageCookie(page->url, ArgumentText(params && params->cArgs ? &params->rgvarg[0] : nullptr));
+        return S_OK;
+      }
+      return PutText(result, PageCookies(page->url));
     case kIdCompatMode:
       return PutText(result, page->Layout() && page->Layout()->Quirks() ? L"BackCompat" : L"CSS1Compat");
     case kIdNodeType:

@@ -5,7 +5,8 @@
 
 One chromium (started as the layout reference starts it, in an 800x600
 view) loads each page and waits until its probes have run
-(window.probesDone, at most 30 seconds); then a line "page <path>" is
+(window.probesDone, at most 30 seconds), with the page focused as a shown
+page is; then a line "page <path>" is
 printed, followed by the page's window.probeResults ("name<TAB>value" lines;
 nothing when the probes did not finish). The run ends with "end".
 """
@@ -21,6 +22,9 @@ LIMIT_SECONDS = 30
 
 def main():
     with Chromium(800, 600) as chromium:
+        # The page has the focus as a shown page in its window does (a
+        # headless one has none: focus() would raise no focus events).
+        chromium.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
         for path in sys.argv[1:]:
             chromium.load(path)
             deadline = time.monotonic() + LIMIT_SECONDS
