@@ -273,8 +273,10 @@ TEST(ProgramTcpListenerTest, APageThatRefusesAConnectionClosesIt) {
   ASSERT_TRUE(refused);
   send(refused.get(), "first", 5, 0);
   char byte = 0;
-  // The refused connection ends (closed or reset) without a byte.
-  EXPECT_LE(recv(refused.get(), &byte, 1, 0), 0);
+  // The refused connection ends (closed or reset) without a byte, before
+  // the receive's time-out.
+  const int got = recv(refused.get(), &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got == SOCKET_ERROR && WSAGetLastError() != WSAETIMEDOUT)) << got;
   ScopedSocket taken(connect_());
   ASSERT_TRUE(taken);
   ASSERT_TRUE(program_run::WaitForText(log, "[TCP] connect 2", kRunTimeoutMs)) << program_run::ReadBytes(log);
