@@ -86,7 +86,8 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
 
 // A container the page makes without the object model ("vyn") tells the
 // page, its caller and parent, each time its document completes (the URL
-// and whether it is the top-level document, as one array).
+// and whether it is the top-level document, as one array); as it notifies
+// its parent, its own VYNOnDocumentComplete reaches the parent's page too.
 TEST(PageHostProcess, ThePageHearsWhenTheDocumentOfAContainerItMadeCompletes) {
   ScratchFolder folder("opened");
   program_run::WriteBytes(folder / "child.htm", "<html><head><title>Filho</title></head><body>filho</body></html>\r\n");
@@ -94,6 +95,8 @@ TEST(PageHostProcess, ThePageHearsWhenTheDocumentOfAContainerItMadeCompletes) {
               "function told(v) { v = new VBArray(v).toArray(); return (v[0].indexOf('child.htm') >= 0) + ' ' + v[1]; }\r\n"
               "function VYNOnOpenedDocumentComplete(container, values) { x.VYNLog('[DOC] opened complete ' + told(values)); }\r\n"
               "function VYNOnChildDocumentComplete(container, values) { x.VYNLog('[DOC] child complete ' + told(values)); }\r\n"
+              "function VYNOnDocumentComplete(container, values) { x.VYNLog('[DOC] own complete ' + told(values) + ' ' + "
+              "container.Name); }\r\n"
               "function open() {\r\n"
               "  var made = new VBArray(x.VYNCreateDetachedContainer(null, " + Literal(folder / "child.htm") +
               ", null, '', '', 'filho', '', '')).toArray();\r\n"
@@ -109,6 +112,54 @@ TEST(PageHostProcess, ThePageHearsWhenTheDocumentOfAContainerItMadeCompletes) {
   EXPECT_NE(text.find("[DOC] made 0"), std::string::npos) << text;
   EXPECT_NE(text.find("[DOC] opened complete true true"), std::string::npos) << text;
   EXPECT_NE(text.find("[DOC] child complete true true"), std::string::npos) << text;
+  // A container without the object model notifies its parent: its own
+  // events reach the parent's page.
+  EXPECT_TRUE(program_run::WaitForText(log, "[DOC] own complete", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[DOC] own complete true true filho"), std::string::npos)
+      << program_run::ReadBytes(log);
+  // Each navigation shows the page at the zoom of the screen's resolution.
+  EXPECT_NE(text.find("VYNAdjustToScreenDPI: "), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
+// A page opens a modeless message box over the page of a container it made:
+// the box's information and its answer name that container, and the image
+// path the page gave is resolved like every path a page hands over.
+TEST(PageHostProcess, AMessageBoxOpensOverTheContainerThePageNames) {
+  ScratchFolder folder("boxover");
+  program_run::WriteBytes(folder / "child.htm", "<html><head><title>Filho</title></head><body>filho</body></html>\r\n");
+  WriteLoader(folder, "Caixa",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function VYNOnChildDocumentComplete(container, values) {\r\n"
+              "  var h = list(x.VYNMessageBox(container, 'T', '', 'M', 0x2000, '', '', '', '', '', '', "
+              "'\\\\pic.bmp', '', 'v'))[1];\r\n"
+              "  var info = list(x.VYNGetMessageBoxInfo(h));\r\n"
+              "  x.VYNLog('[BOX] info ' + info[0] + ' ' + info[1].Name + ' ' + /^[A-Za-z]:.*pic\\.bmp$/.test(info[12]) + "
+              "' <' + info[12] + '>');\r\n"
+              "  var back = list(x.VYNGetMessageBoxReturnInfo(h));\r\n"
+              "  x.VYNLog('[BOX] answer ' + back[0] + ' ' + back[1].Name);\r\n"
+              "  var own = list(x.VYNMessageBox(null, 'T', '', 'M', 0x2000, '', '', '', '', '', '', 'alert', '', 'v'))[1];\r\n"
+              "  var ownInfo = list(x.VYNGetMessageBoxInfo(own));\r\n"
+              "  x.VYNLog('[BOX] own ' + (ownInfo[1].Name == list(x.VYNGetContainer())[1].Name) + ' <' + ownInfo[12] + '>');\r\n"
+              "}\r\n"
+              "function open() { x.VYNCreateDetachedContainer(null, " + Literal(folder / "child.htm") +
+                  ", null, '', '', 'filho', '', ''); }\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] own", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  // The image path was resolved to an absolute path.
+  EXPECT_NE(text.find("[BOX] info 0 filho true <"), std::string::npos) << text;
+  EXPECT_NE(text.find("[BOX] answer 0 filho"), std::string::npos) << text;
+  // Without a container the box opens over the caller's own page; a kind
+  // word stays as it is.
+  EXPECT_NE(text.find("[BOX] own true <alert>"), std::string::npos) << text;
+  for (HWND box; (box = FindWindowA("VYNCC MessageBox Window", nullptr)) != nullptr;) {
+    SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    if (IsWindow(box)) break;
+  }
   CloseAndExpectZero(&program);
 }
 

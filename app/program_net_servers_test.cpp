@@ -243,4 +243,73 @@ TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
   WSACleanup();
 }
 
+// A page's TCP listener whose VYNOnTCPConnect answers VYNACTION_CANCEL
+// refuses the connection: the peer finds it closed and the page hears
+// nothing it sends; a connection the page takes stays open.
+TEST(ProgramTcpListenerTest, APageThatRefusesAConnectionClosesIt) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  ScratchFolder folder("tcprefuse");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Refuse\r\n\tid: 63\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Refuse</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var taken = 0;\r\n"
+      "function VYNOnTCPConnect(container, values) {\r\n"
+      "  taken++;\r\n"
+      "  x.VYNLog('[TCP] connect ' + taken);\r\n"
+      "  return taken == 1 ? 0x2002 : 0x2001;  // VYNACTION_CANCEL, VYNACTION_CONTINUE\r\n"
+      "}\r\n"
+      "function VYNOnTCPReceive(container, values) {\r\n"
+      "  x.VYNLog('[TCP] received ' + new VBArray(values).toArray()[1]);\r\n"
+      "}\r\n"
+      "var listener = new VBArray(x.VYNTCPStartListener(0)).toArray();\r\n"
+      "x.VYNLog('[TCP] port ' + listener[1] + ' .');\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[TCP] port ", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  const size_t at = text.find("[TCP] port ") + 11;
+  const int port = atoi(text.c_str() + at);
+  ASSERT_GT(port, 0) << text;
+  auto connect_ = [port]() {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(u_short(port));
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      closesocket(s);
+      return INVALID_SOCKET;
+    }
+    DWORD wait = 20000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
+    return s;
+  };
+  ScopedSocket refused(connect_());
+  ASSERT_TRUE(refused);
+  send(refused.get(), "first", 5, 0);
+  char byte = 0;
+  // The refused connection ends (closed or reset) without a byte, before
+  // the receive's time-out.
+  const int got = recv(refused.get(), &byte, 1, 0);
+  EXPECT_TRUE(got == 0 || (got == SOCKET_ERROR && WSAGetLastError() != WSAETIMEDOUT)) << got;
+  ScopedSocket taken(connect_());
+  ASSERT_TRUE(taken);
+  ASSERT_TRUE(program_run::WaitForText(log, "[TCP] connect 2", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  send(taken.get(), "second", 6, 0);
+  ASSERT_TRUE(program_run::WaitForText(log, "[TCP] received second", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_EQ(program_run::ReadBytes(log).find("[TCP] received first"), std::string::npos) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kRunTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(10000, &code));
+  WSACleanup();
+}
+
 }  // namespace

@@ -342,7 +342,14 @@ TEST_F(WindowsAreaPageTest, CursorOverridesAreCountedAndContainerCursorsOnlyMark
   // The last release leaves no cursor to set (the number tells that).
   Number("return ext.VYNSetWindowCursor(0, k[1])");
   EXPECT_EQ(object->overrideCount, 0);
-  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(9, k[1])"), 2);
+  // A kind that names no cursor releases one override as 0 does and
+  // leaves the view's marks alone; with none left there is nothing to set.
+  EXPECT_EQ(Number("ext.VYNSetWindowCursor(1, k[1]); return ext.VYNSetWindowCursor(1, k[1])"), 0);
+  EXPECT_EQ(Number("return ext.VYNSetWindowCursor(9, k[1])"), 0);
+  EXPECT_EQ(object->overrideCount, 1);
+  EXPECT_TRUE(GetPropA(view, "HANDCURSOR"));
+  Number("return ext.VYNSetWindowCursor(9, k[1])");
+  EXPECT_EQ(object->overrideCount, 0);
   // A container cursor marks the view and leaves the override alone.
   EXPECT_EQ(Number("return ext.VYNSetContainerCursor(2, k[1])"), 0);
   EXPECT_TRUE(GetPropA(view, "WAITCURSOR"));

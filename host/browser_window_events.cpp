@@ -68,10 +68,7 @@ std::string ArgumentText(const DISPPARAMS* params, UINT index) {
 
 // The container's own page: its event window when one is set (a page that
 // took the container's events), else its host window.
-HWND OwnPage(const ContainerPointer& container) {
-  if (container->eventWindow && IsWindow(container->eventWindow)) return container->eventWindow;
-  return container->hostWindow ? container->hostWindow : container->window;
-}
+HWND OwnPage(const ContainerPointer& container) { return VYNContainerEventWindow(container); }
 
 // Raises the page event of this stage in the container's own page (unique,
 // nobody waits), with the value itself as the argument when one is given.

@@ -158,7 +158,8 @@ bool PageTakesChild(const ContainerPointer& container, const ContainerPointer& c
   VYNArrayPushContainerObject(child, &offer);
   JSArrayInsertBool(&offer, kind.tab ? 1 : 0, kListAppend);
   JSArrayInsertBool(&offer, kind.userInitiated ? 1 : 0, kListAppend);
-  VYNDeliverAPCArgs(own, "VYNOnWBNewWindow", &offer, nullptr, kAPCUnique, nullptr, 0, nullptr, &container);
+  VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnWBNewWindow", &offer, nullptr, kAPCUnique, nullptr, 0,
+                    nullptr, &container);
   HANDLE answered = NewWindowLockEvent(lock);
   if (answered) WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &answered, kNewWindowAnswerLimitMs, own);
   VARIANT result;
@@ -178,7 +179,8 @@ ContainerPointer PageChoosesContainer(const ContainerPointer& container, const N
   JSArrayInsertBool(&offer, kind.userRequested ? 1 : 0, kListAppend);
   VARIANT answer;
   VariantInit(&answer);
-  VYNDeliverAPCArgs(container->hostWindow, "VYNOnWBNewWindow", &offer, &answer, 0, nullptr, 0, nullptr, &container);
+  VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnWBNewWindow", &offer, &answer, 0, nullptr, 0, nullptr,
+                    &container);
   ContainerPointer chosen;
   if (!VYNContainerFromVariant(&answer, &chosen) || !chosen->hostWindow || !IsWindow(chosen->hostWindow)) {
     chosen.Release();
@@ -266,8 +268,8 @@ void HandleNewWindowEvent(const ContainerPointer& container, DISPID member, DISP
   JSArrayInsertBool(&query, kind.userRequested ? 1 : 0, kListAppend);
   VARIANT answer;
   VariantInit(&answer);
-  VYNDeliverAPCArgs(container->hostWindow, "VYNOnWBNewWindowQueryParams", &query, &answer, 0, nullptr, 0, nullptr,
-                    &container);
+  VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnWBNewWindowQueryParams", &query, &answer, 0, nullptr, 0,
+                    nullptr, &container);
   ContainerPointer target;
   if (V_VT(&answer) == VT_DISPATCH && V_DISPATCH(&answer)) {
     ContainerPointer child = ChildFromAnswer(container, &answer);

@@ -35,6 +35,7 @@
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/message_box.h"
+#include "ui/window_show.h"
 
 namespace {
 
@@ -186,10 +187,15 @@ class CIBCEventSink final : public IDispatch {
   friend class ::ObjectCount;
   ~CIBCEventSink() = default;
 
+  // The container's own events go to its event window (the parent's page
+  // for a container that notifies its parent); the caller's and parent's
+  // events to their pages.
   static LONG Raise(const ContainerPointer& target, const char* name, JSARRAY* values, DWORD flags,
                     const ContainerPointer& source) {
     if (!target.IsSet()) return kAPCNotDelivered;
-    HWND window = target->hostWindow ? target->hostWindow : target->window;
+    HWND window = target.Get() == source.Get() ? VYNContainerEventWindow(target)
+                  : target->hostWindow      ? target->hostWindow
+                                            : target->window;
     return VYNDeliverAPCArgs(window, name, values, nullptr, flags, nullptr, 0, nullptr, &source);
   }
 
@@ -226,6 +232,8 @@ class CIBCEventSink final : public IDispatch {
             RemovePropA(host, "CVYNBASEBEHAVIOR::VYNRefreshDocument");
           }
         }
+        // The page is shown at the zoom of the screen's resolution.
+        VYNAdjustToScreenDPI(container);
         return;
       }
       case kEventNavigateComplete2: {

@@ -245,7 +245,7 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
     JSARRAY arguments;
     JSArrayAppendString(&arguments, url_ ? url_ : "");
     JSArrayInsertULong(&arguments, code, kListAppend);
-    HWND window = target->hostWindow ? target->hostWindow : target->window;
+    HWND window = VYNContainerEventWindow(target);
     // A page hears of its own imports while it loads.
     return VYNDeliverAPCArgs(window, "VYNOnImportFileError", &arguments, nullptr,
                              kAPCInterpretAnswer | kAPCWhileLoading,

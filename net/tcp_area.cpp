@@ -85,10 +85,10 @@ VARIANT HandleArgument(CVYNDispatchEx* handleObject) {
   return v;
 }
 
-void Deliver(HWND window, const char* name, const VARIANT* args, int count, DWORD flags) {
+LONG Deliver(HWND window, const char* name, const VARIANT* args, int count, DWORD flags) {
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
-  VYNDeliverAPCArgs(window, name, args, count, nullptr, flags, container);
+  return VYNDeliverAPCArgs(window, name, args, count, nullptr, flags, container);
 }
 
 // A reader's or accept thread's share: the handle record and one handle
@@ -206,9 +206,15 @@ DWORD WINAPI AcceptThread(void* parameter) {
     MakeVariantString(address, &args[0]);
     args[1] = Number(ntohs(peer.sin_port));
     args[2] = HandleArgument(object);
-    Deliver(window, "VYNOnTCPConnect", args, 3, 512);
+    const LONG answer = Deliver(window, "VYNOnTCPConnect", args, 3, 512);
     VariantClear(&args[0]);
-    StartReader(record, object);
+    if (answer == VYNACTION_CANCEL) {
+      // The page refused the connection: no reader, the socket is closed.
+      ForgetAccepted(record);
+      VYNCloseHandleObject(true, record);
+    } else {
+      StartReader(record, object);
+    }
     object->Release();
   }
   if (share->object) share->object->Release();

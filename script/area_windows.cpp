@@ -780,8 +780,9 @@ void SetWindowCursorMember(SystemAreaCall* call) {
   WindowPointer object;
   VYNContainerWindowObject(container, &object);
   if (!object.IsSet()) return;
+  // A kind other than 1 to 3 names no cursor: like 0 it releases one
+  // override, and it leaves the view's cursor marks alone.
   LONG kind = call->Int(0);
-  if (kind < 0 || kind > 3) return;
   VYNSetBrowserCursorProperty(ContainerWindowOf(container), kind);
   HCURSOR cursor = CursorOfKind(object->skin.Get(), kind);
   if (VYNSetWindowCursor(cursor, object->window)) call->status = kStatusNoError;

@@ -7,8 +7,11 @@
 #include "runtime/heap.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
+#include "runtime/path_resolve.h"
+#include "script/area_windows.h"
 #include "script/class_support.h"
 #include "script/handle_object.h"
+#include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/system_area.h"
 #include "ui/message_box.h"
@@ -54,10 +57,11 @@ VYNMESSAGEBOX* BoxOfHandle(const VARIANT* value) {
   return MessageBoxRecordOfWindow(reinterpret_cast<HWND>(record->value));
 }
 
-// The page's browser window of the caller's container (its host window
-// when the browser has none); null without a container.
+// The page's browser window of the container named by the first argument,
+// else of the caller's container (its host window when the browser has
+// none); null without a container.
 HWND BoxOwnerOf(SystemAreaCall* call, ContainerPointer* container) {
-  VYNGetContainerOfWindow(call->object->OwnerWindow(), container);
+  if (!VYNContainerFromVariant(call->Arg(0), container)) VYNCallerContainer(call->object, container);
   HWND host = container->IsSet() ? (*container)->hostWindow : nullptr;
   if (!host) return nullptr;
   HWND view = nullptr;
@@ -67,15 +71,22 @@ HWND BoxOwnerOf(SystemAreaCall* call, ContainerPointer* container) {
   return view ? view : host;
 }
 
+// The container object of the page the box opened over (null when it is gone).
 void AddContainerOf(SystemAreaCall* call, HWND window) {
   ContainerPointer container;
-  HWND containerWindow = window ? VYNFindContainerWindow(window) : nullptr;
+  HWND containerWindow = window && IsWindow(window) ? VYNFindContainerWindow(window) : nullptr;
   if (containerWindow) VYNGetContainerOfWindow(containerWindow, &container);
-  VARIANT value;
-  VariantInit(&value);
-  if (container.IsSet() && container->scriptObject) StoredVariant::Get(&value, container->scriptObject);
-  JSArrayAppendVariant(&call->list, &value);
-  VariantClear(&value);
+  VYNArrayPushContainerObject(container, &call->list);
+}
+
+// The image argument: a kind word ("alert", "error" ...) stays as it is; a
+// path is expanded and resolved.
+std::string BoxImage(SystemAreaCall* call, UINT position) {
+  if (call->Text(position).empty()) return std::string();
+  char* resolved = VariantToResolvedPath(call->Arg(position), 0, FALSE);
+  std::string image = resolved ? resolved : "";
+  MemFree(resolved);
+  return image;
 }
 
 void ShowBox(SystemAreaCall* call) {
@@ -84,6 +95,7 @@ void ShowBox(SystemAreaCall* call) {
   if (!owner) return;  // [2]
   std::string texts[14];
   for (UINT i = 1; i < 13; ++i) texts[i] = call->Text(i);
+  texts[11] = BoxImage(call, 11);
   const DWORD flags = static_cast<DWORD>(call->Int(4, 0));
   auto textOrNone = [&](UINT i) -> const char* { return texts[i].empty() ? nullptr : texts[i].c_str(); };
   MessageBoxRequest request;
@@ -125,7 +137,7 @@ void GetBoxInfo(SystemAreaCall* call) {
   VYNMESSAGEBOX* box = BoxOfHandle(call->Arg(0));
   if (!box) return;
   call->Succeed();
-  AddContainerOf(call, box->parent);
+  AddContainerOf(call, box->owner && IsWindow(box->owner) ? box->owner : box->parent);
   call->AddText(box->title);
   call->AddText(box->link);
   call->AddText(box->message);
@@ -150,7 +162,7 @@ void GetBoxReturnInfo(SystemAreaCall* call) {
   if (!box) return;
   VYNMessageBoxCollectInput(box->box);
   call->Succeed();
-  AddContainerOf(call, box->parent);
+  AddContainerOf(call, box->owner && IsWindow(box->owner) ? box->owner : box->parent);
   call->AddUInt(static_cast<ULONG>(box->result));
   call->AddUInt(static_cast<ULONG>(box->checkState));
   call->AddText(box->resultText ? box->resultText : "");

@@ -91,18 +91,10 @@ bool LoadPoint(HWND window, const char* name, POINT* point) {
   return true;
 }
 
-// The window that receives the container's events: its event window when
-// one is set and alive, else its host.
-HWND EventTarget(const ContainerPointer& container) {
-  if (!container.IsSet()) return nullptr;
-  if (container->eventWindow && IsWindow(container->eventWindow)) return container->eventWindow;
-  return container->hostWindow;
-}
-
 LONG RaiseFrameEvent(HWND window, const char* name, const VARIANT* args, int count, DWORD flags) {
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
-  HWND target = EventTarget(container);
+  HWND target = VYNContainerEventWindow(container);
   if (!target || container->childContainer) return kPageAnswerNoContainer;
   return VYNDeliverAPCArgs(target, name, args, count, nullptr, flags, container);
 }

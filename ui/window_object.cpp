@@ -241,6 +241,12 @@ HWND VYNFindParentContainerWindow(HWND window) {
   return nullptr;
 }
 
+HWND VYNContainerEventWindow(const ContainerPointer& container) {
+  if (!container.IsSet()) return nullptr;
+  if (container->eventWindow && IsWindow(container->eventWindow)) return container->eventWindow;
+  return container->hostWindow ? container->hostWindow : container->window;
+}
+
 void VYNGetContainerOfWindow(HWND window, ContainerPointer* out) {
   out->Release();
   if (!window) return;

@@ -238,6 +238,11 @@ HWND VYNFindContainerWindow(HWND window);
 HWND VYNFindParentContainerWindow(HWND window);
 void VYNGetContainerOfWindow(HWND window, ContainerPointer* out);
 HWND VYNGetTopContainerWindow(HWND window);
+// The window that receives a container's own events: its event window when
+// one is set and alive (a page that takes the container's events, such as
+// the parent of a container that notifies its parent), else its host
+// window (its window when it has no host). Null without a container.
+HWND VYNContainerEventWindow(const ContainerPointer& container);
 // Whether control 2000 of the window carries a container.
 bool VYNWindowHasContainer(HWND window);
 
