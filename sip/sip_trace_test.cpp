@@ -94,8 +94,12 @@ TEST(SIPTraceTest, SendingTracesTheDestinationAndWhatFailed) {
   file.close();
   DeleteFileA(path.c_str());
   std::string log = text.str();
-  EXPECT_NE(std::string::npos, log.find("Type=\"SIP:GetDestination\"")) << log;
-  EXPECT_NE(std::string::npos, log.find("\r\nOutbound=1, Destination=\"127.0.0.1\"")) << log;
+  size_t destination = log.find("Type=\"SIP:GetDestination\"");
+  ASSERT_NE(std::string::npos, destination) << log;
+  // The record's data, on the line after its head.
+  size_t data = log.find("Outbound=1, Destination=\"127.0.0.1\"", destination);
+  ASSERT_NE(std::string::npos, data) << log;
+  EXPECT_EQ(std::string::npos, log.substr(destination, data - destination).find("/>>")) << log;
   EXPECT_NE(std::string::npos,
             log.find("ResultCode=\"00000002\", ResultMessage=\"Error Resolving Destination\", Direction=\"OUT\""))
       << log;
