@@ -91,7 +91,14 @@ class PageEventSink final : public SIPEventSink {
     if (*name == '!') {
       ++name;
     } else if (!SIPGetConnectionInfo(r)->ready) {
-      LogPrintf("*** SIPInvokeEvent: This: %08X [IGNORE #2] \"%s\"", Id(r), name);
+      const SIPTransaction* based = r->base.Get();
+      const SIPConnectionBlock& own = r->connection;
+      LogPrintf(
+          "*** SIPInvokeEvent: This: %08X, Based: %08X - [IGNORE #2] \"%s\" - %d, This Host: %s:%d, Ready( "
+          "This: %d, Based: %d ), Based Connection Status: %08X",
+          Id(r), Id(based), name, static_cast<int>(own.proxySocket.get()), own.proxyHost, own.proxyPort,
+          own.ready, based ? based->connection.ready : 0,
+          static_cast<unsigned>(based ? based->connection.flags : 0));
       return kSIPActionIgnore;
     }
     if (strcmp(name, "VYNOnSIPHoldChange") == 0 && JSArrayCount(arguments) == 0) {

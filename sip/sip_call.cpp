@@ -999,7 +999,14 @@ int SIPHangUp(const SIPTransactionHolder& call) {
 int SIPFinalizeCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   if (!entry) return 0;
-  if (entry->ringing) return SIPRefuseCall(call, status >= 300 && status < 700 ? status : 486);
+  if (entry->ringing) {
+    // A refusal answers with the final error the page gave; a status that
+    // names none (0, a success) answers 480 "Temporarily Unavailable".
+    int code = status >= 300 && status < 700 ? status : 480;
+    if (!SIPRefuseCall(call, code)) return 0;
+    call->lastError = code;
+    return 1;
+  }
   if (entry->established) return SIPHangUp(call);
   if (!entry->incoming) return SIPCancelCall(call);
   return 0;

@@ -1289,4 +1289,23 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+// The page refuses a ringing call (RefuseInvite) with a status that names
+// no error: the caller gets 480 and the call's last error is 480.
+TEST_F(SIPCallTest, RingingCallRefusedWithoutAnErrorStatusIsAnswered480) {
+  for (int status : {0, 200}) {
+    SCOPED_TRACE(status);
+    SIPTransactionHolder refused;
+    std::string out = RunCallingPeer("incoming-call-refused-here-480.xml", "", [&] {
+      SIPTransactionHolder ringing[4];
+      if (!refused.IsSet() && SIPRingingCalls(ringing, 4) == 1 && SIPFinalizeCall(ringing[0], status) == 1) {
+        refused = ringing[0];
+      }
+    });
+    EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+    ASSERT_TRUE(refused.IsSet()) << sink_.All();
+    EXPECT_EQ(480, refused->lastError);
+    sink_.Clear();
+  }
+}
+
 }  // namespace

@@ -121,11 +121,13 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
   if (SIPIsTransactionOpen(account)) {
     int expires = SIPGetContactExpires(account.Get(), response);
     c->expiry = expires >= 0 ? expires : account->profile.registerExpiration;
-    c->registeredTick = GetTickCount64();
     SIPWakeKeepAlive(account.Get());  // the refresh is due from the new grant on
     if (c->flags & kSIPConnectionRegistered) {
       Raise(account, "VYNOnSIPReRegister", 1);
     } else {
+      // Renewals are timed from here (the keep-alive thread's start) and
+      // from each renewal sent, not from the answers' arrival.
+      c->registeredTick = GetTickCount64();
       c->ready = 1;
       if (!(c->flags & kSIPConnectionRemoteConnected)) {
         c->flags |= kSIPConnectionRemoteConnected;
@@ -534,10 +536,11 @@ DWORD WINAPI ListenerThread(void* parameter) {
   return 0;
 }
 
-// Re-registers before the granted expiry runs out and, with NATKeepAlive
-// above 0, sends the keep-alive datagram that often (0 means off). Sleeps
-// until the first of the two is due; a new grant or keep-alive setting
-// wakes it to look again.
+// Re-registers a tenth of the granted expiry before it runs out and, with
+// NATKeepAlive above 0, sends the keep-alive datagram that often (0 means
+// off: a datagram on every pass would flood the proxy). Sleeps until the
+// first of the two is due; a new grant or keep-alive setting wakes it to
+// look again.
 DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
@@ -548,16 +551,14 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
     if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, wait) == WAIT_OBJECT_0 || c->stopping) break;
     ULONGLONG now = GetTickCount64();
     ULONGLONG next = INFINITE;  // milliseconds until the next thing due
-    if ((c->flags & kSIPConnectionRegistered) && c->expiry > 0) {
-      // Half the expiry for short ones, 30 s before the end for long ones.
-      ULONGLONG expiry = static_cast<ULONGLONG>(c->expiry) * 1000;
-      ULONGLONG ahead = expiry / 2 < 30000 ? expiry / 2 : 30000;
-      if (now - c->registeredTick >= expiry - ahead) {
+    const long long renewAfter = SIPReRegisterDelay(c->expiry);
+    if ((c->flags & kSIPConnectionRegistered) && renewAfter >= 0) {
+      if (now - c->registeredTick > static_cast<ULONGLONG>(renewAfter)) {
         c->registeredTick = now;  // once per period, whatever the answer
         InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
         if (c->listenerWake) SetEvent(c->listenerWake.get());
       }
-      next = std::min<ULONGLONG>(next, c->registeredTick + expiry - ahead - now);
+      next = std::min<ULONGLONG>(next, c->registeredTick + static_cast<ULONGLONG>(renewAfter) + 1 - now);
     }
     int keepAlive = account->profile.natKeepAlive;
     if (keepAlive > 0) {
@@ -759,6 +760,12 @@ std::string SIPStatelessResponse(const char* request, int code, const char* reas
   }
   text += "Content-Length: 0\r\n\r\n";
   return text;
+}
+
+long long SIPReRegisterDelay(int expirySeconds) {
+  if (expirySeconds <= 0) return -1;
+  int margin = expirySeconds / 10 > 1 ? expirySeconds / 10 : 1;
+  return static_cast<long long>(expirySeconds - margin) * 1000;
 }
 
 int SIPGetContactExpires(SIPTransaction* account, const char* response) {

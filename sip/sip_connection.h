@@ -100,6 +100,11 @@ SIPTransactionHolder SIPSendOPTIONS(const SIPTransactionHolder& account, const c
 // Seconds granted by a REGISTER answer (normalised text): the expires
 // parameter of our Contact, else the Expires header; -1 when neither.
 int SIPGetContactExpires(SIPTransaction* account, const char* response);
+// Milliseconds after a registration (or its last renewal) at which the
+// REGISTER is renewed for a binding of the given seconds: a tenth of them
+// before it runs out (at least one second). -1 for a binding of 0 seconds
+// or less, which is not renewed.
+long long SIPReRegisterDelay(int expirySeconds);
 
 // Answers a request held in its record (the record's fields build the
 // answer; a To tag is added to final answers) and sends it back to where

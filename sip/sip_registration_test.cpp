@@ -133,6 +133,17 @@ TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {
   EXPECT_EQ(401, bob->connection.errorCode);
 }
 
+// A binding is renewed a tenth of its time before it runs out, at least a
+// second before; one of 0 seconds is not renewed.
+TEST(SIPReRegisterDelayTest, RenewsATenthBeforeTheBindingRunsOut) {
+  const struct {
+    int seconds;
+    long long milliseconds;
+  } kCases[] = {{3600, 3240000}, {60, 54000}, {19, 18000}, {10, 9000}, {2, 1000},
+                {1, 0},          {0, -1},     {-5, -1}};
+  for (const auto& c : kCases) EXPECT_EQ(c.milliseconds, SIPReRegisterDelay(c.seconds)) << c.seconds;
+}
+
 TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   bob->profile.registerExpiration = 2;

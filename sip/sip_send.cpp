@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/process_log.h"
@@ -174,8 +175,11 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
   LogPrintf("SIPGetDestination: SIP: %08X, Outbound=%X, Destination=\"%s\" %s:%d", Id(record),
             SIPGetProfile(record)->outbound, host.c_str(), DottedAddress(found).c_str(),
             destinationPort);
-  SIPTraceRecord("SIP:GetDestination", "Destination=\"" + host + "\"", std::string(), 0, "",
-                 kSIPTraceOut, DottedAddress(found).c_str(), destinationPort, holder);
+  char outbound[16];
+  snprintf(outbound, sizeof(outbound), "%X", static_cast<unsigned>(SIPGetProfile(record)->outbound));
+  SIPTraceRecord("SIP:GetDestination",
+                 std::string("Outbound=") + outbound + ", Destination=\"" + host + "\"", std::string(),
+                 0, "", kSIPTraceOut, DottedAddress(found).c_str(), destinationPort, holder);
   *address = found;
   return found ? 1 : 0;
 }
@@ -203,6 +207,8 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
   int port = 0;
   if (!SIPGetDestination(holder, &address, &port)) {
     LogPrintf("Error Resolving Destination VYNSIP[ %08X ]", Id(record));
+    SIPTraceRecord("SIP:Message", text, std::string(), 2, "Error Resolving Destination", kSIPTraceOut,
+                   DottedAddress(address).c_str(), port, holder);
     SIPRaiseTransactionError(holder, 484);
     SetLastError(static_cast<DWORD>(-1));
     return false;
@@ -230,7 +236,8 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
   record->lastSentText.Assign(wire.c_str());
   const char* word = SIPIsResponseText(wire.c_str()) ? "Response" : "Request";
   std::string where = DottedAddress(address) + ":" + std::to_string(port);
-  SIPTraceRecord("SIP:Message", wire, std::string(), static_cast<unsigned>(error), "", kSIPTraceOut,
+  SIPTraceRecord("SIP:Message", wire, std::string(), static_cast<unsigned>(error),
+                 error ? "Error Sending VYNSIP Message" : "", kSIPTraceOut,
                  DottedAddress(address).c_str(), port, holder);
   if (error) {
     int code = IsSocketDisconnectError(error) ? 302 : 2;

@@ -2,7 +2,12 @@
 // texts written as they are.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "runtime/process_log.h"
+#include "sip/sip_send.h"
 
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
@@ -61,6 +66,43 @@ TEST(SIPTraceTest, EventsAndAlertsNameNoAddresses) {
                                      account.Get());
   EXPECT_NE(std::string::npos, address.find("Source=\"10.0.0.9:8000\""));
   EXPECT_FALSE(SIPTraceRecord("SIP:Event", "", "", 0, "", "", nullptr, 0, SIPTransactionHolder()));
+}
+
+// What sending writes into the process log: the destination chosen with
+// the account's Outbound word, and a message that has no destination traced
+// with its result.
+TEST(SIPTraceTest, SendingTracesTheDestinationAndWhatFailed) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof(folder), folder);
+  std::string path = std::string(folder) + "vyncc-sip-send-trace-" + std::to_string(GetCurrentProcessId()) + ".log";
+  ASSERT_EQ(1, LogOpen(GetProcessLog(), path.c_str(), TRUE));
+  SIPTransactionHolder account = MakeAccount();
+  account->profile.testOptions = 2;  // nothing reaches the network
+  account->profile.outbound = 1;
+  SIPTransactionHolder request = SIPNewTransaction(account);
+  std::string wire = WithMandatoryHeaders("OPTIONS sip:bob@127.0.0.1:5099 SIP/2.0\r\n\r\n");
+  ASSERT_TRUE(ParseInto(wire, request).IsSet());
+  request->outgoingMessage.Assign(wire.c_str());
+  EXPECT_TRUE(SendSIPMessage(request, 0));
+  // A request of another version has no destination.
+  SIPCopyField(request->fields.version, "SIP/2.1");
+  EXPECT_FALSE(SendSIPMessage(request, 0));
+  LogClose(GetProcessLog());
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  file.close();
+  DeleteFileA(path.c_str());
+  std::string log = text.str();
+  size_t destination = log.find("Type=\"SIP:GetDestination\"");
+  ASSERT_NE(std::string::npos, destination) << log;
+  // The record's data, on the line after its head.
+  size_t data = log.find("Outbound=1, Destination=\"127.0.0.1\"", destination);
+  ASSERT_NE(std::string::npos, data) << log;
+  EXPECT_EQ(std::string::npos, log.substr(destination, data - destination).find("/>>")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("ResultCode=\"00000002\", ResultMessage=\"Error Resolving Destination\", Direction=\"OUT\""))
+      << log;
 }
 
 }  // namespace

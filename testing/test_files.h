@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "runtime/scoped_handle.h"
@@ -41,4 +42,34 @@ inline bool ReadTestFile(const std::string& path, std::string* bytes) {
   DWORD read = 0;
   BOOL ok = size == 0 || ReadFile(file.get(), &(*bytes)[0], size, &read, nullptr);
   return ok && read == size;
+}
+
+// Writes a bottom-up 24-bit BMP file of the size, each pixel the colour the
+// function gives for (x, y) counted from the top-left; true when written.
+inline bool WriteTestBitmap(const std::string& path, LONG width, LONG height,
+                            const std::function<COLORREF(LONG x, LONG y)>& color) {
+  const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  std::string bytes(offset + row * height, '\0');
+  BITMAPFILEHEADER* file = reinterpret_cast<BITMAPFILEHEADER*>(&bytes[0]);
+  file->bfType = 0x4D42;
+  file->bfSize = static_cast<DWORD>(bytes.size());
+  file->bfOffBits = offset;
+  BITMAPINFOHEADER* info = reinterpret_cast<BITMAPINFOHEADER*>(&bytes[sizeof(BITMAPFILEHEADER)]);
+  info->biSize = sizeof(BITMAPINFOHEADER);
+  info->biWidth = width;
+  info->biHeight = height;
+  info->biPlanes = 1;
+  info->biBitCount = 24;
+  BYTE* pixels = reinterpret_cast<BYTE*>(&bytes[offset]);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      COLORREF c = color(x, height - 1 - y);
+      BYTE* p = pixels + y * row + x * 3;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    }
+  }
+  return WriteTestFile(path, bytes);
 }

@@ -1,12 +1,14 @@
 // The audio scope's analyser and spectrum bars (see audio_scope.h).
 #include "ui/audio_scope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "runtime/audio_levels.h"
 #include "runtime/scoped_handle.h"
 #include "ui/skin_draw.h"
+#include "ui/skin_image.h"
 
 namespace {
 
@@ -17,7 +19,62 @@ constexpr LONG kMaxBars = 8192;
 
 LONG AtLeastOne(LONG value) { return value < 1 ? 1 : value; }
 
+// A loaded bitmap of a holder, or null.
+HBITMAP BitmapOf(const LockedSharedPointer<GdiObjectRecord>& image) {
+  return image.IsSet() && image->handle && image->width > 0 && image->height > 0
+             ? static_cast<HBITMAP>(image->handle)
+             : nullptr;
+}
+
+// Copies a part of a bitmap to the DC (SRCCOPY).
+void CopyFromBitmap(HDC dc, LONG x, LONG y, LONG width, LONG height, HBITMAP bitmap, LONG sourceX,
+                    LONG sourceY) {
+  if (width <= 0 || height <= 0) return;
+  ScopedBitmapDC memory(dc, bitmap);
+  if (!memory) return;
+  BitBlt(dc, x, y, width, height, memory.get(), sourceX, sourceY, SRCCOPY);
+}
+
+// Tiles the bitmap over the rectangle from its top-left corner.
+void TileBitmap(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image) {
+  HBITMAP bitmap = BitmapOf(image);
+  if (!bitmap) return;
+  for (LONG x = box.left; x < box.right; x += image->width) {
+    for (LONG y = box.top; y < box.bottom; y += image->height) {
+      CopyFromBitmap(dc, x, y, std::min(image->width, box.right - x), std::min(image->height, box.bottom - y),
+                     bitmap, 0, 0);
+    }
+  }
+}
+
+void LoadScopeBitmap(const std::string& path, std::string* loadedPath,
+                     LockedSharedPointer<GdiObjectRecord>* image) {
+  if (path.empty()) {
+    loadedPath->clear();
+    image->Release();
+    return;
+  }
+  if (path == *loadedPath && BitmapOf(*image)) return;
+  *loadedPath = path;
+  image->Release();
+  SKINLoadImage(path.c_str(), image, 32, nullptr, nullptr);
+}
+
 }  // namespace
+
+int AudioScopeLoadBitmaps(AudioSpectrumData* analyser, const std::string& back, const std::string& power,
+                          const std::string& peak) {
+  if (!analyser) return 0;
+  SectionLock guard(analyser->lock);
+  LoadScopeBitmap(back, &analyser->backPath, &analyser->backImage);
+  LoadScopeBitmap(power, &analyser->powerPath, &analyser->powerImage);
+  LoadScopeBitmap(peak, &analyser->peakPath, &analyser->peakImage);
+  if (BitmapOf(analyser->powerImage)) {
+    analyser->barWidth = analyser->powerImage->width;
+    analyser->barHeight = analyser->powerImage->height;
+  }
+  return 1;
+}
 
 void AudioScopeDefaults(AudioSpectrumData* analyser, LONG width, LONG height) {
   if (!analyser) return;
@@ -30,6 +87,8 @@ void AudioScopeDefaults(AudioSpectrumData* analyser, LONG width, LONG height) {
   analyser->barWidth = AtLeastOne(height / 10);
   analyser->barHeight = AtLeastOne(height);
   analyser->barSeparation = AtLeastOne(height / 50);
+  analyser->barGridHeight = AtLeastOne(height / 50);
+  analyser->barGridSeparation = AtLeastOne(height / 50);
   analyser->sampleWidth = analyser->sampleRate / 100;
 }
 
@@ -93,6 +152,7 @@ void BuildBandTable(AudioSpectrumData* a, LONG bins) {
 int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
   if (!a || !dc) return 0;
   SectionLock guard(a->lock);
+  TileBitmap(dc, RECT{0, 0, element.right - element.left, element.bottom - element.top}, a->backImage);
   if (a->runCount > 0 && a->mode == 1) {
     AudioScopePaintTrace(a, dc, element);
     return 0;
@@ -151,7 +211,10 @@ int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
       LONG y = a->barHeight - barHeight;
       LONG x = base + a->barWidth * i;
       LONG right = x + a->barWidth - a->barSeparation;
-      if (!a->onlyPaintPeaks) {
+      HBITMAP power = BitmapOf(a->powerImage);
+      if (!a->onlyPaintPeaks && power) {
+        CopyFromBitmap(dc, x, y, a->barWidth, height, power, 0, y);
+      } else if (!a->onlyPaintPeaks) {
         RECT box = a->flip ? RECT{x, 0, right, height - y} : RECT{x, y, right, height};
         FillRect(dc, &box, static_cast<HBRUSH>(barBrush.get()));
       }
@@ -168,6 +231,10 @@ int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
         }
         LONG top = p - a->peakSeparation;
         if (top < 0) top = 0;
+        if (HBITMAP peakBitmap = BitmapOf(a->peakImage)) {
+          CopyFromBitmap(dc, x, top, a->peakImage->width, a->peakHeight, peakBitmap, 0, top);
+          continue;
+        }
         RECT box = a->flip ? RECT{x, a->barHeight - top - a->peakHeight, right, a->barHeight - top}
                            : RECT{x, top, right, top + a->peakHeight};
         FillRect(dc, &box, static_cast<HBRUSH>(peakBrush.get()));

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/locks.h"
+#include "runtime/records.h"
 #include "ui/fft.h"
 
 struct AudioSpectrumData {
@@ -38,6 +40,9 @@ struct AudioSpectrumData {
   LONG barWidth = 1;
   LONG barHeight = 1;
   LONG barSeparation = 1;
+  LONG barGridHeight = 1;
+  LONG barGridSeparation = 1;
+  LONG usesBlend = 0;
   LONG paintPeaks = 1;
   LONG onlyPaintPeaks = 0;
   LONG flip = 0;
@@ -53,6 +58,11 @@ struct AudioSpectrumData {
   double traceScale = 0;
   double traceCentre = 0;
   double traceGain = 0;
+  // Bitmaps (32-bit): the background tiled under the bars, the power bitmap
+  // whose columns are the bars, the peak bitmap of the peaks; each with the
+  // path it was loaded from (empty holders when none).
+  std::string backPath, powerPath, peakPath;
+  LockedSharedPointer<GdiObjectRecord> backImage, powerImage, peakImage;
   // Buffers (made by AudioScopeSetup).
   std::vector<BYTE> samples;      // sampleWidth bytes
   std::unique_ptr<SpectrumFFT> fft;
@@ -65,6 +75,12 @@ struct AudioSpectrumData {
   LONG binCount = -1;
 };
 
+// Loads the scope's bitmaps from the paths (each only when its path is not
+// empty and differs from the one loaded): the background, the power bitmap
+// (whose width and height become the bar width and height) and the peak
+// bitmap. An empty path lets its bitmap go. 1.
+int AudioScopeLoadBitmaps(AudioSpectrumData* analyser, const std::string& back,
+                          const std::string& power, const std::string& peak);
 // Rounds sizes to powers of two and (re)makes every buffer for the
 // settings; levels, peaks and the band table start cleared. 1.
 int AudioScopeSetup(AudioSpectrumData* analyser);

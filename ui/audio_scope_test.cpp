@@ -174,3 +174,59 @@ TEST(AudioScopeTraceTest, TracesTheWaveAndTurnsALoudOneDown) {
   AudioScopePaint(&a, canvas.dc(), element);
   EXPECT_EQ(canvas.Rgb(50, 30), 0u);
 }
+
+// The scope's bitmaps: the background tiled over the element, bars cut from
+// the power bitmap (whose size the bars take, whatever the bar settings
+// said) and peaks from the peak bitmap.
+TEST(AudioScopeTest, BitmapsPaintTheBackgroundTheBarsAndThePeaks) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string base = std::string(temp) + "vyncc_scope_" + std::to_string(GetCurrentProcessId());
+  const std::string back = base + "_back.bmp", power = base + "_power.bmp", peak = base + "_peak.bmp";
+  // A background of two colours in 8 x 8 tiles, a power bitmap 4 wide and
+  // 60 high in blue, a peak bitmap in yellow.
+  ASSERT_TRUE(WriteTestBitmap(back, 8, 8, [](LONG x, LONG) { return x < 4 ? RGB(40, 40, 40) : RGB(80, 80, 80); }));
+  ASSERT_TRUE(WriteTestBitmap(power, 4, 60, [](LONG, LONG) { return RGB(0, 0, 255); }));
+  ASSERT_TRUE(WriteTestBitmap(peak, 4, 60, [](LONG, LONG) { return RGB(255, 255, 0); }));
+
+  AudioSpectrumData scope;
+  MakeScope(&scope);
+  scope.barWidth = 9;
+  scope.barHeight = 7;
+  scope.paintPeaks = 1;
+  ASSERT_EQ(1, AudioScopeLoadBitmaps(&scope, back, power, peak));
+  EXPECT_EQ(4, scope.barWidth);
+  EXPECT_EQ(60, scope.barHeight);
+
+  // Stopped: only the background, tiled from the top-left corner.
+  const RECT element = {0, 0, 80, 60};
+  scope.runCount = 0;
+  SkinCanvas still(80, 60, kBlack);
+  AudioScopePaint(&scope, still.dc(), element);
+  EXPECT_EQ(0x282828u, still.Rgb(1, 1));
+  EXPECT_EQ(0x505050u, still.Rgb(5, 1));
+  EXPECT_EQ(0x282828u, still.Rgb(9, 57));
+  EXPECT_EQ(0x505050u, still.Rgb(77, 30));
+
+  scope.runCount = 1;
+  std::vector<BYTE> tone = Tone(1000, 256, 1000);
+  AudioScopeFeed(&scope, tone.data(), tone.size());
+  SkinCanvas canvas(80, 60, kBlack);
+  AudioScopePaint(&scope, canvas.dc(), element);
+  LONG blue = 0, yellow = 0;
+  for (LONG x = 0; x < 80; ++x) {
+    for (LONG y = 0; y < 60; ++y) {
+      if (canvas.Rgb(x, y) == 0x0000FF) ++blue;
+      if (canvas.Rgb(x, y) == 0xFFFF00) ++yellow;
+    }
+  }
+  EXPECT_GT(blue, 10);
+  EXPECT_GT(yellow, 0);
+
+  // An empty path lets its bitmap go: the bars are filled again.
+  ASSERT_EQ(1, AudioScopeLoadBitmaps(&scope, "", "", ""));
+  EXPECT_FALSE(scope.powerImage.IsSet() && scope.powerImage->handle);
+  DeleteFileA(back.c_str());
+  DeleteFileA(power.c_str());
+  DeleteFileA(peak.c_str());
+}

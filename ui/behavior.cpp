@@ -1341,6 +1341,9 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
     a->barWidth = number(L"ASBarWidth", a->barWidth);
     a->barHeight = number(L"ASBarHeight", a->barHeight);
     a->barSeparation = number(L"ASBarSeparation", a->barSeparation);
+    a->barGridHeight = number(L"ASBarGridHeight", a->barGridHeight);
+    a->barGridSeparation = number(L"ASBarGridSeparation", a->barGridSeparation);
+    a->usesBlend = ElementPropertyBool(element, L"ASUsesBlend", false) ? 1 : 0;
     a->paintPeaks = ElementPropertyBool(element, L"ASPaintPeaks", true) ? 1 : 0;
     a->onlyPaintPeaks = ElementPropertyBool(element, L"ASOnlyPaintPeaks", false) ? 1 : 0;
     a->flip = ElementPropertyBool(element, L"ASFlip", false) ? 1 : 0;
@@ -1352,6 +1355,13 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
     a->barColor = color(L"ASBarColor", line);
     a->peakColor = color(L"ASPeakColor", line);
   }
+  // The bitmaps; a power bitmap's size is the bars' whatever ASBarWidth and
+  // ASBarHeight say.
+  auto path = [&](const wchar_t* name) {
+    std::wstring text;
+    return ElementPropertyText(element, name, &text) ? NarrowText(text) : std::string();
+  };
+  AudioScopeLoadBitmaps(a, path(L"ASBackBitmap"), path(L"ASPowerBitmap"), path(L"ASPeakBitmap"));
   std::wstring type;
   scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? NarrowText(type) : "BOTH";
   AudioScopeSetup(a);

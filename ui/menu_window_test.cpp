@@ -393,30 +393,7 @@ std::string WriteStripBitmap() {
   char temp[MAX_PATH + 1] = {};
   GetTempPathA(MAX_PATH, temp);
   const std::string path = std::string(temp) + "vyncc_menu_strip_" + std::to_string(GetCurrentProcessId()) + ".bmp";
-  const LONG width = 160, height = 16;
-  const DWORD row = width * 3;
-  std::string bytes(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + row * height, '\0');
-  BITMAPFILEHEADER* file = reinterpret_cast<BITMAPFILEHEADER*>(&bytes[0]);
-  file->bfType = 0x4D42;
-  file->bfSize = static_cast<DWORD>(bytes.size());
-  file->bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  BITMAPINFOHEADER* info = reinterpret_cast<BITMAPINFOHEADER*>(&bytes[sizeof(BITMAPFILEHEADER)]);
-  info->biSize = sizeof(BITMAPINFOHEADER);
-  info->biWidth = width;
-  info->biHeight = height;
-  info->biPlanes = 1;
-  info->biBitCount = 24;
-  BYTE* pixels = reinterpret_cast<BYTE*>(&bytes[file->bfOffBits]);
-  for (LONG y = 0; y < height; ++y) {
-    for (LONG x = 0; x < width; ++x) {
-      COLORREF color = kStripColors[x / 16];
-      BYTE* p = pixels + y * row + x * 3;
-      p[0] = GetBValue(color);
-      p[1] = GetGValue(color);
-      p[2] = GetRValue(color);
-    }
-  }
-  EXPECT_TRUE(WriteTestFile(path, bytes)) << path;
+  EXPECT_TRUE(WriteTestBitmap(path, 160, 16, [](LONG x, LONG) { return kStripColors[x / 16]; })) << path;
   return path;
 }
 
