@@ -54,3 +54,31 @@ TEST_F(BehaviorWindowStatePageTest, TheWindowOfADisabledElementTakesNoInput) {
   }
   ClosePage(window);
 }
+
+// At document-ready every behaviour but the page's base element and a
+// container tells its element "VYNOnInterfaceReady" once (a container does
+// when its window is there).
+TEST_F(BehaviorWindowStatePageTest, InterfaceReadyReachesTheElementsOfEveryKindButTheBase) {
+  folder_.Write("ready.htm",
+                "<html><head><title>Interface ready</title></head><body>\r\n"
+                "<div id=\"base\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n"
+                "<div id=\"b1\" style=\"behavior: url(#default#VYNButton); width: 20px; height: 20px\"></div>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 40px; width: 200px; "
+                "height: 100px\"></div>\r\n"
+                "<div id=\"d1\" style=\"behavior: url(#default#VYNDummy)\"></div>\r\n"
+                "<script type=\"text/javascript\">\r\n"
+                "var ready = [];\r\n"
+                "function mark(id) { document.getElementById(id).VYNOnInterfaceReady = function() { ready.push(id); }; }\r\n"
+                "mark('base'); mark('b1'); mark('l1'); mark('d1');\r\n"
+                "</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("ready.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Interface ready");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return ready.sort().join(',')") == L"b1,d1,l1"; }, 5000))
+      << EvaluateText(window, "return ready.join(',')");
+  // Once only.
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(EvaluateText(window, "return ready.sort().join(',')"), L"b1,d1,l1");
+  ClosePage(window);
+}
