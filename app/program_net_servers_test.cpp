@@ -176,15 +176,25 @@ TEST_F(ProgramServersTest, HttpServerNamesTheApplication) {
   EXPECT_NE(head.find("\nServer:Servers 2.5.1\n"), std::string::npos) << head;
 }
 
+// A page's VYNHTTP object against a server of the host: a scratch folder
+// for the page and a free port for the server.
+class ProgramHttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    port = FreeTcpPort();
+    ASSERT_NE(0, port);
+  }
+  void TearDown() override { WSACleanup(); }
+  ScratchFolder folder{"httpclient"};
+  int port = 0;
+};
+
 // A page's VYNHTTP object, whose WinINet runs in its asynchronous mode,
 // fetches from Python's file server: a file whole, and a missing one with
 // the status the server gave.
-TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  ScratchFolder folder("httpclient");
-  const int port = FreeTcpPort();
-  ASSERT_NE(0, port);
+TEST_F(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
   program_run::WriteBytes(folder / "served.txt", "fetched through the status callback");
   std::string pid;
   ASSERT_TRUE(host_tools::RunHostShell("cd '" + host_tools::UnixPathOf(folder.Path()) +
@@ -230,18 +240,12 @@ TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
   ASSERT_EQ(lines.size(), 2u) << log;
   EXPECT_EQ(lines[0], "served.txt 0 0 200 35 [fetched through the status callback]");
   EXPECT_EQ(lines[1].compare(0, 19, "missing.txt 0 0 404"), 0) << lines[1];
-  WSACleanup();
 }
 
 // A VYNHTTP request whose page sets no UserAgent names the container's
 // version and the application (the definition file's name and version) in
 // its agent text, as the server sees it.
-TEST(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  ScratchFolder folder("httpagent");
-  const int port = FreeTcpPort();
-  ASSERT_NE(0, port);
+TEST_F(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
   const std::string script =
       host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/http-client-server.py");
   std::string out, pid;
@@ -268,7 +272,6 @@ TEST(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
   const std::vector<std::string> lines = program_run::PageLines(log);
   ASSERT_EQ(lines.size(), 1u) << log;
   EXPECT_EQ(lines[0], "200 [Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; Agent Page 4.0.7;)]");
-  WSACleanup();
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
         if (result) {
           VariantInit(result);
           ContainerPageHost* host = GetContainerPageHost();
-          IDispatch* object = state && state->child.IsSet() && host ? host->ContainerScriptObject(state->child) : nullptr;
+          IDispatch* object =
+              state && state->child.IsSet() && host ? host->ContainerScriptObject(state->child) : nullptr;
           if (object) {
             V_VT(result) = VT_DISPATCH;
             V_DISPATCH(result) = object;
