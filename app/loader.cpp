@@ -15,6 +15,7 @@
 #include "media/voice_channel.h"
 #include "net/ipc_message.h"
 #include "net/main_window.h"
+#include "net/net_install.h"
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/signature.h"
@@ -178,6 +179,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
   CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
   CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
+  SetNetworkApplication(settings.name, settings.version);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
   char version[sizeof(settings.version)];

@@ -345,4 +345,40 @@ TEST(PageDomProcess, APageInQuirksModeIsLaidOutWithTheQuirks) {
   ExpectCases(RunPage(folder), cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Element behaviours in the started program: every kind but the base element
+// and a container tells its element VYNOnInterfaceReady, and a container
+// element's object names its container and the style given to its pages.
+TEST(PageDomProcess, BehavioursTellTheirElementsTheyAreReady) {
+  ScratchFolder folder("ready");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Ready\r\n\tid: 17\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Ready</title></head><body>\r\n"
+      "<div id=\"b1\" style=\"behavior: url(#default#VYNButton); width: 20px; height: 20px\"></div>\r\n"
+      "<div id=\"base\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n"
+      "<div id=\"c1\" Name=\"c1\" LoaderCSS=\"P{ color: red; }\" style=\"behavior: url(#default#VYNContainer); "
+      "width: 100px; height: 60px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, ready = [], tries = 0;\r\n"
+      "function mark(id) {\r\n"
+      "  document.getElementById(id).VYNOnInterfaceReady = function() { ready.push(id); };\r\n"
+      "}\r\n"
+      "mark('b1'); mark('base'); mark('c1');\r\n"
+      "function report() {\r\n"
+      "  var c = document.getElementById('c1');\r\n"
+      "  if ((ready.length < 2 || typeof c.TopMost != 'boolean') && ++tries < 200) {\r\n"
+      "    window.setTimeout(report, 25);\r\n"
+      "    return;\r\n"
+      "  }\r\n"
+      "  var id = c.VYNId ? c.VYNId.Name : 'none';\r\n"
+      "  x.VYNLog('[PAGE] ' + ready.sort().join(',') + ' [' + c.LoaderCSS + '] ' + id);\r\n"
+      "  x.VYNCCExit(0);\r\n"
+      "}\r\n"
+      "window.onload = report;\r\n"
+      "</script></body></html>\r\n");
+  const std::vector<std::string> lines = program_run::PageLines(program_run::RunPageToEnd(folder, 60000));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "b1,c1 [P{ color: red; }] c1");
+}
+
 }  // namespace

@@ -72,7 +72,8 @@ class ProgramServersTest : public ::testing::Test {
     ASSERT_NE(0, wsPort_);
     ASSERT_NE(0, httpPort_);
     log_ = folder_ / "run.log";
-    program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Servers\r\n\tid: 61\r\n");
+    program_run::WriteBytes(folder_ / "main.def",
+                            "application\r\n\tname: Servers\r\n\tversion: 2.5.1\r\n\tid: 61\r\n");
     program_run::WriteBytes(folder_ / "main.htm", ServersPage(wsPort_, httpPort_));
     ASSERT_TRUE(program_.Start("log(" + log_ + ") " + Quoted(folder_ / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(log_, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log_);
@@ -186,15 +187,35 @@ TEST_F(ProgramServersTest, HttpPageReadsAChunkedBodyWhole) {
   EXPECT_NE(log.find("[PAGE] request POST /upload HTTP/1.1 of 14 characters"), std::string::npos) << log;
 }
 
+// The page's HTTP server names the application (the definition file's name
+// and version) in its Server header.
+TEST_F(ProgramServersTest, HttpServerNamesTheApplication) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + "/named";
+  std::string head;
+  ASSERT_TRUE(host_tools::RunHostShell("curl -sS -D - -o /dev/null '" + url + "' 2>&1 | tr -d '\\r'", &head));
+  EXPECT_NE(head.find("HTTP/1.1 200 OK\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\nServer:Servers 2.5.1\n"), std::string::npos) << head;
+}
+
+// A page's VYNHTTP object against a server of the host: a scratch folder
+// for the page and a free port for the server.
+class ProgramHttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    port = FreeTcpPort();
+    ASSERT_NE(0, port);
+  }
+  void TearDown() override { WSACleanup(); }
+  ScratchFolder folder{"httpclient"};
+  int port = 0;
+};
+
 // A page's VYNHTTP object, whose WinINet runs in its asynchronous mode,
 // fetches from Python's file server: a file whole, and a missing one with
 // the status the server gave.
-TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  ScratchFolder folder("httpclient");
-  const int port = FreeTcpPort();
-  ASSERT_NE(0, port);
+TEST_F(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
   program_run::WriteBytes(folder / "served.txt", "fetched through the status callback");
   std::string pid;
   ASSERT_TRUE(host_tools::RunHostShell("cd '" + host_tools::UnixPathOf(folder.Path()) +
@@ -240,7 +261,38 @@ TEST(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
   ASSERT_EQ(lines.size(), 2u) << log;
   EXPECT_EQ(lines[0], "served.txt 0 0 200 35 [fetched through the status callback]");
   EXPECT_EQ(lines[1].compare(0, 19, "missing.txt 0 0 404"), 0) << lines[1];
-  WSACleanup();
+}
+
+// A VYNHTTP request whose page sets no UserAgent names the container's
+// version and the application (the definition file's name and version) in
+// its agent text, as the server sees it.
+TEST_F(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
+  const std::string script =
+      host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/http-client-server.py");
+  std::string out, pid;
+  host_tools::RunHostShell("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" +
+                               host_tools::UnixPathOf(folder.Path()) + "' >/dev/null 2>&1 &",
+                           &out);
+  for (int i = 0; i < 1000 && !(host_tools::ReadWholeFile(folder / "ready", &pid) && !pid.empty()); i++) Sleep(10);
+  ASSERT_FALSE(pid.empty());
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Agent Page\r\n\tversion: 4.0.7\r\n\tid: 63\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Agent</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var h = new VYNHTTP();\r\n"
+      "h.Open('GET', 'http://127.0.0.1:" + std::to_string(port) + "/agent');\r\n"
+      "var r = h.Send('', 5);\r\n"  // asynchronous, waiting for the whole response
+      "x.VYNLog('[PAGE] ' + r.HeaderStatusCode + ' [' + r.Content + ']');\r\n"
+      "h.Close();\r\n"
+      "x.VYNCCExit(0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  host_tools::RunHostShell("kill " + pid, &out);
+  const std::vector<std::string> lines = program_run::PageLines(log);
+  ASSERT_EQ(lines.size(), 1u) << log;
+  EXPECT_EQ(lines[0], "200 [Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; Agent Page 4.0.7;)]");
 }
 
 // A page's TCP listener whose VYNOnTCPConnect answers VYNACTION_CANCEL

@@ -427,3 +427,42 @@ TEST_F(ContainerAttachPageTest, ATopMostContainerStaysOverOneWithout) {
   b.Release();
   ClosePage(page);
 }
+
+// The element's container object: "VYNId" stands for the container (and
+// cannot be set), "LoaderCSS" reads the style given to its pages, and a
+// container of the object model that was navigated once refuses a new
+// "Loader" until its navigation state is reset.
+TEST_F(ContainerAttachPageTest, TheContainerObjectNamesItsContainerAndGuardsRenavigation) {
+  folder_.Write("one.htm", "<html><head><title>one</title></head><body>one</body></html>\r\n");
+  folder_.Write("two.htm", "<html><head><title>two</title></head><body>two</body></html>\r\n");
+  folder_.Write("owner.htm",
+                "<html><head><title>owner</title></head><body>\r\n"
+                "<div id=\"c\" Name=\"c\" Method=\"vyn\" LoaderCSS=\"C{ color: red; }\" "
+                "style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" "
+                "clientWidth=\"100\" clientHeight=\"60\"></div>\r\n"
+                "<script>\r\n"
+                "var c = document.getElementById('c');\r\n"
+                "function load(url) { try { c.Loader = url; return 'loaded'; } catch (e) { return 'refused'; } }\r\n"
+                "</script></body></html>\r\n");
+  HWND owner = OpenNamed(folder_.Url("owner.htm"), "owner", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(owner);
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(owner, "return typeof c.TopMost") == L"boolean"; }));
+  // A page address as a script text.
+  auto quoted = [&](const char* name) {
+    std::string text;
+    for (char ch : folder_.Url(name)) text += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return "'" + text + "'";
+  };
+  EXPECT_EQ(EvaluateText(owner, "return c.LoaderCSS"), L"C{ color: red; }");
+  EXPECT_EQ(EvaluateText(owner, "return c.VYNId ? c.VYNId.Name : 'none'"), L"c");
+  EXPECT_EQ(EvaluateText(owner, "try { c.VYNId = 1; return 'set'; } catch (e) { return 'refused'; }"), L"refused");
+  ContainerPointer child = ChildNamed(owner, "c");
+  ASSERT_TRUE(child.IsSet());
+  EXPECT_EQ(EvaluateText(owner, "return load(" + quoted("one.htm") + ")"), L"loaded");
+  ASSERT_TRUE(PumpUntil([&] { return (child->navigationState & 0x80) != 0; }));
+  EXPECT_EQ(EvaluateText(owner, "return load(" + quoted("two.htm") + ")"), L"refused");
+  EvaluateText(owner, "c.ResetNavigationState(); return ''");
+  EXPECT_EQ(EvaluateText(owner, "return load(" + quoted("two.htm") + ")"), L"loaded");
+  child.Release();
+  ClosePage(owner);
+}

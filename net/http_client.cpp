@@ -68,6 +68,17 @@ SecureText& ProxyPassword() {
   return *password;
 }
 
+// The running application's name and version, named in the default agent
+// text.
+CriticalSection& AgentLock() {
+  static CriticalSection* lock = new CriticalSection();
+  return *lock;
+}
+std::string& AgentApplication() {
+  static std::string* text = new std::string("VYNCC");
+  return *text;
+}
+
 // The response's output file: a file of the disk, or an entry of the mounted
 // package (opened through the virtual file system, never written).
 class OutputFileHandle {
@@ -752,8 +763,7 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
     if (authority.find(':') != std::string::npos || secure) record->port = parts.nPort;
   }
   std::string objectName = std::string(path[0] ? path : "/") + extra;
-  std::string agent = record->userAgent.empty() ? "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; VYNCC;)"
-                                                : record->userAgent;
+  std::string agent = record->userAgent.empty() ? HttpDefaultUserAgent() : record->userAgent;
   DWORD flags = record->requestFlags | INTERNET_FLAG_NO_UI | (secure ? INTERNET_FLAG_SECURE : 0);
   if (record->keepAlive) flags |= INTERNET_FLAG_KEEP_CONNECTION;
   if (record->mode == 2) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
@@ -1259,6 +1269,17 @@ int StrCompareNoCaseEmpty(const char* a, const char* b) {
   bool emptyA = !a || !*a, emptyB = !b || !*b;
   if (emptyA || emptyB) return emptyA == emptyB ? 0 : (emptyA ? -1 : 1);
   return _stricmp(a, b);
+}
+
+void SetHttpClientApplication(const std::string& name, const std::string& version) {
+  SectionLock lock(AgentLock());
+  // Kept to what a header line can carry whole.
+  AgentApplication() = (name + " " + version).substr(0, 1024);
+}
+
+std::string HttpDefaultUserAgent() {
+  SectionLock lock(AgentLock());
+  return "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; " + AgentApplication() + ";)";
 }
 
 void SetHTTPProxyCredentials(const std::string& user, const std::string& password) {

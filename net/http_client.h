@@ -55,6 +55,13 @@ HRESULT VYNHTTPGetDispID(CVYNDispatchEx* object, const wchar_t* name, DWORD fdex
 // read, or once the object is closing or aborted. Always 1.
 int VYNHTTPDrainResponse(CVYNDispatchEx* object);
 
+// The running application's name and version (start-up gives them from the
+// definition file), which the agent text of a request names when the page
+// sets no UserAgent: "Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1;
+// VYNCC 3.1; <name> <version>;)". Any thread.
+void SetHttpClientApplication(const std::string& name, const std::string& version);
+std::string HttpDefaultUserAgent();
+
 // The process-wide proxy credentials (the VYNCC object's
 // VYNSetHTTPProxyAuthentication); given only to proxies, never to the
 // origin server.

@@ -1,6 +1,7 @@
 #include "net/net_install.h"
 
 #include "net/http_client.h"
+#include "net/http_server.h"
 #include "net/monitors.h"
 #include "net/server_objects.h"
 #include "net/tcp_area.h"
@@ -12,4 +13,11 @@ void InstallNetworkServices() {
   InstallMonitorScriptClasses();
   InstallTCPHandleCloser();
   InstallURLExistsProbe();
+}
+
+void SetNetworkApplication(const char* name, const char* version) {
+  const std::string applicationName = name ? name : "";
+  const std::string applicationVersion = version ? version : "";
+  HttpServer::SetServerName(applicationName, applicationVersion);
+  SetHttpClientApplication(applicationName, applicationVersion);
 }

@@ -12,3 +12,9 @@
 #pragma once
 
 void InstallNetworkServices();
+
+// The running application's name and version text (the definition file's
+// application name and version), which the network services put before
+// their peers: the Server header of a page's HTTP server and the default
+// agent text of VYNHTTP requests. Start-up calls it once it has read them.
+void SetNetworkApplication(const char* name, const char* version);

@@ -514,6 +514,7 @@ HRESULT WebSocketServerDispatch(CVYNDispatchEx* object, DISPID member, LCID loca
   if (!box) return DISP_E_MEMBERNOTFOUND;
   switch (member) {
     case kWsServerStop:
+      if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
       SetNumber(result, (*box)->Stop());
       return S_OK;
     case kWsServerBroadcast:

@@ -297,6 +297,8 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectEchoesThroughThePage) {
   ASSERT_EQ(S_OK, Call(server, L"Broadcast", DISPATCH_METHOD, {text}, &result));
   EXPECT_EQ(0, VariantToInt(&result));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(server, L"Send", DISPATCH_METHOD, {text}, &result));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(server, L"Stop", DISPATCH_METHOD, {text}, &result));
+  EXPECT_NE(0, ServerObjectPort(server)) << "a refused Stop leaves the server running";
   ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
   EXPECT_EQ(0, VariantToInt(&result));
   for (int i = 0; i < 200 && ServerObjectPort(server) != 0; i++) Sleep(10);

@@ -484,6 +484,15 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   }
   VariantClear(&document);
   eventWindow_ = ThreadEventWindow();
+  // The page hears that the element's interface is ready (the container
+  // tells it once its window is there; the base element has none).
+  if (kind_ != kKindBase && kind_ != kKindContainer) {
+    AddRef();
+    FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
+    const bool detached = !ready_;
+    Release();
+    if (detached) return S_OK;
+  }
   registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
   if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
@@ -1626,11 +1635,7 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
     case kEvResize:
     case kEvMove: {
       if (kind_ == kKindSnap) ApplySnap(element.Get());
-      VARIANT truth;
-      VariantInit(&truth);
-      V_VT(&truth) = VT_BOOL;
-      V_BOOL(&truth) = VARIANT_TRUE;
-      DispatchPutProperty(eventObject.Get(), L"cancelBubble", truth);
+      StopEventBubbling(eventObject.Get());
       break;
     }
     default:
@@ -1746,11 +1751,7 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     stylesDirty_ = 1;
     ReloadWindowStyles(element);
   }
-  VARIANT truth;
-  VariantInit(&truth);
-  V_VT(&truth) = VT_BOOL;
-  V_BOOL(&truth) = VARIANT_TRUE;
-  DispatchPutProperty(event, L"cancelBubble", truth);
+  StopEventBubbling(event);
 }
 
 // --- Snap layout ---------------------------------------------------------------------------

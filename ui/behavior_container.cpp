@@ -18,6 +18,7 @@
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_relations.h"
+#include "ui/container_window.h"
 #include "ui/page_host.h"
 #include "ui/tree_scroll_bar.h"
 
@@ -29,8 +30,10 @@ constexpr char kPropDetachOnClose[] = "DETACH:ONCLOSE";
 const BehaviorMemberName kContainerMembers[] = {
     {L"Loader", kContainerLoader},
     {L"LoaderAsCode", kContainerLoaderAsCode},
+    {L"VYNId", kContainerVYNId},
     {L"TopMost", kContainerTopMost},
     {L"ResetNavigationState", kContainerResetNavigationState},
+    {L"LoaderCSS", kContainerLoaderCSS},
     {L"RegisterEvent", kContainerRegisterEvent},
     {L"Quit", kContainerQuit},
 };
@@ -108,10 +111,37 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
         MemFree(text);
         if (loader.empty()) return E_INVALIDARG;
         if (!state || !state->child.IsSet()) return S_OK;
+        // A container that was navigated and does not allow it again keeps
+        // its page (the check logs why).
+        if (!VYNIBCCheckRenavigation(state->child)) return E_ACCESSDENIED;
         state->loader = loader;
         state->flags = id == kContainerLoaderAsCode ? (state->flags | 0x8000000) : (state->flags & ~0x8000000u);
         if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, loader.c_str(), 0);
         return S_OK;
+      }
+      return DISP_E_MEMBERNOTFOUND;
+    case kContainerVYNId:
+      if (get) {
+        if (result) {
+          VariantInit(result);
+          ContainerPageHost* host = GetContainerPageHost();
+          IDispatch* object =
+              state && state->child.IsSet() && host ? host->ContainerScriptObject(state->child) : nullptr;
+          if (object) {
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = object;
+          } else {
+            V_VT(result) = VT_NULL;
+          }
+        }
+        return S_OK;
+      }
+      if (put) return E_INVALIDARG;
+      return DISP_E_MEMBERNOTFOUND;
+    case kContainerLoaderCSS:
+      if (get) {
+        const char* css = state && state->child.IsSet() ? state->child->hostStyleSheet : nullptr;
+        return BehaviorPutText(result, css ? css : "");
       }
       return DISP_E_MEMBERNOTFOUND;
     case kContainerTopMost:

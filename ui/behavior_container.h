@@ -18,7 +18,9 @@ void ContainerBehaviorDetach(CVYNBehavior* behavior);
 // Member numbers of the "VYNContainer" object.
 constexpr long kContainerLoader = 1;
 constexpr long kContainerLoaderAsCode = 2;
+constexpr long kContainerVYNId = 4;
 constexpr long kContainerTopMost = 5;
 constexpr long kContainerResetNavigationState = 6;
+constexpr long kContainerLoaderCSS = 7;
 constexpr long kContainerRegisterEvent = 8;
 constexpr long kContainerQuit = 1000;

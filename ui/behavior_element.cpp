@@ -226,15 +226,23 @@ LONG EventPropertyInt(IDispatch* event, const wchar_t* name) {
   return answer;
 }
 
-void CancelEventObject(IDispatch* event) {
+void StopEventBubbling(IDispatch* event) {
   if (!event) return;
   VARIANT truth;
   VariantInit(&truth);
   V_VT(&truth) = VT_BOOL;
   V_BOOL(&truth) = VARIANT_TRUE;
   DispatchPutProperty(event, L"cancelBubble", truth);
-  V_BOOL(&truth) = VARIANT_FALSE;
-  DispatchPutProperty(event, L"returnValue", truth);
+}
+
+void CancelEventObject(IDispatch* event) {
+  if (!event) return;
+  StopEventBubbling(event);
+  VARIANT falsehood;
+  VariantInit(&falsehood);
+  V_VT(&falsehood) = VT_BOOL;
+  V_BOOL(&falsehood) = VARIANT_FALSE;
+  DispatchPutProperty(event, L"returnValue", falsehood);
 }
 
 std::string NarrowText(const std::wstring& text) {

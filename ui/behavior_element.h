@@ -46,6 +46,8 @@ IDispatch* ElementEventObject(IDispatch* element);
 LONG EventPropertyInt(IDispatch* event, const wchar_t* name);
 // cancelBubble true and returnValue false on the event object.
 void CancelEventObject(IDispatch* event);
+// Only cancelBubble true: the event goes no further up the page.
+void StopEventBubbling(IDispatch* event);
 
 // The text in the system code page, up to its first zero character.
 std::string NarrowText(const std::wstring& text);

@@ -2,6 +2,7 @@
 # folder (it writes <folder>/ready with its pid once it listens), then
 # optionally a certificate and key file for HTTPS. Ends after a minute.
 #   /hello            200 "hello"
+#   /agent            answers the request's User-Agent header
 #   /echo             echoes the request body and X-Test header
 #   /redirect         302 to /hello
 #   /cookie/set       sets a cookie; /cookie/echo answers the Cookie header
@@ -36,6 +37,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(407, b'proxy says no', [('Proxy-Authenticate', 'Basic realm="proxy"')])
         elif p == '/hello':
             self.reply(200, b'hello')
+        elif p == '/agent':
+            self.reply(200, (self.headers.get('User-Agent') or 'none').encode())
         elif p == '/slow':
             time.sleep(10)
             self.reply(200, b'late')
