@@ -581,7 +581,9 @@ class ProgramLinphoneCallsTest : public ProgramCallPageTest {
     const std::string log = LogText();
     const std::string gruu = "sip:carol@127.0.0.1;gr=urn:uuid:";
     EXPECT_NE(log.find("Contact: <" + gruu), std::string::npos) << log;
-    if (!linphoneCalls) EXPECT_NE(log.find("> ACK " + gruu), std::string::npos) << log;
+    if (!linphoneCalls) {
+      EXPECT_NE(log.find("> ACK " + gruu), std::string::npos) << log;
+    }
     EXPECT_NE(log.find("> BYE " + gruu), std::string::npos) << log;
   }
 

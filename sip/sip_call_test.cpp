@@ -1230,7 +1230,9 @@ TEST_F(SIPCallTest, EachAnswerCarriesTheVersionItsContentAsks) {
     std::string sdp = offer(++cseq, PeerOffer(media.port(), step.peerVersion, step.offered));
     ASSERT_FALSE(sdp.empty()) << sink_.All();
     EXPECT_EQ(OriginVersion(last) + step.rise, OriginVersion(sdp)) << last << "\n" << sdp;
-    if (step.rise == 0) EXPECT_EQ(last, sdp) << "the same answer under the same version";
+    if (step.rise == 0) {
+      EXPECT_EQ(last, sdp) << "the same answer under the same version";
+    }
     EXPECT_NE(std::string::npos, sdp.find(step.answered)) << sdp;
     EXPECT_NE(std::string::npos, sdp.find(eventLine)) << sdp;
     last = sdp;
