@@ -30,7 +30,8 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
     b -= 1;
   }
   const int16_t* c = G729InterpolationFilterExcitation;
-  // The running sum is clipped to 32 bits after every product. While twice
+  // The running sum is clipped to 32 bits after every product when the two
+  // central samples x1(0) + x2(0) reach 9656 in magnitude. While twice
   // the sum of |x|*|tap| stays below 2^31 no partial sum can reach the clip
   // and the plain sum is the same. Cheap bounds come first: the largest
   // magnitude of the samples read (the history before the subframe and every
@@ -72,7 +73,10 @@ PrimitiveStatus G729DecodeAdaptiveVector(const G729PitchDelay* delay, int16_t* e
         bound += static_cast<int64_t>(x1[-i] < 0 ? -x1[-i] : x1[-i]) * Abs16(c[f + 3 * i]);
         bound += static_cast<int64_t>(x2[i] < 0 ? -x2[i] : x2[i]) * Abs16(c[3 - f + 3 * i]);
       }
-      if (2 * bound > kMax32) {
+      // Loud samples that could clip a running sum take the clipped chain only
+      // when the two central samples are loud as well; otherwise the exact sum
+      // stands and only the output is saturated.
+      if (2 * bound > kMax32 && !QuietCentre(x1[0], x2[0])) {
         s = 0;
         for (int32_t i = 0; i < 10; ++i) {
           s = Sat32(s + 2 * static_cast<int64_t>(x1[-i]) * c[f + 3 * i]);
@@ -166,10 +170,10 @@ PrimitiveStatus G729PitchGainSyn(const int16_t* x, const int16_t* a, const int16
 
 PrimitiveStatus G729UpdateTarget(int16_t gain, const int16_t* y, const int16_t* x, int16_t* x2) {
   if (y == nullptr || x == nullptr || x2 == nullptr) return StatusNullPointer;
-  // x2 = x - gain * y with the gain in Q14: the product is doubled and
-  // shifted with saturation, and the difference saturates as well.
+  // x2 = x - gain * y with the gain in Q14: the exact product shifted right
+  // by 14, and the difference kept to its low 16 bits (nothing saturates).
   for (int32_t n = 0; n < kLen; ++n) {
-    x2[n] = SubSat16(x[n], ExtractHigh(ShlSat32(LMult(y[n], gain), 1)));
+    x2[n] = Wrap16(static_cast<int32_t>(x[n]) - ((static_cast<int32_t>(gain) * y[n]) >> 14));
   }
   return StatusOk;
 }

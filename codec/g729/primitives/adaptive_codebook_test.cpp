@@ -42,9 +42,12 @@ TEST(DecodeAdaptiveVectorTest, ConstantExcitation) {
   }
 }
 
-// The interpolation as a chain of saturating multiply-accumulates, taps of
-// the past side and the future side in turn.
-std::vector<int16_t> ClippedChain(const int16_t* buffer, int32_t lag, int32_t frac) {
+// The interpolation by its definition: an output whose two central samples
+// x1(0) + x2(0) reach 9656 in magnitude sums its twenty doubled products in a
+// chain of saturating multiply-accumulates (the past side and the future side
+// in turn); any other output sums them exactly. The output is the sum rounded
+// to 16 bits, saturated.
+std::vector<int16_t> Interpolated(const int16_t* buffer, int32_t lag, int32_t frac) {
   std::vector<int16_t> exc(buffer, buffer + kG729ExcitationBufferLength);
   const int16_t* c = G729InterpolationFilterExcitation;
   int32_t f = -frac, b = kG729ExcitationHistory - lag;
@@ -52,45 +55,77 @@ std::vector<int16_t> ClippedChain(const int16_t* buffer, int32_t lag, int32_t fr
     f += 3;
     b -= 1;
   }
+  const auto at = [&exc](int32_t k) { return exc[static_cast<size_t>(k)]; };
   for (int32_t j = 0; j < 40; ++j) {
-    int32_t s = 0;
-    for (int32_t i = 0; i < 10; ++i) {
-      s = LMac(s, exc[static_cast<size_t>(b + j - i)], c[f + 3 * i]);
-      s = LMac(s, exc[static_cast<size_t>(b + j + 1 + i)], c[3 - f + 3 * i]);
+    const int32_t centre = at(b + j) + at(b + j + 1);
+    int64_t s = 0;
+    if (centre >= 9656 || centre <= -9656) {
+      int32_t chain = 0;
+      for (int32_t i = 0; i < 10; ++i) {
+        chain = LMac(chain, at(b + j - i), c[f + 3 * i]);
+        chain = LMac(chain, at(b + j + 1 + i), c[3 - f + 3 * i]);
+      }
+      s = chain;
+    } else {
+      for (int32_t i = 0; i < 10; ++i) {
+        s += 2 * int64_t{at(b + j - i)} * c[f + 3 * i];
+        s += 2 * int64_t{at(b + j + 1 + i)} * c[3 - f + 3 * i];
+      }
     }
-    exc[static_cast<size_t>(kG729ExcitationHistory + j)] = RoundTo16(s);
+    const int64_t r = (s + 32768) >> 16;
+    exc[static_cast<size_t>(kG729ExcitationHistory + j)] =
+        static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
   }
   return exc;
 }
 
-TEST(DecodeAdaptiveVectorTest, ClipsTheRunningSumWhenQuietNeighboursSurroundLoudSamples) {
-  // Around the interpolation point of the first output the two nearest
-  // samples nearly cancel, yet the running sum passes 2^31 after the fourth
-  // product and comes back below it afterwards: the clip must show.
-  auto exc = Excitation(0);
-  const int32_t at = kG729ExcitationHistory - 40;
-  exc[at] = 32767;
-  exc[at + 1] = -23767;
-  exc[at - 1] = 32767;
-  exc[at + 2] = -32767;
-  exc[at - 2] = 32767;
-  const std::vector<int16_t> want = ClippedChain(exc.get(), 40, 0);
-  // The sum without the clip, wrapping in 32 bits (unsigned: no overflow).
-  uint32_t wrapped = 0;
+// The first output's doubled products summed exactly, and through the chain
+// of saturating multiply-accumulates, each rounded to 16 bits.
+struct FirstOutputSums {
+  int16_t exact;
+  int16_t chain;
+};
+FirstOutputSums FirstOutput(const int16_t* exc, int32_t at) {
+  int64_t exact = 0;
+  int32_t chain = 0;
   for (int32_t i = 0; i < 10; ++i) {
-    wrapped += static_cast<uint32_t>(2 * exc[at - i] * G729InterpolationFilterExcitation[3 * i]);
-    wrapped +=
-        static_cast<uint32_t>(2 * exc[at + 1 + i] * G729InterpolationFilterExcitation[3 + 3 * i]);
+    const int16_t past = exc[at - i], next = exc[at + 1 + i];
+    const int16_t cPast = G729InterpolationFilterExcitation[3 * i];
+    const int16_t cNext = G729InterpolationFilterExcitation[3 + 3 * i];
+    exact += 2 * int64_t{past} * cPast + 2 * int64_t{next} * cNext;
+    chain = LMac(LMac(chain, past, cPast), next, cNext);
   }
-  const int32_t unclipped = static_cast<int32_t>(wrapped);
-  ASSERT_NE(want[kG729ExcitationHistory], RoundTo16(unclipped));  // the case shows the clip
-  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
-    std::unique_ptr<int16_t[]> copy(new int16_t[kG729ExcitationBufferLength]);
-    for (int32_t i = 0; i < kG729ExcitationBufferLength; ++i) copy[i] = exc[i];
-    const G729PitchDelay delay{40, 0};
-    ASSERT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, &delay, copy.get()), StatusOk);
-    EXPECT_EQ(std::vector<int16_t>(copy.get(), copy.get() + kG729ExcitationBufferLength), want)
-        << "slot " << slot;
+  const int64_t r = (exact + 32768) >> 16;
+  return {static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r)), RoundTo16(chain)};
+}
+
+TEST(DecodeAdaptiveVectorTest, CentralSamplesChooseBetweenTheExactSumAndTheClippedChain) {
+  // Around the interpolation point of the first output the running sum passes
+  // 2^31 after the fourth product and comes back below it afterwards, so the
+  // exact sum and the clipped chain differ. With the two central samples at
+  // 32767 and -23767 (9000 together) the exact sum stands; at 32767 and
+  // -23111 (9656 together) the chain does.
+  for (const int16_t next : {int16_t{-23767}, int16_t{-23111}}) {
+    SCOPED_TRACE(next);
+    auto exc = Excitation(0);
+    const int32_t at = kG729ExcitationHistory - 40;
+    exc[at] = 32767;
+    exc[at + 1] = next;
+    exc[at - 1] = 32767;
+    exc[at + 2] = -32767;
+    exc[at - 2] = 32767;
+    const FirstOutputSums sums = FirstOutput(exc.get(), at);
+    ASSERT_NE(sums.exact, sums.chain);  // the case shows the choice
+    const std::vector<int16_t> want = Interpolated(exc.get(), 40, 0);
+    EXPECT_EQ(want[kG729ExcitationHistory], next == -23767 ? sums.exact : sums.chain);
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::unique_ptr<int16_t[]> copy(new int16_t[kG729ExcitationBufferLength]);
+      for (int32_t i = 0; i < kG729ExcitationBufferLength; ++i) copy[i] = exc[i];
+      const G729PitchDelay delay{40, 0};
+      ASSERT_EQ(G729DecodeAdaptiveVector_Dispatch.CallSlot(slot, &delay, copy.get()), StatusOk);
+      EXPECT_EQ(std::vector<int16_t>(copy.get(), copy.get() + kG729ExcitationBufferLength), want)
+          << "slot " << slot;
+    }
   }
 }
 
@@ -140,26 +175,33 @@ TEST(UpdateTargetTest, GainZeroCopiesAndUnitGainSubtracts) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i]);
   ASSERT_EQ(G729UpdateTarget(16384, y, x, x2), StatusOk);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(x2[i], x[i] - y[i]);
-  // In place; the difference and the doubled product saturate instead of
-  // wrapping to the opposite sign.
-  int16_t w[40] = {};
-  int16_t big[40] = {};
-  w[0] = -32768;
-  big[0] = 16384;
-  w[1] = 32767;
-  big[1] = -16384;
-  w[2] = 0;
-  big[2] = -32768;
-  ASSERT_EQ(G729UpdateTarget(16384, big, w, w), StatusOk);
-  EXPECT_EQ(w[0], -32768);
-  EXPECT_EQ(w[1], 32767);
-  EXPECT_EQ(w[2], 32767);
-  int16_t v[40] = {};
-  v[0] = -32768;
-  int16_t top[40] = {};
-  top[0] = -32768;
-  ASSERT_EQ(G729UpdateTarget(-32768, top, v, v), StatusOk);  // 4 * 2^30 saturates first
-  EXPECT_EQ(v[0], -32768);
+  // In place, in every slot; neither the shifted product nor the difference
+  // saturates: both keep their low 16 bits.
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    SCOPED_TRACE(slot);
+    int16_t w[40] = {};
+    int16_t big[40] = {};
+    w[0] = -32768;
+    big[0] = 16384;  // -32768 - 16384 wraps to 16384
+    w[1] = 32767;
+    big[1] = -16384;  // 32767 + 16384 wraps to -16385
+    w[2] = 0;
+    big[2] = -32768;  // 0 + 32768 wraps to -32768
+    w[3] = 1000;
+    big[3] = 2000;  // 1000 - 2000, no wrap
+    ASSERT_EQ(G729UpdateTarget_Dispatch.CallSlot(slot, 16384, big, w, w), StatusOk);
+    EXPECT_EQ(w[0], 16384);
+    EXPECT_EQ(w[1], -16385);
+    EXPECT_EQ(w[2], -32768);
+    EXPECT_EQ(w[3], -1000);
+    // (-32768 * -32768) >> 14 = 65536, whose low 16 bits are 0.
+    int16_t v[40] = {};
+    v[0] = 1234;
+    int16_t top[40] = {};
+    top[0] = -32768;
+    ASSERT_EQ(G729UpdateTarget_Dispatch.CallSlot(slot, -32768, top, v, v), StatusOk);
+    EXPECT_EQ(v[0], 1234);
+  }
   EXPECT_EQ(G729UpdateTarget(1, nullptr, x, x2), StatusNullPointer);
   EXPECT_EQ(G729UpdateTarget(1, y, nullptr, x2), StatusNullPointer);
   EXPECT_EQ(G729UpdateTarget(1, y, x, nullptr), StatusNullPointer);

@@ -3,7 +3,8 @@
 // the generic body in adaptive_codebook.h, bit for bit: the quiet samples'
 // 20-tap interpolation sums run in 16-bit multiply-adds (for any input the
 // sum of the products stays inside 32 bits, as the filter's absolute sum is
-// below 65536), the loud samples keep the generic clipped running sum. The
+// below 65536), the loud samples keep the generic choice between that exact
+// sum and the clipped running sum (by their two central samples). The
 // target update and the pitch sharpening have variants of their own beside it.
 #ifndef CODEC_G729_PRIMITIVES_ADAPTIVE_VECTOR_VARIANTS_H_
 #define CODEC_G729_PRIMITIVES_ADAPTIVE_VECTOR_VARIANTS_H_
@@ -15,6 +16,19 @@
 #include "codec/g729/status.h"
 
 namespace g729 {
+
+namespace {
+
+// The two samples beside the interpolation point, x1(0) and x2(0), sum to
+// less than 9656 in magnitude: the output's twenty products are then summed
+// exactly (the output alone saturates), never through the clipped chain.
+// Internal linkage: every processor level keeps its own copy.
+constexpr bool QuietCentre(int16_t x1, int16_t x2) {
+  const int32_t centre = static_cast<int32_t>(x1) + x2;
+  return centre < 9656 && centre > -9656;
+}
+
+}  // namespace
 
 // The adaptive vectors of one integer lag at the fractions 0, -1 and +1, as
 // G729DecodeAdaptiveVector writes them at exc + 154 (v[0..39], v[40..79],

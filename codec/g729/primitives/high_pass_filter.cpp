@@ -48,19 +48,9 @@ PrimitiveStatus G729HighPassFilter(int16_t* signal, int32_t length, int32_t scal
   const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
   for (int32_t n = 0; n < length; ++n) {
     const int32_t x0 = signal[n];
-    // The two feedback products, then the three doubled input products,
-    // each added with saturation as the classic operators do.
-    int32_t l = AddSat32(Mpy32By16(y1, a1), Mpy32By16(y2, a2));
-    l = LMac(l, static_cast<int16_t>(x0), static_cast<int16_t>(b0));
-    l = LMac(l, static_cast<int16_t>(x1), static_cast<int16_t>(b1));
-    l = LMac(l, static_cast<int16_t>(x2), static_cast<int16_t>(b2));
-    const int32_t times8 = Sat32(static_cast<int64_t>(l) * 8);
-    int32_t y;
-    if (scale == 12) {
-      y = times8;
-    } else {
-      y = Sat32(static_cast<int64_t>(l) * 4);
-    }
+    const int64_t l = HighPassSum(y1, y2, x0, x1, x2, a1, a2, b0, b1, b2);
+    const int32_t times8 = Sat32(l * 8);
+    const int32_t y = scale == 12 ? times8 : Sat32(l * 4);
     signal[n] = RoundHistory(times8);
     y2 = y1;
     y1 = y;

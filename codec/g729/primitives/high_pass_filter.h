@@ -29,6 +29,25 @@ static_assert(sizeof(G729HighPassState) == 24, "the codec reserves 24 bytes for 
 inline constexpr int16_t kG729PreProcessCoefficients[6] = {4096, 7807, -3733, 1899, -3798, 1899};
 inline constexpr int16_t kG729PostProcessCoefficients[6] = {8192, 15836, -7667, 7699, -15398, 7699};
 
+namespace {
+
+// The sum L of one sample: each history value y times its feedback weight c
+// as the double-precision product 2 (c (y >> 16) + ((c ((y >> 1) & 32767)) >> 15)),
+// plus the three doubled input products, all exact. Where L fits in 32 bits
+// this is the wrapping 32-bit sum; beyond it the 32-bit saturation of 8L (and
+// 4L) keeps the sign that a wrapped sum would turn round into a full-scale
+// sample of the opposite sign. Internal linkage: every processor level keeps
+// its own copy.
+constexpr int64_t HighPassSum(int32_t y1, int32_t y2, int32_t x0, int32_t x1, int32_t x2,
+                              int32_t a1, int32_t a2, int32_t b0, int32_t b1, int32_t b2) {
+  const auto product = [](int32_t y, int32_t c) {
+    return 2 * (int64_t{c} * (y >> 16) + ((int64_t{c} * ((y >> 1) & 0x7FFF)) >> 15));
+  };
+  return product(y1, a1) + product(y2, a2) + 2 * (int64_t{b0} * x0 + int64_t{b1} * x1 + int64_t{b2} * x2);
+}
+
+}  // namespace
+
 // *size = 24. Null: -8.
 PrimitiveStatus G729HighPassStateSize(int32_t* size);
 

@@ -145,9 +145,9 @@ TEST(HighPassFilter, SaturationBoundaries) {
   }
 }
 
-TEST(HighPassFilter, AccumulatorSaturatesInsteadOfWrapping) {
-  // A history at the top of the range plus a full-scale input step passes
-  // 2^31 on the way: the sum stays at its largest value (wrapped, it would
+TEST(HighPassFilter, SumBeyond32BitsSaturatesInsteadOfWrapping) {
+  // A history at the top of the range plus a full-scale input step ends
+  // beyond 2^31: the history and the sample saturate (a wrapped sum would
   // turn into the most negative output).
   G729HighPassState s = Initialised(kG729PostProcessCoefficients);
   s.y1 = 2147483647;
@@ -158,32 +158,37 @@ TEST(HighPassFilter, AccumulatorSaturatesInsteadOfWrapping) {
   EXPECT_EQ(s.y1, 2147483647);
 }
 
-// The two feedback products at full weight on a history at the rail clip
-// the first sum; three input products of the other sign then bring it back
-// to mid range, where the output shows whether the clip was kept. Every
-// slot gives the generic result.
-TEST(HighPassFilter, ClippedFeedbackSumBroughtBackInEverySlot) {
-  for (const int32_t sign : {1, -1}) {
-    for (const int32_t scale : {12, 13}) {
-      const int16_t coef[6] = {4096, 32767, 32767, -10922, -10922, -10922};
-      const int16_t in = static_cast<int16_t>(32767 * sign);
-      G729HighPassState start = Initialised(coef);
-      start.y1 = sign > 0 ? 2147483647 : -2147483647 - 1;
-      start.y2 = start.y1;
-      start.x1 = in;
-      start.x2 = in;
-      int16_t want[2] = {in, 0};
-      G729HighPassState wantState = start;
-      ASSERT_EQ(G729HighPassFilter_Dispatch.CallSlot(0, want, 2, scale, &wantState), StatusOk);
-      EXPECT_GT(want[0], -30000) << sign << " " << scale;
-      EXPECT_LT(want[0], 30000) << sign << " " << scale;
-      for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
-        int16_t got[2] = {in, 0};
-        G729HighPassState state = start;
-        ASSERT_EQ(G729HighPassFilter_Dispatch.CallSlot(slot, got, 2, scale, &state), StatusOk);
-        EXPECT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot);
-        EXPECT_EQ(0, std::memcmp(&state, &wantState, sizeof state)) << DispatchSlotName(slot);
-      }
+// The two feedback products at full weight on a history at the rail pass
+// 2^31 together; two input products of the other sign bring the sum back to
+// a few units. The sum is taken whole (as the wrapping 32-bit sum gives it
+// when it ends inside 32 bits), not clipped on the way, which would leave a
+// full-scale sample of the opposite sign. Every slot gives the same.
+TEST(HighPassFilter, FeedbackSumPastTheRailBroughtBackWholeInEverySlot) {
+  const struct {
+    int32_t rail;
+    int16_t in;
+    int32_t scale;
+    int16_t out;
+    int32_t y1;
+  } cases[] = {
+      {2147483647, -32768, 12, 0, -32},  // L = -4
+      {2147483647, -32768, 13, 0, -16},
+      {-2147483647 - 1, 32767, 12, -16, -1048544},  // L = -131068
+      {-2147483647 - 1, 32767, 13, -16, -524272},
+  };
+  const int16_t coef[6] = {4096, 32767, 32767, 32767, 32767, 0};
+  for (const auto& c : cases) {
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      SCOPED_TRACE(::testing::Message() << c.rail << " scale " << c.scale << " " << DispatchSlotName(slot));
+      G729HighPassState state = Initialised(coef);
+      state.y1 = c.rail;
+      state.y2 = c.rail;
+      state.x1 = c.in;
+      int16_t v = c.in;
+      ASSERT_EQ(G729HighPassFilter_Dispatch.CallSlot(slot, &v, 1, c.scale, &state), StatusOk);
+      EXPECT_EQ(v, c.out);
+      EXPECT_EQ(state.y1, c.y1);
+      EXPECT_EQ(state.y2, c.rail);
     }
   }
 }

@@ -1,7 +1,7 @@
 // FIR filters of the encoders and post-filters: the LPC residual A(z), the
 // first-order pre-emphasis 1 - g z^-1 and the pole-zero perceptual weighting
-// filter A(z/g1)/A(z/g2). The residual saturates as the classic operators do;
-// the other two keep the low 16 bits of their outputs.
+// filter A(z/g1)/A(z/g2). All three wrap: their sums are taken modulo 2^32
+// and their outputs keep the low 16 bits.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"

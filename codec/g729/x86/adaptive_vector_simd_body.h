@@ -12,9 +12,8 @@
 //
 // The same file holds the target update and the pitch sharpening, eight
 // samples at a time:
-// - target update: x - sat32(4 y g) >> 16 is x - sat16((y g) >> 14) (the
-//   saturating pack gives the clip of the doubled and shifted product), then
-//   a saturating subtraction;
+// - target update: x - ((y g) >> 14), the shifted product and the difference
+//   each kept to their low 16 bits;
 // - pitch sharpening: with a lag of 8 or more every block of eight reads
 //   samples that earlier blocks have finished; shorter lags run the generic
 //   recursion.
@@ -259,7 +258,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeAdaptiveVector)(const G729Pitch
         clipFree = FoldWide(bound) <= 1073741823 - 588860;
       }
       int64_t s;
-      if (clipFree) {
+      if (clipFree || QuietCentre(x1[0], x2[0])) {
         s = 2 * static_cast<int64_t>(exact);
       } else {
         s = 0;
@@ -392,7 +391,10 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729UpdateTarget)(int16_t gain, const int
   for (int32_t n = 0; n < kLength; n += 8) {
     __m128i lo, hi;
     ScaledProducts(Load(y + n), g, 14, &lo, &hi);
-    Store(x2 + n, _mm_subs_epi16(Load(x + n), _mm_packs_epi32(lo, hi)));
+    // The low 16 bits of each shifted product, and a wrapping difference.
+    lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+    hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+    Store(x2 + n, _mm_sub_epi16(Load(x + n), _mm_packs_epi32(lo, hi)));
   }
   return StatusOk;
 }

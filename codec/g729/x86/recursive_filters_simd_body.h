@@ -18,10 +18,9 @@
 // - Orders other than 10, and a coefficient array or memory lying in the
 //   output, take the generic body.
 // High-pass filter: the two feedback products and the three doubled input
-// products are added with saturation one at a time in the generic body. The
-// partial sums that do not involve the newest history value are formed in
-// 64 bits before it is known; when no partial sum can clip the step is a
-// plain sum, otherwise it runs the clipped chain.
+// products summed exactly (HighPassSum), as the generic body does; the input
+// part of a stretch of samples is formed in vectors before the history values
+// it meets are known.
 #include <cstdint>
 #include <cstring>
 
@@ -141,21 +140,6 @@ inline bool ScaleOk(int32_t scale) { return scale == 12 || scale == 13; }
 
 // Low 16 bits of the order argument, signed.
 inline int32_t OrderOf(int32_t order) { return static_cast<int16_t>(static_cast<uint16_t>(order)); }
-
-// ---- High-pass filter ----------------------------------------------------------------
-
-// 32-by-16 product of the double-precision pair of x, wrapped to 32 bits.
-inline int64_t Mpy32x16(int32_t x, int32_t c) {
-  const int64_t hi = x >> 16;
-  const int64_t lo = (x >> 1) & 0x7FFF;
-  return static_cast<int32_t>(static_cast<uint32_t>(2 * c * hi + 2 * ((c * lo) >> 15)));
-}
-
-// 2ab, saturated (only -32768 * -32768 clips).
-inline int64_t Doubled(int32_t a, int32_t b) {
-  const int64_t p = 2 * static_cast<int64_t>(a) * b;
-  return p > kHi32 ? kHi32 : p;
-}
 
 // General-order synthesis of orders 8 and 16 over order..64 outputs with a
 // memory, scale 12. When the coefficients' magnitudes (a[0] included) sum
@@ -317,26 +301,7 @@ void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
   for (int32_t n = 0; n < length; ++n) {
     const int32_t x0 = signal[n];
-    // Partial sums after the first product, formed ahead of it.
-    const int64_t p2 = Mpy32x16(y2, a2);
-    const int64_t s1 = p2 + Doubled(x0, b0);
-    const int64_t s2 = s1 + Doubled(x1, b1);
-    const int64_t s3 = s2 + Doubled(x2, b2);
-    int64_t most = p2 > s1 ? p2 : s1, least = p2 < s1 ? p2 : s1;
-    most = most > s2 ? most : s2;
-    least = least < s2 ? least : s2;
-    most = most > s3 ? most : s3;
-    least = least < s3 ? least : s3;
-    const int64_t p1 = Mpy32x16(y1, a1);
-    int64_t l;
-    if (__builtin_expect(p1 + most <= kHi32 && p1 + least >= kLo32, 1)) {
-      l = p1 + s3;
-    } else {
-      l = Clamp32(p1 + p2);
-      l = Clamp32(l + Doubled(x0, b0));
-      l = Clamp32(l + Doubled(x1, b1));
-      l = Clamp32(l + Doubled(x2, b2));
-    }
+    const int64_t l = HighPassSum(y1, y2, x0, x1, x2, a1, a2, b0, b1, b2);
     // Below 2^28 in magnitude neither l * 8 nor l * 4 clips.
     int32_t y;
     int64_t times8;
@@ -360,35 +325,20 @@ void HighPassRun(int16_t* signal, int32_t length, G729HighPassState* state) {
   state->x2 = static_cast<int16_t>(x2);
 }
 
-// The feed-forward part of four samples: the running sums f1 = 2 b0 x[n],
-// f2 = f1 + 2 b1 x[n-1], f3 = f2 + 2 b2 x[n-2] (exact in 32 bits for the sets
-// HighPassPlain takes); stores f3 and the room the feedback sum q has
-// before a running sum clips: q + max(0, f1, f2, f3) <= 2^31 - 1 and
-// q + min(0, f1, f2, f3) >= -2^31.
-inline void FeedForward4(__m128i now, __m128i one, __m128i two, __m128i b0z, __m128i b01,
-                         __m128i b2z, int32_t* f3, int32_t* upRoom, int32_t* downRoom) {
-  __m128i f1 = _mm_madd_epi16(_mm_unpacklo_epi16(now, now), b0z);
-  __m128i f2 = _mm_madd_epi16(_mm_unpacklo_epi16(now, one), b01);
-  __m128i f = _mm_add_epi32(f2, _mm_madd_epi16(_mm_unpacklo_epi16(two, two), b2z));
-  f1 = _mm_add_epi32(f1, f1);
-  f2 = _mm_add_epi32(f2, f2);
-  f = _mm_add_epi32(f, f);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i most = Max32(Max32(zero, f1), Max32(f2, f));
-  const __m128i least = Min32(Min32(zero, f1), Min32(f2, f));
-  Store(f3, f);
-  Store(upRoom, _mm_sub_epi32(_mm_set1_epi32(2147483647), most));
-  Store(downRoom, _mm_sub_epi32(_mm_set1_epi32(-2147483647 - 1), least));
+// The feed-forward part of four samples: f3 = 2 b0 x[n] + 2 b1 x[n-1] +
+// 2 b2 x[n-2] (exact in 32 bits for the sets HighPassPlain takes).
+inline void FeedForward4(__m128i now, __m128i one, __m128i two, __m128i b01, __m128i b2z,
+                         int32_t* f3) {
+  const __m128i f = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(now, one), b01),
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(two, two), b2z));
+  Store(f3, _mm_add_epi32(f, f));
 }
 
 // The high-pass recursion with its feed-forward part formed ahead, a
-// stretch of input at a time, in vectors: per sample the feedback sum q of
-// the two 32-by-16 products (2 ((y >> 1) c >> 15) in 64 bits, the product
-// of the double-precision pair) and two comparisons with the stored room
-// tell whether any of the generic body's saturating additions would clip;
-// when none would, l = q + f3. Taken when the feedback weights are not
-// -32768 (the product then never wraps) and 2^16 (|b0| + |b1| + |b2|) stays
-// below 2^31 (no input product clips and the running input sums fit in 32
+// stretch of input at a time, in vectors: per sample l = the two 32-by-16
+// feedback products (2 ((y >> 1) c >> 15) in 64 bits, the product of the
+// double-precision pair) + f3, the exact sum of the generic body. Taken when
+// 2^16 (|b0| + |b1| + |b2|) stays below 2^31 (the input sums then fit in 32
 // bits; the usual coefficient sets do). Returns false, touching nothing,
 // otherwise.
 template <int32_t kDown>
@@ -396,8 +346,7 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
   const int32_t a1 = state->a1, a2 = state->a2;
   const int32_t b0 = state->b0, b1 = state->b1, b2 = state->b2;
   const auto mag = [](int32_t v) { return static_cast<int64_t>(v < 0 ? -v : v); };
-  if (a1 == -32768 || a2 == -32768 || (mag(b0) + mag(b1) + mag(b2)) * 65536 > kHi32) return false;
-  const __m128i b0z = _mm_set1_epi32(static_cast<uint16_t>(b0));
+  if ((mag(b0) + mag(b1) + mag(b2)) * 65536 > kHi32) return false;
   const __m128i b01 = _mm_set1_epi32(static_cast<int32_t>(
       (static_cast<uint32_t>(static_cast<uint16_t>(b1)) << 16) | static_cast<uint16_t>(b0)));
   const __m128i b2z = _mm_set1_epi32(static_cast<uint16_t>(b2));
@@ -408,7 +357,7 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
   int16_t xs[kBlock + 2 + 8];
   xs[0] = state->x2;
   xs[1] = state->x1;
-  int32_t f3[kBlock + 8], upRoom[kBlock + 8], downRoom[kBlock + 8];
+  int32_t f3[kBlock + 8];
   // Below this l * 8 + 2^15 does not pass 2^31 - 1 and l * 8 not -2^31.
   constexpr uint32_t kPlainSpan = (uint32_t{1} << 29) - 4097;
   for (int32_t n = 0; n < length; n += kBlock) {
@@ -420,26 +369,16 @@ bool HighPassPlain(int16_t* signal, int32_t length, G729HighPassState* state) {
       const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 2 + i));
       const __m128i one = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + 1 + i));
       const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(xs + i));
-      FeedForward4(now, one, two, b0z, b01, b2z, f3 + i, upRoom + i, downRoom + i);
+      FeedForward4(now, one, two, b01, b2z, f3 + i);
     }
     for (int32_t i = 0; i < count; ++i) {
       const int64_t p1 = 2 * ((h1 * a1) >> 15);
       const int64_t p2 = 2 * ((h2 * a2) >> 15);
-      const int64_t q = p1 + p2;
-      // Everything but the newest product ahead of it, for a short chain.
-      const int64_t rest = p2 + f3[i];
-      int64_t l;
-      if (__builtin_expect(q <= upRoom[i] && q >= downRoom[i], 1)) {
-        l = p1 + rest;
-      } else {
-        l = Clamp32(q);
-        l = Clamp32(l + Doubled(xs[i + 2], b0));
-        l = Clamp32(l + Doubled(xs[i + 1], b1));
-        l = Clamp32(l + Doubled(xs[i], b2));
-      }
+      const int64_t l = p1 + (p2 + f3[i]);
       int32_t y;
       int64_t h;
-      if (__builtin_expect(static_cast<uint32_t>(l + (int32_t{1} << 28)) <= kPlainSpan, 1)) {
+      const int64_t offset = l + (int64_t{1} << 28);
+      if (__builtin_expect(offset >= 0 && offset <= int64_t{kPlainSpan}, 1)) {
         const int32_t l32 = static_cast<int32_t>(l);
         y = l32 * (1 << kDown);
         h = l * (1 << (kDown - 1));  // y >> 1, straight from l
