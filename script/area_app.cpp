@@ -361,14 +361,8 @@ void SetMainWindow(SystemAreaCall* call) {
   call->answersList = false;
   // A container object hands over its container window; anything else
   // clears the pair.
-  HWND window = nullptr;
-  CVYNDispatchEx* object = VariantGetDispatchEx(call->Arg(0));
-  if (object) {
-    ContainerPointer container;
-    VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-    if (container.IsSet()) window = container->window;
-    object->Release();
-  }
+  ContainerPointer container = ContainerOfArgument(call->Arg(0));
+  HWND window = container.IsSet() ? container->window : nullptr;
   g_mainWindow = window;
   g_mainWindowParent = window ? VYNGetParentWindow(window) : nullptr;
   call->status = kStatusNoError;
@@ -516,19 +510,19 @@ const SystemAreaMember kAppMembers[] = {
     {1007, L"VYNCCSendMessage", 5, 5, SendMessageMember},
     {1009, L"VYNCCExit", 1, 2, Exit},
     {1008, L"VYNCCSetExitCode", 1, 1, SetExitCode},
+    {5424, L"VYNCCVFSMount", 3, 3, VFSMount},
+    {5425, L"VYNCCGetVFSBasePath", 0, 0, GetVFSBasePath},
     {1087, L"VYNCCEnableHeapRecycle", 1, 1, EnableHeapRecycle},
     {1088, L"VYNCCHeapRecycle", 0, 0, HeapRecycle},
     {1089, L"VYNCCSetHeapRecycleInfo", 2, 2, SetHeapRecycleInfo},
     {1090, L"VYNCCSetHeapRecycleUnitMaxUsage", 1, 1, SetHeapRecycleUnitMaxUsage},
-    {5424, L"VYNCCVFSMount", 3, 3, VFSMount},
+    {1010, L"VYNCCEmbedPackage", 3, 3, EmbedPackage},
     {1026, L"VYNCCEmbedManifest", 3, 3, EmbedManifest},
     {1017, L"VYNCCChangeIcon", 2, 2, ChangeIcon},
-    {1010, L"VYNCCEmbedPackage", 3, 3, EmbedPackage},
-    {5425, L"VYNCCGetVFSBasePath", 0, 0, GetVFSBasePath},
-    {15906, L"VYNCCRegisterToSystemFirewall", 3, 3, RegisterToSystemFirewall},
     {1043, L"VYNCCRegisterSafeURL", 2, 2, RegisterSafeURL},
     {1044, L"VYNCCSetMainWindow", 1, 1, SetMainWindow},
     {15905, L"VYNCCRegisterFSProtocol", 3, 3, RegisterFSProtocol},
+    {15906, L"VYNCCRegisterToSystemFirewall", 3, 3, RegisterToSystemFirewall},
     {10615, L"VYNCCResetDBGSPOBJ", 0, 0, NothingToDo},
     {10616, L"VYNCCDumpDBGSPOBJ", 0, 0, NothingToDo},
     {10617, L"VYNCCNetworkAddConnection", 5, 5, NetworkAddConnection},

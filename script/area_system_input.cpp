@@ -26,22 +26,11 @@ namespace {
 
 constexpr char kMeasureFunction[] = "VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect";
 
-// The container window a script object stands for (its owner window's
-// container), or null.
-HWND ContainerWindowOfArgument(const VARIANT* value) {
-  CVYNDispatchEx* object = VariantGetDispatchEx(value);
-  if (!object) return nullptr;
-  ContainerPointer container;
-  VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-  object->Release();
-  return container.IsSet() ? container->window : nullptr;
-}
-
 void GetCursorPosition(SystemAreaCall* call) {
   POINT point = {};
   if (!GetCursorPos(&point)) return;
-  HWND window = ContainerWindowOfArgument(call->Arg(0));
-  if (window) ScreenToClient(window, &point);
+  ContainerPointer container = ContainerOfArgument(call->Arg(0));
+  if (container.IsSet() && container->window) ScreenToClient(container->window, &point);
   call->Succeed();
   call->AddInt(point.x);
   call->AddInt(point.y);

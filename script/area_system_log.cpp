@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/load_cache.h"
+#include "package/signature.h"
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
 #include "runtime/path_resolve.h"
@@ -53,7 +54,10 @@ void StartLogFile(SystemAreaCall* call) {
     call->AddText(log->path);
     return;
   }
-  if (path.empty() || !LogOpen(log, path.c_str(), TRUE)) return;
+  // Only a program running from its embedded, signed package may keep an
+  // older log; any other run starts the file anew.
+  BOOL truncate = IsProcessSigned() && call->Given(1) ? (call->Bool(1) ? TRUE : FALSE) : TRUE;
+  if (path.empty() || !LogOpen(log, path.c_str(), truncate)) return;
   LogFlushPending(log);
   call->Succeed();
   call->AddText(log->path[0] ? std::string(log->path) : path);

@@ -1,6 +1,7 @@
 // System area log and debug output, and the parseable log-entry reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,14 @@ TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
   if (log->path[0]) GTEST_SKIP() << "a log is already open";
   std::string path = host_tools::TempFilePath("pagelog");
   std::wstring wide(path.begin(), path.end());
-  std::vector<Var> started = Raw(1053, {Var::Str(wide.c_str())}).Items();
+  {
+    FILE* older = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(older);
+    fputs("an older run\r\n", older);
+    fclose(older);
+  }
+  // Only a program running from its signed package may keep an older log.
+  std::vector<Var> started = Raw(1053, {Var::Str(wide.c_str()), Var::Bool(false)}).Items();
   ASSERT_EQ(2u, started.size());
   EXPECT_EQ(0, started[0].AsInt());
   std::vector<Var> again = Raw(1053, {Var::Str(L"C:\\other.log")}).Items();
@@ -79,6 +87,7 @@ TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
   ASSERT_TRUE(host_tools::ReadWholeFile(path, &content));
   EXPECT_NE(std::string::npos, content.find("[VYN] 100%d done %s")) << content;
   EXPECT_NE(std::string::npos, content.find("[VYN] appended")) << content;
+  EXPECT_EQ(std::string::npos, content.find("an older run")) << content;
   EXPECT_EQ(2, Raw(1054, {Var::Int(0)}).AsInt()) << "no open log";
   DeleteFileA(path.c_str());
   log->path[0] = '\0';  // the process log as the test found it

@@ -183,12 +183,13 @@ DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
   CoInitialize(nullptr);
   ContainerPointer container;
   VYNGetContainerOfWindow(record->window, &container);
-  if (container.IsSet() && container->hostWindow) {
+  HWND events = container.IsSet() ? VYNContainerEventWindow(container) : nullptr;
+  if (events) {
     JSARRAY arguments;
     AppendShellArguments(&arguments, record.get());
     VARIANT answer;
     VariantInit(&answer);
-    LONG code = VYNDeliverAPCArgs(container->hostWindow, "VYNOnShellExecuteInitialize", &arguments,
+    LONG code = VYNDeliverAPCArgs(events, "VYNOnShellExecuteInitialize", &arguments,
                                   &answer, kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
     VariantClear(&answer);
     if (code != kAPCAnswerFalse) {
@@ -204,8 +205,9 @@ DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
       }
       ContainerPointer still;
       VYNGetContainerOfWindow(record->window, &still);
-      if (still.IsSet() && still->hostWindow) {
-        VYNDeliverAPCArgs(still->hostWindow, "VYNOnShellExecuteFinalize", &finished, nullptr,
+      HWND stillEvents = still.IsSet() ? VYNContainerEventWindow(still) : nullptr;
+      if (stillEvents) {
+        VYNDeliverAPCArgs(stillEvents, "VYNOnShellExecuteFinalize", &finished, nullptr,
                           kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
       }
     }
@@ -229,7 +231,10 @@ void ShellExecuteMember(SystemAreaCall* call) {
   std::string directory = call->Text(base + 3);
   int show = call->Int(base + 4);
   LONG flags = call->Int(base + 6);
-  HWND window = call->ContainerWindow();
+  // The container the page names, else the caller's: it owns the shell's
+  // windows and hears the events of an asynchronous start.
+  ContainerPointer named = ContainerOfArgument(call->Arg(base + 5));
+  HWND window = named.IsSet() && named->window ? named->window : call->ContainerWindow();
 
   HANDLE process = nullptr;
   DWORD status = 0;

@@ -175,15 +175,8 @@ std::string TrimmedTipText(const std::string& text) {
 
 void ParseTipTitle(const std::string& entry, int* icon, std::string* title) {
   *icon = 0;
-  size_t comma = std::string::npos;
-  bool quoted = false;
-  for (size_t i = 0; i < entry.size(); ++i) {
-    if (entry[i] == '"') quoted = !quoted;
-    if (!quoted && entry[i] == ',') {
-      comma = i;
-      break;
-    }
-  }
+  const char* found = StrFindCharOutsideQuotesOne(',', entry.c_str(), 0, 1);
+  size_t comma = found ? static_cast<size_t>(found - entry.c_str()) : std::string::npos;
   if (comma == std::string::npos) {
     *title = entry;
     return;

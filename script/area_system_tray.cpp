@@ -70,16 +70,6 @@ void InstallCloser() {
   }
 }
 
-ContainerPointer ContainerOfArgument(const VARIANT* value) {
-  ContainerPointer container;
-  CVYNDispatchEx* object = VariantGetDispatchEx(value);
-  if (object) {
-    VYNGetContainerOfWindow(object->OwnerWindow(), &container);
-    object->Release();
-  }
-  return container;
-}
-
 std::string Expanded(const std::string& text) {
   char* buffer = StrDuplicate(text.c_str(), 0);
   int length = static_cast<int>(text.size());
@@ -124,14 +114,8 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIcon* record) {
     std::string entry = call->Text(3);
     data.uFlags |= NIF_INFO;
     data.dwInfoFlags = static_cast<DWORD>(call->Int(5));
-    size_t comma = entry.find(',');
-    std::string title = comma == std::string::npos ? entry : entry.substr(0, comma);
-    std::string text = comma == std::string::npos ? std::string() : entry.substr(comma + 1);
-    for (std::string* part : {&title, &text}) {
-      std::vector<char> buffer(part->begin(), part->end());
-      buffer.push_back(0);
-      *part = Expanded(StrUnquote(StrTrim(buffer.data())));
-    }
+    std::string title, text;
+    SplitBalloonSpec(entry, &title, &text);
     CopyBounded(data.szInfoTitle, sizeof(data.szInfoTitle), title);
     CopyBounded(data.szInfo, sizeof(data.szInfo), text);
     data.uTimeout = call->Given(4) ? static_cast<UINT>(call->Int(4)) : 0;
@@ -232,6 +216,18 @@ const SystemAreaMember kSystemTrayMembers[] = {
 };
 
 }  // namespace
+
+void SplitBalloonSpec(const std::string& entry, std::string* title, std::string* text) {
+  const char* comma = StrFindCharOutsideQuotesOne(',', entry.c_str(), 0, 1);
+  size_t at = comma ? static_cast<size_t>(comma - entry.c_str()) : std::string::npos;
+  *title = comma ? entry.substr(0, at) : entry;
+  *text = comma ? entry.substr(at + 1) : std::string();
+  for (std::string* part : {title, text}) {
+    std::vector<char> buffer(part->begin(), part->end());
+    buffer.push_back(0);
+    *part = Expanded(StrUnquote(StrTrim(buffer.data())));
+  }
+}
 
 HWND NotificationIconOwner(WPARAM identity) {
   SectionLock lock(IconLock());

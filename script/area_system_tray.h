@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <string>
+
 #include "script/dispatch_ex.h"
 
 constexpr LONG kHandleKindTrayIcon = 18;
@@ -27,3 +29,8 @@ LONG NotificationIconCount();
 // A further handle object (kind 18) for the icon of that identity, owned by
 // ownerWindow (one reference), or null when no such icon is shown.
 CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow);
+
+// A balloon spec "title,text": split at the first comma outside double
+// quotes, each part trimmed, unquoted and macro-expanded (either may be
+// empty; without a comma all of it is the title).
+void SplitBalloonSpec(const std::string& entry, std::string* title, std::string* text);

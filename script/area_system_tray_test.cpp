@@ -34,4 +34,24 @@ TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
   if (made) DestroyWindow(main);
 }
 
+TEST(SystemTrayBalloon, TheSpecSplitsAtTheFirstCommaOutsideQuotes) {
+  struct Case {
+    const char* spec;
+    const char* title;
+    const char* text;
+  } const kCases[] = {
+      {"Chamada, recebida de 100", "Chamada", "recebida de 100"},
+      {"\"Ana, Lima\",ligou", "Ana, Lima", "ligou"},
+      {"So o titulo", "So o titulo", ""},
+      {",so o texto", "", "so o texto"},
+      {"a,b,c", "a", "b,c"},
+  };
+  for (const Case& c : kCases) {
+    std::string title, text;
+    SplitBalloonSpec(c.spec, &title, &text);
+    EXPECT_EQ(c.title, title) << c.spec;
+    EXPECT_EQ(c.text, text) << c.spec;
+  }
+}
+
 }  // namespace

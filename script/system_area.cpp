@@ -76,6 +76,16 @@ HWND SystemAreaCall::ContainerWindow() const {
   return container.IsSet() && container->window ? container->window : object->OwnerWindow();
 }
 
+ContainerPointer ContainerOfArgument(const VARIANT* value) {
+  ContainerPointer container;
+  CVYNDispatchEx* object = VariantGetDispatchEx(value);
+  if (object) {
+    VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+    object->Release();
+  }
+  return container;
+}
+
 std::string NewUuidText() {
   char text[40] = {};
   return CreateGuidString(text) ? std::string(text) : std::string();

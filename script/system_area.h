@@ -26,6 +26,7 @@
 
 #include "runtime/script_array.h"
 #include "script/dispatch_ex.h"
+#include "ui/window_object.h"
 
 // Status numbers.
 constexpr LONG kStatusNoError = 0;
@@ -76,6 +77,10 @@ struct SystemAreaCall {
   // none): where waits pump and what new handles belong to.
   HWND ContainerWindow() const;
 };
+
+// The container a script object argument stands for (its owner window's
+// container); empty for anything else.
+ContainerPointer ContainerOfArgument(const VARIANT* value);
 
 // A new UUID as text without braces ("%08lx-%04x-..."); empty on failure.
 std::string NewUuidText();
