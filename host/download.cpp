@@ -17,6 +17,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list_group.h"
+#include "runtime/locks.h"
 #include "runtime/paths.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
@@ -84,7 +85,7 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
                                      public IServiceProvider {
  public:
   CVYNBindStatusCallback(const ContainerPointer& container, bool ownThread)
-      : container_(container), ownThread_(ownThread) {
+      : container_(container), ownThread_(ownThread), thread_(GetCurrentThreadId()) {
     InterlockedIncrement(&g_liveDownloads);
     serial_ = static_cast<DWORD>(InterlockedIncrement(&g_downloadSerial));
     members_.Attach(new KeyedListGroup());
@@ -118,6 +119,7 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
   STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
   STDMETHODIMP OnLowResource(DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP OnProgress(ULONG progress, ULONG maximum, ULONG status, LPCWSTR text) override {
+    ServeCancel();
     if (maximum) expected_ = maximum;
     switch (status) {
       case BINDSTATUS_BEGINDOWNLOADDATA:
@@ -169,6 +171,7 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
     return S_OK;
   }
   STDMETHODIMP OnDataAvailable(DWORD flags, DWORD, FORMATETC*, STGMEDIUM* medium) override {
+    ServeCancel();
     if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
     char* block = static_cast<char*>(MemAlloc(kBlockSize));
     if (!block) return E_OUTOFMEMORY;
@@ -229,6 +232,22 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
   }
 
   bool Stopped() const { return stopped_; }
+
+  // A page cancels the download (Cancel of its handle) on its own thread:
+  // the request is noted there and acted on on the binding's thread, which
+  // a posted null message wakes when it waits for a stalled transfer.
+  void RequestCancel() {
+    InterlockedCompareExchange(&cancel_, 1, 0);
+    if (GetCurrentThreadId() == thread_) {
+      ServeCancel();
+    } else {
+      PostThreadMessageA(thread_, WM_NULL, 0, 0);
+    }
+  }
+  // On the binding's thread: gives a cancelled download up (once).
+  void ServeCancel() {
+    if (InterlockedCompareExchange(&cancel_, 2, 1) == 1 && !givenUp_ && !stopped_) GiveUp(kDownloadCancelled);
+  }
 
  private:
   friend class ::ObjectCount;
@@ -359,6 +378,8 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
   MemberGroupPointer members_;
   ContainerPointer container_;
   bool ownThread_ = false;
+  DWORD thread_ = 0;          // the binding's thread
+  volatile LONG cancel_ = 0;  // 1 asked by the page, 2 served
   ComPointer<IBinding> binding_;
   HANDLE target_ = INVALID_HANDLE_VALUE;
   ULONG received_ = 0;
@@ -381,6 +402,30 @@ bool StartBinding(const wchar_t* url, CVYNBindStatusCallback* callback, ComPoint
   return SUCCEEDED(hr);
 }
 
+// "Cancel" of a download's handle: the handle holds a reference to the
+// download (its value) until it is closed, and names it as its identity.
+void CancelDownloadOfHandle(void*, VYNHANDLE* handle) {
+  CVYNBindStatusCallback* download = nullptr;
+  {
+    ObjectLockGuard guard(handle->EnsureLock());
+    auto* callback = reinterpret_cast<IBindStatusCallback*>(handle->value);
+    if (!callback || handle->identity != reinterpret_cast<uintptr_t>(static_cast<CVYNBindStatusCallback*>(callback))) {
+      return;
+    }
+    download = static_cast<CVYNBindStatusCallback*>(callback);
+    download->AddRef();
+  }
+  download->RequestCancel();
+  download->Release();
+}
+
+void InstallDownloadHandleHooks() {
+  static volatile LONG installed = 0;
+  if (InterlockedExchange(&installed, 1) == 0) {
+    SetHandleKindHooks(kHandleKindComObject, {nullptr, nullptr, nullptr, CancelDownloadOfHandle});
+  }
+}
+
 struct DownloadThreadParams {
   ContainerPointer container;
   std::wstring url;
@@ -400,6 +445,7 @@ unsigned __stdcall thVYNDownloadFile(void* argument) {
       while (!callback->Stopped() && GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        callback->ServeCancel();
       }
     }
     context.Release();
@@ -429,6 +475,7 @@ std::string DownloadFileNameOfUrl(const std::string& url) {
 
 int VYNDownloadFileAsync(const wchar_t* url, bool ownThread, const ContainerPointer& container) {
   if (!url || !*url) return 0;
+  InstallDownloadHandleHooks();
   if (ownThread) {
     auto* params = new DownloadThreadParams();
     params->container.Assign(container);

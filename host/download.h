@@ -5,7 +5,8 @@
 // container's page where to store the data (VYNOnBeginDownloadFile, whose
 // answer is the target path), reports progress at most every 250 ms
 // (VYNOnDownloadingFile), the end (VYNOnEndDownloadFile) and a download it
-// gave up or that failed (VYNOnCancelDownloadFile). Each page function
+// gave up or that failed (VYNOnCancelDownloadFile); a page gives a download
+// up itself with its handle's Cancel method (code 307). Each page function
 // receives one array whose first item is the download's handle object; the
 // handles of one download share a member group, so members a page sets on
 // the handle in one event are there in the next.
@@ -29,6 +30,7 @@
 constexpr ULONG kDownloadNoTarget = 1;         // the page named no file
 constexpr ULONG kDownloadNoUrl = 106;          // the transfer began without its URL
 constexpr ULONG kDownloadNoContainer = 307;    // the container is gone
+constexpr ULONG kDownloadCancelled = 307;      // the page called Cancel on its handle
 constexpr ULONG kDownloadOpenFailed = 601;     // the named file could not be opened
 constexpr ULONG kDownloadTransferFailed = 603; // the transfer broke off or failed
 constexpr ULONG kDownloadWriteFailed = 604;    // writing to the file failed

@@ -24,9 +24,12 @@ const char kDownloadPage[] =
     "var ext = window.external;\r\n"
     "function list(value) { return new VBArray(value).toArray(); }\r\n"
     "var target = null, began = null, progress = 0, lastBytes = 0, ended = 0, cancelled = -1;\r\n"
-    "var ids = [];\r\n"
+    "var ids = [], cancelOnProgress = false, cancelAnswer = null;\r\n"
     "function VYNOnBeginDownloadFile(args) { began = list(args); ids.push(began[0].Id); return target; }\r\n"
-    "function VYNOnDownloadingFile(args) { progress++; lastBytes = list(args)[1]; }\r\n"
+    "function VYNOnDownloadingFile(args) {\r\n"
+    "  progress++; lastBytes = list(args)[1];\r\n"
+    "  if (cancelOnProgress && cancelAnswer === null) cancelAnswer = list(list(args)[0].Cancel());\r\n"
+    "}\r\n"
     "function VYNOnEndDownloadFile(args) { ended++; ids.push(list(args)[0].Id); }\r\n"
     "function VYNOnCancelDownloadFile(args) { cancelled = list(args)[1]; }\r\n"
     "function download(url, path) {\r\n"
@@ -35,20 +38,23 @@ const char kDownloadPage[] =
     "}\r\n"
     "</script></head><body>downloads</body></html>\r\n";
 
-// Sends its headers and a tenth of the announced body, then ends itself.
-const char kBrokenServer[] =
-    "import os, socket, sys, time\n"
-    "s = socket.socket()\n"
-    "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-    "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
-    "s.listen(1)\n"
-    "open('ready', 'w').write(str(os.getpid()))\n"
-    "c, _ = s.accept()\n"
-    "c.recv(65536)\n"
-    "c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Type: application/octet-stream\\r\\n'\n"
-    "          b'Content-Length: 1000000\\r\\n\\r\\n' + b'x' * 100000)\n"
-    "time.sleep(0.3)\n"
-    "os._exit(0)\n";
+// A server that sends its headers and a tenth of the announced body, then
+// runs the given ending (ends itself, or keeps the connection open).
+std::string PartialBodyServer(const std::string& ending) {
+  return "import os, socket, sys, time\n"
+         "s = socket.socket()\n"
+         "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+         "s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+         "s.listen(1)\n"
+         "open('ready', 'w').write(str(os.getpid()))\n"
+         "c, _ = s.accept()\n"
+         "c.recv(65536)\n"
+         "c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Type: application/octet-stream\\r\\n'\n"
+         "          b'Content-Length: 1000000\\r\\n\\r\\n' + b'x' * 100000)\n" +
+         ending;
+}
+const char kServerDies[] = "time.sleep(0.3)\nos._exit(0)\n";
+const char kServerStalls[] = "time.sleep(120)\n";
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -144,7 +150,8 @@ TEST_F(DownloadTest, APageThatNamesNoFileGivesTheDownloadUp) {
 
 TEST_F(DownloadTest, AServerThatDiesMidTransferRaisesTheCancelEvent) {
   std::string script = served_.Path("broken.py");
-  ASSERT_TRUE(host_tools::WriteWholeFile(script, kBrokenServer, sizeof(kBrokenServer) - 1));
+  const std::string server = PartialBodyServer(kServerDies);
+  ASSERT_TRUE(host_tools::WriteWholeFile(script, server.data(), server.size()));
   int port = net_test::FreeLoopbackPort();
   ASSERT_TRUE(served_.Start("/usr/bin/python3 broken.py " + std::to_string(port)));
   std::string target = host_tools::TempFilePath("broken");
@@ -152,6 +159,24 @@ TEST_F(DownloadTest, AServerThatDiesMidTransferRaisesTheCancelEvent) {
   ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
   EXPECT_EQ(Number("return cancelled"), static_cast<LONG>(kDownloadTransferFailed));
   EXPECT_EQ(Number("return ended"), 0);
+  DeleteFileA(target.c_str());
+}
+
+// A page gives a download up with its handle's Cancel: the stalled transfer
+// ends at once with the cancel event (code 307) and nothing more arrives.
+TEST_F(DownloadTest, ThePageCancelsADownloadThroughItsHandle) {
+  std::string script = served_.Path("stalling.py");
+  const std::string server = PartialBodyServer(kServerStalls);
+  ASSERT_TRUE(host_tools::WriteWholeFile(script, server.data(), server.size()));
+  int port = net_test::FreeLoopbackPort();
+  ASSERT_TRUE(served_.Start("/usr/bin/python3 stalling.py " + std::to_string(port)));
+  std::string target = host_tools::TempFilePath("cancelled");
+  EvaluateText(page_, "cancelOnProgress = true; return ''");
+  ASSERT_TRUE(Download("http://127.0.0.1:" + std::to_string(port) + "/big.bin", target));
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }, 30000));
+  EXPECT_EQ(Number("return cancelled"), static_cast<LONG>(kDownloadCancelled));
+  EXPECT_EQ(Number("return ended"), 0);
+  EXPECT_EQ(EvaluateText(page_, "return cancelAnswer.length + ':' + cancelAnswer[0]"), std::wstring(L"1:0"));
   DeleteFileA(target.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/profiler.h"
+#include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "runtime/window_timers.h"
@@ -99,6 +100,23 @@ CVYNDispatchEx* MakeObject(HandlePointer& record, const MemberGroupPointer& memb
   object->nativeRecord = record.NewBox(false);
   AdjustHandleCounter(1, record);
   return object;
+}
+
+// "Cancel": a download handle gives its download up (the owner's cancel
+// hook); every call answers an array holding the number 0.
+HRESULT CancelMember(VYNHANDLE* handle, WORD flags, VARIANT* result) {
+  if (flags & kMemberCallException) return DISP_E_EXCEPTION;
+  if (handle && handle->kind == kHandleKindComObject) {
+    HandleKindHooks hooks = g_kindHooks[kHandleKindComObject].Get();
+    if (hooks.cancel) hooks.cancel(hooks.context, handle);
+  }
+  if (result) {
+    JSARRAY answer;
+    JSArrayInsertULong(&answer, 0, kListAppend);
+    VariantClear(result);
+    JSArrayToSafeArray(&answer, result);
+  }
+  return S_OK;
 }
 
 }  // namespace
@@ -220,6 +238,7 @@ HRESULT VYNHandleDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   if (box && box->holder) record.Assign(*box->holder);
   VYNHANDLE* handle = record.Get();
   WORD asked = flags;
+  if (member == kVYNHandleMemberCancel) return CancelMember(handle, flags, result);
   if (member == kVYNHandleMemberValue && (asked & DISPATCH_METHOD)) {
     asked = static_cast<WORD>(asked | DISPATCH_PROPERTYGET);
   }

@@ -34,12 +34,16 @@ constexpr LONG kHandleKindComObject = 27;
 // beyond the built-in kinds. Installed by start-up for the area that owns
 // the kind. closeResource runs when the last user closes, or on a forced
 // close; everyClose runs on every close; either may be null. Both run on the
-// thread that closes (usually the page's). The context must stay valid until
-// other hooks are installed for the kind.
+// thread that closes (usually the page's). cancel runs when a page calls the
+// handle object's Cancel member (a download handle gives its download up);
+// it runs on the page's thread, may be null, and must not wait on the
+// resource's own thread. The context must stay valid until other hooks are
+// installed for the kind.
 struct HandleKindHooks {
   void* context = nullptr;
   void (*closeResource)(void* context, VYNHANDLE* handle) = nullptr;
   void (*everyClose)(void* context, VYNHANDLE* handle) = nullptr;
+  void (*cancel)(void* context, VYNHANDLE* handle) = nullptr;
 };
 // Installs the hooks of a kind; answers the ones installed before (empty
 // ones for a kind out of range, which installs nothing).

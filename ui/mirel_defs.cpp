@@ -624,9 +624,11 @@ int MirelDefsGetPercentage(MirelDefs* store, const char* section, const char* ke
     if (out) *out = defaultValue;
     return 0;
   }
-  if (out) *out = static_cast<int>(atoi(value) * static_cast<double>(2.55f));
+  if (out) *out = PercentToByteScale(atoi(value));
   return 1;
 }
+
+int PercentToByteScale(int percent) { return static_cast<int>(percent * static_cast<double>(2.55f)); }
 
 int MirelDefsGetFramesPerSecond(MirelDefs* store, double* out, double defaultValue) {
   const char* value = MirelDefsGetValue(store, "#class", "splash.frames/s", nullptr);

@@ -103,7 +103,10 @@ int MirelDefsGetIntPair(MirelDefs* store, const char* section, const char* key, 
                         POINT defaultValue);
 int MirelDefsGetColor(MirelDefs* store, const char* section, const char* key, DWORD* out,
                       DWORD defaultValue);
-// A decimal percentage scaled to 0..255 (times 2.55 in single precision).
+// A percentage scaled to 0..255: times the single-precision value of 2.55,
+// taken exactly and truncated (100 gives 254, 50 gives 127).
+int PercentToByteScale(int percent);
+// A decimal percentage scaled to 0..255 (PercentToByteScale).
 int MirelDefsGetPercentage(MirelDefs* store, const char* section, const char* key, int* out,
                            int defaultValue);
 // "splash.frames/s" of section "#class" as a real.

@@ -190,7 +190,7 @@ int SKINReadColor(VYNBASESKIN* skin, const char* key, const char* section,
   }
   if (effect->kind & 2) {
     const char* alpha = keys.Get(Key(key, "acb.alpha"), section);
-    if (alpha) effect->color1 = static_cast<LONG>(atoi(alpha) * 2.55f);
+    if (alpha) effect->color1 = PercentToByteScale(atoi(alpha));
   }
   const char* scheme = (effect->kind & 4) ? "mcb" : (effect->kind & 8) ? "dlb" : nullptr;
   if (scheme) {

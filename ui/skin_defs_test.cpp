@@ -157,6 +157,27 @@ TEST(SkinReadWindowClass, TitleColoursAreTheColoursWritten) {
   EXPECT_EQ(plain.get()->title.activeBack, 0u);
 }
 
+// The constant alpha of an "acb" effect is the percentage times 2.55 as a
+// single-precision number, truncated: a full percentage stays just under
+// opaque, as the style readers have it.
+TEST(SkinReadWindowClass, AcbAlphaIsThePercentageTimesSinglePrecision255) {
+  SkinFromClass skin(
+      "\timage\r\n"
+      "\t\teffect\r\n"
+      "\t\t\ttype: acb\r\n"
+      "\t\t\tacb.alpha: 100\r\n"
+      "\toverlay\r\n"
+      "\t\teffect\r\n"
+      "\t\t\ttype: acb\r\n"
+      "\t\t\tacb.alpha: 50\r\n",
+      "acb_alpha");
+  EXPECT_EQ(skin->image.effect.kind, 2);
+  EXPECT_EQ(skin->image.effect.color1, 254);
+  EXPECT_EQ(skin->overlay.effect.color1, 127);
+  EXPECT_EQ(PercentToByteScale(0), 0);
+  EXPECT_EQ(PercentToByteScale(100), 254);
+}
+
 TEST(SkinReadStateSet, OrderFlagsTextLayerAndNamedSets) {
   SkinFromClass skin(
       "\tlayer1\r\n"

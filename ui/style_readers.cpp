@@ -10,6 +10,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/paths.h"
 #include "runtime/text.h"
+#include "ui/mirel_defs.h"
 #include "ui/motion.h"
 #include "ui/skin_defs.h"
 
@@ -102,7 +103,7 @@ int ReadImageEffect(const StyleValues& values, const char* prefix, SkinColorEffe
     effect->color1 = 255;
     LONG percent = 0;
     if (StyleInteger(values, prefix, "image-effect-acb-alpha", layer, &percent)) {
-      effect->color1 = static_cast<LONG>(percent * static_cast<double>(2.55f));
+      effect->color1 = PercentToByteScale(static_cast<int>(percent));
     }
   } else if (strcmp(found, "mcb") == 0 || strcmp(found, "dlb") == 0) {
     char name[64];
