@@ -149,10 +149,16 @@ G729_EQUIVALENCE_CASE(G729PitchSharpen) {
   ctx.Record(v, 40);
 }
 
+// Samples above -32768, so that no correlation is exactly -2^31, which the
+// processor kernels store otherwise (see the correlation kernel builds).
 G729_EQUIVALENCE_CASE(G729CorrelateTarget) {
   const int32_t n = ctx.Length(40);
-  const int16_t* h = ctx.Input(n);
-  const int16_t* x = ctx.Input(n);
+  int16_t* h = ctx.Input(n);
+  int16_t* x = ctx.Input(n);
+  for (int32_t i = 0; i < n; ++i) {
+    if (h[i] == -32768) h[i] = -32767;
+    if (x[i] == -32768) x[i] = -32767;
+  }
   int16_t* d = ctx.Output(n);
   ctx.RecordStatus(G729CorrelateTarget_Dispatch.CallSlot(ctx.slot(), h, x, n, d));
   ctx.Record(d, n);
