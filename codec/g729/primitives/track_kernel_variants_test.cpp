@@ -169,7 +169,9 @@ TEST(TrackKernelVariants, WholeSearchesMatchGenericInEveryBuild) {
     const bool same = std::memcmp(genericCode, wantCode, sizeof wantCode) == 0 &&
                       std::memcmp(genericY, wantY, sizeof wantY) == 0 &&
                       std::memcmp(genericIndex, wantIndex, sizeof wantIndex) == 0;
-    if (kind <= 2) EXPECT_TRUE(same) << "round " << round;
+    if (kind <= 2) {
+      EXPECT_TRUE(same) << "round " << round;
+    }
     if (!same) ++differing;
     for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
       int16_t gotD[40], code[40], y[40], index[5];
