@@ -188,6 +188,12 @@ G729_DECLARE_FORWARD_LAG_MAX(_SSE41);
 G729_DECLARE_FORWARD_LAG_MAX(_AVX);
 #undef G729_DECLARE_FORWARD_LAG_MAX
 void G729LagArgMax_SSE41(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values);
+
+// The matrix of the two-pulse search (G729SearchMatrixBuild, entries 0 ..
+// 551) from the response as 40 32-bit words, two products a multiply-add: a
+// word's high half, zero in the words the search prepares, would enter the
+// products as a second factor pair. AVX block only; nothing calls it.
+void G729SearchMatrixBuildMmx_AVX(const int32_t* words, int32_t* rr);
 void G729LagArgMax_AVX(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values);
 
 // The bodies of these kernels, shared by the generic and processor forms

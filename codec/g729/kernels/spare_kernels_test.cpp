@@ -667,5 +667,29 @@ TEST(SpareLagKernels, ProcessorBuildsMatchTheGenericForms) {
   }
 }
 
+TEST(SearchMatrixBuildMmx, TheTwoPulseMatrixFromResponseWords) {
+  if (kSlotAvx > HostMaxDispatchIndex()) GTEST_SKIP() << "no AVX";
+  testing::Random r(29);
+  for (int32_t round = 0; round < 20; ++round) {
+    int16_t h[40];
+    int32_t words[40];
+    for (int32_t i = 0; i < 40; ++i) {
+      h[i] = round % 5 == 0 ? int16_t{-32768} : r.Sample();
+      words[i] = static_cast<uint16_t>(h[i]);
+    }
+    std::vector<int32_t> want(616, 0x5A5A5A5A), got(616, 0x5A5A5A5A);
+    G729SearchMatrixBuild(h, want.data());
+    G729SearchMatrixBuildMmx_AVX(words, got.data());
+    ASSERT_EQ(got, want) << round;  // entries 552 .. 615 untouched in both
+  }
+  // A unit response: every pulse energy 1, block 1's diagonal as well.
+  int32_t unit[40] = {1};
+  std::vector<int32_t> rr(616, 7);
+  G729SearchMatrixBuildMmx_AVX(unit, rr.data());
+  for (int32_t e = 0; e < 40; ++e) EXPECT_EQ(rr[e], 1);
+  for (int32_t e = 40; e < 552; ++e) EXPECT_EQ(rr[e], e >= 104 && e < 168 && (e - 104) % 9 == 0 ? 1 : 0) << e;
+  EXPECT_EQ(rr[552], 7);
+}
+
 }  // namespace
 }  // namespace g729

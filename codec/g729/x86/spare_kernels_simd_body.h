@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/kernels/spare_kernels.h"
 #include "codec/g729/kernels/track_sums.h"
 #include "codec/g729/status.h"
@@ -497,6 +498,22 @@ G729_SIMD_ENTRY void G729_V(G729ConvolveDirect32)(const int16_t* x, const int16_
 G729_SIMD_ENTRY void G729_V(G729FirRound)(const int16_t* c, const int16_t* sig, int32_t taps,
                                           int16_t* y, int32_t len, int32_t s) {
   spare::FirRound(c, sig, taps, y, len, s);
+}
+#endif
+
+#if G729_SIMD_LEVEL == 5
+G729_SIMD_ENTRY void G729SearchMatrixBuildMmx_AVX(const int32_t* words, int32_t* rr) {
+  // One running sum per distance, each step the multiply-add of two words
+  // (low halves times low halves plus high halves times high halves).
+  for (int32_t dist = 0; dist < 40; ++dist) {
+    uint32_t sum = 0;
+    for (int32_t n = 0; n + dist < 40; ++n) {
+      const __m128i a = _mm_cvtsi32_si128(words[n]);
+      const __m128i b = _mm_cvtsi32_si128(words[n + dist]);
+      sum += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_madd_epi16(a, b)));
+      G729SearchMatrixStore(rr, dist, n, static_cast<int32_t>(sum));
+    }
+  }
 }
 #endif
 
