@@ -143,22 +143,28 @@ void G729FixedCodebookSearchWith(const int16_t* d, int32_t* rr, int16_t* code, i
   indices->positions = static_cast<int16_t>(best[0] + 8 * best[1] + 64 * best[2] + 512 * best[3]);
 }
 
+// Replaces every cross entry e (entries 40 .. 615) by weigh(e, w), w the sign
+// weight of its two positions (signs s[p] = +1 or -1).
+template <typename Weigh>
+void G729WeighCrossEntries(const int32_t* s, int32_t* rr, Weigh weigh) {
+  using namespace full_search;
+  for (int32_t block = 0; block < 9; ++block) {
+    for (int32_t i = 0; i < kPerTrack; ++i) {
+      for (int32_t j = 0; j < kPerTrack; ++j) {
+        int32_t& e = rr[40 + 64 * block + 8 * i + j];
+        e = weigh(e, SignWeight(s[5 * i + kRowTrack[block]], s[5 * j + kColumnTrack[block]]));
+      }
+    }
+  }
+}
+
 // The scalar steps (the generic build).
 struct G729FullSearchScalarOps {
   static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
     return WrapSub32(WrapMul32(psc, energy), WrapMul32(alpha, sq)) < 0;
   }
   static void WeightSigns(const int32_t* s, int32_t* rr) {
-    using namespace full_search;
-    for (int32_t block = 0; block < 9; ++block) {
-      for (int32_t i = 0; i < kPerTrack; ++i) {
-        for (int32_t j = 0; j < kPerTrack; ++j) {
-          const int32_t w = SignWeight(s[5 * i + kRowTrack[block]], s[5 * j + kColumnTrack[block]]);
-          int32_t& e = rr[40 + 64 * block + 8 * i + j];
-          e = WrapMul32(e, w) >> 15;
-        }
-      }
-    }
+    G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return WrapMul32(e, w) >> 15; });
   }
   static void FourthPulse(const int32_t* rr, int32_t i0, int32_t i1, int32_t i2, int32_t a2,
                           int32_t ps2, const int32_t (*magnitudes)[full_search::kPerTrack],

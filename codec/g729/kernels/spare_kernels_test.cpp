@@ -570,16 +570,14 @@ TEST(LagArgMax, FourLanesThenLaneZeroAlone) {
   table[30 - 21] = 400;  // in lane 0's tail
   int32_t lags[5], values[5];
   G729LagArgMax(p, 20, 30, lags, values);
-  // Eight values in the lanes (lags 30 .. 23), ties to the smaller lag.
-  EXPECT_EQ(lags[0], 26);
-  EXPECT_EQ(values[0], 100);
-  EXPECT_EQ(lags[3], 27);
-  EXPECT_EQ(values[3], 500);
-  EXPECT_EQ(lags[1], 25);
-  EXPECT_EQ(lags[2], 24);
-  // Lane 0 goes on over lags 22, 21, 20.
-  EXPECT_EQ(lags[4], 21);
-  EXPECT_EQ(values[4], 400);
+  // Eight values in the lanes (lags 30 .. 23, ties to the smaller lag), then
+  // lane 0 alone over lags 22, 21, 20.
+  const int32_t wantLags[5] = {26, 25, 24, 27, 21};
+  const int32_t wantValues[5] = {100, 100, 100, 500, 400};
+  for (int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(lags[k], wantLags[k]) << k;
+    EXPECT_EQ(values[k], wantValues[k]) << k;
+  }
 }
 
 TEST(SpareLagKernels, ProcessorBuildsMatchTheGenericForms) {

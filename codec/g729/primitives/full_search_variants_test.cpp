@@ -65,15 +65,7 @@ struct SixteenBitKernelSteps : G729FullSearchScalarOps {
     return WrapAdd32(WrapMul32(psc, energy), WrapMul32(alpha, negated)) < 0;
   }
   static void WeightSigns(const int32_t* s, int32_t* rr) {
-    using namespace full_search;
-    for (int32_t block = 0; block < 9; ++block) {
-      for (int32_t i = 0; i < kPerTrack; ++i) {
-        for (int32_t j = 0; j < kPerTrack; ++j) {
-          int32_t& e = rr[40 + 64 * block + 8 * i + j];
-          e = (Wrap16(e) * SignWeight(s[5 * i + kRowTrack[block]], s[5 * j + kColumnTrack[block]])) >> 15;
-        }
-      }
-    }
+    G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return (Wrap16(e) * w) >> 15; });
   }
   static void FourthPulse(const int32_t* rr, int32_t i0, int32_t i1, int32_t i2, int32_t a2,
                           int32_t ps2, const int32_t (*magnitudes)[full_search::kPerTrack],
