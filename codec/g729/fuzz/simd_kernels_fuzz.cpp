@@ -2,7 +2,8 @@
 // matrix body of the 5-track search and the adaptive-codebook vector
 // decoding: on arbitrary samples and arguments,
 // every slot the host runs must give the generic slot's outputs bit for bit
-// and stay inside its exactly sized buffers.
+// (the target correlation: the first processor slot of its family) and stay
+// inside its exactly sized buffers.
 //
 // Input layout: byte 0 picks the kernel, bytes 1..4 and 5..8 two arguments,
 // the rest samples (at least 240 are provided, zero-padded).
@@ -142,8 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int16_t> samples(count < 240 ? 240 : count, 0);
   for (size_t i = 0; i < count; ++i) std::memcpy(&samples[i], data + 9 + 2 * i, 2);
   const std::vector<int32_t> want = Run(op, 0, samples, a1, a2);
+  // The target correlation's processor kernels store values beyond 16 bits
+  // saturated and (from SSE4.1 on) count a correlation of -2^31, so each
+  // slot is held to the first slot of its family there.
+  const auto referenceSlot = [op](int32_t slot) {
+    return op != 5 ? kSlotGeneric : (slot < kSlotSse41 ? kSlotSse2 : kSlotSse41);
+  };
   for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
-    if (Run(op, slot, samples, a1, a2) != want) std::abort();
+    const int32_t ref = referenceSlot(slot);
+    const std::vector<int32_t> got = Run(op, slot, samples, a1, a2);
+    if (got != (ref == kSlotGeneric ? want : Run(op, ref, samples, a1, a2))) std::abort();
   }
   return 0;
 }

@@ -13,7 +13,13 @@
 //       sq[t - 3][k] = ((ps3 * ps3) >> 15) and energy[t - 3][k] = (E >> 4),
 //       both kept to their low 16 bits, with ps3 = ps2 + magnitudes[t][k]
 //       (16 bits, wrapping) and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k)
-//       + cross(1, t, i1, k) + cross(2, t, i2, k)) wrapping at 32 bits.
+//       + cross(1, t, i1, k) + cross(2, t, i2, k)) wrapping at 32 bits (the
+//       SSSE3 and higher builds saturate E >> 4 to 16 bits instead, and
+//       weight only the low 16 bits of each cross entry);
+//   Ops::Improves(sq, energy, psc, alpha)
+//       whether the candidate beats the best (psc, alpha): psc energy -
+//       alpha sq < 0 in 32 bits (the SSSE3 and higher builds negate sq in
+//       16 bits).
 //
 // The candidates are then weighed one by one in order (k, then track 3
 // before track 4), so every build picks the same one. The generic kernel
@@ -106,7 +112,7 @@ void G729FixedCodebookSearchWith(const int16_t* d, int32_t* rr, int16_t* code, i
         for (int32_t k = 0; k < kPerTrack; ++k) {
           for (int32_t t = 0; t < 2; ++t) {
             // 32-bit products and difference.
-            if (WrapSub32(psc * energy[t][k], alpha * sq[t][k]) < 0) {
+            if (Ops::Improves(sq[t][k], energy[t][k], psc, alpha)) {
               psc = sq[t][k];
               alpha = energy[t][k];
               fourth = 2 * k + t;
@@ -137,19 +143,28 @@ void G729FixedCodebookSearchWith(const int16_t* d, int32_t* rr, int16_t* code, i
   indices->positions = static_cast<int16_t>(best[0] + 8 * best[1] + 64 * best[2] + 512 * best[3]);
 }
 
-// The scalar steps (the generic build).
-struct G729FullSearchScalarOps {
-  static void WeightSigns(const int32_t* s, int32_t* rr) {
-    using namespace full_search;
-    for (int32_t block = 0; block < 9; ++block) {
-      for (int32_t i = 0; i < kPerTrack; ++i) {
-        for (int32_t j = 0; j < kPerTrack; ++j) {
-          const int32_t w = SignWeight(s[5 * i + kRowTrack[block]], s[5 * j + kColumnTrack[block]]);
-          int32_t& e = rr[40 + 64 * block + 8 * i + j];
-          e = WrapMul32(e, w) >> 15;
-        }
+// Replaces every cross entry e (entries 40 .. 615) by weigh(e, w), w the sign
+// weight of its two positions (signs s[p] = +1 or -1).
+template <typename Weigh>
+void G729WeighCrossEntries(const int32_t* s, int32_t* rr, Weigh weigh) {
+  using namespace full_search;
+  for (int32_t block = 0; block < 9; ++block) {
+    for (int32_t i = 0; i < kPerTrack; ++i) {
+      for (int32_t j = 0; j < kPerTrack; ++j) {
+        int32_t& e = rr[40 + 64 * block + 8 * i + j];
+        e = weigh(e, SignWeight(s[5 * i + kRowTrack[block]], s[5 * j + kColumnTrack[block]]));
       }
     }
+  }
+}
+
+// The scalar steps (the generic build).
+struct G729FullSearchScalarOps {
+  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
+    return WrapSub32(WrapMul32(psc, energy), WrapMul32(alpha, sq)) < 0;
+  }
+  static void WeightSigns(const int32_t* s, int32_t* rr) {
+    G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return WrapMul32(e, w) >> 15; });
   }
   static void FourthPulse(const int32_t* rr, int32_t i0, int32_t i1, int32_t i2, int32_t a2,
                           int32_t ps2, const int32_t (*magnitudes)[full_search::kPerTrack],

@@ -13,9 +13,14 @@
 //   Ops::PairScores(magnitudes, outer, inner, i, diagOuter, diagInner, row,
 //                   sq, energy)
 //       for the eight inner positions j of the row i of a block:
-//       sq[j] = ((ps * ps) >> 15) and energy[j] = ((diagOuter + diagInner[j]
-//       + 2 row[j]) >> 4), both to their low 16 bits, with ps the 16-bit
-//       wrapping sum of the magnitudes of the outer and inner positions.
+//       sq[j] = ((ps * ps) >> 15) to its low 16 bits and energy[j] =
+//       ((diagOuter + diagInner[j] + 2 row[j]) >> 4), with ps the sum of the
+//       magnitudes of the outer and inner positions; the generic build keeps
+//       the low 16 bits of ps and of the energy, the processor builds
+//       saturate both (they agree while every magnitude is at most 16383);
+//   Ops::Improves(sq, energy, sqBest, energyBest)
+//       whether the pair beats the best one: energyBest sq - sqBest energy
+//       > 0 in 32 bits (the processor builds negate sqBest in 16 bits).
 //
 // The pairs are then weighed one by one in block and row order, so every
 // build picks the same one. The generic primitive passes scalar steps, each
@@ -98,7 +103,7 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
       Ops::PairScores(byTrack, blk.outer, blk.inner, i, rOuter[i], rInner, block + 8 * i, sq, alp);
       for (int32_t j = 0; j < 8; ++j) {
         const int32_t pi = 5 * j + blk.inner;
-        if (WrapSub32(WrapMul32(alpBest, sq[j]), WrapMul32(sqBest, alp[j])) > 0) {
+        if (Ops::Improves(sq[j], alp[j], sqBest, alpBest)) {
           sqBest = sq[j];
           alpBest = alp[j];
           posA = blk.outerIsA ? po : pi;
@@ -154,6 +159,9 @@ struct G729MatrixSearchScalarOps {
         }
       }
     }
+  }
+  static bool Improves(int32_t sq, int32_t energy, int32_t sqBest, int32_t energyBest) {
+    return WrapSub32(WrapMul32(energyBest, sq), WrapMul32(sqBest, energy)) > 0;
   }
   static void PairScores(const int32_t (*magnitudes)[8], int32_t outer, int32_t inner, int32_t i,
                          int32_t diagOuter, const int32_t* diagInner, const int32_t* row,

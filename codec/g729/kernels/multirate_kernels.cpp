@@ -1,5 +1,6 @@
 #include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/kernels/track_search_core.h"
+#include "codec/g729/kernels/track_search_scalar_ops.h"
 #include "codec/g729/kernels/track_sums.h"
 
 #include "codec/g729/basic_ops.h"
@@ -11,47 +12,6 @@ namespace g729 {
 namespace {
 
 constexpr int32_t kLen = 40;
-
-
-// The scalar steps of the track-pair search (the generic build).
-struct TrackSearchScalarOps {
-  static void Energy(const int16_t* x, int32_t n, int32_t* e) { VecEnergy16(x, n, 0, e); }
-  static void InvSqrt(int32_t* v, int32_t n) { G729InvSqrt32(v, n); }
-  static void Zero(int16_t* x, int32_t n) { VecZero16(x, n); }
-  static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) { VecAdd16InPlace(src, dst, n); }
-  static void SubInPlace(const int16_t* src, int16_t* dst, int32_t n) { VecSub16InPlace(src, dst, n); }
-  static void ShiftLeft(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
-    VecShiftLeft16(src, shift, dst, n);
-  }
-  static void ShiftRight(const int16_t* src, int32_t shift, int16_t* dst, int32_t n) {
-    VecShiftRight16(src, shift, dst, n);
-  }
-  static void CorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
-    G729TrackCorrSums(words, diag, sums);
-  }
-  static void Convert(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
-    VecConvert32To16Sat(src, dst, n, shift);
-  }
-  static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
-                        int16_t* hsNeg, int16_t* diag, int16_t* cross) {
-    G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);
-  }
-  static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out) {
-    G729StridedCorrelation(x, y, n, 5, out, 8, 15);
-  }
-  static void BuildCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
-                              int16_t* code, int16_t* y, int16_t* words) {
-    G729BuildTrackCodevector(positions, sign, hr, code, y, words);
-  }
-  static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
-                         const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
-    for (int32_t j = 0; j < 8; ++j) {
-      const int16_t ps2 = AddSat16(ps1, dy[j]);
-      alp2[j] = AddSat16(alp1, WrapAdd16(ycor[j], crossRow[j]));
-      sq[j] = Wrap16((static_cast<int32_t>(ps2) * ps2) >> 15);
-    }
-  }
-};
 
 }  // namespace
 
@@ -140,7 +100,7 @@ void G729TrackCorrSums(const int32_t* words, int16_t* diag, int32_t* sums) {
 }
 
 void G729TrackCorrMatrix(const int16_t* hs, int16_t* diag, int16_t* cross) {
-  G729TrackCorrMatrixWith<TrackSearchScalarOps>(hs, diag, cross);
+  G729TrackCorrMatrixWith<G729TrackSearchScalarOps>(hs, diag, cross);
 }
 
 void G729TrackCorrMatrixApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {
@@ -149,7 +109,7 @@ void G729TrackCorrMatrixApplySigns(int16_t* cross, const int16_t* sign, const in
 
 void G729TrackNormalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross) {
-  G729TrackNormalizeWith<TrackSearchScalarOps>(h, sign, signNeg, hs, hsNeg, diag, cross);
+  G729TrackNormalizeWith<G729TrackSearchScalarOps>(h, sign, signNeg, hs, hsNeg, diag, cross);
 }
 
 void G729StridedCorrelation(const int16_t* x, const int16_t* y, int32_t n, int32_t step, int16_t* out,
@@ -167,22 +127,22 @@ void G729StridedCorrelation(const int16_t* x, const int16_t* y, int32_t n, int32
 
 void G729BuildTrackCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
                               int16_t* code, int16_t* y, int16_t* words) {
-  G729BuildTrackCodevectorWith<TrackSearchScalarOps>(positions, sign, hr, code, y, words);
+  G729BuildTrackCodevectorWith<G729TrackSearchScalarOps>(positions, sign, hr, code, y, words);
 }
 
 void G729TrackPairStage(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
                         int16_t* best, int16_t* sign, int16_t* signNeg) {
-  G729TrackPairSearchWith<TrackSearchScalarOps>(pulses, d, res, h, best, sign, signNeg);
+  G729TrackPairSearchWith<G729TrackSearchScalarOps>(pulses, d, res, h, best, sign, signNeg);
 }
 
 void G729TrackPairSearch10(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index) {
-  G729TrackPairSearch10With<TrackSearchScalarOps>(d, res, h, code, y, index);
+  G729TrackPairSearch10With<G729TrackSearchScalarOps>(d, res, h, code, y, index);
 }
 
 void G729TrackPairSearch12(int16_t* d, const int16_t* res, const int16_t* h, int16_t* code, int16_t* y,
                            int16_t* index) {
-  G729TrackPairSearch12With<TrackSearchScalarOps>(d, res, h, code, y, index);
+  G729TrackPairSearch12With<G729TrackSearchScalarOps>(d, res, h, code, y, index);
 }
 
 }  // namespace g729

@@ -22,6 +22,18 @@ PrimitiveStatus G729PreEmphasisInPlace(int32_t g, int16_t* signal, int32_t len, 
   return StatusOk;
 }
 
+PrimitiveStatus VecMulScaled16InPlace(const int16_t* factors, int16_t* values, int32_t len,
+                                      int32_t scale) {
+  if (factors == nullptr || values == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadLength;
+  if (scale < 0) return StatusScaleRange;
+  const int64_t rounding = scale == 0 ? 0 : (scale > 62 ? 0 : int64_t{1} << (scale - 1));
+  for (int32_t i = 0; i < len; ++i) {
+    values[i] = Sat16(ShrArith64(int64_t{factors[i]} * values[i] + rounding, scale));
+  }
+  return StatusOk;
+}
+
 bool G729PitchPostFilterWeights(int32_t cor, int32_t ener, int32_t ener0, int32_t* g0, int32_t* gain) {
   int32_t m = cor;
   if (ener > m) m = ener;

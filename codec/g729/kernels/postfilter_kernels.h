@@ -20,6 +20,14 @@ namespace g729 {
 // Statuses: -8 for a null signal or memory (tested first), -6 for len <= 0.
 PrimitiveStatus G729PreEmphasisInPlace(int32_t g, int16_t* signal, int32_t len, int16_t* memory);
 
+// values[i] = sat16((factors[i] * values[i] + r) >> scale) for i < len, r =
+// 2^(scale - 1) (0 for scale 0): the scaling step of the generic gain
+// control, with the gains as factors and scale 14. Checks: -8 when factors
+// or values is null, -6 for len <= 0, -13 for a negative scale (nothing
+// written on any of them); a scale of 63 or more leaves the sign.
+PrimitiveStatus VecMulScaled16InPlace(const int16_t* factors, int16_t* values, int32_t len,
+                                      int32_t scale);
+
 // Gain-control increment g0 (Q12) from the output and input energies
 // (eOut must not be 0): (1 - 0.9) * sqrt(eIn / eOut), limited to 16 bits.
 void G729PostFilterAgcEnergyGain(int32_t eOut, int32_t eIn, int16_t* g0);

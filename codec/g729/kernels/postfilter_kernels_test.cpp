@@ -106,6 +106,39 @@ TEST(PreEmphasisInPlace, ChecksWriteNothing) {
 
 // ---- Gain control kernels -----------------------------------------------------------
 
+// The generic gain control's scaling step: rounded Q14 products of the gains,
+// saturated; scale 0 adds no rounding term.
+TEST(VecMulScaled16InPlace, RoundsShiftsAndSaturates) {
+  struct Case {
+    int16_t factor, value;
+    int32_t scale;
+    int16_t want;
+  };
+  const Case cases[] = {
+      {16384, 1000, 14, 1000},     {16179, 1000, 14, 987},   {3, 5, 1, 8},
+      {2, 20000, 0, 32767},        {2, -20000, 0, -32768},   {-32768, -32768, 14, 32767},
+      {-32768, -32768, 15, 32767}, {32767, 32767, 14, 32767}, {-1, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t v = c.value;
+    ASSERT_EQ(VecMulScaled16InPlace(&c.factor, &v, 1, c.scale), StatusOk);
+    EXPECT_EQ(v, c.want) << c.factor << " x " << c.value << " >> " << c.scale;
+  }
+}
+
+TEST(VecMulScaled16InPlace, RefusalsWriteNothing) {
+  const int16_t factors[2] = {16384, 16384};
+  int16_t values[2] = {7, 9};
+  EXPECT_EQ(VecMulScaled16InPlace(nullptr, values, 2, 14), StatusNullPointer);
+  EXPECT_EQ(VecMulScaled16InPlace(factors, nullptr, 2, 14), StatusNullPointer);
+  EXPECT_EQ(VecMulScaled16InPlace(nullptr, values, 0, -1), StatusNullPointer);
+  EXPECT_EQ(VecMulScaled16InPlace(factors, values, 0, 14), StatusBadLength);
+  EXPECT_EQ(VecMulScaled16InPlace(factors, values, -3, 14), StatusBadLength);
+  EXPECT_EQ(VecMulScaled16InPlace(factors, values, 2, -1), StatusScaleRange);
+  EXPECT_EQ(values[0], 7);
+  EXPECT_EQ(values[1], 9);
+}
+
 TEST(PostFilterAgcEnergyGain, Table) {
   struct Case {
     int32_t eOut, eIn;

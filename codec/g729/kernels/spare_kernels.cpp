@@ -224,4 +224,49 @@ void VecDouble32Sat(int32_t* x, int32_t n) {
   for (int32_t i = 0; i < n; ++i) x[i] = ShlSat32(x[i], 1);
 }
 
+namespace {
+
+// Sum of a[i] b[i], i < n, modulo 2^32.
+uint32_t ScalarDot(const int16_t* a, const int16_t* b, int32_t n) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return sum;
+}
+
+}  // namespace
+
+void G729AutocorrelationLagsShift(const int16_t* x, int32_t* r, int32_t shift, int32_t m, int32_t n) {
+  spare::AutocorrelationLagsShift(x, r, shift, m, n, ScalarDot);
+}
+
+void G729CrossCorrForward(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m) {
+  spare::CrossCorrForward(x, y, n, r, m, ScalarDot);
+}
+
+void G729CrossCorrForwardSat(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m) {
+  spare::CrossCorrForwardSat(x, y, n, r, m);
+}
+
+void G729ConvolveDirect(const int16_t* x, const int16_t* h, int16_t* y, int32_t len, int32_t s) {
+  spare::ConvolveDirect(x, h, y, len, s);
+}
+
+void G729ConvolveDirect32(const int16_t* x, const int16_t* h, int32_t* y32, int32_t len) {
+  spare::ConvolveDirect32(x, h, y32, len);
+}
+
+void G729FirRound(const int16_t* c, const int16_t* sig, int32_t taps, int16_t* y, int32_t len,
+                  int32_t s) {
+  spare::FirRound(c, sig, taps, y, len, s);
+}
+
+void G729LagMaxCorrelationForward(const int16_t* x, int32_t lagMin, int32_t lagMax, int32_t len,
+                                  int32_t* maxOut, int32_t* lagOut) {
+  spare::LagMaxCorrelationForward(x, lagMin, lagMax, len, maxOut, lagOut, ScalarDot);
+}
+
+void G729LagArgMax(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values) {
+  spare::LagArgMax(p, a, b, lags, values);
+}
+
 }  // namespace g729

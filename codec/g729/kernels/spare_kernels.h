@@ -128,6 +128,188 @@ void G729FiveLagFilteredExcitation_SSE41(const int16_t* h, const int16_t* a, con
 void G729FiveLagFilteredExcitation_AVX(const int16_t* h, const int16_t* a, const int16_t* t,
                                        int16_t* out);
 
+// ---- Uncalled members of the lag-correlation, convolution and lag-search
+// families. Each processor build gives the generic form's result.
+
+// r[k] = (sum_{j < n - k} x[j] x[j + k] modulo 2^32) << shift, the low 32 bits
+// (0 for a shift of 32 or more), k = 1 .. m - 1; r[0] is not written. Needs
+// m >= 2 and n - (m - 1) >= 4.
+void G729AutocorrelationLagsShift(const int16_t* x, int32_t* r, int32_t shift, int32_t m, int32_t n);
+// r[k] = 2 sum_{j < n} x[j] y[j + k] modulo 2^32, k < m (m >= 1).
+void G729CrossCorrForward(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m);
+// The same correlations with the products added in the order j = 0 .. n - 1
+// to a sum that saturates to 32 bits after every addition; r[k] =
+// sat32(2 sum).
+void G729CrossCorrForwardSat(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m);
+// y[i] = low16(acc[i] >> (s mod 32)), acc[i] = sum_{k <= i} x[k] h[i - k]
+// modulo 2^32, i < len (len >= 1).
+void G729ConvolveDirect(const int16_t* x, const int16_t* h, int16_t* y, int32_t len, int32_t s);
+// y32[i] = acc[i] as above, unshifted.
+void G729ConvolveDirect32(const int16_t* x, const int16_t* h, int32_t* y32, int32_t len);
+// y[i] = low16(((2 sum_{k < taps} c[k] sig[i - k]) modulo 2^32 + r) >> (s mod
+// 32)), r = 2^(s - 1) (0 for s = 0), i < len; sig[-(taps - 1) ..] is read.
+void G729FirRound(const int16_t* c, const int16_t* sig, int32_t taps, int16_t* y, int32_t len,
+                  int32_t s);
+// Forward lag maximum: f(L) = sum_{j < len} x[j] x[j + L] modulo 2^32 for L =
+// lagMin .. lagMax, doubled with saturation; the smallest lag of the largest
+// doubled value (start 0x80000000 and lag 0; an empty range gives those).
+void G729LagMaxCorrelationForward(const int16_t* x, int32_t lagMin, int32_t lagMax, int32_t len,
+                                  int32_t* maxOut, int32_t* lagOut);
+// Arg-max over the values p[-L] of the lags L = b down to a (b - a >= 8) in
+// four lanes, lag b - i in lane i mod 4, a lane taking a value at least as
+// large as its maximum (ties to the smaller lag): the lanes' lags and maxima
+// after the first b - a - ((b - a) mod 4) values go to elements 0 .. 3 of
+// lags and values; lane 0 then goes on alone over the last ((b - a) mod 4) +
+// 1 values (down to lag a), its result in element 4.
+void G729LagArgMax(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values);
+
+#define G729_DECLARE_OLDER_SPARE_VARIANTS(S)                                                    \
+  void G729AutocorrelationLagsShift##S(const int16_t* x, int32_t* r, int32_t shift, int32_t m,  \
+                                       int32_t n);                                             \
+  void G729CrossCorrForward##S(const int16_t* x, const int16_t* y, int32_t n, int32_t* r,       \
+                               int32_t m, void* scratch);                                      \
+  void G729CrossCorrForwardSat##S(const int16_t* x, const int16_t* y, int32_t n, int32_t* r,    \
+                                  int32_t m, void* scratch);                                   \
+  void G729ConvolveDirect##S(const int16_t* x, const int16_t* h, int16_t* y, int32_t len,       \
+                             int32_t s);                                                       \
+  void G729ConvolveDirect32##S(const int16_t* x, const int16_t* h, int32_t* y32, int32_t len);  \
+  void G729FirRound##S(const int16_t* c, const int16_t* sig, int32_t taps, int16_t* y,          \
+                       int32_t len, int32_t s)
+G729_DECLARE_OLDER_SPARE_VARIANTS(_SSE2);
+G729_DECLARE_OLDER_SPARE_VARIANTS(_SSE3);
+#undef G729_DECLARE_OLDER_SPARE_VARIANTS
+#define G729_DECLARE_FORWARD_LAG_MAX(S)                                                         \
+  void G729LagMaxCorrelationForward##S(const int16_t* x, int32_t lagMin, int32_t lagMax,        \
+                                       int32_t len, int32_t* maxOut, int32_t* lagOut)
+G729_DECLARE_FORWARD_LAG_MAX(_SSE2);
+G729_DECLARE_FORWARD_LAG_MAX(_SSE3);
+G729_DECLARE_FORWARD_LAG_MAX(_SSSE3);
+G729_DECLARE_FORWARD_LAG_MAX(_SSE41);
+G729_DECLARE_FORWARD_LAG_MAX(_AVX);
+#undef G729_DECLARE_FORWARD_LAG_MAX
+void G729LagArgMax_SSE41(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values);
+
+// The matrix of the two-pulse search (G729SearchMatrixBuild, entries 0 ..
+// 551) from the response as 40 32-bit words, two products a multiply-add: a
+// word's high half, zero in the words the search prepares, would enter the
+// products as a second factor pair. AVX block only; nothing calls it.
+void G729SearchMatrixBuildMmx_AVX(const int32_t* words, int32_t* rr);
+void G729LagArgMax_AVX(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values);
+
+// The bodies of these kernels, shared by the generic and processor forms
+// (the correlations take the build's dot product: Dot(a, b, n) = sum of
+// a[i] b[i] modulo 2^32). Internal linkage on purpose: each translation unit
+// keeps its own copy.
+namespace spare {
+namespace {
+
+inline int32_t DoubledSat(uint32_t f) {
+  const int32_t v = static_cast<int32_t>(f);
+  return v > 0x3FFFFFFF ? 0x7FFFFFFF : (v < -0x40000000 ? static_cast<int32_t>(0x80000000u) : 2 * v);
+}
+
+template <typename Dot>
+inline void AutocorrelationLagsShift(const int16_t* x, int32_t* r, int32_t shift, int32_t m, int32_t n,
+                                     Dot dot) {
+  for (int32_t k = 1; k < m; ++k) {
+    const uint32_t sum = n > k ? dot(x, x + k, n - k) : 0u;
+    r[k] = shift >= 32 ? 0 : static_cast<int32_t>(shift <= 0 ? sum : sum << shift);
+  }
+}
+
+template <typename Dot>
+inline void CrossCorrForward(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m,
+                             Dot dot) {
+  for (int32_t k = 0; k < m; ++k) r[k] = static_cast<int32_t>(2u * dot(x, y + k, n));
+}
+
+inline void CrossCorrForwardSat(const int16_t* x, const int16_t* y, int32_t n, int32_t* r, int32_t m) {
+  for (int32_t k = 0; k < m; ++k) {
+    int64_t sum = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      sum += static_cast<int32_t>(x[j]) * y[j + k];
+      sum = sum > 0x7FFFFFFF ? 0x7FFFFFFF : (sum < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : sum);
+    }
+    const int64_t doubled = 2 * sum;
+    r[k] = static_cast<int32_t>(doubled > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                     : (doubled < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : doubled));
+  }
+}
+
+inline uint32_t ConvolutionSum(const int16_t* x, const int16_t* h, int32_t i) {
+  uint32_t acc = 0;
+  for (int32_t k = 0; k <= i; ++k) acc += static_cast<uint32_t>(static_cast<int32_t>(x[k]) * h[i - k]);
+  return acc;
+}
+
+inline void ConvolveDirect(const int16_t* x, const int16_t* h, int16_t* y, int32_t len, int32_t s) {
+  for (int32_t i = 0; i < len; ++i) {
+    y[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(ConvolutionSum(x, h, i)) >> (s & 31)));
+  }
+}
+
+inline void ConvolveDirect32(const int16_t* x, const int16_t* h, int32_t* y32, int32_t len) {
+  for (int32_t i = 0; i < len; ++i) y32[i] = static_cast<int32_t>(ConvolutionSum(x, h, i));
+}
+
+inline void FirRound(const int16_t* c, const int16_t* sig, int32_t taps, int16_t* y, int32_t len,
+                     int32_t s) {
+  const uint32_t rounding = s >= 1 ? uint32_t{1} << ((s - 1) & 31) : 0u;
+  for (int32_t i = 0; i < len; ++i) {
+    uint32_t acc = 0;
+    for (int32_t k = 0; k < taps; ++k) acc += static_cast<uint32_t>(static_cast<int32_t>(c[k]) * sig[i - k]);
+    y[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(2u * acc + rounding) >> (s & 31)));
+  }
+}
+
+template <typename Dot>
+inline void LagMaxCorrelationForward(const int16_t* x, int32_t lagMin, int32_t lagMax, int32_t len,
+                                     int32_t* maxOut, int32_t* lagOut, Dot dot) {
+  int32_t best = static_cast<int32_t>(0x80000000u), bestLag = 0;
+  for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
+    const int32_t v = DoubledSat(len > 0 ? dot(x, x + lag, len) : 0u);
+    if (v > best) {
+      best = v;
+      bestLag = lag;
+    }
+  }
+  *maxOut = best;
+  *lagOut = bestLag;
+}
+
+inline void LagArgMax(const int32_t* p, int32_t a, int32_t b, int32_t* lags, int32_t* values) {
+  int32_t most[4], at[4];
+  for (int32_t lane = 0; lane < 4; ++lane) {
+    most[lane] = static_cast<int32_t>(0x80000000u);
+    at[lane] = b;
+  }
+  const int32_t span = b - a;
+  const int32_t grouped = span - span % 4;
+  for (int32_t i = 0; i < grouped; ++i) {
+    const int32_t lag = b - i;
+    const int32_t v = p[-lag];
+    if (v >= most[i % 4]) {
+      most[i % 4] = v;
+      at[i % 4] = lag;
+    }
+  }
+  for (int32_t lane = 0; lane < 4; ++lane) {
+    lags[lane] = at[lane];
+    values[lane] = most[lane];
+  }
+  for (int32_t lag = b - grouped; lag >= a; --lag) {
+    if (p[-lag] >= most[0]) {
+      most[0] = p[-lag];
+      at[0] = lag;
+    }
+  }
+  lags[4] = at[0];
+  values[4] = most[0];
+}
+
+}  // namespace
+}  // namespace spare
+
 #define G729_DECLARE_SPARE_VARIANTS(S)                                                        \
   void G729FractionalDelay6##S(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds,        \
                                int32_t len);                                                  \

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "codec/g729/dispatch.h"
@@ -477,6 +478,215 @@ TEST(TrackCorrSums, DiagonalAndCrossSumsInEveryBuild) {
       ASSERT_EQ(got, want) << b;
     }
   }
+}
+
+// ---- Uncalled lag-correlation, convolution and lag-search members -----------
+
+TEST(AutocorrelationLagsShift, ShiftedLagSumsFromLagOne) {
+  const int16_t x[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  int32_t r[3] = {0x5A5A5A5A, 0, 0};
+  G729AutocorrelationLagsShift(x, r, 1, 3, 8);
+  EXPECT_EQ(r[0], 0x5A5A5A5A);  // not written
+  EXPECT_EQ(r[1], 2 * 168);
+  EXPECT_EQ(r[2], 2 * (3 + 8 + 15 + 24 + 35 + 48));
+  G729AutocorrelationLagsShift(x, r, 32, 3, 8);
+  EXPECT_EQ(r[1], 0);
+  // Full scale: 7 products of 2^30 wrap to -2^30, shifted by 1 to -2^31.
+  const int16_t loud[8] = {-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
+  G729AutocorrelationLagsShift(loud, r, 1, 2, 8);
+  EXPECT_EQ(r[1], static_cast<int32_t>(0x80000000u));
+}
+
+TEST(CrossCorrForward, WrappingAndSaturatingForms) {
+  const int16_t x[4] = {32767, 32767, 32767, 32767};
+  const int16_t y[6] = {32767, 32767, 32767, 32767, 0, 0};
+  int32_t wrapped[3], saturated[3];
+  G729CrossCorrForward(x, y, 4, wrapped, 3);
+  G729CrossCorrForwardSat(x, y, 4, saturated, 3);
+  // Four products 1073676289 sum to 4294705156, -262140 modulo 2^32.
+  EXPECT_EQ(wrapped[0], -524280);
+  EXPECT_EQ(saturated[0], 0x7FFFFFFF);
+  // Three products: 3221028867 wraps; the saturating sum stops at 2^31 - 1.
+  EXPECT_EQ(wrapped[1], static_cast<int32_t>(2u * 3221028867u));
+  EXPECT_EQ(saturated[1], 0x7FFFFFFF);
+  EXPECT_EQ(wrapped[2], -524280 / 2);  // 2 * 2147352578 modulo 2^32
+  EXPECT_EQ(saturated[2], 0x7FFFFFFF);
+}
+
+TEST(ConvolveDirect, TruncatingShiftModuloThirtyTwo) {
+  std::vector<int16_t> x(40, 32767), h(40, 32767), y(40);
+  std::vector<int32_t> y32(40);
+  G729ConvolveDirect(x.data(), h.data(), y.data(), 40, 12);
+  G729ConvolveDirect32(x.data(), h.data(), y32.data(), 40);
+  EXPECT_EQ(y32[0], 1073676289);
+  EXPECT_EQ(y[0], -16);   // 262128 keeps its low 16 bits
+  EXPECT_EQ(y[2], -48);   // the sum wraps to -1073938429
+  EXPECT_EQ(y[39], -640);
+  G729ConvolveDirect(x.data(), h.data(), y.data(), 1, 44);  // shifts by 12 as well
+  EXPECT_EQ(y[0], -16);
+}
+
+TEST(FirRound, DoubledSumRoundedAndShifted) {
+  // sig[-4 .. 2] = 1 .. 7: five taps of 1 over the five newest samples.
+  const int16_t sigBuf[7] = {1, 2, 3, 4, 5, 6, 7};
+  const int16_t* sig = sigBuf + 4;
+  const int16_t c[5] = {1, 1, 1, 1, 1};
+  int16_t y[3];
+  G729FirRound(c, sig, 5, y, 3, 0);
+  EXPECT_EQ(y[0], 2 * 15);
+  EXPECT_EQ(y[1], 2 * 20);
+  EXPECT_EQ(y[2], 2 * 25);
+  G729FirRound(c, sig, 5, y, 3, 2);  // (30 + 2) >> 2, (40 + 2) >> 2, (50 + 2) >> 2
+  EXPECT_EQ(y[0], 8);
+  EXPECT_EQ(y[1], 10);
+  EXPECT_EQ(y[2], 13);
+}
+
+TEST(LagMaxCorrelationForward, SmallestLagOfTheLargestDoubledValue) {
+  std::vector<int16_t> x(60, 100);
+  int32_t best = 0, lag = -1;
+  G729LagMaxCorrelationForward(x.data(), 3, 9, 40, &best, &lag);
+  EXPECT_EQ(best, 2 * 40 * 10000);
+  EXPECT_EQ(lag, 3);
+  G729LagMaxCorrelationForward(x.data(), 9, 3, 40, &best, &lag);
+  EXPECT_EQ(best, static_cast<int32_t>(0x80000000u));
+  EXPECT_EQ(lag, 0);
+  // Four products of 2^28 saturate at lags 6, 7 and 8 (three at 5 and 9
+  // do not): the smallest of them wins.
+  std::vector<int16_t> loud(60, 0);
+  for (int32_t j = 0; j < 4; ++j) loud[j] = 16384;
+  for (int32_t j = 6; j < 12; ++j) loud[j] = 16384;
+  G729LagMaxCorrelationForward(loud.data(), 5, 9, 4, &best, &lag);
+  EXPECT_EQ(best, 0x7FFFFFFF);
+  EXPECT_EQ(lag, 6);
+}
+
+TEST(LagArgMax, FourLanesThenLaneZeroAlone) {
+  // Lags 20 (a) to 30 (b): the value of lag L at p[-L].
+  int32_t table[31] = {};
+  const int32_t* p = table + 30;
+  for (int32_t lag = 20; lag <= 30; ++lag) table[30 - lag] = 100;
+  table[30 - 27] = 500;  // lane 3 (30 - 27 = 3)
+  table[30 - 21] = 400;  // in lane 0's tail
+  int32_t lags[5], values[5];
+  G729LagArgMax(p, 20, 30, lags, values);
+  // Eight values in the lanes (lags 30 .. 23, ties to the smaller lag), then
+  // lane 0 alone over lags 22, 21, 20.
+  const int32_t wantLags[5] = {26, 25, 24, 27, 21};
+  const int32_t wantValues[5] = {100, 100, 100, 500, 400};
+  for (int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(lags[k], wantLags[k]) << k;
+    EXPECT_EQ(values[k], wantValues[k]) << k;
+  }
+}
+
+TEST(SpareLagKernels, ProcessorBuildsMatchTheGenericForms) {
+  testing::Random r(23);
+  for (int32_t round = 0; round < 40; ++round) {
+    std::vector<int16_t> a(300), b(300), c(24);
+    for (auto& v : a) v = round % 4 == 0 ? int16_t{-32768} : r.Sample();
+    for (auto& v : b) v = r.Sample();
+    for (auto& v : c) v = r.Sample();
+    const int32_t n = static_cast<int32_t>(r.Range(8, 200));
+    const int32_t m = static_cast<int32_t>(r.Range(2, 12));
+    const int32_t shift = static_cast<int32_t>(r.Range(0, 33));
+    std::vector<int32_t> want(16, 0x5A5A5A5A), got(16);
+    std::vector<int16_t> want16(200), got16(200);
+    unsigned char scratch[512];
+    struct Older {
+      int32_t slot;
+      decltype(&G729AutocorrelationLagsShift_SSE2) lags;
+      decltype(&G729CrossCorrForward_SSE2) forward;
+      decltype(&G729CrossCorrForwardSat_SSE2) forwardSat;
+      decltype(&G729ConvolveDirect_SSE2) convolve;
+      decltype(&G729ConvolveDirect32_SSE2) convolve32;
+      decltype(&G729FirRound_SSE2) fir;
+    };
+    const Older older[] = {
+        {kSlotSse2, &G729AutocorrelationLagsShift_SSE2, &G729CrossCorrForward_SSE2,
+         &G729CrossCorrForwardSat_SSE2, &G729ConvolveDirect_SSE2, &G729ConvolveDirect32_SSE2,
+         &G729FirRound_SSE2},
+        {kSlotSse3, &G729AutocorrelationLagsShift_SSE3, &G729CrossCorrForward_SSE3,
+         &G729CrossCorrForwardSat_SSE3, &G729ConvolveDirect_SSE3, &G729ConvolveDirect32_SSE3,
+         &G729FirRound_SSE3}};
+    for (const Older& o : older) {
+      if (o.slot > HostMaxDispatchIndex()) continue;
+      want.assign(16, 0x5A5A5A5A);
+      got.assign(16, 0x5A5A5A5A);
+      G729AutocorrelationLagsShift(a.data(), want.data(), shift, m, n);
+      o.lags(a.data(), got.data(), shift, m, n);
+      ASSERT_EQ(got, want) << o.slot;
+      G729CrossCorrForward(a.data(), b.data(), n, want.data(), m);
+      o.forward(a.data(), b.data(), n, got.data(), m, scratch);
+      ASSERT_EQ(got, want) << o.slot;
+      G729CrossCorrForwardSat(a.data(), b.data(), n, want.data(), m);
+      o.forwardSat(a.data(), b.data(), n, got.data(), m, scratch);
+      ASSERT_EQ(got, want) << o.slot;
+      const int32_t len = n < 100 ? n : 100;
+      G729ConvolveDirect(a.data(), b.data(), want16.data(), len, shift);
+      o.convolve(a.data(), b.data(), got16.data(), len, shift);
+      ASSERT_EQ(got16, want16) << o.slot;
+      std::vector<int32_t> want32(100), got32(100);
+      G729ConvolveDirect32(a.data(), b.data(), want32.data(), len);
+      o.convolve32(a.data(), b.data(), got32.data(), len);
+      ASSERT_EQ(got32, want32) << o.slot;
+      G729FirRound(c.data(), a.data() + 24, 20, want16.data(), len, shift);
+      o.fir(c.data(), a.data() + 24, 20, got16.data(), len, shift);
+      ASSERT_EQ(got16, want16) << o.slot;
+    }
+    using ForwardFn = decltype(&G729LagMaxCorrelationForward_SSE2);
+    const ForwardFn forwards[] = {&G729LagMaxCorrelationForward_SSE2, &G729LagMaxCorrelationForward_SSE3,
+                                  &G729LagMaxCorrelationForward_SSSE3, &G729LagMaxCorrelationForward_SSE41,
+                                  &G729LagMaxCorrelationForward_AVX};
+    int32_t wantMax = 0, wantLag = 0;
+    G729LagMaxCorrelationForward(a.data(), 20, 60, 80, &wantMax, &wantLag);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      int32_t gotMax = 0, gotLag = 0;
+      forwards[slot - 1](a.data(), 20, 60, 80, &gotMax, &gotLag);
+      ASSERT_EQ(gotMax, wantMax) << slot;
+      ASSERT_EQ(gotLag, wantLag) << slot;
+    }
+    std::vector<int32_t> table(160);
+    for (auto& v : table) v = static_cast<int32_t>(r.Range(-5, 5));
+    int32_t wantLags[5], wantValues[5];
+    G729LagArgMax(table.data() + 150, 20 + round % 4, 150, wantLags, wantValues);
+    using ArgMaxFn = decltype(&G729LagArgMax_SSE41);
+    const std::pair<int32_t, ArgMaxFn> argMaxes[] = {{kSlotSse41, &G729LagArgMax_SSE41},
+                                                     {kSlotAvx, &G729LagArgMax_AVX}};
+    for (const auto& [slot, fn] : argMaxes) {
+      if (slot > HostMaxDispatchIndex()) continue;
+      int32_t gotLags[5], gotValues[5];
+      fn(table.data() + 150, 20 + round % 4, 150, gotLags, gotValues);
+      for (int32_t k = 0; k < 5; ++k) {
+        ASSERT_EQ(gotLags[k], wantLags[k]) << slot;
+        ASSERT_EQ(gotValues[k], wantValues[k]) << slot;
+      }
+    }
+  }
+}
+
+TEST(SearchMatrixBuildMmx, TheTwoPulseMatrixFromResponseWords) {
+  if (kSlotAvx > HostMaxDispatchIndex()) GTEST_SKIP() << "no AVX";
+  testing::Random r(29);
+  for (int32_t round = 0; round < 20; ++round) {
+    int16_t h[40];
+    int32_t words[40];
+    for (int32_t i = 0; i < 40; ++i) {
+      h[i] = round % 5 == 0 ? int16_t{-32768} : r.Sample();
+      words[i] = static_cast<uint16_t>(h[i]);
+    }
+    std::vector<int32_t> want(616, 0x5A5A5A5A), got(616, 0x5A5A5A5A);
+    G729SearchMatrixBuild(h, want.data());
+    G729SearchMatrixBuildMmx_AVX(words, got.data());
+    ASSERT_EQ(got, want) << round;  // entries 552 .. 615 untouched in both
+  }
+  // A unit response: every pulse energy 1, block 1's diagonal as well.
+  int32_t unit[40] = {1};
+  std::vector<int32_t> rr(616, 7);
+  G729SearchMatrixBuildMmx_AVX(unit, rr.data());
+  for (int32_t e = 0; e < 40; ++e) EXPECT_EQ(rr[e], 1);
+  for (int32_t e = 40; e < 552; ++e) EXPECT_EQ(rr[e], e >= 104 && e < 168 && (e - 104) % 9 == 0 ? 1 : 0) << e;
+  EXPECT_EQ(rr[552], 7);
 }
 
 }  // namespace

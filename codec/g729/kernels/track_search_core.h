@@ -18,7 +18,12 @@
 //   Ops::PairScores(ps1, alp1, dy, ycor, crossRow, sq, alp2)
 //       for the eight positions of the second track of a stage:
 //       ps2 = sat16(ps1 + dy[j]), sq[j] = (ps2 * ps2) >> 15 to 16 bits and
-//       alp2[j] = sat16(alp1 + low16(ycor[j] + crossRow[j])).
+//       alp2[j] = sat16(alp1 + (ycor[j] + crossRow[j])), the inner sum
+//       kept to its low 16 bits by the generic build and saturated by the
+//       processor builds (they agree while it fits 16 bits);
+//   Ops::Improves(sq, alp2, sqBest, alpBest)
+//       whether the pair beats the stage's best: alpBest sq - sqBest alp2
+//       > 0 in 32 bits (the processor builds negate sqBest in 16 bits).
 //
 // The pairs are weighed one by one in order, so every build picks the same
 // positions. The generic kernels (multirate_kernels.cpp) pass the scalar
@@ -282,7 +287,7 @@ void G729TrackPairSearchWith(int32_t pulses, int16_t* d, const int16_t* res, con
         int32_t sq[8], alp2[8];
         Ops::PairScores(ps1, alp1, dy, ycor, cross + 64 * tx + 8 * x, sq, alp2);
         for (int32_t yy = 0; yy < 8; ++yy) {
-          if (WrapSub32(WrapMul32(stepAlp, sq[yy]), WrapMul32(stepSq, alp2[yy])) > 0) {
+          if (Ops::Improves(sq[yy], alp2[yy], stepSq, stepAlp)) {
             stepSq = sq[yy];
             stepAlp = alp2[yy];
             ix = x;

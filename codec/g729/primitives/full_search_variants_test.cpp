@@ -1,7 +1,8 @@
 // Processor builds of the full-rate algebraic codebook search against the
 // generic one in every slot the host runs: matrices of filter-like responses
-// and raw full-range ones (the sign weighting keeps the low 32 bits of every
-// product, the energies wrap), targets that run many fourth-pulse passes or
+// and raw full-range ones (the generic sign weighting keeps the low 32 bits of
+// every product and its energies wrap; the SSSE3 and higher kernels weight
+// the low 16 bits of each entry and saturate the energies), targets that run many fourth-pulse passes or
 // none, every budget from exhausted to fresh, and the worked cases: an
 // all-zero target and the tie between the two tracks of the fourth pulse.
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "codec/g729/basic_ops.h"
 #include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/codebook_kernels.h"
+#include "codec/g729/kernels/full_search_core.h"
 #include "codec/g729/kernels/full_search_variants.h"
 #include "codec/g729/primitives/codebook_correlation.h"
 #include "codec/g729/primitives/fixed_codebook_search.h"
@@ -53,9 +56,54 @@ void ExpectSame(const Outcome& got, const Outcome& want, int32_t slot, int round
   EXPECT_EQ(0, std::memcmp(&got.rr, &want.rr, sizeof got.rr)) << DispatchSlotName(slot);
 }
 
+// The arithmetic of the SSSE3 and higher kernels: the low 16 bits of each
+// cross entry meet its sign weight, the fourth-pulse energies saturate, and
+// the test negates the square in 16 bits.
+struct SixteenBitKernelSteps : G729FullSearchScalarOps {
+  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
+    const int32_t negated = sq == -32768 ? -32768 : -sq;
+    return WrapAdd32(WrapMul32(psc, energy), WrapMul32(alpha, negated)) < 0;
+  }
+  static void WeightSigns(const int32_t* s, int32_t* rr) {
+    G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return (Wrap16(e) * w) >> 15; });
+  }
+  static void FourthPulse(const int32_t* rr, int32_t i0, int32_t i1, int32_t i2, int32_t a2,
+                          int32_t ps2, const int32_t (*magnitudes)[full_search::kPerTrack],
+                          int32_t (*sq)[full_search::kPerTrack],
+                          int32_t (*energy)[full_search::kPerTrack]) {
+    G729FullSearchScalarOps::FourthPulse(rr, i0, i1, i2, a2, ps2, magnitudes, sq, energy);
+    using namespace full_search;
+    for (int32_t t = 3; t <= 4; ++t) {
+      for (int32_t k = 0; k < kPerTrack; ++k) {
+        const uint32_t e = static_cast<uint32_t>(a2) + static_cast<uint32_t>(rr[8 * t + k]) +
+                           2u * (static_cast<uint32_t>(Cross(rr, 0, t, i0, k)) +
+                                 static_cast<uint32_t>(Cross(rr, 1, t, i1, k)) +
+                                 static_cast<uint32_t>(Cross(rr, 2, t, i2, k)));
+        energy[t - 3][k] = Sat16(static_cast<int32_t>(e) >> 4);
+      }
+    }
+  }
+};
+
+Outcome SixteenBitSearch(const int16_t* d, const G729CorrelationMatrix& rr, int16_t budget,
+                         int32_t subframe) {
+  Outcome o{};
+  o.rr = rr;
+  o.budget = budget;
+  for (int32_t& v : o.rr.value) v >>= 15;
+  G729FixedCodebookSearchWith<SixteenBitKernelSteps>(d, o.rr.value, o.code, &o.budget, subframe == 0,
+                                                    &o.indices);
+  return o;
+}
+
+// Filter-like matrices: every build gives the generic search's result. Raw
+// full-range matrices: the SSE2 and SSE3 builds still give it, the SSSE3 and
+// higher ones the search with their 16-bit kernel arithmetic, which differs
+// from the generic one on some of them.
 TEST(FullSearchVariants, SearchesMatchGenericInEverySlot) {
   testing::Random r(97);
   auto rr = std::make_unique<G729CorrelationMatrix>();
+  int32_t differing = 0;
   for (int round = 0; round < 160; ++round) {
     int16_t d[40], h[40];
     const int kind = round % 4;
@@ -76,10 +124,18 @@ TEST(FullSearchVariants, SearchesMatchGenericInEverySlot) {
     const int16_t budget = static_cast<int16_t>(r.Range(-80, 120));
     const int32_t subframe = round % 3 == 0 ? 0 : 40;
     const Outcome want = Search(kSlotGeneric, d, *rr, budget, subframe);
+    const Outcome sixteen = SixteenBitSearch(d, *rr, budget, subframe);
+    if (kind < 2) {
+      ExpectSame(sixteen, want, kSlotSsse3, round);
+    } else if (std::memcmp(&sixteen.rr, &want.rr, sizeof want.rr) != 0 ||
+               std::memcmp(&sixteen.indices, &want.indices, sizeof want.indices) != 0) {
+      ++differing;
+    }
     for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
-      ExpectSame(Search(slot, d, *rr, budget, subframe), want, slot, round);
+      ExpectSame(Search(slot, d, *rr, budget, subframe), slot >= kSlotSsse3 ? sixteen : want, slot, round);
     }
   }
+  EXPECT_GT(differing, 0);
 }
 
 TEST(FullSearchVariants, WorkedCasesInEverySlot) {

@@ -5,6 +5,7 @@
 // and missing arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,10 @@ TEST(MatrixSearchVariants, EverySlotHasItsOwnBody) {
   testing::ExpectRowSharing(G729FixedCodebookSearchTracks_Dispatch);
 }
 
+// Within range (magnitudes up to 16383, responses whose matrix energies fit
+// 16 bits) every processor build gives the generic search's result; beyond
+// it the processor builds, which saturate the magnitude sums and energies
+// where the generic one keeps their low 16 bits, agree with one another.
 TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
   testing::Random r(101);
   for (int round = 0; round < 300; ++round) {
@@ -41,9 +46,18 @@ TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
       }
       d[i] = round % 5 == 0 ? int16_t{700} : round % 5 == 1 ? int16_t{-32768} : r.Sample();
     }
+    const bool inRange = kind != 2 && kind != 3 && round % 5 != 1 &&
+                         std::all_of(d, d + 40, [](int16_t x) { return x >= -16383 && x <= 16383; });
     int16_t wantCode[40], wantY[40], wantSign = -1, wantIndex = -1;
-    ASSERT_EQ(G729FixedCodebookSearchMatrix(d, h, wantCode, wantY, &wantSign, &wantIndex), StatusOk);
-    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    if (inRange) {
+      ASSERT_EQ(G729FixedCodebookSearchMatrix(d, h, wantCode, wantY, &wantSign, &wantIndex), StatusOk);
+    } else if (HostMaxDispatchIndex() >= 1) {
+      ASSERT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(1, d, h, wantCode, wantY, &wantSign, &wantIndex),
+                StatusOk);
+    } else {
+      continue;
+    }
+    for (int32_t slot = inRange ? 1 : 2; slot <= HostMaxDispatchIndex(); ++slot) {
       int16_t code[40], y[40], sign = -1, index = -1;
       ASSERT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(slot, d, h, code, y, &sign, &index), StatusOk);
       EXPECT_EQ(0, std::memcmp(code, wantCode, sizeof code)) << DispatchSlotName(slot) << " round " << round;
@@ -58,6 +72,27 @@ TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
               StatusNullPointer);
     EXPECT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(slot, d, h, code, y, &sign, nullptr),
               StatusNullPointer);
+  }
+}
+
+// Magnitudes 20000 (positions 0 and 1) and 15000 (positions 2 and 3) over a
+// unit response (equal energies off block 1's diagonal): the processor
+// builds saturate 20000 + 20000 to 32767 (square 32766), so the first pair
+// searched, pulse A at 1 and pulse B at 0, is not beaten; the generic search
+// wraps the sums of 40000 and 35000 to -25536 and -30536, and the first
+// pair of the larger wrapped square (28456), pulse A at 3 and pulse B at 0,
+// wins there.
+TEST(MatrixSearchVariants, ProcessorBuildsSaturateTheMagnitudeSum) {
+  int16_t d[40] = {20000, 20000, 15000, 15000};
+  int16_t h[40] = {4096};
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t code[40], y[40], sign = -1, index = -1;
+    ASSERT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(slot, d, h, code, y, &sign, &index), StatusOk);
+    const int32_t pulseA = slot == 0 ? 3 : 1;
+    for (int32_t p = 0; p < 40; ++p) {
+      EXPECT_EQ(code[p], p == pulseA || p == 0 ? 8191 : 0) << DispatchSlotName(slot) << " " << p;
+    }
+    EXPECT_EQ(sign, 3) << DispatchSlotName(slot);
   }
 }
 

@@ -279,9 +279,13 @@ TEST(PulsePairCorrMatrix, EverySlotGivesTheGenericEntries) {
   }
 }
 
+// Within range: magnitudes up to 16383 and responses whose scaled matrix
+// keeps the pair energies within 16 bits, where the processor builds'
+// saturating pair sums give the generic search's result.
 G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearchMatrix, 6) {
-  const int16_t* d = ctx.Input(40);
-  const int16_t* h = ctx.Input(40);
+  int16_t* d = ctx.Input(40);
+  for (int32_t i = 0; i < 40; ++i) d[i] = static_cast<int16_t>(d[i] < -16383 ? -16383 : (d[i] > 16383 ? 16383 : d[i]));
+  const int16_t* h = ctx.InputRange(40, -4096, 4096);
   int16_t* code = ctx.Output(40);
   int16_t* y = ctx.Output(40);
   int16_t* sign = ctx.Output(1);

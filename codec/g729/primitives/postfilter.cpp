@@ -128,13 +128,15 @@ PrimitiveStatus G729PostFilterAgcEnergy(const int16_t* sigIn, int16_t* sigOut, i
 // The gain ramp of the gain control from `previous` with the step
 // `increment`, scaling the subframe in place; stores the last gain.
 void G729PostFilterAgcScale(int16_t* sig, int32_t previous, int32_t increment, int16_t* gainOut) {
-  // The gain ramp and the samples saturate (a wrapped gain is a click).
-  int16_t g = Wrap16(previous);
+  // The gain ramp and the samples saturate (a wrapped gain is a click): the
+  // ramp's gains g(1) .. g(40) scale the subframe in Q14.
+  int16_t gains[kSubframe + 1];
+  gains[0] = Wrap16(previous);
   for (int32_t n = 0; n < kSubframe; ++n) {
-    g = AddSat16((static_cast<int32_t>(g) * 32358 + 16384) >> 15, increment);
-    sig[n] = Sat16((static_cast<int32_t>(g) * sig[n] + 8192) >> 14);
+    gains[n + 1] = AddSat16((static_cast<int32_t>(gains[n]) * 32358 + 16384) >> 15, increment);
   }
-  *gainOut = g;
+  VecMulScaled16InPlace(gains + 1, sig, kSubframe, 14);
+  *gainOut = gains[kSubframe];
 }
 
 namespace {

@@ -248,6 +248,23 @@ inline int32_t LargestMagnitudeOf(const __m128i* v) {
   return m;
 }
 
+// Largest magnitude of the 32-bit lanes of v[0 .. n) as an unsigned value
+// (|-2^31| is 2^31); SSE4.1 and up.
+template <int32_t n>
+inline uint32_t LargestUnsignedMagnitudeOf(const __m128i* v) {
+#if G729_SIMD_LEVEL >= 4
+  __m128i most = _mm_setzero_si128();
+  for (int32_t i = 0; i < n; ++i) most = _mm_max_epu32(most, _mm_abs_epi32(v[i]));
+  uint32_t lanes[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), most);
+  uint32_t m = lanes[0];
+  for (int32_t k = 1; k < 4; ++k) m = lanes[k] > m ? lanes[k] : m;
+  return m;
+#else
+  return static_cast<uint32_t>(LargestMagnitudeOf<n>(v));
+#endif
+}
+
 // Lanes of b where m is set, of a elsewhere.
 inline __m128i Select(__m128i m, __m128i a, __m128i b) {
 #if G729_SIMD_LEVEL >= 4
@@ -968,23 +985,43 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
   }
 }
 
+// The subframe lengths that the processor kernel of the target correlation
+// serves (60 below SSE4.1, 80 from it) store d saturated instead of keeping
+// its low 16 bits, and from SSE4.1 on the largest magnitude is taken as an
+// unsigned value, so that a correlation of -2^31 counts as 2^31 (shift 18)
+// instead of being skipped. Longer calls give the generic values.
+constexpr int32_t kTargetKernelLength = G729_SIMD_LEVEL >= 4 ? 80 : 60;
+constexpr bool kTargetUnsignedPeak = G729_SIMD_LEVEL >= 4;
+
+// Normalisation count of the largest magnitude m taken unsigned (0 for 0 and
+// for 2^31).
+inline int32_t PeakNorm(uint32_t m) {
+  if (m == 0) return 0;
+  const int32_t n = __builtin_clz(m) - 1;
+  return n < 0 ? 0 : n;
+}
+
 G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
                                                        int16_t* d, int32_t len, int32_t* scale) {
+  const bool kernel = len <= kTargetKernelLength;
+  const bool unsignedPeak = kernel && kTargetUnsignedPeak;
   if (len > 64) {
     // Longer than any subframe: two passes of plain dot products.
-    int32_t m = 0;
+    uint32_t m = 0;
     for (int32_t i = 0; i < len; ++i) {
       const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
-      const int32_t a = y < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(y)) : y;
-      if (a >= m) m = a;  // -2^31 stays negative and is skipped
+      const uint32_t a = y < 0 ? 0u - static_cast<uint32_t>(y) : static_cast<uint32_t>(y);
+      // Signed, -2^31 stays negative and is skipped; unsigned, it is 2^31.
+      if (unsignedPeak ? a > m : static_cast<int32_t>(a) >= static_cast<int32_t>(m)) m = a;
     }
-    int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
+    int32_t n = PeakNorm(m);
     if (n > 16) n = 16;
     const int32_t shift = *scale + 16 - n;
     for (int32_t i = 0; i < len; ++i) {
       const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
       const int32_t v = shift <= 0 ? y : (shift >= 31 ? (y < 0 ? -1 : 0) : y >> shift);
-      d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+      d[i] = kernel ? static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v))
+                   : static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
     }
     *scale = shift;
     return;
@@ -1002,19 +1039,24 @@ G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const i
     }
     for (int32_t k = (len + 7) / 8 * 2; k < 16; ++k) y[k] = _mm_setzero_si128();
   }
-  const int32_t m = len == 40 ? LargestMagnitudeOf<10>(y) : LargestMagnitudeOf<16>(y);
-  int32_t n = m == 0 ? 0 : __builtin_clz(static_cast<uint32_t>(m)) - 1;
+  const uint32_t m = unsignedPeak
+                         ? (len == 40 ? LargestUnsignedMagnitudeOf<10>(y) : LargestUnsignedMagnitudeOf<16>(y))
+                         : static_cast<uint32_t>(len == 40 ? LargestMagnitudeOf<10>(y) : LargestMagnitudeOf<16>(y));
+  int32_t n = PeakNorm(m);
   if (n > 16) n = 16;
   const int32_t shift = *scale + 16 - n;
   // An arithmetic shift by 31 or more is the sign fill; none when shift <= 0.
   const __m128i count = _mm_cvtsi32_si128(shift <= 0 ? 0 : (shift > 31 ? 31 : shift));
+  const auto narrow = [kernel](__m128i lo, __m128i hi) {
+    return kernel ? _mm_packs_epi32(lo, hi) : Low16Of(lo, hi);
+  };
   int32_t i = 0;
   for (; i + 8 <= len; i += 8) {
-    Store(d + i, Low16Of(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
+    Store(d + i, narrow(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
   }
   if (i < len) {
     int16_t tail[8];
-    Store(tail, Low16Of(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
+    Store(tail, narrow(_mm_sra_epi32(y[i / 4], count), _mm_sra_epi32(y[i / 4 + 1], count)));
     std::memcpy(d + i, tail, static_cast<size_t>(len - i) * sizeof(int16_t));
   }
   *scale = shift;

@@ -1,9 +1,11 @@
 // One processor level of the full-rate algebraic codebook search: the focused
 // search of kernels/full_search_core.h over vector steps. The sign weighting
 // takes the cross entries four at a time (the full 32-bit products kept to
-// their low 32 bits, as the generic step does); the sixteen fourth-pulse
-// candidates are formed eight per track in 32-bit lanes with the generic
-// wrapping sums and 16-bit truncations. Included once by each
+// their low 32 bits, as the generic step does; from SSSE3 on the low 16 bits
+// of each entry times its weight); the sixteen fourth-pulse candidates are
+// formed eight per track in 32-bit lanes with the generic wrapping sums, the
+// energies kept to their low 16 bits below SSSE3 and saturated from it, where
+// the pair test also negates the square in 16 bits. Included once by each
 // full_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
@@ -23,7 +25,23 @@ namespace {
 // Low 16 bits of each 32-bit lane, sign-extended.
 inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
 
+// Each 32-bit lane clamped to -32768 .. 32767.
+inline __m128i Sat16Lanes(__m128i v) {
+  const __m128i packed = _mm_packs_epi32(v, v);
+  return _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+}
+
+// The SSSE3 and higher kernels: the weights meet the low 16 bits of the
+// cross entries, the energies saturate, and the test negates sq in 16 bits.
+constexpr bool kSixteenBitKernels = G729_SIMD_LEVEL >= 3;
+
 struct FullSearchVectorOps {
+  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
+    if (!kSixteenBitKernels) return G729FullSearchScalarOps::Improves(sq, energy, psc, alpha);
+    const int32_t negated = sq == -32768 ? -32768 : -sq;
+    return static_cast<int32_t>(static_cast<uint32_t>(psc * energy) +
+                                static_cast<uint32_t>(alpha * negated)) < 0;
+  }
   static void WeightSigns(const int32_t* s, int32_t* rr) {
     using namespace full_search;
     // Per track, the weights of a row whose position is positive (first) or
@@ -46,8 +64,10 @@ struct FullSearchVectorOps {
       for (int32_t i = 0; i < kPerTrack; ++i) {
         const __m128i* w = s[5 * i + rt] > 0 ? positive[ct] : negative[ct];
         int32_t* row = rr + 40 + 64 * block + 8 * i;
-        Store(row, _mm_srai_epi32(MulLow32(Load(row), w[0]), 15));
-        Store(row + 4, _mm_srai_epi32(MulLow32(Load(row + 4), w[1]), 15));
+        const __m128i lo = kSixteenBitKernels ? Low16(Load(row)) : Load(row);
+        const __m128i hi = kSixteenBitKernels ? Low16(Load(row + 4)) : Load(row + 4);
+        Store(row, _mm_srai_epi32(MulLow32(lo, w[0]), 15));
+        Store(row + 4, _mm_srai_epi32(MulLow32(hi, w[1]), 15));
       }
     }
   }
@@ -67,7 +87,8 @@ struct FullSearchVectorOps {
         const __m128i cross = _mm_add_epi32(_mm_add_epi32(Load(c0 + h), Load(c1 + h)), Load(c2 + h));
         const __m128i e = _mm_add_epi32(_mm_add_epi32(base, Load(rr + 8 * t + h)),
                                         _mm_slli_epi32(cross, 1));
-        Store(energy[t - 3] + h, Low16(_mm_srai_epi32(e, 4)));
+        const __m128i shifted = _mm_srai_epi32(e, 4);
+        Store(energy[t - 3] + h, kSixteenBitKernels ? Sat16Lanes(shifted) : Low16(shifted));
         const __m128i ps3 = Low16(_mm_add_epi32(sum2, Load(magnitudes[t] + h)));
         Store(sq[t - 3] + h, Low16(_mm_srai_epi32(MulLow32(ps3, ps3), 15)));
       }

@@ -2,8 +2,9 @@
 // mode: the search of kernels/matrix_search_core.h over vector steps. The
 // sign weighting takes the entries four at a time (after the shift by 15 an
 // entry and its weight multiply exactly in 32 bits); the eight pairs of a row
-// get their squares and energies in 32-bit lanes with the generic wrapping
-// sums and 16-bit truncations. The track-pair search of the five-track
+// get their squares and energies in 32-bit lanes, the magnitude sums and the
+// energies saturated to 16 bits, and each pair is weighed by the test of the
+// processor pair searches (G729PairImproves). The track-pair search of the five-track
 // codebook is kernels/track_search_core.h over this level's steps. Included
 // once by each
 // matrix_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
@@ -29,6 +30,19 @@ namespace g729 {
 namespace {
 
 inline __m128i Low16(__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+
+// Each 32-bit lane clamped to -32768 .. 32767.
+inline __m128i Sat16Lanes(__m128i v) {
+  const __m128i packed = _mm_packs_epi32(v, v);
+  return _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
+}
+
+// The pair test of the processor searches: energyBest sq + energy (-sqBest)
+// > 0 in 32 bits, -sqBest formed in 16 bits (-32768 stays -32768).
+inline bool PairImproves(int32_t sq, int32_t energy, int32_t sqBest, int32_t energyBest) {
+  return G729PairImproves(static_cast<int16_t>(sq), static_cast<int16_t>(energy),
+                          static_cast<int16_t>(sqBest), static_cast<int16_t>(energyBest));
+}
 
 }  // namespace
 
@@ -103,25 +117,30 @@ struct MatrixSearchVectorOps {
       }
     }
   }
+  static bool Improves(int32_t sq, int32_t energy, int32_t sqBest, int32_t energyBest) {
+    return PairImproves(sq, energy, sqBest, energyBest);
+  }
+  // The sum of the two magnitudes and the energy saturated to 16 bits.
   static void PairScores(const int32_t (*magnitudes)[8], int32_t outer, int32_t inner, int32_t i,
                          int32_t diagOuter, const int32_t* diagInner, const int32_t* row,
                          int32_t* sq, int32_t* energy) {
     const __m128i magnitude = _mm_set1_epi32(magnitudes[outer][i]);
     const __m128i diagonal = _mm_set1_epi32(diagOuter);
     for (int32_t h = 0; h < 8; h += 4) {
-      const __m128i ps = Low16(_mm_add_epi32(magnitude, Load(magnitudes[inner] + h)));
+      const __m128i ps = Sat16Lanes(_mm_add_epi32(magnitude, Load(magnitudes[inner] + h)));
       Store(sq + h, Low16(_mm_srai_epi32(MulLow32(ps, ps), 15)));
       const __m128i sum = _mm_add_epi32(_mm_add_epi32(diagonal, Load(diagInner + h)),
                                         _mm_slli_epi32(Load(row + h), 1));
-      Store(energy + h, Low16(_mm_srai_epi32(sum, 4)));
+      Store(energy + h, Sat16Lanes(_mm_srai_epi32(sum, 4)));
     }
   }
 };
 
 // The steps of the track-pair search at this level: the level's energy,
 // inverse square root, zeroing and saturating addition, and the eight pair
-// scores of a stage row in 16-bit lanes (saturating sums as the generic
-// ones, the squares from exact 32-bit products).
+// scores of a stage row in 16-bit lanes (every sum saturating, the y
+// correlation and pair correlation included, the squares from exact 32-bit
+// products).
 struct TrackSearchVectorOps {
   static void Energy(const int16_t* x, int32_t n, int32_t* e) { G729_V(VecEnergy16)(x, n, 0, e); }
   static void InvSqrt(int32_t* v, int32_t n) { G729_V(G729InvSqrt32)(v, n); }
@@ -166,11 +185,14 @@ struct TrackSearchVectorOps {
   static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out);
   static void BuildCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
                               int16_t* code, int16_t* y, int16_t* words);
+  static bool Improves(int32_t sq, int32_t alp, int32_t sqBest, int32_t alpBest) {
+    return PairImproves(sq, alp, sqBest, alpBest);
+  }
   static void PairScores(int16_t ps1, int16_t alp1, const int16_t* dy, const int16_t* ycor,
                          const int16_t* crossRow, int32_t* sq, int32_t* alp2) {
     const __m128i ps2 = _mm_adds_epi16(_mm_set1_epi16(ps1), Load(dy));
     const __m128i energy =
-        _mm_adds_epi16(_mm_set1_epi16(alp1), _mm_add_epi16(Load(ycor), Load(crossRow)));
+        _mm_adds_epi16(_mm_set1_epi16(alp1), _mm_adds_epi16(Load(ycor), Load(crossRow)));
     const __m128i lo = _mm_mullo_epi16(ps2, ps2), hi = _mm_mulhi_epi16(ps2, ps2);
     Store(sq, Low16(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15)));
     Store(sq + 4, Low16(_mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15)));

@@ -1,5 +1,5 @@
-// One processor level (SSSE3, SSE4.1 or AVX) of the kernels no frame
-// function calls: see kernels/spare_kernels.h for what each computes; every
+// One processor level of the kernels no frame function calls (each member
+// in the levels its declaration names): see kernels/spare_kernels.h for what each computes; every
 // build gives the generic result bit for bit. Included once by each
 // spare_kernels_<level>.cpp, which defines G729_SIMD_LEVEL and
 // G729_SIMD_SUFFIX and is compiled with that level's flag.
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/kernels/multirate_kernels.h"
 #include "codec/g729/kernels/spare_kernels.h"
 #include "codec/g729/kernels/track_sums.h"
 #include "codec/g729/status.h"
@@ -444,6 +445,82 @@ G729_SIMD_ENTRY void G729_V(G729TrackCorrSums)(const int32_t* words, int16_t* di
 G729_SIMD_ENTRY void G729_V(G729TrackCorrSumsMmx)(const int32_t* words, int16_t* diag,
                                                   int32_t* sums) {
   TrackCorrSumsWith(words, diag, sums, WordProducts<false>);
+}
+#endif
+
+namespace {
+
+// Sum of a[i] b[i], i < n, modulo 2^32: eight products a step by 16-bit
+// multiply-adds, the rest one at a time.
+inline uint32_t VectorDot(const int16_t* a, const int16_t* b, int32_t n) {
+  __m128i acc = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) acc = _mm_add_epi32(acc, _mm_madd_epi16(Load(a + i), Load(b + i)));
+  uint32_t sum = static_cast<uint32_t>(LaneSumOf(acc));
+  for (; i < n; ++i) sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i]);
+  return sum;
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729LagMaxCorrelationForward)(const int16_t* x, int32_t lagMin,
+                                                          int32_t lagMax, int32_t len,
+                                                          int32_t* maxOut, int32_t* lagOut) {
+  spare::LagMaxCorrelationForward(x, lagMin, lagMax, len, maxOut, lagOut, VectorDot);
+}
+
+#if G729_SIMD_LEVEL <= 2
+G729_SIMD_ENTRY void G729_V(G729AutocorrelationLagsShift)(const int16_t* x, int32_t* r, int32_t shift,
+                                                          int32_t m, int32_t n) {
+  spare::AutocorrelationLagsShift(x, r, shift, m, n, VectorDot);
+}
+
+G729_SIMD_ENTRY void G729_V(G729CrossCorrForward)(const int16_t* x, const int16_t* y, int32_t n,
+                                                  int32_t* r, int32_t m, void*) {
+  spare::CrossCorrForward(x, y, n, r, m, VectorDot);
+}
+
+G729_SIMD_ENTRY void G729_V(G729CrossCorrForwardSat)(const int16_t* x, const int16_t* y, int32_t n,
+                                                     int32_t* r, int32_t m, void*) {
+  spare::CrossCorrForwardSat(x, y, n, r, m);
+}
+
+G729_SIMD_ENTRY void G729_V(G729ConvolveDirect)(const int16_t* x, const int16_t* h, int16_t* y,
+                                                int32_t len, int32_t s) {
+  spare::ConvolveDirect(x, h, y, len, s);
+}
+
+G729_SIMD_ENTRY void G729_V(G729ConvolveDirect32)(const int16_t* x, const int16_t* h, int32_t* y32,
+                                                  int32_t len) {
+  spare::ConvolveDirect32(x, h, y32, len);
+}
+
+G729_SIMD_ENTRY void G729_V(G729FirRound)(const int16_t* c, const int16_t* sig, int32_t taps,
+                                          int16_t* y, int32_t len, int32_t s) {
+  spare::FirRound(c, sig, taps, y, len, s);
+}
+#endif
+
+#if G729_SIMD_LEVEL == 5
+G729_SIMD_ENTRY void G729SearchMatrixBuildMmx_AVX(const int32_t* words, int32_t* rr) {
+  // One running sum per distance, each step the multiply-add of two words
+  // (low halves times low halves plus high halves times high halves).
+  for (int32_t dist = 0; dist < 40; ++dist) {
+    uint32_t sum = 0;
+    for (int32_t n = 0; n + dist < 40; ++n) {
+      const __m128i a = _mm_cvtsi32_si128(words[n]);
+      const __m128i b = _mm_cvtsi32_si128(words[n + dist]);
+      sum += static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_madd_epi16(a, b)));
+      G729SearchMatrixStore(rr, dist, n, static_cast<int32_t>(sum));
+    }
+  }
+}
+#endif
+
+#if G729_SIMD_LEVEL >= 4
+G729_SIMD_ENTRY void G729_V(G729LagArgMax)(const int32_t* p, int32_t a, int32_t b, int32_t* lags,
+                                           int32_t* values) {
+  spare::LagArgMax(p, a, b, lags, values);
 }
 #endif
 
