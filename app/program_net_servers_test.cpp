@@ -329,17 +329,9 @@ TEST(ProgramTcpListenerTest, APageThatRefusesAConnectionClosesIt) {
   const int port = atoi(text.c_str() + at);
   ASSERT_GT(port, 0) << text;
   auto connect_ = [port]() {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(u_short(port));
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      closesocket(s);
-      return INVALID_SOCKET;
-    }
+    SOCKET s = net_test::ConnectLoopback(port);
     DWORD wait = 20000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
+    if (s != INVALID_SOCKET) setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
     return s;
   };
   ScopedSocket refused(connect_());
