@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
-#include <mshtml.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -458,44 +457,6 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
   }
 }
 
-std::string ListenerFunction(DWORD cookie, const std::wstring& event);
-
-// Where and how a listener hears an event: a container object has its
-// container's page function named like the event called; a scope over a
-// page object stands for that object; any other object of the page is called
-// in the listening page. HTML elements and our other objects are not called
-// (false).
-bool ListenerCallOf(IDispatch* listener, const ScopeListener& entry, const std::wstring& event, HWND* window,
-                    std::string* function) {
-  DWORD cookie = entry.handler;
-  *window = entry.window;
-  CVYNDispatchEx* ours = CVYNDispatchEx::FromUnknown(listener);
-  if (!ours) {
-    ComPointer<IUnknown> element;
-    if (SUCCEEDED(listener->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(element.ReleaseAndGetAddress())))) {
-      return false;
-    }
-  } else {
-    const wchar_t* type = ours->TypeName() ? ours->TypeName() : L"";
-    if (wcscmp(type, L"VYNIBC") == 0) {
-      VARIANT value;
-      V_VT(&value) = VT_DISPATCH;
-      V_DISPATCH(&value) = listener;
-      ContainerPointer container;
-      // A container that went leaves no window: the delivery reports it.
-      *window = VYNContainerFromVariant(&value, &container) ? PageWindowOf(container) : nullptr;
-      *function = NarrowText(event);
-      return true;
-    }
-    if (wcscmp(type, L"VYNCCObjectScope") != 0 || ours->Callback() != ObjectScopeDispatch) return false;
-    const ObjectScopeData* scope = ObjectScopeDataOf(ours);
-    cookie = scope ? scope->wrapped : 0;
-    if (!cookie) return false;
-  }
-  *function = ListenerFunction(cookie, event);
-  return true;
-}
-
 // The page function that calls the object under cookie for the event: its
 // member named like the event when it has one ("cookie:event"), else the
 // object itself as a function ("cookie").
@@ -517,6 +478,39 @@ std::string ListenerFunction(DWORD cookie, const std::wstring& event) {
   std::string function = std::to_string(static_cast<unsigned long>(cookie));
   if (member) function += ":" + NarrowText(event);
   return function;
+}
+
+// Where and how a listener hears an event: a container object has its
+// container's page function named like the event called; a scope over a
+// page object stands for that object; any other object of the page is called
+// in the listening page. HTML elements and our other objects are not called
+// (false).
+bool ListenerCallOf(IDispatch* listener, const ScopeListener& entry, const std::wstring& event, HWND* window,
+                    std::string* function) {
+  DWORD cookie = entry.handler;
+  *window = entry.window;
+  const int type = VYNClassifyDispatch(listener);
+  if (type == kDispatchElement) return false;
+  if (type == kDispatchOurs) {
+    CVYNDispatchEx* ours = CVYNDispatchEx::FromUnknown(listener);
+    const wchar_t* typeName = ours->TypeName() ? ours->TypeName() : L"";
+    if (wcscmp(typeName, L"VYNIBC") == 0) {
+      VARIANT value;
+      V_VT(&value) = VT_DISPATCH;
+      V_DISPATCH(&value) = listener;
+      ContainerPointer container;
+      // A container that went leaves no window: the delivery reports it.
+      *window = VYNContainerFromVariant(&value, &container) ? PageWindowOf(container) : nullptr;
+      *function = NarrowText(event);
+      return true;
+    }
+    if (wcscmp(typeName, L"VYNCCObjectScope") != 0 || ours->Callback() != ObjectScopeDispatch) return false;
+    const ObjectScopeData* scope = ObjectScopeDataOf(ours);
+    cookie = scope ? scope->wrapped : 0;
+    if (!cookie) return false;
+  }
+  *function = ListenerFunction(cookie, event);
+  return true;
 }
 
 }  // namespace
