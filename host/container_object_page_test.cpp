@@ -34,7 +34,7 @@ class ContainerObjectPageTest : public ::testing::Test {
   }
   HWND Open(const char* name, const std::string& script) {
     folder_.Write(name, std::string("<html><head><title>t</title><script>\r\n") + kCommon + script +
-                            "</script></head><body>b</body></html>\r\n");
+                            "</script></head><body>b" + kBaseBehaviourElement + "</body></html>\r\n");
     HWND window = OpenPage(folder_.Url(name));
     return window && WaitPageReady(window) ? window : nullptr;
   }
@@ -126,12 +126,12 @@ TEST_F(ContainerObjectPageTest, EventListenersOfAContainerAreSharedByItsObjects)
                     "var got = '';\r\n"
                     "var c = own();\r\n"
                     "var id = list(ext.VYNObjectToId(c))[1];\r\n"
-                    "var mine = c.AddEventListener('ping', function(v, w) { got += 'a' + v + w; });\r\n");
+                    "var mine = c.AddEventListener('ping', function(v, w) { got += 'a' + v + w; return 'a'; });\r\n");
   HWND other = Open("other.htm",
                     "var got = '';\r\n"
                     "var c = null;\r\n"
                     "function take(id) { c = list(ext.VYNIdToObject(id))[1]; return 1; }\r\n"
-                    "function listen() { return c.AddEventListener('ping', function(v) { got += 'b' + v; }); }\r\n");
+                    "function listen() { return c.AddEventListener('ping', function(v) { got += 'b' + v; return 'b'; }); }\r\n");
   ASSERT_TRUE(owner && other);
   LONG id = EvaluateNumber(owner, "return id");
   ASSERT_EQ(EvaluateNumber(other, "return take(" + std::to_string(id) + ")"), 1);
@@ -140,12 +140,13 @@ TEST_F(ContainerObjectPageTest, EventListenersOfAContainerAreSharedByItsObjects)
   EXPECT_GT(mine, 0);
   EXPECT_GT(theirs, 0);
   EXPECT_NE(mine, theirs);
-  EXPECT_EQ(EvaluateNumber(other, "return c.FireEvent('ping', 7, 8)"), 2);
+  // Firing answers the listeners' answers, in the order they were added.
+  EXPECT_EQ(EvaluateText(other, "return list(c.FireEvent('ping', 7, 8)).join()"), L"a,b");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(owner, "return got") == L"a78"; }))
       << EvaluateText(owner, "return got");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(other, "return got") == L"b7"; }))
       << EvaluateText(other, "return got");
-  EXPECT_EQ(EvaluateNumber(owner, "return c.FireEvent('other')"), 0) << "nobody listens";
+  EXPECT_EQ(EvaluateText(owner, "return typeof c.FireEvent('other')"), L"undefined") << "nobody listens";
 
   struct Case {
     const char* code;
@@ -160,7 +161,7 @@ TEST_F(ContainerObjectPageTest, EventListenersOfAContainerAreSharedByItsObjects)
       {"return attempt(function() { return c.RemoveEventListener(); })", L"refused"},
       {"return attempt(function() { return c.FireEvent(); })", L"refused"},
       {"return c.AddEventListener('ping', 5)", L"0"},
-      {"return c.FireEvent('ping', 1)", L"1"},
+      {"return list(c.FireEvent('async:ping', 1)).length", L"1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EvaluateText(owner, std::string("return String((function() { ") + c.code + "; })())"), c.answer)

@@ -24,7 +24,8 @@ TEST_F(ObjectScopePageTest, APrototypeMadeInOnePageIsConstructedInAnotherAndItsE
                 "function Counter(start) { this.value = start; }\r\n"
                 "var proto = new VYNCCObjectScope(Counter, 'public prototype');\r\n"
                 "proto.AddEventListener('tick', function (value) { heard = value; });\r\n"
-                "var id = new VBArray(window.external.VYNObjectToId(proto)).toArray()[1];</script>\r\n");
+                "var id = new VBArray(window.external.VYNObjectToId(proto)).toArray()[1];</script>\r\n" +
+                    std::string(kBaseBehaviourElement));
   folder_.Write("user.htm",
                 "<script>var heard = 0, proto = null;\r\n"
                 "function take(id) {\r\n"

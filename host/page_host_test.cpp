@@ -889,7 +889,8 @@ TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
                 "var listener = scope.AddEventListener('changed', function (value) { heard = value; });\r\n"
                 "var failed = ''; try { new scope(); failed = 'no'; } catch (e) { failed = 'yes'; }\r\n"
                 "var counted = ''; try { new VYNCCObjectScope(shared, 'public', 3); } catch (e) { counted = 'refused'; }\r\n"
-                "</script>\r\n");
+                "</script>\r\n" +
+                    std::string(kBaseBehaviourElement));
   HWND window = OpenPage(folder_.Url("scope.htm"));
   ASSERT_TRUE(WaitPageReady(window));
   EXPECT_EQ(EvaluateText(window, "return failed + ',' + counted"), L"yes,refused");
@@ -964,7 +965,8 @@ namespace {
 TEST_F(PageHostTest, ScopeListenersRunInThePageThatAddedThem) {
   folder_.Write("owner.htm",
                 "<script>var scope = new VYNCCObjectScope({ value: 1 }, 'public');\r\n"
-                "var id = new VBArray(window.external.VYNObjectToId(scope)).toArray()[1];</script>\r\n");
+                "var id = new VBArray(window.external.VYNObjectToId(scope)).toArray()[1];</script>\r\n" +
+                    std::string(kBaseBehaviourElement));
   folder_.Write("listener.htm",
                 "<script>var heard = 0, scope = null;\r\n"
                 "function listen(id) {\r\n"

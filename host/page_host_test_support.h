@@ -65,6 +65,11 @@ class PageFolder {
 // The knockout library of the test data (a path below the source tree, for PageFolder::CopySourceFile).
 constexpr char kKnockoutSource[] = "host/testdata/libraries/knockout-3.5.1/knockout-latest.debug.js";
 
+// The element that runs a page's base behaviour: only such pages hear the
+// events of their scopes.
+constexpr char kBaseBehaviourElement[] =
+    "<div id=\"VYNInitialize\" style=\"behavior: url(#default#VYNBase)\"></div>\r\n";
+
 // Pumps this thread's messages until done() or the limit.
 template <typename Done>
 bool PumpUntil(Done done, DWORD limitMs = 10000) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include <mshtml.h>
+
 #include "runtime/com_pointer.h"
 #include "runtime/process_log.h"
 #include "runtime/script_array.h"
@@ -783,6 +785,23 @@ bool VariantIsVYNDispatchType(const VARIANT* value, const wchar_t* typeName) {
   bool same = object->TypeName() && typeName && wcscmp(object->TypeName(), typeName) == 0;
   object->Release();
   return same;
+}
+
+int VYNClassifyDispatch(IDispatch* object) {
+  if (!object) return kDispatchOther;
+  if (CVYNDispatchEx::FromUnknown(object)) return kDispatchOurs;
+  try {
+    ComPointer<IUnknown> element;
+    if (SUCCEEDED(object->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(element.ReleaseAndGetAddress())))) {
+      return kDispatchElement;
+    }
+    // The page engine's elements answer their tag name.
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR name = const_cast<LPOLESTR>(L"tagName");
+    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return kDispatchElement;
+  } catch (...) {
+  }
+  return kDispatchOther;
 }
 
 int __stdcall ReleaseListItemObject(LLITEM* node, void*) {

@@ -250,6 +250,14 @@ int DispatchExSetResult(CVYNDispatchEx* object, LONG value, LONG reference, ULON
 // whose type name equals typeName exactly.
 bool VariantIsVYNDispatchType(const VARIANT* value, const wchar_t* typeName);
 
+// What a script value stands for: one of our script objects, an element of
+// a page (it answers the element interface or its tag name), or anything
+// else (null included).
+constexpr int kDispatchOther = 0;
+constexpr int kDispatchElement = 1;
+constexpr int kDispatchOurs = 2;
+int VYNClassifyDispatch(IDispatch* object);
+
 // The script object in a VARIANT with one reference for the caller, or null.
 CVYNDispatchEx* VariantGetDispatchEx(const VARIANT* value);
 

@@ -17,6 +17,8 @@
 #include "runtime/variant_helpers.h"
 #include "script/area_windows.h"
 #include "script/page_call.h"
+#include "ui/behavior.h"
+#include "ui/behavior_element.h"
 #include "ui/container_access.h"
 #include "ui/message_loop.h"
 
@@ -424,33 +426,12 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       if (result) MakeVariantLong(result, handler ? 0 : 104);
       return S_OK;
     }
-    case kScopeFireEvent: {
+    case kScopeFireEvent:
       if (!method) return DISP_E_TYPEMISMATCH;
       if (count < 1 || count > 1024) return DISP_E_BADPARAMCOUNT;
-      std::wstring name = ArgText(params, 0);
-      std::vector<ScopeListener> targets;
-      {
-        std::lock_guard<std::mutex> lock(data->lock);
-        for (const ScopeListener& listener : data->listeners) {
-          if (listener.event == name) targets.push_back(listener);
-        }
-      }
-      // Each listener runs in its own page with the event's values.
-      LONG called = 0;
-      for (const ScopeListener& listener : targets) {
-        JSARRAY values;
-        for (UINT i = 1; i < count; ++i) JSArrayAppendVariant(&values, ScopeArg(params, i));
-        char cookie[16];
-        snprintf(cookie, sizeof(cookie), "%lu", static_cast<unsigned long>(listener.handler));
-        if (VYNDeliverAPCArgs(listener.window, cookie, &values, nullptr,
-                              kAPCArrayArguments | kAPCNoSourceObject | kAPCKeepFunctionCookie, nullptr, 0, nullptr,
-                              nullptr) == kAPCCalled) {
-          ++called;
-        }
-      }
-      if (result) MakeVariantLong(result, called);
+      // The delivery's code stays native: script gets the listeners' answers.
+      ScopeFireEvent(object, params, result);
       return S_OK;
-    }
     case kScopeOnInitialize: {
       if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         if (count != 1 && !(params && params->cArgs == 1)) return DISP_E_BADPARAMCOUNT;
@@ -476,6 +457,62 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
   }
 }
 
+// The page function that calls the object under cookie for the event: its
+// member named like the event when it has one ("cookie:event"), else the
+// object itself as a function ("cookie").
+std::string ListenerFunction(DWORD cookie, const std::wstring& event) {
+  bool member = false;
+  ComPointer<IDispatch> object(GITGetIDispatch(cookie));
+  if (object) {
+    BSTR name = SysAllocString(event.c_str());
+    DISPID number = DISPID_UNKNOWN;
+    ComPointer<IDispatchEx> named;
+    if (SUCCEEDED(object->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(named.ReleaseAndGetAddress()))) &&
+        named) {
+      member = SUCCEEDED(named->GetDispID(name, fdexNameCaseSensitive, &number));
+    } else {
+      member = SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &number));
+    }
+    SysFreeString(name);
+  }
+  std::string function = std::to_string(static_cast<unsigned long>(cookie));
+  if (member) function += ":" + NarrowText(event);
+  return function;
+}
+
+// Where and how a listener hears an event: a container object has its
+// container's page function named like the event called; a scope over a
+// page object stands for that object; any other object of the page is called
+// in the listening page. HTML elements and our other objects are not called
+// (false).
+bool ListenerCallOf(IDispatch* listener, const ScopeListener& entry, const std::wstring& event, HWND* window,
+                    std::string* function) {
+  DWORD cookie = entry.handler;
+  *window = entry.window;
+  const int type = VYNClassifyDispatch(listener);
+  if (type == kDispatchElement) return false;
+  if (type == kDispatchOurs) {
+    CVYNDispatchEx* ours = CVYNDispatchEx::FromUnknown(listener);
+    const wchar_t* typeName = ours->TypeName() ? ours->TypeName() : L"";
+    if (wcscmp(typeName, L"VYNIBC") == 0) {
+      VARIANT value;
+      V_VT(&value) = VT_DISPATCH;
+      V_DISPATCH(&value) = listener;
+      ContainerPointer container;
+      // A container that went leaves no window: the delivery reports it.
+      *window = VYNContainerFromVariant(&value, &container) ? PageWindowOf(container) : nullptr;
+      *function = NarrowText(event);
+      return true;
+    }
+    if (wcscmp(typeName, L"VYNCCObjectScope") != 0 || ours->Callback() != ObjectScopeDispatch) return false;
+    const ObjectScopeData* scope = ObjectScopeDataOf(ours);
+    cookie = scope ? scope->wrapped : 0;
+    if (!cookie) return false;
+  }
+  *function = ListenerFunction(cookie, event);
+  return true;
+}
+
 }  // namespace
 
 void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out) {
@@ -486,6 +523,55 @@ void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out) {
 }
 
 void SetCallerPageFallback(CallerPageFallback fallback) { g_callerFallback = fallback; }
+
+LONG ScopeFireEvent(CVYNDispatchEx* scope, const DISPPARAMS* params, VARIANT* result) {
+  ObjectScopeData* data = scope ? ObjectScopeDataOf(scope) : nullptr;
+  LONG code = 2;
+  if (!data || Positional(params) < 1) return code;
+  std::wstring text = ArgText(params, 0);
+  std::vector<wchar_t> name(text.begin(), text.end());
+  name.push_back(0);
+  // Listeners are kept by their own cookies: a refused call must not revoke them.
+  DWORD flags = kAPCArrayArguments | kAPCNoSourceObject | kAPCKeepFunctionCookie;
+  if (StripCallModePrefix(name.data()) == 2) flags |= kAPCUnique;
+  const std::wstring event(name.data());
+  // Listeners are fetched by cookie on the firing thread.
+  DispatchExEnsureClassObject();
+  // Only a page that runs its base behaviour hears scope events.
+  HWND owner = OwnerWindow(data);
+  if (!owner || GetPropA(owner, "VYNCCX") || !GetPropA(owner, kPropBaseInitialize)) return code;
+  std::vector<ScopeListener> targets;
+  {
+    std::lock_guard<std::mutex> lock(data->lock);
+    if (data->listeners.empty()) return kAPCNotDelivered;
+    for (const ScopeListener& listener : data->listeners) {
+      if (listener.event == event) targets.push_back(listener);
+    }
+  }
+  if (targets.empty()) return code;
+  SAFEARRAY* answers = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(targets.size()));
+  if (!answers) return code;
+  VARIANT* slots = nullptr;
+  SafeArrayAccessData(answers, reinterpret_cast<void**>(&slots));
+  for (size_t i = 0; i < targets.size(); ++i) {
+    ComPointer<IDispatch> listener(GITGetIDispatch(targets[i].handler));
+    HWND window = nullptr;
+    std::string function;
+    if (!listener || !ListenerCallOf(listener.Get(), targets[i], event, &window, &function)) continue;
+    JSARRAY values;
+    for (UINT at = 1; at < Positional(params); ++at) JSArrayAppendVariant(&values, ScopeArg(params, at));
+    code = VYNDeliverAPCArgs(window, function.c_str(), &values, &slots[i], flags, nullptr, 0, nullptr, nullptr);
+  }
+  SafeArrayUnaccessData(answers);
+  if (result) {
+    VariantClear(result);
+    V_VT(result) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(result) = answers;
+  } else {
+    SafeArrayDestroy(answers);
+  }
+  return code;
+}
 
 DWORD ScopeAccessFlags(const wchar_t* text) {
   if (!text) return 0;

@@ -58,6 +58,20 @@ void SetCallerPageFallback(CallerPageFallback fallback);
 // else the page running script on this thread); empty for native callers.
 void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out);
 
+// Fires an event of the scope: params are the script arguments, the event
+// name first ("sync:" / "async:" in front is taken off; "async:" posts each
+// call, coalesced per listener), the rest go to every listener registered
+// for the name. Nothing is fired unless the scope's page runs its base
+// behaviour. A listener that is a function is called, an object has its
+// member named like the event called (or is called itself when it has none),
+// a container object has its page's function of that name called, a scope
+// stands for the object it wraps; each runs in its page. result (optional,
+// initialised) receives the listeners' answers in order (VT_ARRAY of
+// VT_VARIANT; an uncalled one stays empty) when any listener is registered
+// for the name. Answers the last delivery's code (page_call.h), 2 when none
+// was called, 104 when the scope has no listener at all.
+LONG ScopeFireEvent(CVYNDispatchEx* scope, const DISPPARAMS* params, VARIANT* result);
+
 // Wraps a page object of the container's page (null for no object); one
 // reference for the caller. Call on the page's thread.
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);

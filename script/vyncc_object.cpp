@@ -313,14 +313,8 @@ HRESULT ExternalIdsDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
       const wchar_t* kind = L"UNKNOWN";
       IDispatch* target = VariantGetDispatch(value);
       if (target) {
-        if (CVYNDispatchEx::FromUnknown(target)) {
-          kind = L"VYN";
-        } else {
-          // Page elements answer their tag name.
-          DISPID id = DISPID_UNKNOWN;
-          LPOLESTR name = const_cast<LPOLESTR>(L"tagName");
-          if (SUCCEEDED(target->GetIDsOfNames(IID_NULL, &name, 1, 0, &id))) kind = L"DHTML";
-        }
+        const int type = VYNClassifyDispatch(target);
+        kind = type == kDispatchOurs ? L"VYN" : type == kDispatchElement ? L"DHTML" : kind;
         target->Release();
       }
       if (result) MakeVariantWideString(kind, result);
