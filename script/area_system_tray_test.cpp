@@ -10,16 +10,26 @@
 
 namespace {
 
-class SystemTrayTest : public SystemAreaFixture<SystemTrayAreaDispatch> {};
+// Icons go under the hidden main window: made for the test when the
+// process has none yet.
+class SystemTrayTest : public SystemAreaFixture<SystemTrayAreaDispatch> {
+ protected:
+  void SetUp() override {
+    SystemAreaFixture<SystemTrayAreaDispatch>::SetUp();
+    main_ = GetHiddenMainWindow();
+    if (!main_) made_ = main_ = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+    ASSERT_TRUE(main_);
+  }
+  void TearDown() override {
+    if (made_) DestroyWindow(made_);
+    SystemAreaFixture<SystemTrayAreaDispatch>::TearDown();
+  }
+  HWND main_ = nullptr;
+  HWND made_ = nullptr;
+};
 
 TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
-  HWND main = GetHiddenMainWindow();
-  bool made = false;
-  if (!main) {
-    main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
-    made = true;
-  }
-  ASSERT_TRUE(main);
+  HWND main = main_;
   std::vector<Var> icon = List(4100, {Var::Null(), Var::Str(L""), Var::Str(L"Discador"),
                                       Var::Str(L"Chamada, recebida de 100"), Var::Int(5), Var::Int(1)});
   ASSERT_EQ(2u, icon.size());
@@ -34,7 +44,6 @@ TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
   EXPECT_EQ(2, Raw(4102, {Var::Int(7)}).AsInt());
   EXPECT_EQ(1u, List(60306, {Var::Null(), Var::Int(1), Var::Int(40), Var::Bool(true)}).size())
       << "no container: no app bar";
-  if (made) DestroyWindow(main);
 }
 
 // Tells the shell again about the icon (window, identity) as the program
@@ -52,13 +61,7 @@ bool ShellKnowsIcon(HWND main, UINT identity) {
 // The shell loses an icon (it started again): the notice "TaskbarCreated"
 // to the hidden main window adds it back, pointed at the hidden main window.
 TEST_F(SystemTrayTest, AnIconTheShellLostIsAddedBackWhenTheShellStartsAgain) {
-  HWND main = GetHiddenMainWindow();
-  bool made = false;
-  if (!main) {
-    main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
-    made = true;
-  }
-  ASSERT_TRUE(main);
+  HWND main = main_;
   MainWindowHooks hooks;
   hooks.refreshNotificationIcons = RefreshNotificationIcons;
   SetMainWindowHooks(hooks);
@@ -86,7 +89,6 @@ TEST_F(SystemTrayTest, AnIconTheShellLostIsAddedBackWhenTheShellStartsAgain) {
   EXPECT_TRUE(RefreshNotificationIcons(main)) << "a removed icon is not added back";
   EXPECT_FALSE(ShellKnowsIcon(main, identity));
   SetMainWindowHooks(MainWindowHooks());
-  if (made) DestroyWindow(main);
 }
 
 TEST(SystemTrayBalloon, TheSpecSplitsAtTheFirstCommaOutsideQuotes) {
