@@ -517,6 +517,7 @@ void InstallMainWindowHooks() {
   hooks.endNetworkSessions = SIPEndAllAccounts;
   hooks.createDebugOutputWindow = OpenDebugOutputWithStatusReport;
   hooks.notificationIconOwner = NotificationIconOwner;
+  hooks.refreshNotificationIcons = RefreshNotificationIcons;
   LONG interval = GetWorkingSetTrimInterval();
   hooks.recycleInterval = interval > 0 ? static_cast<UINT>(interval) : 0;
   SetMainWindowHooks(hooks);

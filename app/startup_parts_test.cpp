@@ -8,6 +8,8 @@
 // settlement.
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <regex>
 #include <string>
 #include <utility>
@@ -132,6 +134,46 @@ TEST(StartupParts, AnApplicationStartsInTheTrayAndItsIconShowsTheWindow) {
   ASSERT_TRUE(PostMessageA(main, RegisterWindowMessageA("CMSG_NOTIFICATIONAREADUMMY"), 1, WM_LBUTTONDBLCLK));
   EXPECT_TRUE(program_run::WaitForText(log, "[TRAY] double click any", kStartTimeoutMs)) << program_run::ReadBytes(log);
   EXPECT_TRUE(WaitForShowState(window, true, false));
+  CloseAndExpectZero(&program);
+}
+
+// The shell starts again and has lost the program's icon: the shell's
+// notice "TaskbarCreated" to the hidden main window brings the icon back,
+// still under the hidden main window, whose callbacks reach the page.
+TEST(StartupParts, AnIconTheShellLostComesBackWhenTheShellStartsAgain) {
+  ScratchFolder folder("tray-again");
+  WriteLoader(folder, "Bandeja",
+              "var me = new VBArray(x.VYNGetContainer()).toArray()[1];\r\n"
+              "var icon = new VBArray(x.VYNNACreate(me, '', 'Bandeja', '', 0, 0)).toArray();\r\n"
+              "function VYNOnNADoubleClick(container, values) {\r\n"
+              "  x.VYNLog('[TRAY] double click');\r\n"
+              "}\r\n"
+              "x.VYNLog('[TRAY] icon ' + icon[0]);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[TRAY] icon 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND main = program.WaitForWindow("VYNCC Main Window", kStartTimeoutMs);
+  ASSERT_NE(main, nullptr);
+  const UINT callback = RegisterWindowMessageA("CMSG_NOTIFICATIONAREADUMMY");
+  // The process's first icon, as the shell knows it.
+  NOTIFYICONDATAA icon = {};
+  icon.cbSize = sizeof(icon);
+  icon.hWnd = main;
+  icon.uID = 1;
+  icon.uFlags = NIF_MESSAGE;
+  icon.uCallbackMessage = callback;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &icon));
+  NOTIFYICONDATAA remove = icon;
+  remove.uFlags = 0;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &remove));
+  ASSERT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &icon)) << "the shell lost it";
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, RegisterWindowMessageA("TaskbarCreated"), 0, 0, SMTO_NORMAL,
+                                  kStartTimeoutMs, &answer));
+  EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &icon)) << "the program added it again";
+  ASSERT_TRUE(PostMessageA(main, callback, 1, WM_LBUTTONDBLCLK));
+  EXPECT_TRUE(program_run::WaitForText(log, "[TRAY] double click", kStartTimeoutMs)) << program_run::ReadBytes(log);
   CloseAndExpectZero(&program);
 }
 

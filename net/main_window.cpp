@@ -80,6 +80,26 @@ LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
+// The shell sends this to every top-level window when its notification
+// area starts again, having lost every icon.
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+  return message;
+}
+
+// Puts the notification-area icons back. Nothing wakes the process for it
+// while they are in place: it runs when the shell starts again, and a timer
+// repeats it only while an icon is still missing.
+void RefreshTrayIcons(HWND window) {
+  bool done = GetProcessState() != kProcessStateRunning || !g_hooks.refreshNotificationIcons ||
+              g_hooks.refreshNotificationIcons(window);
+  if (done) {
+    KillTimer(window, kIconRetryTimerId);
+  } else {
+    SetTimer(window, kIconRetryTimerId, kIconRetryMs, nullptr);
+  }
+}
+
 DWORD WINAPI ExitSequenceThread(void*) {
   HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   HANDLE section = VYNCCEnterProcessSection();
@@ -188,6 +208,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       WritePendingAsyncLogLines();
       return 0;
     }
+    if (message == TaskbarCreatedMessage()) {
+      RefreshTrayIcons(window);
+      return 0;
+    }
     if (message == CMSG_VYNTIMER) {
       // Timers set without a window of their own (the SIP layer's) fire
       // here; the handler also gives back the firing's reference.
@@ -204,6 +228,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
       LogPrintf("MainWindowProc: the hidden main window is being destroyed; the main loop ends");
       if (g_hooks.recycleInterval > 0) KillTimer(window, kRecycleTimerId);
+      KillTimer(window, kIconRetryTimerId);
       if (g_hooks.closeIdentityMutex) g_hooks.closeIdentityMutex();
       if (g_mainWindow == window) {
         g_mainWindow = nullptr;
@@ -230,6 +255,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
       if (wParam == kRecycleTimerId) {
         TrimWorkingSet();
+        return 0;
+      }
+      if (wParam == kIconRetryTimerId) {
+        RefreshTrayIcons(window);
         return 0;
       }
       break;

@@ -18,6 +18,10 @@ constexpr char kMainWindowClass[] = "VYNCC Main Window";
 constexpr UINT kMainWindowLoadCommand = 1000;   // WM_COMMAND: load the application
 constexpr UINT kMainWindowExitCommand = 1001;   // WM_COMMAND: ask to exit
 constexpr UINT_PTR kRecycleTimerId = 220;
+// Set only while a refresh of the notification-area icons left one out: it
+// tries again every kIconRetryMs until every icon is back.
+constexpr UINT_PTR kIconRetryTimerId = 221;
+constexpr UINT kIconRetryMs = 2000;
 
 struct MainWindowHooks {
   void (*loadApplication)() = nullptr;
@@ -27,6 +31,10 @@ struct MainWindowHooks {
   bool (*runsSignedExecutable)() = nullptr;
   // The window that owns a notification-area icon record (wParam).
   HWND (*notificationIconOwner)(WPARAM record) = nullptr;
+  // Points every notification-area icon at the hidden main window (given),
+  // adding again those the shell lost; false when one is still missing.
+  // Run when the shell's notification area starts again ("TaskbarCreated").
+  bool (*refreshNotificationIcons)(HWND mainWindow) = nullptr;
   // Closes the instance identity's mutex when one is open.
   void (*closeIdentityMutex)() = nullptr;
   // Closes every container window at exit (exit thread).

@@ -160,6 +160,44 @@ TEST_F(MainWindowTest, PipeCommandIsAnsweredThroughTheWindow) {
   service.Release();
 }
 
+// The icons are put back when the shell's notification area starts again;
+// a timer tries again only while an icon is still missing, and nothing is
+// done once the application is ending.
+int g_refreshes = 0;
+int g_refreshFailures = 0;
+HWND g_refreshedFor = nullptr;
+bool CountingRefresh(HWND mainWindow) {
+  ++g_refreshes;
+  g_refreshedFor = mainWindow;
+  return g_refreshFailures-- <= 0;
+}
+
+TEST_F(MainWindowTest, TaskbarCreatedPutsTheIconsBackAndRetriesOnlyWhileOneIsMissing) {
+  MainWindowHooks hooks;
+  hooks.refreshNotificationIcons = CountingRefresh;
+  SetMainWindowHooks(hooks);
+  g_refreshes = 0;
+  g_refreshFailures = 1;
+  const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+  EXPECT_EQ(0, SendMessageA(window_, taskbarCreated, 0, 0));
+  EXPECT_EQ(1, g_refreshes);
+  EXPECT_EQ(window_, g_refreshedFor);
+  for (DWORD start = GetTickCount(); g_refreshes < 2 && GetTickCount() - start < 10 * kIconRetryMs; Sleep(10)) {
+    PumpMessages();
+  }
+  EXPECT_EQ(2, g_refreshes) << "an icon was missing: the timer tries again";
+  EXPECT_FALSE(KillTimer(window_, kIconRetryTimerId)) << "every icon is back: the timer stopped";
+
+  SendMessageA(window_, taskbarCreated, 0, 0);
+  EXPECT_EQ(3, g_refreshes);
+  EXPECT_FALSE(KillTimer(window_, kIconRetryTimerId)) << "nothing missing: no timer";
+
+  ASSERT_EQ(kProcessStateRunning, SetProcessState(1));
+  SendMessageA(window_, taskbarCreated, 0, 0);
+  SetProcessState(kProcessStateRunning);
+  EXPECT_EQ(3, g_refreshes) << "the application is ending";
+}
+
 TEST_F(MainWindowTest, ExitRefusedByThePage) {
   page_.answerNumber = true;
   page_.number = VYNACTION_CANCEL;

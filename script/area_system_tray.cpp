@@ -45,14 +45,15 @@ UINT g_nextIcon = 0;
 
 void DeleteIcon(TrayIcon* record) {
   {
+    // Under the lock: a refresh running meanwhile must not add it back.
     SectionLock lock(IconLock());
     Icons().erase(record->data.uID);
+    NOTIFYICONDATAA remove = {};
+    remove.cbSize = sizeof(remove);
+    remove.hWnd = record->data.hWnd;
+    remove.uID = record->data.uID;
+    Shell_NotifyIconA(NIM_DELETE, &remove);
   }
-  NOTIFYICONDATAA remove = {};
-  remove.cbSize = sizeof(remove);
-  remove.hWnd = record->data.hWnd;
-  remove.uID = record->data.uID;
-  Shell_NotifyIconA(NIM_DELETE, &remove);
   if (record->icon) DestroyIcon(record->icon);
   delete record;
 }
@@ -165,8 +166,29 @@ void ModifyIcon(SystemAreaCall* call) {
   VYNGetHandleObject(call->Arg(0), &handle);
   if (!handle.IsSet() || handle->kind != kHandleKindTrayIcon || !handle->value) return;
   TrayIcon* record = reinterpret_cast<TrayIcon*>(handle->value);
-  ApplyIconArguments(call, record);
-  if (!Shell_NotifyIconA(NIM_MODIFY, &record->data)) return;
+  // The arguments go to a copy first: the refresh reads the record under
+  // the lock on the main thread, and loading an image must not hold it.
+  TrayIcon changed;
+  {
+    SectionLock lock(IconLock());
+    changed.data = record->data;
+  }
+  ApplyIconArguments(call, &changed);
+  HICON replaced = nullptr;
+  BOOL modified;
+  {
+    SectionLock lock(IconLock());
+    changed.data.hWnd = record->data.hWnd;
+    changed.data.uCallbackMessage = record->data.uCallbackMessage;
+    record->data = changed.data;
+    if (changed.icon) {
+      replaced = record->icon;
+      record->icon = changed.icon;
+    }
+    modified = Shell_NotifyIconA(NIM_MODIFY, &record->data);
+  }
+  if (replaced) DestroyIcon(replaced);
+  if (!modified) return;
   call->Succeed();
   CVYNDispatchEx* again = VYNCreateHandleObjectFor(handle, MemberGroupPointer());
   JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(again), kListAppend);
@@ -243,6 +265,29 @@ CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow) 
   if (it == Icons().end()) return nullptr;
   auto value = reinterpret_cast<uintptr_t>(it->second);
   return VYNCreateHandleObject(nullptr, ownerWindow, kHandleKindTrayIcon, value, value, MemberGroupPointer());
+}
+
+bool RefreshNotificationIcons(HWND mainWindow) {
+  bool all = true;
+  SectionLock lock(IconLock());
+  for (auto& entry : Icons()) {
+    NOTIFYICONDATAA& data = entry.second->data;
+    data.hWnd = mainWindow;
+    data.uCallbackMessage = CMSG_NOTIFICATIONAREADUMMY;
+    NOTIFYICONDATAA retarget = {};
+    retarget.cbSize = sizeof(retarget);
+    retarget.hWnd = mainWindow;
+    retarget.uID = data.uID;
+    retarget.uFlags = NIF_MESSAGE;
+    retarget.uCallbackMessage = CMSG_NOTIFICATIONAREADUMMY;
+    if (Shell_NotifyIconA(NIM_MODIFY, &retarget)) continue;
+    // The shell lost it (it started again): the icon and its tip come back,
+    // a balloon shown long ago does not.
+    NOTIFYICONDATAA again = data;
+    again.uFlags &= ~NIF_INFO;
+    if (!Shell_NotifyIconA(NIM_ADD, &again)) all = false;
+  }
+  return all;
 }
 
 LONG NotificationIconCount() {

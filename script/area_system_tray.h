@@ -24,6 +24,11 @@ HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID local
 // The container window of the icon with that identity (the hidden main
 // window's notificationIconOwner hook), or null.
 HWND NotificationIconOwner(WPARAM identity);
+// Points every icon of the list at mainWindow with the callback message
+// CMSG_NOTIFICATIONAREADUMMY; an icon the shell no longer knows (it started
+// again) is added anew from its record. Answers false when an icon could be
+// neither changed nor added (the shell is not there yet). Main thread.
+bool RefreshNotificationIcons(HWND mainWindow);
 // Icons currently shown.
 LONG NotificationIconCount();
 // A further handle object (kind 18) for the icon of that identity, owned by

@@ -1,22 +1,35 @@
 // System area notification-area icons: added, changed and removed once.
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include "net/main_window.h"
+#include "runtime/window_messages.h"
 #include "script/area_system_tray.h"
 #include "script/class_test_util.h"
 
 namespace {
 
-class SystemTrayTest : public SystemAreaFixture<SystemTrayAreaDispatch> {};
+// Icons go under the hidden main window: made for the test when the
+// process has none yet.
+class SystemTrayTest : public SystemAreaFixture<SystemTrayAreaDispatch> {
+ protected:
+  void SetUp() override {
+    SystemAreaFixture<SystemTrayAreaDispatch>::SetUp();
+    main_ = GetHiddenMainWindow();
+    if (!main_) made_ = main_ = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+    ASSERT_TRUE(main_);
+  }
+  void TearDown() override {
+    if (made_) DestroyWindow(made_);
+    SystemAreaFixture<SystemTrayAreaDispatch>::TearDown();
+  }
+  HWND main_ = nullptr;
+  HWND made_ = nullptr;
+};
 
 TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
-  HWND main = GetHiddenMainWindow();
-  bool made = false;
-  if (!main) {
-    main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
-    made = true;
-  }
-  ASSERT_TRUE(main);
+  HWND main = main_;
   std::vector<Var> icon = List(4100, {Var::Null(), Var::Str(L""), Var::Str(L"Discador"),
                                       Var::Str(L"Chamada, recebida de 100"), Var::Int(5), Var::Int(1)});
   ASSERT_EQ(2u, icon.size());
@@ -31,7 +44,51 @@ TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
   EXPECT_EQ(2, Raw(4102, {Var::Int(7)}).AsInt());
   EXPECT_EQ(1u, List(60306, {Var::Null(), Var::Int(1), Var::Int(40), Var::Bool(true)}).size())
       << "no container: no app bar";
-  if (made) DestroyWindow(main);
+}
+
+// Tells the shell again about the icon (window, identity) as the program
+// made it: answers whether the shell still knows it.
+bool ShellKnowsIcon(HWND main, UINT identity) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = main;
+  data.uID = identity;
+  data.uFlags = NIF_MESSAGE;
+  data.uCallbackMessage = CMSG_NOTIFICATIONAREADUMMY;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+// The shell loses an icon (it started again): the notice "TaskbarCreated"
+// to the hidden main window adds it back, pointed at the hidden main window.
+TEST_F(SystemTrayTest, AnIconTheShellLostIsAddedBackWhenTheShellStartsAgain) {
+  HWND main = main_;
+  MainWindowHooks hooks;
+  hooks.refreshNotificationIcons = RefreshNotificationIcons;
+  SetMainWindowHooks(hooks);
+  std::vector<Var> icon = List(4100, {Var::Null(), Var::Str(L""), Var::Str(L"Discador"), Var(), Var(), Var()});
+  ASSERT_EQ(2u, icon.size());
+  ASSERT_EQ(1, NotificationIconCount());
+  UINT identity = 0;
+  for (UINT candidate = 1; candidate < 1000 && !identity; ++candidate) {
+    if (ShellKnowsIcon(main, candidate)) identity = candidate;
+  }
+  ASSERT_NE(0u, identity) << "the icon is the shell's under the hidden main window";
+
+  NOTIFYICONDATAA remove = {};
+  remove.cbSize = sizeof(remove);
+  remove.hWnd = main;
+  remove.uID = identity;
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &remove));
+  ASSERT_FALSE(ShellKnowsIcon(main, identity));
+  EXPECT_EQ(0, SendMessageA(main, RegisterWindowMessageA("TaskbarCreated"), 0, 0));
+  EXPECT_TRUE(ShellKnowsIcon(main, identity)) << "added back from its record";
+  EXPECT_TRUE(RefreshNotificationIcons(main)) << "known: changed in place";
+
+  EXPECT_EQ(0, Raw(4102, {icon[1]}).AsInt());
+  EXPECT_FALSE(ShellKnowsIcon(main, identity));
+  EXPECT_TRUE(RefreshNotificationIcons(main)) << "a removed icon is not added back";
+  EXPECT_FALSE(ShellKnowsIcon(main, identity));
+  SetMainWindowHooks(MainWindowHooks());
 }
 
 TEST(SystemTrayBalloon, TheSpecSplitsAtTheFirstCommaOutsideQuotes) {
