@@ -269,6 +269,38 @@ TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   CloseAndExpectZero(&program);
 }
 
+// The debug output window in the running program: along the bottom of the
+// screen, closed by the hot-key message to the hidden main window (through
+// WM_CLOSE and the windows' close protocol) and made anew by the next one.
+TEST(StartupParts, TheHotKeyClosesAndReopensTheDebugWindow) {
+  ScratchFolder folder("hotkey");
+  WriteLoader(folder, "HotKey", "x.VYNShowDebugWindow();\r\nx.VYNLog('[HOTKEY] shown');");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[HOTKEY] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND debug = program.WaitForWindow(nullptr, 5000, true, "Base");
+  ASSERT_NE(debug, nullptr) << "no debug output window";
+  RECT box = {};
+  GetWindowRect(debug, &box);
+  EXPECT_EQ(box.left, 50);
+  EXPECT_EQ(box.top, GetSystemMetrics(SM_CYMAXIMIZED) - 300);
+  EXPECT_EQ(box.right - box.left, GetSystemMetrics(SM_CXMAXIMIZED) - 100);
+  EXPECT_EQ(box.bottom - box.top, 200);
+  HWND main = program.WaitForWindow("VYNCC Main Window", 5000);
+  ASSERT_NE(main, nullptr);
+  const UINT hotKey = RegisterWindowMessageA("CMSG_VYNCCHOTKEY");
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, hotKey, 1, 0, SMTO_NORMAL, 5000, &answer));
+  bool closed = false;
+  for (DWORD start = GetTickCount(); !closed && GetTickCount() - start < 5000; Sleep(20)) closed = !IsWindow(debug);
+  EXPECT_TRUE(closed) << "the debug output window stayed open";
+  ASSERT_TRUE(SendMessageTimeoutA(main, hotKey, 1, 0, SMTO_NORMAL, 5000, &answer));
+  HWND again = program.WaitForWindow(nullptr, 5000, true, "Base");
+  EXPECT_NE(again, nullptr) << "the hot key made no new debug output window";
+  CloseAndExpectZero(&program);
+}
+
 // A button class whose label is marked up (red and bold) and whose second
 // layer names an image that is not there.
 std::string LabelledButtonClass(const std::string& missingImage) {
