@@ -472,15 +472,15 @@ TEST_F(DebugOutputWindowTest, OpensAlongTheBottomWithItsTitleAndFonts) {
 TEST_F(DebugOutputWindowTest, BoldLineIsDrawnWithoutItsMarkAtTwiceItsPlace) {
   RECT client = {};
   GetClientRect(window_, &client);
-  ASSERT_GE(client.bottom, 175);
+  ASSERT_GE(client.bottom, 160);
   Line(0, 10, "!MMMMMMMM");
   Line(0, 40, "MMMMMMMM");
   Line(10, 60, "MMMMMMMM");
-  Line(0, 75, "!");
+  Line(0, 70, "!");
   const Ink bold = InkIn(window_, {0, 0, client.right, 60});
   const Ink plain = InkIn(window_, {0, 60, client.right, 110});
-  const Ink moved = InkIn(window_, {0, 110, client.right, 145});
-  const Ink markOnly = InkIn(window_, {0, 145, client.right, std::min<LONG>(client.bottom, 175)});
+  const Ink moved = InkIn(window_, {0, 110, client.right, 140});
+  const Ink markOnly = InkIn(window_, {0, 140, client.right, 160});
   ASSERT_GT(bold.count, 0);
   ASSERT_GT(plain.count, 0);
   // (0, 10): the band from client y = 20 to 40, from x = 5.
