@@ -250,15 +250,22 @@ double ReddestIn(const std::string& windowName, const std::string& crop) {
 
 // The debug output window is the status window: the status report writes
 // its lines into it on its timer.
+// Starts the program with a page that opens the debug output window, and
+// waits for the window to show.
+void StartWithTheDebugWindow(const ScratchFolder& folder, Program* program, HWND* debug) {
+  WriteLoader(folder, "Debug", "x.VYNShowDebugWindow();\r\nx.VYNLog('[DEBUG] shown');");
+  const std::string log = folder / "run.log";
+  ASSERT_TRUE(program->Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[DEBUG] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  *debug = program->WaitForWindow(nullptr, 5000, true, "Base");
+  ASSERT_NE(*debug, nullptr) << "no debug output window";
+}
+
 TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   ScratchFolder folder("status");
-  WriteLoader(folder, "Status", "x.VYNShowDebugWindow();\r\nx.VYNLog('[STATUS] shown');");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[STATUS] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND debug = program.WaitForWindow(nullptr, 5000, false, "Base");
-  ASSERT_NE(debug, nullptr) << "no debug output window";
+  HWND debug = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheDebugWindow(folder, &program, &debug));
   double darkest = -1;
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
     darkest = DarkestInTopBand("Base");
@@ -274,13 +281,9 @@ TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
 // WM_CLOSE and the windows' close protocol) and made anew by the next one.
 TEST(StartupParts, TheHotKeyClosesAndReopensTheDebugWindow) {
   ScratchFolder folder("hotkey");
-  WriteLoader(folder, "HotKey", "x.VYNShowDebugWindow();\r\nx.VYNLog('[HOTKEY] shown');");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[HOTKEY] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND debug = program.WaitForWindow(nullptr, 5000, true, "Base");
-  ASSERT_NE(debug, nullptr) << "no debug output window";
+  HWND debug = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheDebugWindow(folder, &program, &debug));
   RECT box = {};
   GetWindowRect(debug, &box);
   EXPECT_EQ(box.left, 50);
