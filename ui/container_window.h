@@ -118,10 +118,11 @@ HWND GetMainContainerWindow();
 // The "Debug Output" window: a modeless, skinned window along the bottom of
 // the screen that shows diagnostic lines. Opened by the hidden main window's
 // thread, which owns it; closed with WM_CLOSE, which goes the way of every
-// window's closing (the window is gone once the posted close has run). Lines may be posted from any
-// thread: the window takes a heap copy of the text and frees it; a text that
-// begins with "!" is shown bold without that character. "+" and "-" typed
-// into the window make the font larger and smaller.
+// window's closing (the window is gone once the posted close has run).
+// Lines may be posted from any thread: the window takes a heap copy of the
+// text and frees it; a text that begins with "!" is shown bold without that
+// character. "+" and "-" typed into the window make the font larger and
+// smaller.
 HWND VYNOpenDebugOutputWindow(HWND owner);
 // Posts one line at (x, y); false (the copy freed) when the window is gone.
 bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
