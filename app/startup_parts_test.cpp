@@ -292,15 +292,22 @@ double ReddestIn(const std::string& windowName, const std::string& crop) {
 
 // The debug output window is the status window: the status report writes
 // its lines into it on its timer.
+// Starts the program with a page that opens the debug output window, and
+// waits for the window to show.
+void StartWithTheDebugWindow(const ScratchFolder& folder, Program* program, HWND* debug) {
+  WriteLoader(folder, "Debug", "x.VYNShowDebugWindow();\r\nx.VYNLog('[DEBUG] shown');");
+  const std::string log = folder / "run.log";
+  ASSERT_TRUE(program->Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[DEBUG] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  *debug = program->WaitForWindow(nullptr, 5000, true, "Base");
+  ASSERT_NE(*debug, nullptr) << "no debug output window";
+}
+
 TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   ScratchFolder folder("status");
-  WriteLoader(folder, "Status", "x.VYNShowDebugWindow();\r\nx.VYNLog('[STATUS] shown');");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[STATUS] shown", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND debug = program.WaitForWindow(nullptr, 5000, false, "Base");
-  ASSERT_NE(debug, nullptr) << "no debug output window";
+  HWND debug = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheDebugWindow(folder, &program, &debug));
   double darkest = -1;
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(100)) {
     darkest = DarkestInTopBand("Base");
@@ -308,6 +315,34 @@ TEST(StartupParts, TheStatusReportReachesTheDebugWindow) {
   }
   EXPECT_GE(darkest, 0) << "the window could not be read";
   EXPECT_LT(darkest, 0.5) << "no status text in the debug window";
+  CloseAndExpectZero(&program);
+}
+
+// The debug output window in the running program: along the bottom of the
+// screen, closed by the hot-key message to the hidden main window (through
+// WM_CLOSE and the windows' close protocol) and made anew by the next one.
+TEST(StartupParts, TheHotKeyClosesAndReopensTheDebugWindow) {
+  ScratchFolder folder("hotkey");
+  Program program;
+  HWND debug = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartWithTheDebugWindow(folder, &program, &debug));
+  RECT box = {};
+  GetWindowRect(debug, &box);
+  EXPECT_EQ(box.left, 50);
+  EXPECT_EQ(box.top, GetSystemMetrics(SM_CYMAXIMIZED) - 300);
+  EXPECT_EQ(box.right - box.left, GetSystemMetrics(SM_CXMAXIMIZED) - 100);
+  EXPECT_EQ(box.bottom - box.top, 200);
+  HWND main = program.WaitForWindow("VYNCC Main Window", 5000);
+  ASSERT_NE(main, nullptr);
+  const UINT hotKey = RegisterWindowMessageA("CMSG_VYNCCHOTKEY");
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(main, hotKey, 1, 0, SMTO_NORMAL, 5000, &answer));
+  bool closed = false;
+  for (DWORD start = GetTickCount(); !closed && GetTickCount() - start < 5000; Sleep(20)) closed = !IsWindow(debug);
+  EXPECT_TRUE(closed) << "the debug output window stayed open";
+  ASSERT_TRUE(SendMessageTimeoutA(main, hotKey, 1, 0, SMTO_NORMAL, 5000, &answer));
+  HWND again = program.WaitForWindow(nullptr, 5000, true, "Base");
+  EXPECT_NE(again, nullptr) << "the hot key made no new debug output window";
   CloseAndExpectZero(&program);
 }
 

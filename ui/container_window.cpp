@@ -727,6 +727,10 @@ void ApplySkinShape(HWND window, WPARAM sizeType) {
 
 }  // namespace
 
+LRESULT CallSharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return SharedWindowHandler(window, message, wparam, lparam);
+}
+
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0) {
     if (message == CMSG_DESTROYWND) {
@@ -940,23 +944,31 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 namespace {
 
-constexpr char kPropDebugFonts[] = "VYNCC::DEBUGFONTS";
-constexpr int kDebugFontHeight = -12;
+constexpr LONG kDebugFontHeight = -12;
+// System application window with minimize and maximize boxes.
+constexpr DWORD kDebugWindowOptions = WO_APPWINDOW | WO_ALLOWSMAXIMIZE | WO_ALLOWSMINIMIZE;
 
-struct DebugFonts {
-  int height = kDebugFontHeight;
-  ScopedGdiObject normal;
-  ScopedGdiObject bold;
+HFONT MakeDebugFont(LONG height, int weight) {
+  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEVICE_PRECIS,
+                     CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, "Courier new");
+}
 
-  void Make() {
-    normal.reset(CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 5, 0, 5, 0,
-                             "Courier new"));
-    bold.reset(CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 5, 0, 5, 0,
-                           "Courier new"));
-  }
-};
+// The window's fonts live in its window object: the normal font as its
+// title font, the bold one as its second font. Each old font goes before
+// its replacement is made.
+void MakeDebugFonts(VYNBASEWINDOW* object, LONG height) {
+  DeleteOwnedGdiObject(object->titleFont);
+  object->titleFont = MakeDebugFont(height, FW_NORMAL);
+  DeleteOwnedGdiObject(object->secondFont);
+  object->secondFont = MakeDebugFont(height, FW_BOLD);
+}
 
-DebugFonts* FontsOf(HWND window) { return static_cast<DebugFonts*>(GetPropA(window, kPropDebugFonts)); }
+// The height both fonts are made with, read back from the normal font.
+LONG DebugFontHeight(const VYNBASEWINDOW* object) {
+  LOGFONTA font = {};
+  if (!object->titleFont || !GetObjectA(object->titleFont, sizeof(font), &font)) return kDebugFontHeight;
+  return font.lfHeight;
+}
 
 // The empty dialog the window is made from: no controls, 27 x 26 units,
 // a tool window, Tahoma 8.
@@ -982,15 +994,17 @@ const DLGTEMPLATE* DebugDialogTemplate() {
   return reinterpret_cast<const DLGTEMPLATE*>(words);
 }
 
-void DrawDebugLine(HWND window, int x, int y, char* text) {
-  DebugFonts* fonts = FontsOf(window);
+// One line in a band 20 pixels high. The viewport is moved by (x, y) and
+// the band is placed at (x + 5, y) in the moved coordinates, so the line
+// lands at (2x + 5, 2y) of the client area.
+void DrawDebugLine(HWND window, const VYNBASEWINDOW* object, int x, int y, const char* text) {
   RECT client = {};
   GetClientRect(window, &client);
-  bool bold = text[0] == '!';
+  const bool bold = text[0] == '!';
   const char* shown = bold ? text + 1 : text;
-  ScopedWindowDC dc(window);
-  if (dc.get() && fonts) {
-    HGDIOBJ previous = SelectObject(dc.get(), bold ? fonts->bold.get() : fonts->normal.get());
+  if (ScopedWindowDC dc(window); dc) {
+    HFONT font = object ? (bold ? object->secondFont : object->titleFont) : nullptr;
+    ScopedSelectObject selected(dc.get(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc.get(), OPAQUE);
     SetTextColor(dc.get(), RGB(0, 0, 0));
     SetBkColor(dc.get(), RGB(255, 255, 255));
@@ -999,7 +1013,6 @@ void DrawDebugLine(HWND window, int x, int y, char* text) {
     RECT line = {x + 5, y, client.right, y + 20};
     FillRect(dc.get(), &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     DrawTextA(dc.get(), shown, -1, &line, DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_NOPREFIX);
-    SelectObject(dc.get(), previous);
   }
   if (IsWindow(window)) {
     RECT line = {x + 5, y, client.right, y + 20};
@@ -1008,61 +1021,63 @@ void DrawDebugLine(HWND window, int x, int y, char* text) {
 }
 
 INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (WindowProcPreamble(lparam, window, message)) return 1;
-  switch (message) {
-    case WM_INITDIALOG: {
-      WindowPointer object;
-      VYNCreateWindowParam(&object, window, nullptr, "VYNCCDebug", WO_APPWINDOW | WO_ALLOWSMAXIMIZE | WO_ALLOWSMINIMIZE);
-      SetWindowTextA(window, "Debug Output");
-      auto* fonts = new DebugFonts();
-      fonts->Make();
-      SetPropA(window, kPropDebugFonts, fonts);
-      return TRUE;
-    }
-    case WM_ERASEBKGND: {
-      RECT client = {};
-      GetClientRect(window, &client);
-      FillRect(reinterpret_cast<HDC>(wparam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
-      return TRUE;
-    }
-    case WM_CHAR: {
-      DebugFonts* fonts = FontsOf(window);
-      if (fonts && (wparam == '+' || wparam == '-')) {
-        fonts->height += wparam == '+' ? -1 : 1;
-        InvalidateRect(window, nullptr, TRUE);
-        fonts->Make();
+  try {
+    // Held for the whole message.
+    WindowPointer object;
+    VYNGetTopLevelWindowParam(window, &object);
+    if (WindowProcPreamble(lparam, window, message)) return 1;
+    switch (message) {
+      case WM_INITDIALOG: {
+        WindowPointer created;
+        VYNCreateWindowParam(&created, window, nullptr, "VYNCCDebug", kDebugWindowOptions);
+        VYNWindowLoadSkin(window);
+        SkinPointer skin;
+        VYNGetWindowParam(window, &skin);
+        VYNWindowApplyFlags(window, "Debug Output", skin);
+        if (created.IsSet()) MakeDebugFonts(created.Get(), kDebugFontHeight);
+        return TRUE;
       }
-      return FALSE;
-    }
-    case WM_USER: {
-      auto* text = reinterpret_cast<char*>(lparam);
-      if (TakePostedText(text)) {
-        DrawDebugLine(window, static_cast<short>(HIWORD(wparam)), static_cast<short>(LOWORD(wparam)), text);
-        MemFree(text);
+      case WM_ERASEBKGND: {
+        RECT client = {};
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, 1);
+        return TRUE;
       }
-      return TRUE;
-    }
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return TRUE;
-    case WM_NCDESTROY: {
-      // Lines still queued are freed with the window.
-      MSG queued;
-      while (PeekMessageA(&queued, window, WM_USER, WM_USER, PM_REMOVE)) {
-        auto* text = reinterpret_cast<char*>(queued.lParam);
-        if (TakePostedText(text)) MemFree(text);
+      case WM_CHAR:
+        if (object.IsSet() && (wparam == '+' || wparam == '-')) {
+          const LONG height = DebugFontHeight(object.Get()) + (wparam == '+' ? -1 : 1);
+          InvalidateRect(window, nullptr, TRUE);
+          MakeDebugFonts(object.Get(), height);
+        }
+        break;
+      case WM_USER: {
+        // Only the copies VYNDebugOutputLine posted are drawn and freed: a
+        // WM_USER from elsewhere carries no text of ours.
+        auto* text = reinterpret_cast<char*>(lparam);
+        if (TakePostedText(text)) {
+          DrawDebugLine(window, object.Get(), static_cast<short>(HIWORD(wparam)), static_cast<short>(LOWORD(wparam)),
+                        text);
+          MemFree(text);
+        }
+        break;
       }
-      delete static_cast<DebugFonts*>(RemovePropA(window, kPropDebugFonts));
-      WindowPointer object;
-      VYNGetWindowObject(window, &object);
-      VYNRemoveWindowParam(window);
-      if (object.IsSet()) WindowObjectList()->RemoveKey(object.Get());
-      GlobalWindowList()->RemoveKey(window);
-      return FALSE;
+      case WM_NCDESTROY: {
+        // Lines still queued are freed with the window.
+        MSG queued;
+        while (PeekMessageA(&queued, window, WM_USER, WM_USER, PM_REMOVE)) {
+          auto* text = reinterpret_cast<char*>(queued.lParam);
+          if (TakePostedText(text)) MemFree(text);
+        }
+        break;
+      }
+      default:
+        break;
     }
-    default:
-      return FALSE;
+    return static_cast<INT_PTR>(CallSharedWindowHandler(window, message, wparam, lparam));
+  } catch (...) {
+    LogPrintf("!DebugOutputDlgProc: Unexpected exception...");
+    return 0;
   }
 }
 
@@ -1092,6 +1107,7 @@ bool VYNDebugOutputLine(HWND window, int x, int y, const char* text) {
 }
 
 int VYNDebugOutputFontHeight(HWND window) {
-  DebugFonts* fonts = window ? FontsOf(window) : nullptr;
-  return fonts ? fonts->height : 0;
+  WindowPointer object;
+  if (window) VYNGetWindowObject(window, &object);
+  return object.IsSet() ? static_cast<int>(DebugFontHeight(object.Get())) : 0;
 }

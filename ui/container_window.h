@@ -115,12 +115,14 @@ DWORD VYNRegisterThreadClassObject();
 // The container window created with WB_MAINWINDOW, or null.
 HWND GetMainContainerWindow();
 
-// The "Debug Output" window: a modeless tool window along the bottom of the
-// screen that shows diagnostic lines. Opened by the hidden main window's
-// thread, which owns it; closed with WM_CLOSE. Lines may be posted from any
-// thread: the window takes a heap copy of the text and frees it; a text that
-// begins with "!" is shown bold without that character. "+" and "-" typed
-// into the window make the font larger and smaller.
+// The "Debug Output" window: a modeless, skinned window along the bottom of
+// the screen that shows diagnostic lines. Opened by the hidden main window's
+// thread, which owns it; closed with WM_CLOSE, which goes the way of every
+// window's closing (the window is gone once the posted close has run).
+// Lines may be posted from any thread: the window takes a heap copy of the
+// text and frees it; a text that begins with "!" is shown bold without that
+// character. "+" and "-" typed into the window make the font larger and
+// smaller.
 HWND VYNOpenDebugOutputWindow(HWND owner);
 // Posts one line at (x, y); false (the copy freed) when the window is gone.
 bool VYNDebugOutputLine(HWND window, int x, int y, const char* text);
@@ -161,3 +163,5 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
 // system's top-level windows.
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// What the system's window procedures end in: the shared handler's answer.
+LRESULT CallSharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,6 +1,8 @@
 #include "ui/container_window.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
 #include <tlhelp32.h>
 
 #include "runtime/heap.h"
@@ -374,37 +376,187 @@ TEST_F(ContainerWindowTest, CreateAndCloseLeakNoGdiObjectsOrThreads) {
 
 namespace {
 
-TEST(DebugOutputWindowTest, OpensAlongTheBottomAndDrawsLines) {
-  HWND window = VYNOpenDebugOutputWindow(nullptr);
-  ASSERT_TRUE(window);
+// The debug output window opened on this thread; closed through WM_CLOSE
+// at the end when a test has not closed it.
+class DebugOutputWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureWindowClasses();
+    SetProcessState(kProcessStateRunning);
+    window_ = VYNOpenDebugOutputWindow(nullptr);
+    ASSERT_TRUE(window_);
+    // Shown and erased before lines are drawn over it.
+    UpdateWindow(window_);
+    PumpFor(20);
+  }
+  void TearDown() override {
+    if (window_ && IsWindow(window_)) Close();
+  }
+  bool Close() {
+    SendMessageA(window_, WM_CLOSE, 0, 0);
+    return PumpUntil([&] { return !IsWindow(window_); });
+  }
+  WindowPointer Object() {
+    WindowPointer object;
+    VYNGetWindowObject(window_, &object);
+    return object;
+  }
+  // Posts a line and lets the window draw it.
+  void Line(int x, int y, const char* text) {
+    ASSERT_TRUE(VYNDebugOutputLine(window_, x, y, text));
+    PumpUntil([&] {
+      MSG queued;
+      return !PeekMessageA(&queued, window_, WM_USER, WM_USER, PM_NOREMOVE);
+    });
+  }
+  HWND window_ = nullptr;
+};
+
+// The dark pixels of a client band: their count and their extent.
+struct Ink {
+  int count = 0;
+  RECT box = {LONG_MAX, LONG_MAX, -1, -1};
+};
+
+Ink InkIn(HWND window, const RECT& band) {
+  Ink ink;
+  ScopedWindowDC dc(window);
+  for (LONG y = band.top; y < band.bottom; ++y) {
+    for (LONG x = band.left; x < band.right; ++x) {
+      const COLORREF pixel = GetPixel(dc.get(), x, y);
+      if (pixel == CLR_INVALID || GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) > 3 * 128) continue;
+      ++ink.count;
+      ink.box.left = std::min(ink.box.left, x);
+      ink.box.top = std::min(ink.box.top, y);
+      ink.box.right = std::max(ink.box.right, x);
+      ink.box.bottom = std::max(ink.box.bottom, y);
+    }
+  }
+  return ink;
+}
+
+LOGFONTA FontOf(HFONT font) {
+  LOGFONTA description = {};
+  EXPECT_TRUE(GetObjectA(font, sizeof(description), &description));
+  return description;
+}
+
+TEST_F(DebugOutputWindowTest, OpensAlongTheBottomWithItsTitleAndFonts) {
   char title[32] = {};
-  GetWindowTextA(window, title, sizeof(title));
+  GetWindowTextA(window_, title, sizeof(title));
   EXPECT_STREQ(title, "Base");
   RECT box = {};
-  GetWindowRect(window, &box);
+  GetWindowRect(window_, &box);
   EXPECT_EQ(box.left, 50);
+  EXPECT_EQ(box.top, GetSystemMetrics(SM_CYMAXIMIZED) - 300);
+  EXPECT_EQ(box.right - box.left, GetSystemMetrics(SM_CXMAXIMIZED) - 100);
   EXPECT_EQ(box.bottom - box.top, 200);
-  EXPECT_EQ(VYNDebugOutputFontHeight(window), -12);
-  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 10, "!bold line"));
-  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 30, "plain line"));
-  for (int i = 0; i < 3; ++i) SendMessageA(window, WM_CHAR, '+', 0);
-  SendMessageA(window, WM_CHAR, 'x', 0);
-  EXPECT_EQ(VYNDebugOutputFontHeight(window), -15);
-  SendMessageA(window, WM_CHAR, '-', 0);
-  EXPECT_EQ(VYNDebugOutputFontHeight(window), -14);
+  EXPECT_TRUE(IsWindowVisible(window_));
+
+  WindowPointer object = Object();
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_STREQ(object->name, "VYNCCDebug");
+  EXPECT_EQ(static_cast<DWORD>(object->options) & 0x80030u, 0x80030u);
+  EXPECT_TRUE(GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window_), -12);
+  const LOGFONTA normal = FontOf(object->titleFont);
+  const LOGFONTA bold = FontOf(object->secondFont);
+  EXPECT_STREQ(normal.lfFaceName, "Courier new");
+  EXPECT_EQ(normal.lfWeight, FW_NORMAL);
+  EXPECT_EQ(bold.lfWeight, FW_BOLD);
+  EXPECT_EQ(bold.lfHeight, -12);
+  // The shared handler answers the window's font.
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0)), object->titleFont);
+}
+
+TEST_F(DebugOutputWindowTest, BoldLineIsDrawnWithoutItsMarkAtTwiceItsPlace) {
+  RECT client = {};
+  GetClientRect(window_, &client);
+  ASSERT_GE(client.bottom, 160);
+  Line(0, 10, "!MMMMMMMM");
+  Line(0, 40, "MMMMMMMM");
+  Line(10, 60, "MMMMMMMM");
+  Line(0, 70, "!");
+  const Ink bold = InkIn(window_, {0, 0, client.right, 60});
+  const Ink plain = InkIn(window_, {0, 60, client.right, 110});
+  const Ink moved = InkIn(window_, {0, 110, client.right, 140});
+  const Ink markOnly = InkIn(window_, {0, 140, client.right, 160});
+  ASSERT_GT(bold.count, 0);
+  ASSERT_GT(plain.count, 0);
+  // (0, 10): the band from client y = 20 to 40, from x = 5.
+  EXPECT_GE(bold.box.top, 20);
+  EXPECT_LT(bold.box.bottom, 40);
+  EXPECT_GE(bold.box.left, 5);
+  EXPECT_LT(bold.box.left, 12);
+  // Heavier than the same text in the normal font; the "!" itself is not
+  // drawn.
+  EXPECT_GT(bold.count, plain.count);
+  EXPECT_EQ(markOnly.count, 0);
+  // (0, 40) lies at y = 80; (10, 60) at x = 25, y = 120.
+  EXPECT_GE(plain.box.top, 80);
+  EXPECT_LT(plain.box.bottom, 100);
+  ASSERT_GT(moved.count, 0);
+  EXPECT_GE(moved.box.top, 120);
+  EXPECT_LT(moved.box.bottom, 140);
+  EXPECT_GE(moved.box.left, 25);
+  EXPECT_NEAR(moved.box.left - plain.box.left, 20, 1);
+}
+
+TEST_F(DebugOutputWindowTest, PlusAndMinusRemakeTheFonts) {
+  WindowPointer object = Object();
+  ASSERT_TRUE(object.IsSet());
+  HFONT first = object->titleFont;
+  SendMessageA(window_, WM_CHAR, 'x', 0);
+  EXPECT_EQ(object->titleFont, first);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window_), -12);
+  for (int i = 0; i < 3; ++i) SendMessageA(window_, WM_CHAR, '+', 0);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window_), -15);
+  EXPECT_EQ(FontOf(object->secondFont).lfHeight, -15);
+  EXPECT_EQ(FontOf(object->secondFont).lfWeight, FW_BOLD);
+  SendMessageA(window_, WM_CHAR, '-', 0);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window_), -14);
+  // The whole window is to be redrawn (and erased).
+  RECT update = {};
+  EXPECT_TRUE(GetUpdateRect(window_, &update, FALSE));
+  // Lines are then drawn in the larger font.
+  PumpFor(20);
+  RECT client = {};
+  GetClientRect(window_, &client);
+  Line(0, 10, "MMMMMMMM");
+  const Ink larger = InkIn(window_, {0, 0, client.right, 60});
+  for (int i = 0; i < 6; ++i) SendMessageA(window_, WM_CHAR, '-', 0);
+  EXPECT_EQ(VYNDebugOutputFontHeight(window_), -8);
+  PumpFor(20);
+  Line(0, 10, "MMMMMMMM");
+  const Ink smaller = InkIn(window_, {0, 0, client.right, 60});
+  EXPECT_GT(larger.box.right, smaller.box.right);
+}
+
+TEST_F(DebugOutputWindowTest, ClosesThroughWmCloseAndFreesWhatItHolds) {
+  WindowPointer object = Object();
+  ASSERT_TRUE(object.IsSet());
+  HFONT normal = object->titleFont;
+  HFONT bold = object->secondFont;
+  object.Release();
   // A WM_USER from elsewhere names no line: its word is neither drawn nor freed.
   char* stranger = MemStrDup("not a posted line");
-  PostMessageA(window, WM_USER, 0, reinterpret_cast<LPARAM>(stranger));
-  PostMessageA(window, WM_USER, 0, static_cast<LPARAM>(0x41414141));
+  PostMessageA(window_, WM_USER, 0, reinterpret_cast<LPARAM>(stranger));
+  PostMessageA(window_, WM_USER, 0, static_cast<LPARAM>(0x41414141));
   PumpFor(20);
   EXPECT_STREQ(stranger, "not a posted line");
   MemFree(stranger);
-  // Lines queued when the window closes go with it; lines after it are refused.
-  EXPECT_TRUE(VYNDebugOutputLine(window, 0, 50, "queued"));
-  SendMessageA(window, WM_CLOSE, 0, 0);
-  EXPECT_FALSE(IsWindow(window));
-  EXPECT_FALSE(VYNDebugOutputLine(window, 0, 70, "too late"));
-  EXPECT_FALSE(GetPropA(window, "VYNCC::DEBUGFONTS"));
+  // The close is posted; a line queued behind it goes with the window, and
+  // lines after it are refused.
+  SendMessageA(window_, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window_));
+  EXPECT_TRUE(VYNDebugOutputLine(window_, 0, 50, "queued"));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window_); }));
+  EXPECT_FALSE(VYNDebugOutputLine(window_, 0, 70, "too late"));
+  EXPECT_EQ(GetObjectType(normal), 0u);
+  EXPECT_EQ(GetObjectType(bold), 0u);
+  WindowPointer gone;
+  VYNGetWindowObject(window_, &gone);
+  EXPECT_FALSE(gone.IsSet());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ VYNBASEWINDOW::~VYNBASEWINDOW() {
   title = name = className = nullptr;
   CloseOwnedHandle(thread);
   DeleteOwnedGdiObject(titleFont);
+  DeleteOwnedGdiObject(secondFont);
   largeIcon.Release();
   smallIcon.Release();
   skin.Release();

@@ -99,6 +99,9 @@ struct VYNBASEWINDOW : TaggedRecord {
   volatile LONG stateA = 0;
   volatile LONG stateB = 0;
   HFONT titleFont = nullptr;
+  // A second font of the window's own drawing (the bold font of the debug
+  // output window); deleted with the object like the title font.
+  HFONT secondFont = nullptr;
   // Counted override cursor (the wait cursor of a modal or busy state).
   HCURSOR overrideCursor = nullptr;
   LONG overrideCount = 0;
@@ -117,7 +120,7 @@ struct VYNBASEWINDOW : TaggedRecord {
   // Tag, instance serial in the reserved word, five empty lists.
   VYNBASEWINDOW();
   // Frees the lists and texts, closes the thread handle, deletes the title
-  // font, releases icons, skin and container.
+  // and second fonts, releases icons, skin and container.
   ~VYNBASEWINDOW();
 };
 
