@@ -29,7 +29,6 @@ class SystemTrayTest : public SystemAreaFixture<SystemTrayAreaDispatch> {
 };
 
 TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
-  HWND main = main_;
   std::vector<Var> icon = List(4100, {Var::Null(), Var::Str(L""), Var::Str(L"Discador"),
                                       Var::Str(L"Chamada, recebida de 100"), Var::Int(5), Var::Int(1)});
   ASSERT_EQ(2u, icon.size());
