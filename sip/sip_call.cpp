@@ -77,7 +77,13 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  int referExpires = 0;  // seconds the peer's last NOTIFY gave the transfer's subscription
+  // Seconds the peer gave the transfer's subscription: its first NOTIFY,
+  // then the 2xx to each refresh SUBSCRIBE.
+  int referExpires = 0;
+  // The refresh SUBSCRIBE of the transfer's subscription whose answer times
+  // the next one; once one was answered the NOTIFYs no longer time it.
+  SIPTransactionHolder referRefresh;
+  bool referRefreshAnswered = false;
   // The early dialog of an outgoing call, made by a provisional answer with
   // a To tag: the Call-ID, this side's tag and the remote side's (the last
   // such answer's). Under the call table's lock.
@@ -412,10 +418,11 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
-// SUBSCRIBE in the call's dialog 5 s before the expiry the peer's NOTIFYs
-// give runs out (every half of it when that is shorter), for as long as the
-// transfer runs. The timer sits in the REFER record's hold slot, which the
-// REFER's own transaction never uses.
+// SUBSCRIBE in the call's dialog 5 s before its expiry runs out, for as long
+// as the transfer runs: the first from the expiry of the peer's first
+// NOTIFY, each later one from the Expires of the 2xx to the SUBSCRIBE before
+// it. The timer sits in the REFER record's hold slot, which the REFER's own
+// transaction never uses.
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires);
 
 void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
@@ -436,19 +443,32 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
       !SIPPrepareDialogRequestBuffer("SUBSCRIBE", nullptr, nullptr, &entry->dialog, subscribe).IsSet() ||
       !SendSIPMessage(subscribe, 0)) {
     SIPPopTransaction(subscribe);
+    LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X [FAILED]", Id(subscribe.Get()),
+              Id(entry->call.Get()));
+    return;
   }
+  entry->referRefresh = subscribe;  // its 2xx arms the next refresh
   LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
             Id(subscribe.Get()), Id(entry->call.Get()), entry->referExpires);
-  ArmReferRefresh(entry, entry->referExpires);
+}
+
+LONG SIPSubscriptionRefreshDelay(int expires) {
+  if (expires <= 0) return 0;
+  // A subscription of 5 s or less is refreshed after half of it.
+  LONG ahead = expires > 5 ? 5 : expires / 2;
+  return (static_cast<LONG>(expires) - ahead) * 1000;
 }
 
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
   SIPTransactionHolder refer = entry->transfer;
   if (!refer.IsSet() || expires <= 0) return;
   entry->referExpires = expires;
-  LONG ahead = expires > 10 ? 5 : expires / 2;
-  LONG milliseconds = (static_cast<LONG>(expires) - ahead) * 1000;
+  LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
   SIPTransactionListLock lock;
+  // The new timer replaces one still pending.
+  if (refer->timers[kSIPTimerHold] && !VYNKillTimer(&refer->timers[kSIPTimerHold])) {
+    refer->timers[kSIPTimerHold] = nullptr;
+  }
   refer->timers[kSIPTimerHold] = SIPTransactionCreateTimer(kSIPTimerHold, refer, milliseconds,
                                                            ReferRefreshTimer, VYNTIMER_ONESHOT);
 }
@@ -1276,6 +1296,43 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
 }
 
+void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
+  const int status = subscribe->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(subscribe) == kSIPStateTrying) {
+      SIPSetTransactionState(subscribe, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(subscribe, kSIPStateCompleted)) return;
+  std::shared_ptr<CallEntry> entry;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->referRefresh.Get() == subscribe.Get()) entry = e;
+    }
+  }
+  if (!entry || status >= 300) return;  // refused: the subscription runs out
+  entry->referRefresh.Release();
+  SIPTransactionHolder refer = entry->transfer;
+  if (!refer.IsSet()) return;  // the transfer ended meanwhile
+  entry->referRefreshAnswered = true;
+  int expires = entry->referExpires;
+  if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
+  if (expires > 0) {
+    ArmReferRefresh(entry, expires);
+    return;
+  }
+  // The peer ends the subscription: no NOTIFY tells more of the transfer.
+  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
+            Id(entry->call.Get()));
+  StopReferRefresh(refer);
+  entry->transfer.Release();
+  SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
+  SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
+  VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+}
+
 int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
@@ -1557,8 +1614,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
+    if (SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+      // The call's INVITE (or a re-INVITE of this side) has no final answer
+      // yet: the peer tries again shortly.
+      SIPOpenServerTransaction(request, kSIPKindReferServer);
+      LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Server Internal Error...", Id(request.Get()));
+      SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+      return true;
+    }
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-    if (!entry) return false;  // 481 from the listener
+    if (!entry) {
+      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
+      return false;  // 481 from the listener
+    }
     SIPOpenServerTransaction(request, kSIPKindReferServer);
     SIPURI target = request->fields.refer->referTo;
     if (!target.host[0]) {
@@ -1602,7 +1670,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
                   SIPEqualsNoCase(request->fields.subscriptionState, "pending");
     int expires = SIPToInt(request->fields.subscriptionExpires, 0);
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0) ArmReferRefresh(entry, expires);
+    if (active && expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
     if (!hasStatus) return true;
     SIPTransactionHolder refer = entry->transfer;
     if (status < 200) {

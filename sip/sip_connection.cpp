@@ -300,6 +300,10 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
     SIPOnReferAnswer(found);
     return;
   }
+  if (found->kind == kSIPKindSubscribeClient) {
+    SIPOnSubscribeAnswer(found);
+    return;
+  }
   if (found->kind == kSIPKindOptionsClient) {
     OnOptionsAnswer(found);
     return;
