@@ -591,6 +591,22 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+// The 200 to the refresh SUBSCRIBE gives the transfer's subscription 0
+// seconds: no NOTIFY will tell more, so the transfer ends there (the page
+// hears its end) and the call goes on until this side hangs up.
+TEST_F(SIPCallTest, TransferEndsWhenItsSubscriptionIsGrantedNoTime) {
+  StartPeer("transfer-refresh-ended.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << "the peer answered the BYE; " << sink_.All();
+}
+
 TEST_F(SIPCallTest, IncomingCallRedirected) {
   bool redirected = false;
   std::string out = RunCallingPeer("incoming-call-redirected.xml", "", [&] {
