@@ -77,6 +77,14 @@ class SIPCallTest : public ::testing::Test {
     return call;
   }
 
+  // A call to a peer in the background with the scenario, answered and
+  // then transferred to carol (an empty holder when it was not).
+  SIPTransactionHolder CallTransferredPeer(const char* scenario) {
+    SIPTransactionHolder call = CallAnsweringPeer(scenario);
+    if (!call.IsSet() || SIPTransferCall(call, "sip:carol@127.0.0.1:5999") != 1) return SIPTransactionHolder();
+    return call;
+  }
+
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
   SIPTransactionHolder AnswerIncoming(const char* scenario, const std::string& extra = "") {
@@ -580,11 +588,8 @@ TEST(SIPSubscriptionRefreshDelayTest, FiveSecondsAheadOrHalfOfAShortOne) {
 // to it gives 3 seconds, and the next refresh asks for those (the peer's
 // scenario checks it).
 TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
-  StartPeer("transfer-refreshed.xml");
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  SIPTransactionHolder call = CallTransferredPeer("transfer-refreshed.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   // The refresh comes within the subscription's 4 s; the final NOTIFY after
   // it. The wait leaves a loaded machine room.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
@@ -595,11 +600,8 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
 // seconds: no NOTIFY will tell more, so the transfer ends there (the page
 // hears its end) and the call goes on until this side hangs up.
 TEST_F(SIPCallTest, TransferEndsWhenItsSubscriptionIsGrantedNoTime) {
-  StartPeer("transfer-refresh-ended.xml");
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  SIPTransactionHolder call = CallTransferredPeer("transfer-refresh-ended.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_EQ(1, SIPHangUp(call));
