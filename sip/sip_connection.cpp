@@ -1216,6 +1216,9 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
       SIPResetTransaction(account, kSIPKindRegisterClient);
       account->connection.errorCode = 0;
     }
+    SIPTraceRecord("SIP:Message", "Code: 503", std::string(), 503, "",
+                   "Label=\"Network Connection Failure\", Direction=\"OUT\"", hosts[i].first.c_str(),
+                   hosts[i].second, account);
     LogPrintf("thSIPGetProxyConnection: [RETRY] SIP: %08X, HOST: %s:%d failed to connect. Retrying to "
               "(possible) next host...",
               Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);

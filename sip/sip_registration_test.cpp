@@ -186,6 +186,9 @@ TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
        {std::string("SIPPrepareDNSSRV: [START] SIP: "), std::string(", Host: _sip._udp.voip.example.test"),
         ", Host: " + silentHost, ", Host: " + registrar,
         ", HOST: " + silentHost + " failed to connect. Retrying to (possible) next host...",
+        "Target=\"" + silentHost + "\", ResultCode=\"000001F7\", ResultMessage=\"\", Label=\"Network Connection Failure\", "
+        "Direction=\"OUT\"",
+        std::string("Code: 503"),
         "SIPGetConnectionListenterInfo: [OK] HOST: " + registrar, ", HOST: " + registrar + ", LISTENER: 127.0.0.1:",
         ", HOST: " + registrar + " connected successfully..."}) {
     EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
