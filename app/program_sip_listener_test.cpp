@@ -490,8 +490,9 @@ TEST_F(ProgramSipListenerTest, CallWithALongOfferIsAnsweredWithTheCodecOfItsWhol
 // without Expires gets 200 with the default 600 s and a NOTIFY of the
 // active subscription, and its SUBSCRIBE with Expires 0 ends it with a
 // NOTIFY of the terminated one. Then the page calls a peer that rings and
-// sends a SUBSCRIBE in that early dialog: 500 with Retry-After 2 (the
-// peer's scenario checks it), and the peer refuses the call.
+// sends a SUBSCRIBE and a REFER in that early dialog: 500 with Retry-After
+// 2 to each (the peer's scenario checks them), and the peer refuses the
+// call.
 TEST_F(ProgramSipListenerTest, SubscriptionsAreAnsweredAsThePageAndTheirExpiryDecide) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   const int calleePort = FreeLoopbackUdpPort();
@@ -526,9 +527,11 @@ TEST_F(ProgramSipListenerTest, SubscriptionsAreAnsweredAsThePageAndTheirExpiryDe
     ++offered;
   }
   EXPECT_EQ(3u, offered) << log;
-  // The call rang, its dialog's SUBSCRIBE was held off, and the callee's
-  // refusal ended it.
-  EXPECT_NE(std::string::npos, log.find("- [RE-INVITE] - Server Internal Error...")) << log;
+  // The call rang, its dialog's SUBSCRIBE and REFER were held off, and the
+  // callee's refusal ended it.
+  const size_t heldOff = log.find("- [RE-INVITE] - Server Internal Error...");
+  ASSERT_NE(std::string::npos, heldOff) << log;
+  EXPECT_NE(std::string::npos, log.find("- [RE-INVITE] - Server Internal Error...", heldOff + 1)) << log;
   EXPECT_LT(PageLine(log, "event ringing 1"), PageLine(log, "event refused 2 486")) << log;
 }
 

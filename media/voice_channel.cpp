@@ -69,12 +69,13 @@ VoiceEngineHost::VoiceEngineHost() {
     LogPrintf("VOICEENGINE: Audio Layer: %s", kNames[layer]);
   }
   ready_ = base_ && codec_ && dtmf_ && volume_ && hardware_ && media_ && base_->Init() == 0;
+  if (base_ && base_->LastError() != 0) LogPrintf("VOICEENGINE: FAILED to Initialize: %d", base_->LastError());
   LogPrintf("VoiceEngineHost: engine %s", ready_ ? "ready" : "[FAILED]");
 }
 
 VoiceEngineHost::~VoiceEngineHost() {
   if (base_) {
-    base_->Terminate();
+    if (base_->Terminate() != 0) LogPrintf("VOICEENGINE: FAILED to Terminate: %d", base_->LastError());
     base_->Release();
   }
   if (codec_) codec_->Release();
@@ -83,7 +84,7 @@ VoiceEngineHost::~VoiceEngineHost() {
   if (hardware_) hardware_->Release();
   if (processing_) processing_->Release();
   if (media_) media_->Release();
-  if (engine_) webrtc::VoiceEngine::Delete(engine_);
+  if (engine_ && !webrtc::VoiceEngine::Delete(engine_)) LogPrintf("VOICEENGINE: FAILED to Clean up");
 }
 
 webrtc::AudioLayers VoiceEngineHost::AudioLayer() {

@@ -77,7 +77,13 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  int referExpires = 0;  // seconds the peer's last NOTIFY gave the transfer's subscription
+  // Seconds the peer gave the transfer's subscription: its first NOTIFY,
+  // then the 2xx to each refresh SUBSCRIBE.
+  int referExpires = 0;
+  // The refresh SUBSCRIBE of the transfer's subscription whose answer times
+  // the next one; once one was answered the NOTIFYs no longer time it.
+  SIPTransactionHolder referRefresh;
+  bool referRefreshAnswered = false;
   // The early dialog of an outgoing call, made by a provisional answer with
   // a To tag: the Call-ID, this side's tag and the remote side's (the last
   // such answer's). Under the call table's lock.
@@ -129,6 +135,45 @@ std::string UnescapeURIHeader(const std::string& text) {
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
+}
+
+// The sound devices the page chose for the call (-1: the engine's own
+// choice, left as it is).
+void AdjustAudioDevices(const SIPTransaction* call) {
+  VoiceEngineHost& host = VoiceEngineHost::Process();
+  if (call->microphoneDevice != -1) host.SetRecordingDevice(call->microphoneDevice);
+  if (call->speakerDevice != -1) host.SetPlayoutDevice(call->speakerDevice);
+  LogPrintf("SIPAdjustAudioDevices: Input: %d, Output: %d", static_cast<int>(call->microphoneDevice),
+            static_cast<int>(call->speakerDevice));
+}
+
+// What an ACK was matched to: the INVITE of a 2xx (or none), of an error
+// answer, and the call of its dialog.
+void LogAckMatch(const SIPTransactionHolder& ack, const SIPTransactionHolder& found, bool of2xx) {
+  const bool other = SIPIsOtherRecord(found, ack);
+  if (of2xx && !other) {
+    LogPrintf("SIPACKProccessRequest: SIP: %08X - [NOT FOUND 2xx]", Id(ack.Get()));
+    return;
+  }
+  if (!other) return;
+  const int ready = (found->endCode & ~0x80000000) == 0 ? 1 : 0;
+  if (of2xx) {
+    LogPrintf("SIPACKProccessRequest: SIP: %08X - [FOUND 2xx] - Transaction: %08X, Ready: %d, State: %d.",
+              Id(ack.Get()), Id(found.Get()), ready, static_cast<int>(SIPGetTransactionState(found)));
+  } else {
+    LogPrintf("SIPACKProccessRequest: SIP: %08X - [FOUND non-2xx] - Transaction: %08X, Ready: %d...", Id(ack.Get()),
+              Id(found.Get()), ready);
+  }
+  // A re-INVITE's call is its first link.
+  const SIPTransaction* related = found->firstLinked.IsSet() ? found->firstLinked.Get() : found.Get();
+  LogPrintf("SIPACKProccessRequest: SIP: %08X - [FOUND Dialog] - Related: %08X, Type: %d", Id(ack.Get()),
+            Id(related), static_cast<int>(related->kind));
+}
+
+// A request of a call that could not go out leaves the transaction list.
+void ErrorSendingRequest(const SIPTransactionHolder& request) {
+  LogPrintf("SIPErrorSendindRequest: [FAILED] SIP: %08X", Id(request.Get()));
+  SIPPopTransaction(request);
 }
 
 std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
@@ -189,7 +234,11 @@ void TraceStream(const MediaWatch& w, bool sending) {
                         std::to_string(port + 1) + ", " + (sending ? "Encoder" : "Decoder") +
                         ": Name=\"" + call->channelCodec.plname + "\", Payload=\"" +
                         std::to_string(call->channelCodec.pltype) + "\"";
-  SIPTraceRecord("SIP:RTPStreamInfo", details, std::string(), 0, "",
+  const webrtc::CodecInst& codec = call->channelCodec;
+  std::string format = "Rate=\"" + std::to_string(codec.rate) + "\", Frequency=\"" + std::to_string(codec.plfreq) +
+                       "\", Channels=\"" + std::to_string(codec.channels) + "\", Packet Size=\"" +
+                       std::to_string(codec.pacsize) + "\"";
+  SIPTraceRecord("SIP:RTPStreamInfo", details, format, 0, "",
                  sending ? kSIPTraceOut : kSIPTraceIn, sending ? remote.address : call->rtpAddress,
                  port, w.call);
 }
@@ -407,15 +456,16 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
                                      &referrer->dialog, notify)
            .IsSet() ||
       !SendSIPMessage(notify, 0)) {
-    SIPPopTransaction(notify);
+    ErrorSendingRequest(notify);
   }
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
-// SUBSCRIBE in the call's dialog 5 s before the expiry the peer's NOTIFYs
-// give runs out (every half of it when that is shorter), for as long as the
-// transfer runs. The timer sits in the REFER record's hold slot, which the
-// REFER's own transaction never uses.
+// SUBSCRIBE in the call's dialog 5 s before its expiry runs out, for as long
+// as the transfer runs: the first from the expiry of the peer's first
+// NOTIFY, each later one from the Expires of the 2xx to the SUBSCRIBE before
+// it. The timer sits in the REFER record's hold slot, which the REFER's own
+// transaction never uses.
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires);
 
 void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
@@ -435,20 +485,26 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
   if (!SIPSetTransactionState(subscribe, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("SUBSCRIBE", nullptr, nullptr, &entry->dialog, subscribe).IsSet() ||
       !SendSIPMessage(subscribe, 0)) {
-    SIPPopTransaction(subscribe);
+    ErrorSendingRequest(subscribe);
+    LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X [FAILED]", Id(subscribe.Get()),
+              Id(entry->call.Get()));
+    return;
   }
+  entry->referRefresh = subscribe;  // its 2xx arms the next refresh
   LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
             Id(subscribe.Get()), Id(entry->call.Get()), entry->referExpires);
-  ArmReferRefresh(entry, entry->referExpires);
 }
 
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
   SIPTransactionHolder refer = entry->transfer;
   if (!refer.IsSet() || expires <= 0) return;
   entry->referExpires = expires;
-  LONG ahead = expires > 10 ? 5 : expires / 2;
-  LONG milliseconds = (static_cast<LONG>(expires) - ahead) * 1000;
+  LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
   SIPTransactionListLock lock;
+  // The new timer replaces one still pending.
+  if (refer->timers[kSIPTimerHold] && !VYNKillTimer(&refer->timers[kSIPTimerHold])) {
+    refer->timers[kSIPTimerHold] = nullptr;
+  }
   refer->timers[kSIPTimerHold] = SIPTransactionCreateTimer(kSIPTimerHold, refer, milliseconds,
                                                            ReferRefreshTimer, VYNTIMER_ONESHOT);
 }
@@ -544,7 +600,7 @@ int SendCancel(const std::shared_ptr<CallEntry>& entry) {
   SIPPushTransaction(cancel, call, SIPTransactionHolder(), kSIPKindCancelClient);
   if (!SIPSetTransactionState(cancel, kSIPStateTrying) ||
       !SIPPrepareRequestBuffer("CANCEL", nullptr, nullptr, cancel).IsSet()) {
-    SIPPopTransaction(cancel);
+    ErrorSendingRequest(cancel);
     return 0;
   }
   LogPrintf("SIPCancelCall: SIP: %08X, CANCEL SIP: %08X", Id(call.Get()), Id(cancel.Get()));
@@ -654,15 +710,16 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
   if (!call->fields.to.uri.host[0] || !call->rtpPort) return false;
   SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
   if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) == kSIPActionCancel) {
-    SIPPopTransaction(call);
+    ErrorSendingRequest(call);
     return false;
   }
   call->fields.cseqNumber = 1;
+  AdjustAudioDevices(call.Get());
   char sdp[kSDPTextSize];
   SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
   if (!SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet() ||
       !SIPSetTransactionState(call, kSIPStateCalling)) {
-    SIPPopTransaction(call);
+    ErrorSendingRequest(call);
     return false;
   }
   auto entry = std::make_shared<CallEntry>();
@@ -674,7 +731,7 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
   }
   if (!SendSIPMessage(call, 0)) {
     Forget(call.Get());
-    SIPPopTransaction(call);
+    ErrorSendingRequest(call);
     return false;
   }
   LogPrintf("SIPPlaceCall: SIP: %08X to %s", Id(call.Get()), target);
@@ -989,7 +1046,7 @@ int SIPHangUp(const SIPTransactionHolder& call) {
   SIPPushTransaction(bye, call, SIPTransactionHolder(), kSIPKindByeClient);
   if (!SIPSetTransactionState(bye, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("BYE", nullptr, nullptr, &entry->dialog, bye).IsSet()) {
-    SIPPopTransaction(bye);
+    ErrorSendingRequest(bye);
     return 0;
   }
   LogPrintf("SIPHangUp: SIP: %08X, BYE SIP: %08X", Id(call.Get()), Id(bye.Get()));
@@ -998,18 +1055,23 @@ int SIPHangUp(const SIPTransactionHolder& call) {
 
 int SIPFinalizeCall(const SIPTransactionHolder& call, int status) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry) return 0;
+  auto failed = [&](const char* why) {
+    LogPrintf("SIPFinalizeINVITE: SIP: %08X - %s", Id(call.Get()), why);
+    LogPrintf("SIPFinalizeINVITE: SIP: %08X - return FALSE...", Id(call.Get()));
+    return 0;
+  };
+  if (!entry) return failed("Transaction not ready...");
   if (entry->ringing) {
     // A refusal answers with the final error the page gave; a status that
     // names none (0, a success) answers 480 "Temporarily Unavailable".
     int code = status >= 300 && status < 700 ? status : 480;
-    if (!SIPRefuseCall(call, code)) return 0;
+    if (!SIPRefuseCall(call, code)) return failed("Already COMPLETED...");
     call->lastError = code;
     return 1;
   }
   if (entry->established) return SIPHangUp(call);
   if (!entry->incoming) return SIPCancelCall(call);
-  return 0;
+  return failed("INVITE IN - Invalid State...");
 }
 
 void SIPOnByeAnswer(const SIPTransactionHolder& bye) {
@@ -1180,6 +1242,10 @@ int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
   if (!call->timers[kSIPTimerHold]) {
     call->timers[kSIPTimerHold] =
         SIPTransactionCreateTimer(kSIPTimerHold, call, 500, HoldRetryTimer, VYNTIMER_ONESHOT);
+    sip_transaction_internal::LogTimer("SIPPutOnHold - SIPTransactionCreateTimer", call.Get(),
+                                       call->timers[kSIPTimerHold]);
+    LogPrintf("SIPPutOnHold: [LEAVE] [CREATED TIMER to %s] SIP: %08X, Id: %08X", hold ? "ENABLE" : "DISABLE",
+              Id(call.Get()), sip_transaction_internal::TimerId(call->timers[kSIPTimerHold]));
   }
   return 0;
 }
@@ -1204,14 +1270,14 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   if (!SIPPrepareDialogRequestBuffer("INVITE", "application/sdp", sdp, &entry->dialog, reinvite)
            .IsSet() ||
       !SIPSetTransactionState(reinvite, kSIPStateCalling)) {
-    SIPPopTransaction(reinvite);
+    ErrorSendingRequest(reinvite);
     return 0;
   }
   entry->reinvite = reinvite;
   entry->reinviteHold = hold;
   if (!SendSIPMessage(reinvite, 0)) {
     entry->reinvite.Release();
-    SIPPopTransaction(reinvite);
+    ErrorSendingRequest(reinvite);
     return 0;
   }
   return 1;
@@ -1229,13 +1295,13 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
   SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
   if (!SIPSetTransactionState(refer, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("REFER", nullptr, nullptr, &entry->dialog, refer).IsSet()) {
-    SIPPopTransaction(refer);
+    ErrorSendingRequest(refer);
     return 0;
   }
   entry->transfer = refer;
   if (!SendSIPMessage(refer, 0)) {
     entry->transfer.Release();
-    SIPPopTransaction(refer);
+    ErrorSendingRequest(refer);
     return 0;
   }
   LogPrintf("SIPTransferCall: SIP: %08X to %s", Id(call.Get()), target);
@@ -1276,6 +1342,50 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
 }
 
+LONG SIPSubscriptionRefreshDelay(int expires) {
+  if (expires <= 0) return 0;
+  // A subscription of 5 s or less is refreshed after half of it.
+  LONG ahead = expires > 5 ? 5 : expires / 2;
+  return (static_cast<LONG>(expires) - ahead) * 1000;
+}
+
+void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
+  const int status = subscribe->fields.statusCode;
+  if (status < 200) {
+    if (SIPGetTransactionState(subscribe) == kSIPStateTrying) {
+      SIPSetTransactionState(subscribe, kSIPStateProceeding);
+    }
+    return;
+  }
+  if (!SIPSetTransactionState(subscribe, kSIPStateCompleted)) return;
+  std::shared_ptr<CallEntry> entry;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->referRefresh.Get() == subscribe.Get()) entry = e;
+    }
+  }
+  if (!entry || status >= 300) return;  // refused: the subscription runs out
+  entry->referRefresh.Release();
+  SIPTransactionHolder refer = entry->transfer;
+  if (!refer.IsSet()) return;  // the transfer ended meanwhile
+  entry->referRefreshAnswered = true;
+  int expires = entry->referExpires;
+  if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
+  if (expires > 0) {
+    ArmReferRefresh(entry, expires);
+    return;
+  }
+  // The peer ends the subscription: no NOTIFY tells more of the transfer.
+  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
+            Id(entry->call.Get()));
+  StopReferRefresh(refer);
+  entry->transfer.Release();
+  SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
+  SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
+  VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+}
+
 int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
   // Only a call whose media stream and that neither side holds.
@@ -1293,7 +1403,7 @@ int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
                                        &entry->dialog, info)
              .IsSet() ||
         !SendSIPMessage(info, 0)) {
-      SIPPopTransaction(info);
+      ErrorSendingRequest(info);
       return 0;
     }
     return 1;
@@ -1397,8 +1507,13 @@ void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
 // own re-INVITE runs: 491.
 bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                 const sockaddr_in& from) {
+  LogPrintf("SIPListenerThread: SIP: %08X - Received RE-INVITE request...", Id(request.Get()));
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-  if (!entry) return false;  // 481 from the listener
+  if (!entry) {
+    LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Dialog not found...", Id(request.Get()));
+    SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+    return true;
+  }
   SIPTransaction* call = entry->call.Get();
   if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
     SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
@@ -1494,6 +1609,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     if (replaces.callID[0]) {
       std::shared_ptr<CallEntry> replaced = EntryOfReplaced(replaces);
       if (!replaced) {
+        LogPrintf("SIPListenerThread: SIP: %08X - [REPLACES] - Dialog not found...", Id(request.Get()));
         SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
         return true;
       }
@@ -1535,6 +1651,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
         SIPRaiseTransactionError(call, 488);
       }
     } else {
+      AdjustAudioDevices(call.Get());
       SendRinging(entry);
     }
     return true;
@@ -1543,7 +1660,11 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // The ACK of our 2xx carries a branch of its own; that of an error
     // answer the INVITE's.
     SIPTransactionHolder call = SIPMatchTransaction(true, false, request);
-    if (!SIPIsOtherRecord(call, request)) call = SIPMatchTransaction(false, false, request);
+    LogAckMatch(request, call, true);
+    if (!SIPIsOtherRecord(call, request)) {
+      call = SIPMatchTransaction(false, false, request);
+      LogAckMatch(request, call, false);
+    }
     if (!SIPIsOtherRecord(call, request)) return true;
     int state = SIPGetTransactionState(call);
     if (state == kSIPStateAccepted || state == kSIPStateCompleted) {
@@ -1557,8 +1678,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
+    if (SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+      // The call's INVITE (or a re-INVITE of this side) has no final answer
+      // yet: the peer tries again shortly.
+      SIPOpenServerTransaction(request, kSIPKindReferServer);
+      LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Server Internal Error...", Id(request.Get()));
+      SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+      return true;
+    }
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-    if (!entry) return false;  // 481 from the listener
+    if (!entry) {
+      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
+      return false;  // 481 from the listener
+    }
     SIPOpenServerTransaction(request, kSIPKindReferServer);
     SIPURI target = request->fields.refer->referTo;
     if (!target.host[0]) {
@@ -1602,7 +1734,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
                   SIPEqualsNoCase(request->fields.subscriptionState, "pending");
     int expires = SIPToInt(request->fields.subscriptionExpires, 0);
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0) ArmReferRefresh(entry, expires);
+    if (active && expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
     if (!hasStatus) return true;
     SIPTransactionHolder refer = entry->transfer;
     if (status < 200) {

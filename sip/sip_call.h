@@ -82,6 +82,13 @@ int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHold
                       SIPTransactionHolder* refer = nullptr);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
+// From the listener: an answer matched to a SUBSCRIBE client transaction
+// (the refresh of a transfer's subscription).
+void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe);
+// Milliseconds after a subscription's 2xx (or NOTIFY) giving it `expires`
+// seconds at which it is refreshed: 5 s before it runs out (after half of
+// it for 5 s or less); 0 for none.
+LONG SIPSubscriptionRefreshDelay(int expires);
 // Sends a DTMF digit (event 0-15): as an RFC 4733 telephone event, as tones
 // in the audio, or in an INFO request of the call's dialog
 // ("application/dtmf-relay"). 1, or 0 when the call's media do not stream

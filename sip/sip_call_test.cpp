@@ -77,6 +77,14 @@ class SIPCallTest : public ::testing::Test {
     return call;
   }
 
+  // A call to a peer in the background with the scenario, answered and
+  // then transferred to carol (an empty holder when it was not).
+  SIPTransactionHolder CallTransferredPeer(const char* scenario) {
+    SIPTransactionHolder call = CallAnsweringPeer(scenario);
+    if (!call.IsSet() || SIPTransferCall(call, "sip:carol@127.0.0.1:5999") != 1) return SIPTransactionHolder();
+    return call;
+  }
+
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
   SIPTransactionHolder AnswerIncoming(const char* scenario, const std::string& extra = "") {
@@ -161,6 +169,45 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
   EXPECT_EQ(0, sink_.Count("error 481"));
+}
+
+// What the log tells of a call, of requests for no dialog and of the
+// account's end (its listener leaving): the lines someone looking into a
+// call searches for.
+TEST_F(SIPCallTest, TheLogTellsACallsCourse) {
+  ProcessLogCapture log("sip-call-course");
+  ASSERT_TRUE(log.opened());
+  StartPeer("invite-answer-then-bye.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  // A BYE and a re-INVITE of a dialog that does not exist here.
+  LoopbackSocket peer;
+  const int listener = account_->connection.listenerPort;
+  for (const char* method : {"BYE", "INVITE"}) {
+    ASSERT_TRUE(peer.SendTo(listener, std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
+                                          " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+                                          ";branch=z9hG4bK-gone-" + method +
+                                          "\r\nFrom: <sip:carol@127.0.0.1>;tag=c1\r\nTo: <sip:bob@127.0.0.1>;tag=gone\r\n"
+                                          "Call-ID: gone@127.0.0.1\r\nCSeq: 2 " + method + "\r\nContact: <sip:carol@127.0.0.1:" +
+                                          std::to_string(peer.port()) + ">\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n"));
+    std::string answer;
+    for (ULONGLONG end = GetTickCount64() + 5000; answer.empty() && GetTickCount64() < end;) answer = peer.Receive(100);
+    EXPECT_EQ(0u, answer.find("SIP/2.0 481 ")) << method << ": " << answer;
+  }
+  SIPStopAccount(account_, INFINITE);
+  const std::string written = log.Text();
+  const std::string proxy = "127.0.0.1:" + std::to_string(account_->connection.proxyPort);
+  for (const std::string& line :
+       {std::string("SIPAdjustAudioDevices: Input: -1, Output: -1"), std::string("Received Response ("),
+        std::string("Received Request ("), std::string(" - [BYE] - Dialog doesn\u00b4t exist..."),
+        std::string(" - Received RE-INVITE request..."), std::string(" - [RE-INVITE] - Dialog not found..."),
+        ", " + proxy + " ("}) {
+    EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
+  }
+  account_.Release();
 }
 
 // An account stopped without waiting while its call is still being set up
@@ -525,19 +572,41 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   EXPECT_FALSE(SIPIsCallEstablished(call));
 }
 
-// The peer gives the transfer's subscription 4 seconds: this side
-// refreshes it with a SUBSCRIBE in the dialog before it runs out (without
-// one the peer's scenario stops before its final NOTIFY).
+// A subscription is refreshed 5 s before it runs out; one of 5 s or less
+// after half of it (an interval of none would refresh it without end).
+TEST(SIPSubscriptionRefreshDelayTest, FiveSecondsAheadOrHalfOfAShortOne) {
+  const struct {
+    int expires;
+    LONG milliseconds;
+  } cases[] = {{3600, 3595000}, {60, 55000}, {6, 1000}, {5, 3000}, {4, 2000}, {1, 1000}, {0, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.milliseconds, SIPSubscriptionRefreshDelay(c.expires)) << c.expires;
+}
+
+// The peer gives the transfer's subscription 4 seconds in its NOTIFY: this
+// side refreshes it with a SUBSCRIBE in the dialog before it runs out
+// (without one the peer's scenario stops before its final NOTIFY); the 200
+// to it gives 3 seconds, and the next refresh asks for those (the peer's
+// scenario checks it).
 TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
-  StartPeer("transfer-refreshed.xml");
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  SIPTransactionHolder call = CallTransferredPeer("transfer-refreshed.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
   // The refresh comes within the subscription's 4 s; the final NOTIFY after
   // it. The wait leaves a loaded machine room.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The 200 to the refresh SUBSCRIBE gives the transfer's subscription 0
+// seconds: no NOTIFY will tell more, so the transfer ends there (the page
+// hears its end) and the call goes on until this side hangs up.
+TEST_F(SIPCallTest, TransferEndsWhenItsSubscriptionIsGrantedNoTime) {
+  SIPTransactionHolder call = CallTransferredPeer("transfer-refresh-ended.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << "the peer answered the BYE; " << sink_.All();
 }
 
 TEST_F(SIPCallTest, IncomingCallRedirected) {

@@ -62,9 +62,12 @@ void Raise(const SIPTransactionHolder& account, const char* name, int role) {
   SIPInvokeEvent(account, name, role, kSIPEventConnection);
 }
 
-void SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in& to) {
-  sendto(c->proxySocket.get(), text.data(), static_cast<int>(text.size()), 0,
-         reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+// The keep-alive datagram a NAT on the way to the proxy sees.
+constexpr char kKeepAlive[] = "\r\n";
+
+bool SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in& to) {
+  return sendto(c->proxySocket.get(), text.data(), static_cast<int>(text.size()), 0,
+                reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != SOCKET_ERROR;
 }
 
 // Registered and remote-connected end, with their events. Unregistered is
@@ -129,6 +132,8 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
       // from each renewal sent, not from the answers' arrival.
       c->registeredTick = GetTickCount64();
       c->ready = 1;
+      LogPrintf("thSIPGetProxyConnection: [OK] SIP: %08X, %d, HOST: %s:%d connected successfully...", Id(account.Get()),
+                static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
       if (!(c->flags & kSIPConnectionRemoteConnected)) {
         c->flags |= kSIPConnectionRemoteConnected;
         Raise(account, "VYNOnSIPRemoteConnect", 0);
@@ -246,7 +251,11 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
       AnswerRequest(account, request, 200, nullptr, from);
       break;
     case kSIPMethodBYE:
+      LogPrintf("SIPListenerThread: SIP: %08X - [BYE] - Dialog doesn´t exist...", Id(request.Get()));
+      AnswerRequest(account, request, 481, nullptr, from);
+      break;
     case kSIPMethodCANCEL:
+      LogPrintf("SIPListenerThread: SIP: %08X - [CANCEL] - Transaction doesn´t exist...", Id(request.Get()));
       AnswerRequest(account, request, 481, nullptr, from);
       break;
     case kSIPMethodINVITE:
@@ -262,7 +271,8 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
                     const char* raw, size_t length) {
   SIPTransactionHolder found = SIPMatchTransaction(false, false, message);
   if (!SIPIsOtherRecord(found, message)) {
-    LogPrintf("SIPListener: [UNMATCHED] %d response dropped", message->fields.statusCode);
+    LogPrintf("SIPListenerThread: SIP: %08X - [%d] - Transaction doesn´t exist...", Id(message.Get()),
+              message->fields.statusCode);
     return;
   }
   // Read again into the transaction's own record.
@@ -298,6 +308,10 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
   }
   if (found->kind == kSIPKindReferClient) {
     SIPOnReferAnswer(found);
+    return;
+  }
+  if (found->kind == kSIPKindSubscribeClient) {
+    SIPOnSubscribeAnswer(found);
     return;
   }
   if (found->kind == kSIPKindOptionsClient) {
@@ -349,6 +363,15 @@ bool LossTestDrops(const char* callID) {
 // One datagram from the socket.
 void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_t length,
                     const sockaddr_in& from) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(&from.sin_addr.s_addr);
+  const char* kind = SIPIsResponseText(data) ? "Response" : SIPIsRequestLine(data) ? "Request" : nullptr;
+  if (kind) {
+    LogPrintf("Received %s (%d Bytes) from %d.%d.%d.%d:%d", kind, static_cast<int>(length), b[0], b[1], b[2], b[3],
+              ntohs(from.sin_port));
+  } else {
+    LogPrintf("Received Undefined (%d Bytes) from %d.%d.%d.%d:%d", static_cast<int>(length), b[0], b[1], b[2], b[3],
+              ntohs(from.sin_port));
+  }
   // The NAT keep-alive of a peer (blank lines only) needs no answer.
   if (strspn(data, "\r\n") == length) return;
   std::vector<char> buffer(length + kParseRoom);
@@ -364,6 +387,13 @@ void HandleDatagram(const SIPTransactionHolder& account, const char* data, size_
     } else if (IsOtherVersionRequest(raw)) {
       std::string answer = SIPStatelessResponse(raw.c_str(), 505, nullptr);
       if (!answer.empty()) SendText(&account->connection, answer, from);
+    }
+    if (kind) {
+      LogPrintf("SIPListenerThread: SIP: %08X - Error Parsing VYNSIP Message", Id(account.Get()));
+    } else {
+      LogPrintf("SIPListenerThread: SIP: %08X - Undefined Request or Response", Id(account.Get()));
+      SIPTraceRecord("SIP:Message", "Undefined Request or Response", std::string(), 2, "", kSIPTraceIn,
+                     Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port), account);
     }
     LogPrintf("SIPListener: [REFUSED] %s from %s:%d", SIPParseErrorText(error),
               Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port));
@@ -455,6 +485,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
   SIPConnectionBlock* c = &account->connection;
+  const std::string proxy = Dotted(c->proxyAddress);
+  LogPrintf("SIPListenerThread: SIP: %08X %s:%d - [ENTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
   LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
             c->listenerAddress, c->listenerPort);
   ProbeRegister(account);
@@ -523,7 +555,9 @@ DWORD WINAPI ListenerThread(void* parameter) {
     datagram[n] = 0;
     HandleDatagram(account, datagram.data(), static_cast<size_t>(n), from);
   }
-  LogPrintf("thSIPListener: [LEAVE] SIP: %08X", Id(account.Get()));
+  if (socketGone) LogPrintf("SIPListenerThread: SIP: %08X - Socket has been closed...", Id(account.Get()));
+  LogPrintf("SIPListenerThread: SIP: %08X, %s:%d (%08X) - [LEAVE]", Id(account.Get()), proxy.c_str(), c->proxyPort,
+            static_cast<unsigned>(c->proxySocket.get()));
   Raise(account, "!VYNOnSIPLocalDisconnect", 0);
   // Ended by the socket rather than by the account's stop: the page hears
   // that the connection ended (no longer registered, the remote side gone,
@@ -545,6 +579,8 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
   SIPConnectionBlock* c = &account->connection;
+  const std::string proxy = Dotted(c->proxyAddress);
+  LogPrintf("thSIPKeepAlive: SIP: %08X, %s:%d - [ENTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
   DWORD wait = 0;
   for (;;) {
     HANDLE waits[2] = {c->stopEvent.get(), c->keepAliveWake.get()};
@@ -555,6 +591,7 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
     if ((c->flags & kSIPConnectionRegistered) && renewAfter >= 0) {
       if (now - c->registeredTick > static_cast<ULONGLONG>(renewAfter)) {
         c->registeredTick = now;  // once per period, whatever the answer
+        LogPrintf("thSIPKeepAlive: SIP: %08X, %s:%d - [RE-REGISTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
         InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
         if (c->listenerWake) SetEvent(c->listenerWake.get());
       }
@@ -569,13 +606,21 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = c->proxyAddress;
         to.sin_port = htons(static_cast<u_short>(c->proxyPort));
-        SendText(c, "\r\n", to);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(&c->proxyAddress);
+        if (SendText(c, kKeepAlive, to)) {
+          LogPrintf("thSIPKeepAlive: Sending SIP: %08X NAT Keep Alive (%d Bytes) to %d.%d.%d.%d:%d%s", Id(account.Get()),
+                    2, b[0], b[1], b[2], b[3], c->proxyPort, kKeepAlive);
+        } else {
+          LogPrintf("thSIPKeepAlive: Error %d Sending SIP: %08X NAT Keep Alive (%d Bytes) to %d.%d.%d.%d:%d%s",
+                    WSAGetLastError(), Id(account.Get()), 2, b[0], b[1], b[2], b[3], c->proxyPort, kKeepAlive);
+        }
       }
       next = std::min<ULONGLONG>(next, c->keepAliveTick + period - now);
     }
     // Woken early or late by a tick or two, the next round looks again.
     wait = next >= INFINITE ? INFINITE : static_cast<DWORD>(next) + 1;
   }
+  LogPrintf("thSIPKeepAlive: SIP: %08X, %s:%d - [LEAVE]", Id(account.Get()), proxy.c_str(), c->proxyPort);
   return 0;
 }
 
@@ -641,15 +686,13 @@ std::vector<std::pair<std::string, int>> ProxyHostsOf(SIPTransaction* account) {
   int port = 5060;
   std::vector<std::pair<std::string, int>> out;
   std::vector<std::string> hosts;
-  if (ProxyOf(account, &host, &port) || !SIPLookupProxySRV(host, &hosts)) {
+  if (ProxyOf(account, &host, &port) || !SIPLookupProxySRV(host, &hosts, Id(account))) {
     out.emplace_back(host, port);
     return out;
   }
   for (const std::string& entry : hosts) {
     size_t colon = entry.rfind(':');
     out.emplace_back(entry.substr(0, colon), SIPToInt(entry.substr(colon + 1), port));
-    LogPrintf("SIPPrepareDNSSRV: SIP: %08X, proxy %s:%d", Id(account), out.back().first.c_str(),
-              out.back().second);
   }
   return out;
 }
@@ -880,7 +923,11 @@ bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
 // Opens the account's connection towards one proxy host (see
 // SIPStartAccount).
 bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host, int port) {
-  if (!IsSIPTransactionValid(account)) return false;
+  if (!IsSIPTransactionValid(account)) {
+    LogPrintf("SIPGetProxyConnection: [FAILED #2] SIP: %08X, Proxy: %s:%d - Error: %d", Id(account.Get()),
+              host.c_str(), port, 0);
+    return false;
+  }
   SIPTransaction* a = account.Get();
   SIPConnectionBlock* c = &a->connection;
   if (c->listenerThread) return true;
@@ -888,18 +935,31 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   uint32_t address = SIPResolveHost(host.c_str());
   if (!address) {
-    LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, cannot resolve \"%s\"", Id(a), host.c_str());
+    LogPrintf("SIPGetProxyConnection: [FAILED #1] SIP: %08X, Proxy: %s:%d - Error: %d", Id(a), host.c_str(), port,
+              WSAGetLastError());
     WSACleanup();
     return false;
   }
+  const std::string proxyText = Dotted(address);
   // The NAT discovery runs once per profile: a code other than 0 stays.
   SIPProfile* profile = &a->profile;
-  if (profile->stunServer[0] && profile->natCode == 0) {
-    profile->natCode = static_cast<int32_t>(
-        STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress)));
-    profile->stunFlag = profile->natCode > 1 && profile->stunAddress[0] ? 1 : 0;
-    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a),
-              profile->stunServer, static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  if (profile->stunServer[0]) {
+    LogPrintf("SIPGetConnectionListenterInfo: Trying STUN Server \"%s\"...", profile->stunServer);
+    if (profile->natCode != 0) {
+      LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s",
+                static_cast<unsigned>(profile->natCode), profile->stunAddress);
+    } else {
+      profile->natCode = static_cast<int32_t>(
+          STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress)));
+      profile->stunFlag = profile->natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+      if (!(profile->natCode & 1)) {
+        LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s",
+                  static_cast<unsigned>(profile->natCode), profile->stunAddress);
+      } else {
+        LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a), profile->stunServer,
+                  static_cast<unsigned>(profile->natCode), profile->stunAddress);
+      }
+    }
   }
   SIPCopyField(c->proxyHost, host);
   c->proxyPort = port;
@@ -912,6 +972,8 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   {
     std::string local;
     if (!LocalAddressToward(proxy, &local)) {
+      LogPrintf("SIPGetConnectionListenterInfo: [FAILED] Error: %d, HOST: %s:%d, LISTENER: %s:%d", WSAGetLastError(),
+                proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
       WSACleanup();
       return false;
     }
@@ -927,11 +989,18 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   int size = sizeof(bound);
   if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
       getsockname(s.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-    LogPrintf("SIPStartAccount: [FAILED] SIP: %08X, socket error %d", Id(a), WSAGetLastError());
+    const int error = WSAGetLastError();
+    LogPrintf(s ? "SIPBindProxySocket: [FAILED] Error: %d, HOST: %s:%d, LISTENER: %s:%d"
+                : "SIPCreateProxySocket: [FAILED] Error: %d, HOST: %s:%d, LISTENER: %s:%d",
+              error, proxyText.c_str(), port, c->listenerAddress, a->profile.proxyLocalPort);
+    LogPrintf("SIPGetProxyConnection: [FAILED #3] Error: %d, SIP: %08X, HOST: %s:%d, LISTENER: %s:%d", error, Id(a),
+              proxyText.c_str(), port, c->listenerAddress, a->profile.proxyLocalPort);
     WSACleanup();
     return false;
   }
   c->listenerPort = ntohs(bound.sin_port);
+  LogPrintf("SIPGetConnectionListenterInfo: [OK] HOST: %s:%d, LISTENER: %s:%d", proxyText.c_str(), port,
+            c->listenerAddress, c->listenerPort);
   SIPCopyField(a->profile.contactIP, c->listenerAddress);
   a->profile.contactPort = c->listenerPort;
   // Requests addressed to the account's domain (its REGISTER among them) go
@@ -951,8 +1020,8 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->ready = 0;
   c->errorCode = 0;
   a->authenticationAttempts = 0;
-  LogPrintf("SIPStartAccount: SIP: %08X, HOST: %s:%d, LISTENER: %s:%d", Id(a), host.c_str(), port,
-            c->listenerAddress, c->listenerPort);
+  LogPrintf("SIPGetProxyConnection: [SUCCESS] SIP: %08X, %d, HOST: %s:%d, LISTENER: %s:%d", Id(a),
+            static_cast<int>(c->proxySocket.get()), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
   InterlockedExchange(&c->listenerDone, 0);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ListenerThread, box, 0, nullptr);
@@ -1147,6 +1216,9 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
       SIPResetTransaction(account, kSIPKindRegisterClient);
       account->connection.errorCode = 0;
     }
+    SIPTraceRecord("SIP:Message", "Code: 503", std::string(), 503, "",
+                   "Label=\"Network Connection Failure\", Direction=\"OUT\"", hosts[i].first.c_str(),
+                   hosts[i].second, account);
     LogPrintf("thSIPGetProxyConnection: [RETRY] SIP: %08X, HOST: %s:%d failed to connect. Retrying to "
               "(possible) next host...",
               Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);
@@ -1372,12 +1444,24 @@ int SIPDropAccount(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   if (c->dropping && ListenerRuns(c)) return -1;
   // A connection being opened is opened first (no further host is tried).
+  if (ConnectThreadRuns(c)) {
+    LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTING] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),
+              static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
+  }
   InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
-  if (!ListenerRuns(c)) return 0;
+  if (!ListenerRuns(c)) {
+    LogPrintf("thSIPDropProxyConnection: [LEAVE] SIP: %08X", Id(account.Get()));
+    return 0;
+  }
+  if (c->flags & kSIPConnectionRegistered) {
+    LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTED] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),
+              static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
+  }
   if (!StartEnding(account)) return -1;
   WaitServingMessages(300, [&] { return c->unregisterDue != 1 || !ListenerRuns(c); });
   TakeOverUnregister(account);
+  LogPrintf("thSIPDropProxyConnection: [LEAVE] SIP: %08X", Id(account.Get()));
   return 1;
 }
 

@@ -53,14 +53,34 @@ std::vector<std::string> SIPOrderSRVAnswers(const std::vector<SIPSRVAnswer>& ans
 
 void SIPSetSRVQueryHooks(const SIPSRVQueryHooks& hooks) { g_queryHooks = hooks; }
 
-bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts) {
+namespace {
+
+// The hosts of the SRV answers, in the order they are tried, logged.
+bool TakeSRVAnswers(const std::vector<SIPSRVAnswer>& answers, std::vector<std::string>* hosts, unsigned recordId) {
+  *hosts = SIPOrderSRVAnswers(answers);
+  for (const std::string& h : *hosts) LogPrintf("SIPPrepareDNSSRV: [FOUND] SIP: %08X, Host: %s", recordId, h.c_str());
+  return !hosts->empty();
+}
+
+void LogSRVError(unsigned recordId, int status) {
+  LogPrintf("SIPPrepareDNSSRV: [ERROR] SIP: %08X, Error %d (%d) executing DNSSRV _sip._udp", recordId, status,
+            static_cast<int>(GetLastError()));
+}
+
+}  // namespace
+
+bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts, unsigned recordId) {
   hosts->clear();
   if (host.empty() || IsDottedAddress(host)) return false;
+  const std::string name = "_sip._udp." + host;
+  LogPrintf("SIPPrepareDNSSRV: [START] SIP: %08X, Host: %s", recordId, name.c_str());
   if (g_queryHooks.query) {
     std::vector<SIPSRVAnswer> answers;
-    if (!g_queryHooks.query(g_queryHooks.context, "_sip._udp." + host, &answers)) return false;
-    *hosts = SIPOrderSRVAnswers(answers);
-    return !hosts->empty();
+    if (!g_queryHooks.query(g_queryHooks.context, name, &answers)) {
+      LogSRVError(recordId, DNS_ERROR_RCODE_NAME_ERROR);
+      return false;
+    }
+    return TakeSRVAnswers(answers, hosts, recordId);
   }
   HMODULE dns = LoadLibraryA("dnsapi.dll");
   if (!dns) return false;
@@ -68,15 +88,13 @@ bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts)
       reinterpret_cast<void*>(GetProcAddress(dns, "DnsQuery_A")));
   auto release = reinterpret_cast<DnsRecordListFreeFunction>(
       reinterpret_cast<void*>(GetProcAddress(dns, "DnsRecordListFree")));
-  std::string name = "_sip._udp." + host;
   PDNS_RECORD records = nullptr;
   DNS_STATUS status = query && release
                           ? query(name.c_str(), DNS_TYPE_SRV, DNS_QUERY_BYPASS_CACHE, nullptr,
                                   &records, nullptr)
                           : ERROR_PROC_NOT_FOUND;
   if (status != 0) {
-    LogPrintf("SIPPrepareDNSSRV: [ERROR] Error %d executing DNSSRV %s", static_cast<int>(status),
-              name.c_str());
+    LogSRVError(recordId, static_cast<int>(status));
     FreeLibrary(dns);
     return false;
   }
@@ -87,9 +105,5 @@ bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts)
   }
   release(records, DnsFreeRecordList);
   FreeLibrary(dns);
-  *hosts = SIPOrderSRVAnswers(answers);
-  for (const std::string& h : *hosts) {
-    LogPrintf("SIPPrepareDNSSRV: [FOUND] Host: %s", h.c_str());
-  }
-  return !hosts->empty();
+  return TakeSRVAnswers(answers, hosts, recordId);
 }

@@ -34,4 +34,4 @@ void SIPSetSRVQueryHooks(const SIPSRVQueryHooks& hooks);
 // cache): true with the ordered hosts when the query answered with at least
 // one; false when it failed or named none (the caller then uses the host
 // itself). A host that is a dotted address is never looked up.
-bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts);
+bool SIPLookupProxySRV(const std::string& host, std::vector<std::string>* hosts, unsigned recordId = 0);

@@ -155,8 +155,11 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
 }
 
 // A proxy name whose SRV answers name two hosts: the first never answers,
-// so the account registers with the second one.
+// so the account registers with the second one. The log tells the hosts
+// found, the one given up and the one connected.
 TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
+  ProcessLogCapture log("sip-srv-hosts");
+  ASSERT_TRUE(log.opened());
   LoopbackSocket silent;  // receives the REGISTERs and never answers
   ASSERT_NE(0, silent.port());
   struct Resolver {
@@ -176,6 +179,20 @@ TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
   EXPECT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
   EXPECT_EQ(port_, bob->connection.proxyPort);
   SIPSetSRVQueryHooks(SIPSRVQueryHooks());
+  const std::string written = log.Text();
+  const std::string silentHost = "127.0.0.1:" + std::to_string(silent.port());
+  const std::string registrar = "127.0.0.1:" + std::to_string(port_);
+  for (const std::string& line :
+       {std::string("SIPPrepareDNSSRV: [START] SIP: "), std::string(", Host: _sip._udp.voip.example.test"),
+        ", Host: " + silentHost, ", Host: " + registrar,
+        ", HOST: " + silentHost + " failed to connect. Retrying to (possible) next host...",
+        "Target=\"" + silentHost + "\", ResultCode=\"000001F7\", ResultMessage=\"\", Label=\"Network Connection Failure\", "
+        "Direction=\"OUT\"",
+        std::string("Code: 503"),
+        "SIPGetConnectionListenterInfo: [OK] HOST: " + registrar, ", HOST: " + registrar + ", LISTENER: 127.0.0.1:",
+        ", HOST: " + registrar + " connected successfully..."}) {
+    EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
+  }
 }
 
 // Stopping an account while its connect thread waits for a host that does

@@ -178,11 +178,14 @@ TEST_F(SIPSubscriptionTest, SubscriptionEndsWhenItsExpiryRunsOut) {
   EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << "refreshes are not offered to the page: " << sink_.All();
 }
 
-// The called party of an outgoing call sends SUBSCRIBEs in the call's
-// dialog: while the call rings (an early dialog) and while a re-INVITE of
-// this side waits for its answer, 500 with Retry-After 2; once the INVITE
-// has its final answer, 200. A SUBSCRIBE naming another dialog: 481.
-TEST_F(SIPSubscriptionTest, SubscribeInACallsDialogWaitsForItsInviteToEnd) {
+// The called party of an outgoing call sends SUBSCRIBEs and REFERs in the
+// call's dialog: while the call rings (an early dialog) and while a
+// re-INVITE of this side waits for its answer, 500 with Retry-After 2; once
+// the INVITE has its final answer, a SUBSCRIBE gets 200. Either naming
+// another dialog: 481.
+TEST_F(SIPSubscriptionTest, InDialogRequestsWaitForTheCallsInviteToEnd) {
+  ProcessLogCapture log("sip-in-dialog");
+  ASSERT_TRUE(log.opened());
   LoopbackSocket callee, media;
   const std::string sdp = "v=0\r\no=carol 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
                           "m=audio " + std::to_string(media.port()) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
@@ -210,21 +213,28 @@ TEST_F(SIPSubscriptionTest, SubscribeInACallsDialogWaitsForItsInviteToEnd) {
   const std::string callID = HeaderLines(invite, "Call-ID")[0];
   const std::string from = HeaderLines(invite, "From")[0];
   const std::string ours = from.substr(from.find(";tag=") + 5);
-  // In the call's dialog, from the callee's tag to this side's.
-  auto subscribe = [&](int cseq, const std::string& toTag) {
-    return Send("SUBSCRIBE sip:bob@127.0.0.1:" + std::to_string(listener_) +
+  // In the call's dialog, from the callee's tag to this side's: a SUBSCRIBE,
+  // or a REFER (the peer transfers this side).
+  auto inDialog = [&](const char* method, int cseq, const std::string& toTag) {
+    const bool refer = strcmp(method, "REFER") == 0;
+    return Send(std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener_) +
                 " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(watcher_.port()) +
                 ";branch=z9hG4bK-in-call-" + std::to_string(cseq) +
                 "\r\nFrom: <sip:carol@127.0.0.1>;tag=callee1\r\nTo: " + from.substr(0, from.find(";tag=")) +
                 ";tag=" + toTag + "\r\nCall-ID: " + callID + "\r\nCSeq: " + std::to_string(cseq) +
-                " SUBSCRIBE\r\nContact: <sip:carol@127.0.0.1:" + std::to_string(callee.port()) +
-                ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nExpires: 60\r\nContent-Length: 0\r\n\r\n");
+                " " + method + "\r\nContact: <sip:carol@127.0.0.1:" + std::to_string(callee.port()) +
+                ">\r\nMax-Forwards: 70\r\n" +
+                (refer ? "Refer-To: <sip:dave@127.0.0.1>\r\n" : "Event: refer\r\nExpires: 60\r\n") +
+                "Content-Length: 0\r\n\r\n");
   };
+  auto subscribe = [&](int cseq, const std::string& toTag) { return inDialog("SUBSCRIBE", cseq, toTag); };
   // Held off while the call's INVITE has no final answer, else confirmed.
   auto heldOff = [&](int cseq, const char* why) {
-    const std::string got = subscribe(cseq, ours);
-    EXPECT_EQ(0u, got.find("SIP/2.0 500 ")) << why << ": " << got;
-    EXPECT_EQ("2", Header(got, "Retry-After")) << why << ": " << got;
+    for (const char* method : {"SUBSCRIBE", "REFER"}) {
+      const std::string got = inDialog(method, cseq++, ours);
+      EXPECT_EQ(0u, got.find("SIP/2.0 500 ")) << method << ", " << why << ": " << got;
+      EXPECT_EQ("2", Header(got, "Retry-After")) << method << ", " << why << ": " << got;
+    }
   };
   auto confirmed = [&](int cseq, const char* why) {
     const std::string got = subscribe(cseq, ours);
@@ -233,20 +243,27 @@ TEST_F(SIPSubscriptionTest, SubscribeInACallsDialogWaitsForItsInviteToEnd) {
   };
   ASSERT_TRUE(answer(invite, "180 Ringing", ""));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRinging")) << sink_.All();
-  heldOff(1, "the call rings");
+  heldOff(1, "the call rings");  // CSeq 1 and 2
   ASSERT_TRUE(answer(invite, "200 OK", sdp));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  confirmed(2, "answered");
+  confirmed(3, "answered");
   ASSERT_EQ(1, SIPHoldCall(call, true));
   const std::string reinvite = receive("INVITE");
   ASSERT_FALSE(reinvite.empty());
-  heldOff(3, "a re-INVITE runs");
+  heldOff(4, "a re-INVITE runs");  // CSeq 4 and 5
   ASSERT_TRUE(answer(reinvite, "200 OK", sdp));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
-  confirmed(4, "the re-INVITE answered");
+  confirmed(6, "the re-INVITE answered");
 
-  const std::string got = subscribe(5, "not-ours");
-  EXPECT_EQ(0u, got.find("SIP/2.0 481 ")) << got;
+  for (const char* method : {"SUBSCRIBE", "REFER"}) {
+    const std::string got = inDialog(method, 7, "not-ours");
+    EXPECT_EQ(0u, got.find("SIP/2.0 481 ")) << method << ": " << got;
+  }
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPTransfer")) << sink_.All();
+  // What the log tells of the refused requests.
+  const std::string written = log.Text();
+  EXPECT_NE(std::string::npos, written.find(" - [RE-INVITE] - Server Internal Error...")) << written;
+  EXPECT_NE(std::string::npos, written.find(" - [SUBSCRIPTION-REFRESH] - Dialog not found...")) << written;
   EXPECT_EQ(0, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
   EXPECT_EQ(0, SIPSubscriptionCount());
 

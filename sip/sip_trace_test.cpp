@@ -2,11 +2,8 @@
 // texts written as they are.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "runtime/process_log.h"
 #include "sip/sip_send.h"
 
 #include "sip/sip_test_util.h"
@@ -72,10 +69,8 @@ TEST(SIPTraceTest, EventsAndAlertsNameNoAddresses) {
 // the account's Outbound word, and a message that has no destination traced
 // with its result.
 TEST(SIPTraceTest, SendingTracesTheDestinationAndWhatFailed) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof(folder), folder);
-  std::string path = std::string(folder) + "vyncc-sip-send-trace-" + std::to_string(GetCurrentProcessId()) + ".log";
-  ASSERT_EQ(1, LogOpen(GetProcessLog(), path.c_str(), TRUE));
+  ProcessLogCapture capture("sip-send-trace");
+  ASSERT_TRUE(capture.opened());
   SIPTransactionHolder account = MakeAccount();
   account->profile.testOptions = 2;  // nothing reaches the network
   account->profile.outbound = 1;
@@ -87,13 +82,7 @@ TEST(SIPTraceTest, SendingTracesTheDestinationAndWhatFailed) {
   // A request of another version has no destination.
   SIPCopyField(request->fields.version, "SIP/2.1");
   EXPECT_FALSE(SendSIPMessage(request, 0));
-  LogClose(GetProcessLog());
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  file.close();
-  DeleteFileA(path.c_str());
-  std::string log = text.str();
+  std::string log = capture.Text();
   size_t destination = log.find("Type=\"SIP:GetDestination\"");
   ASSERT_NE(std::string::npos, destination) << log;
   // The record's data, on the line after its head.

@@ -351,8 +351,7 @@ void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind)
 int SIPSignalToClose(const SIPTransactionHolder& record) {
   if (!record.IsSet()) return 0;
   const SIPConnectionBlock& c = record->connection;
-  LogPrintf("SIPSignalToClose: SIP: %08X, %s:%d", Id(record.Get()), c.listenerAddress,
-            c.listenerPort);
+  LogPrintf("SIPSignalToClose: SIP: %08X, %s:%d", Id(record.Get()), c.proxyHost, c.proxyPort);
   return 0;
 }
 
