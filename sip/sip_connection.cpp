@@ -251,11 +251,11 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
       AnswerRequest(account, request, 200, nullptr, from);
       break;
     case kSIPMethodBYE:
-      LogPrintf("SIPListenerThread: SIP: %08X - [BYE] - Dialog doesn´t exist...", Id(request.Get()));
+      LogPrintf("SIPListenerThread: SIP: %08X - [BYE] - Dialog doesn\xb4" "t exist...", Id(request.Get()));
       AnswerRequest(account, request, 481, nullptr, from);
       break;
     case kSIPMethodCANCEL:
-      LogPrintf("SIPListenerThread: SIP: %08X - [CANCEL] - Transaction doesn´t exist...", Id(request.Get()));
+      LogPrintf("SIPListenerThread: SIP: %08X - [CANCEL] - Transaction doesn\xb4" "t exist...", Id(request.Get()));
       AnswerRequest(account, request, 481, nullptr, from);
       break;
     case kSIPMethodINVITE:
@@ -271,7 +271,7 @@ void HandleResponse(const SIPTransactionHolder& account, const SIPTransactionHol
                     const char* raw, size_t length) {
   SIPTransactionHolder found = SIPMatchTransaction(false, false, message);
   if (!SIPIsOtherRecord(found, message)) {
-    LogPrintf("SIPListenerThread: SIP: %08X - [%d] - Transaction doesn´t exist...", Id(message.Get()),
+    LogPrintf("SIPListenerThread: SIP: %08X - [%d] - Transaction doesn\xb4" "t exist...", Id(message.Get()),
               message->fields.statusCode);
     return;
   }
