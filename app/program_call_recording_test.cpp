@@ -121,7 +121,9 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
 
 // sipp calling the page's listener, offering one codec; once the call is
 // answered it sends the file (the codec's payload, packet after packet) as
-// its audio, and waits for the page's BYE.
+// its audio, and waits for the page's BYE. A 200 that comes again after its
+// ACK fails the call: sipp runs without its own retransmissions (-nr), so
+// that it does not take the 200 for one and silently ACK it again.
 std::string PeerScenario(int payload, const std::string& codec, const std::string& unixFile) {
   const std::string pt = std::to_string(payload);
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n"
@@ -162,8 +164,7 @@ std::string PeerScenario(int payload, const std::string& codec, const std::strin
          "Content-Length: 0\n"
          "    ]]>\n  </send>\n"
          "  <nop><action><exec rtp_stream=\"" + unixFile + ",1," + pt + "\"/></action></nop>\n"
-         "  <label id=\"answered\"/>\n"
-         "  <recv response=\"200\" optional=\"true\" next=\"answered\"/>\n"
+         "  <recv response=\"200\" optional=\"true\" next=\"resent\"/>\n"
          "  <recv request=\"BYE\"/>\n"
          "  <send>\n    <![CDATA[\n"
          "SIP/2.0 200 OK\n"
@@ -174,6 +175,11 @@ std::string PeerScenario(int payload, const std::string& codec, const std::strin
          "[last_CSeq:]\n"
          "Content-Length: 0\n"
          "    ]]>\n  </send>\n"
+         "  <nop next=\"done\"/>\n"
+         // A 200 after the ACK: the call fails (nothing else comes).
+         "  <label id=\"resent\"/>\n"
+         "  <recv request=\"NOTIFY\" timeout=\"1\"/>\n"
+         "  <label id=\"done\"/>\n"
          "</scenario>\n";
 }
 
@@ -302,7 +308,7 @@ class ProgramCallRecording : public ::testing::Test {
     std::string out;
     host_tools::RunHostShell("sipp -sf '" + host_tools::UnixPathOf(scenario) + "' -i 127.0.0.1 -p " +
                                  std::to_string(FreeLoopbackUdpPort()) + " -mi 127.0.0.1 -mp " +
-                                 std::to_string(FreeLoopbackUdpPort()) + " -m 1 -timeout 60 -nostdin 127.0.0.1:" +
+                                 std::to_string(FreeLoopbackUdpPort()) + " -m 1 -nr -timeout 60 -nostdin 127.0.0.1:" +
                                  std::to_string(listener) + " > '" + host_tools::UnixPathOf(folder_ / "sipp.out") +
                                  "' 2>&1; echo exit=$?",
                              &out);
@@ -316,6 +322,11 @@ class ProgramCallRecording : public ::testing::Test {
     for (const std::string& line : std::vector<std::string>{"[PAGE] accept 0", "[PAGE] codec " + codec, "[PAGE] record true", "[PAGE] play 0",
                                    "[PAGE] soundend", "[PAGE] recorded false", "[PAGE] hangup 0"}) {
       EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    }
+    // The ACK ended the 200's resends: their timer never fired after it.
+    for (size_t at = log.find(", Timer 2xx (RETRY)"); at != std::string::npos; at = log.find(", Timer 2xx (RETRY)", at + 1)) {
+      const std::string line = log.substr(at, log.find('\n', at) - at);
+      EXPECT_EQ(std::string::npos, line.find("[CONFIRMED")) << line;
     }
     // The call's audio ran on the sound server's devices.
     EXPECT_NE(std::string::npos, log.find("wave device at")) << log;

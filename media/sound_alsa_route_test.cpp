@@ -105,6 +105,41 @@ DeviceSound SoundTheDeviceWrote(const std::string& path) {
   return sound;
 }
 
+// What a failing comparison needs to say where the device's sound went
+// wrong: the runs of 0 of two samples or more inside it (a sweep at half of
+// full scale has none of its own: its samples change by hundreds from one
+// to the next near 0), shorter or longer than the periods of silence left
+// out, with their place and length, and the samples that repeat the one
+// before where the sound moves fast on both sides (a frame written twice).
+std::string DescribeDeviceFile(const std::string& path) {
+  std::vector<int16_t> all;
+  int rate = 0;
+  if (!ReadDeviceFile(path, &all, &rate) || rate <= 0) return "unreadable";
+  size_t first = 0, end = all.size();
+  while (first < end && all[first] == 0) first++;
+  while (end > first && all[end - 1] == 0) end--;
+  std::string runs, repeats;
+  size_t runCount = 0, repeatCount = 0;
+  for (size_t at = first; at < end;) {
+    size_t next = at;
+    while (next < end && all[next] == 0) next++;
+    if (next - at >= 2 && runCount++ < 20) {
+      runs += " " + std::to_string((at - first) * 1000.0 / rate).substr(0, 7) + " ms (" +
+              std::to_string(next - at) + ")";
+    }
+    at = next > at ? next : at + 1;
+  }
+  for (size_t at = first + 2; at + 1 < end; at++) {
+    const bool movingAround = std::abs(all[at - 1] - all[at - 2]) > 300 && std::abs(all[at + 1] - all[at]) > 300;
+    if (all[at] == all[at - 1] && movingAround && repeatCount++ < 20) {
+      repeats += " " + std::to_string((at - first) * 1000.0 / rate).substr(0, 7) + " ms";
+    }
+  }
+  return std::to_string(end - first) + " samples at " + std::to_string(rate) + " Hz; " + std::to_string(runCount) +
+         " runs of 0 inside (ms from the sound's start, samples):" + runs + "; " + std::to_string(repeatCount) +
+         " repeated samples:" + repeats;
+}
+
 // The first 4 ms of an 8 kHz sound never reach the device: Wine's
 // DirectSound drops them when it brings the sound to the device's rate (a
 // sound at the device's rate arrives from its first sample). Up to 5 ms
@@ -189,8 +224,11 @@ TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {
          "%zu periods of silence (%.1f ms) written into it\n%s\n",
          received.samples.size(), received.rate, match.correlation, headMissingMs, received.gaps,
          received.gapSamples * 1000.0 / received.rate, info.c_str());
-  EXPECT_GT(match.correlation, 0.99) << info;
-  for (const std::string& path : {wav, played, reference, log}) DeleteFileA(path.c_str());
+  // A failure keeps the device's file and says what is odd in it.
+  EXPECT_GT(match.correlation, 0.99) << info << "\n" << DescribeDeviceFile(played)
+                                     << "\nthe device's file is kept: " << host_tools::UnixPathOf(played);
+  for (const std::string& path : {wav, reference, log}) DeleteFileA(path.c_str());
+  if (match.correlation > 0.99) DeleteFileA(played.c_str());
 }
 
 }  // namespace

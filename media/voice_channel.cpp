@@ -164,8 +164,10 @@ int VoiceEngineHost::SetHold(int channel, bool hold, webrtc::OnHoldModes mode) {
 
 int VoiceEngineHost::UpdateChannel(int channel, const VoiceChannelSetup& setup) {
   if (!ready_ || channel < 0) return -1;
-  bool ok = base_->SetSendDestination(channel, setup.remotePort, setup.remoteAddress) == 0 &&
-            codec_->SetSendCodec(channel, setup.codec) == 0 &&
+  // The destination and the codec change at once: after the answer that
+  // moved them no packet of the old codec goes to the new destination.
+  bool ok = static_cast<webrtc::voe::VoiceEngineImpl*>(engine_)->MoveSending(channel, setup.remotePort,
+                                                                              setup.remoteAddress, setup.codec) == 0 &&
             codec_->SetRecPayloadType(channel, setup.codec) == 0;
   if (ok && setup.dtmfPayload >= 0) {
     CodecInst events = {setup.dtmfPayload, "telephone-event", 8000, 160, 1, 0};

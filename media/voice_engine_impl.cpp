@@ -378,47 +378,81 @@ int VoiceEngineImpl::GetLocalReceiver(int channel, int& port, int& RTCPport, cha
   return have ? Ok() : Fail(kVoeSocketError, "GetLocalReceiver");
 }
 
-int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr[64],
-                                        int sourcePort, int RTCPport) {
-  auto ch = Find(channel);
-  if (!ch) return -1;
-  uint32_t address = 0;
+bool VoiceEngineImpl::PrepareDestination(EngineChannel* ch, int port, const char ipAddr[64], int sourcePort,
+                                         int RTCPport, NewDestination* out) {
   char ip[64] = {0};
   if (ipAddr) strncpy(ip, ipAddr, sizeof(ip) - 1);
   int rtcpPort = RTCPport == kVoEDefault ? port + 1 : RTCPport;
-  if (port < 1 || port > 65535 || rtcpPort < 1 || rtcpPort > 65535 || !ParseAddress(ip, &address) ||
+  if (port < 1 || port > 65535 || rtcpPort < 1 || rtcpPort > 65535 || !ParseAddress(ip, &out->address) ||
       (sourcePort != kVoEDefault && (sourcePort < 1 || sourcePort > 65535))) {
-    return Fail(kVoeInvalidArgument, "SetSendDestination");
+    Fail(kVoeInvalidArgument, "SetSendDestination");
+    return false;
   }
+  out->ip = ip;
+  out->port = port;
+  out->rtcpPort = rtcpPort;
+  out->sourcePort = sourcePort;
   SectionLock lock(ch->lock.get());
   int local = ch->localPort;
   bool haveLocal = ch->rtpSocket != nullptr;
   lock.Unlock();
   // Symmetric RTP: sent from the receive socket unless another source port
   // is asked for (or there is no receive socket yet).
-  std::shared_ptr<UdpSocket> sendSocket;
   if (!haveLocal || (sourcePort != kVoEDefault && sourcePort != local)) {
-    sendSocket = std::make_shared<UdpSocket>();
+    out->sendSocket = std::make_shared<UdpSocket>();
     int bindPort = sourcePort == kVoEDefault ? 0 : sourcePort;
-    if (!sendSocket->Bind(INADDR_ANY, static_cast<uint16_t>(bindPort))) {
-      return Fail(kVoeSocketError, "SetSendDestination");
+    if (!out->sendSocket->Bind(INADDR_ANY, static_cast<uint16_t>(bindPort))) {
+      Fail(kVoeSocketError, "SetSendDestination");
+      return false;
     }
   }
-  SectionLock lock2(ch->lock.get());
-  ch->sendSocket = std::move(sendSocket);
+  return true;
+}
+
+// Runs under the channel's lock.
+void VoiceEngineImpl::ApplyDestination(EngineChannel* ch, NewDestination* d) {
+  ch->sendSocket = std::move(d->sendSocket);
   ch->haveDestination = true;
-  ch->destinationIp = ip;
-  ch->destinationPort = port;
-  ch->destinationRtcpPort = rtcpPort;
-  ch->requestedSourcePort = sourcePort;
+  ch->destinationIp = d->ip;
+  ch->destinationPort = d->port;
+  ch->destinationRtcpPort = d->rtcpPort;
+  ch->requestedSourcePort = d->sourcePort;
   ch->sourcePort = ch->sendSocket ? ch->sendSocket->LocalPort() : ch->localPort;
   ch->rtpDestination = sockaddr_in{};
   ch->rtpDestination.sin_family = AF_INET;
-  ch->rtpDestination.sin_addr.s_addr = address;
-  ch->rtpDestination.sin_port = htons(static_cast<uint16_t>(port));
+  ch->rtpDestination.sin_addr.s_addr = d->address;
+  ch->rtpDestination.sin_port = htons(static_cast<uint16_t>(d->port));
   ch->rtcpDestination = ch->rtpDestination;
-  ch->rtcpDestination.sin_port = htons(static_cast<uint16_t>(rtcpPort));
-  lock2.Unlock();
+  ch->rtcpDestination.sin_port = htons(static_cast<uint16_t>(d->rtcpPort));
+}
+
+int VoiceEngineImpl::SetSendDestination(int channel, int port, const char ipAddr[64],
+                                        int sourcePort, int RTCPport) {
+  auto ch = Find(channel);
+  if (!ch) return -1;
+  NewDestination destination;
+  if (!PrepareDestination(ch.get(), port, ipAddr, sourcePort, RTCPport, &destination)) return -1;
+  SectionLock lock(ch->lock.get());
+  ApplyDestination(ch.get(), &destination);
+  lock.Unlock();
+  return Ok();
+}
+
+int VoiceEngineImpl::MoveSending(int channel, int port, const char ipAddr[64], const CodecInst& codec) {
+  auto ch = Find(channel);
+  if (!ch) return -1;
+  NewDestination destination;
+  NewSendCodec sendCodec;
+  if (!PrepareDestination(ch.get(), port, ipAddr, kVoEDefault, kVoEDefault, &destination) ||
+      !PrepareSendCodec(ch.get(), codec, &sendCodec)) {
+    return -1;
+  }
+  SectionLock lock(ch->lock.get());
+  ApplyDestination(ch.get(), &destination);
+  ApplySendCodec(ch.get(), &sendCodec);
+  lock.Unlock();
+  Trace(kTraceStateInfo, "MoveSending: channel %d to %s:%d, %s/%d, payload %d", channel, destination.ip.c_str(),
+        port, sendCodec.codec.plname, codec.plfreq, codec.pltype);
   return Ok();
 }
 

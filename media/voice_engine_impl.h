@@ -177,6 +177,11 @@ class VoiceEngineImpl : public VoiceEngine,
   // already (the channel owns them from now on, also on failure): a port
   // that was never let go cannot be taken by another program meanwhile.
   int AdoptLocalReceiver(int channel, ScopedSocket rtp, ScopedSocket rtcp);
+  // SetSendDestination (sent from the receive port, RTCP to the next port)
+  // and SetSendCodec in one step: no packet leaves between the two, so none
+  // in the old codec reaches the new destination and none in the new codec
+  // the old one. Nothing changes when either is refused.
+  int MoveSending(int channel, int port, const char ipAddr[64], const CodecInst& codec);
 
   // Shared by every interface.
   int Release() override;
@@ -262,6 +267,24 @@ class VoiceEngineImpl : public VoiceEngine,
   // to, for GetLocalReceiver).
   void InstallReceiver(EngineChannel* ch, std::shared_ptr<UdpSocket> rtp, std::shared_ptr<UdpSocket> rtcp,
                        const std::string& ip);
+  // A destination and a send codec are checked (and their socket and
+  // encoder made) outside the channel's lock, then put in force under it.
+  struct NewDestination {
+    std::string ip;
+    uint32_t address = 0;
+    int port = 0, rtcpPort = 0, sourcePort = kVoEDefault;
+    std::shared_ptr<UdpSocket> sendSocket;  // null: sent from the receive socket
+  };
+  struct NewSendCodec {
+    CodecInst codec{};
+    int index = -1;
+    std::unique_ptr<SpeechEncoder> encoder;  // null: the channel's own serves
+  };
+  bool PrepareDestination(EngineChannel* ch, int port, const char ipAddr[64], int sourcePort, int RTCPport,
+                          NewDestination* out);
+  void ApplyDestination(EngineChannel* ch, NewDestination* destination);
+  bool PrepareSendCodec(EngineChannel* ch, const CodecInst& codec, NewSendCodec* out);
+  void ApplySendCodec(EngineChannel* ch, NewSendCodec* codec);
 
   void CaptureLoop();
   void PlayoutLoop();

@@ -32,36 +32,55 @@ int VoiceEngineImpl::GetCodec(int index, CodecInst& codec) {
   return Ok();
 }
 
-int VoiceEngineImpl::SetSendCodec(int channel, const CodecInst& codec) {
-  auto ch = Find(channel);
-  if (!ch) return -1;
-  char name[32];
-  memcpy(name, codec.plname, sizeof(name));
-  name[31] = 0;
+bool VoiceEngineImpl::PrepareSendCodec(EngineChannel* ch, const CodecInst& codec, NewSendCodec* out) {
+  out->codec = codec;
+  char* name = out->codec.plname;
+  name[sizeof(out->codec.plname) - 1] = 0;
   int index = FindCodecIndex(name, codec.plfreq);
   if (index < 0 || KindOf(index) == CodecKind::kTelephoneEvent || codec.channels != 1 ||
       !IsValidPacketSize(index, codec.pacsize) || codec.pltype < 0 || codec.pltype > 127) {
-    return Fail(kVoeCodecNotSupported, "SetSendCodec");
+    Fail(kVoeCodecNotSupported, "SetSendCodec");
+    return false;
   }
-  std::unique_ptr<SpeechEncoder> encoder;
+  out->index = index;
   SectionLock lock(ch->lock.get());
   bool sameKind = ch->haveSendCodec && ch->sendIndex == index && ch->encoder;
   lock.Unlock();
   if (!sameKind) {
-    encoder = MakeEncoder(KindOf(index));
-    if (!encoder) return Fail(kVoeCodecNotSupported, "SetSendCodec");
+    out->encoder = MakeEncoder(KindOf(index));
+    if (!out->encoder) {
+      Fail(kVoeCodecNotSupported, "SetSendCodec");
+      return false;
+    }
   }
-  SectionLock lock2(ch->lock.get());
-  ch->sendCodec = codec;
-  memcpy(ch->sendCodec.plname, name, sizeof(name));
-  ch->sendIndex = index;
-  if (encoder) ch->encoder = std::move(encoder);
+  return true;
+}
+
+// Runs under the channel's lock.
+void VoiceEngineImpl::ApplySendCodec(EngineChannel* ch, NewSendCodec* c) {
+  ch->sendCodec = c->codec;
+  // Another SetSendCodec may have put a codec of another kind in force
+  // since the check: the encoder always matches the codec.
+  if (c->encoder || ch->sendIndex != c->index) {
+    if (!c->encoder) c->encoder = MakeEncoder(KindOf(c->index));
+    ch->encoder = std::move(c->encoder);
+  }
+  ch->sendIndex = c->index;
   ch->haveSendCodec = true;
   ch->pending.clear();
-  ch->captureResampler.Reset(NullAudioDevice::kRate, codec.plfreq, kResamplerSynchronous);
-  lock2.Unlock();
-  Trace(kTraceStateInfo, "SetSendCodec: channel %d, %s/%d, payload %d, %d samples", channel, name,
-        codec.plfreq, codec.pltype, codec.pacsize);
+  ch->captureResampler.Reset(NullAudioDevice::kRate, c->codec.plfreq, kResamplerSynchronous);
+}
+
+int VoiceEngineImpl::SetSendCodec(int channel, const CodecInst& codec) {
+  auto ch = Find(channel);
+  if (!ch) return -1;
+  NewSendCodec sendCodec;
+  if (!PrepareSendCodec(ch.get(), codec, &sendCodec)) return -1;
+  SectionLock lock(ch->lock.get());
+  ApplySendCodec(ch.get(), &sendCodec);
+  lock.Unlock();
+  Trace(kTraceStateInfo, "SetSendCodec: channel %d, %s/%d, payload %d, %d samples", channel,
+        sendCodec.codec.plname, codec.plfreq, codec.pltype, codec.pacsize);
   return Ok();
 }
 

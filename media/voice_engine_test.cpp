@@ -402,6 +402,66 @@ TEST(VoiceEngineTest, SourcePortOfTheSentPackets) {
   EXPECT_EQ(other, source);
 }
 
+// A new offer in a call moves the sending to another destination and codec
+// at once: while the channel sends, moved back and forth between the
+// packets and at random moments in them, every packet at the first socket is
+// PCMU and every one at the second PCMA. A refused codec changes neither.
+TEST(VoiceEngineTest, MovingTheSendingChangesDestinationAndCodecAtOnce) {
+  Engine e;
+  e.device->SetCaptureTone(600, 6000);
+  ASSERT_EQ(0, e.base->Init());
+  RawSocket first, second;
+  int port = 0;
+  int ch = e.Channel(&port);
+  auto* engine = static_cast<VoiceEngineImpl*>(e.ve);
+  const CodecInst pcmu = CodecNamed("PCMU", 0, 80), pcma = CodecNamed("PCMA", 8, 80);
+  ASSERT_EQ(0, engine->MoveSending(ch, first.port(), "127.0.0.1", pcmu));
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  int atFirst = 0, atSecond = 0, wrong = 0;
+  auto drain = [&] {
+    std::vector<uint8_t> bytes;
+    RtpHeader header;
+    while (first.Receive(&bytes, 0)) {
+      ASSERT_TRUE(ParseRtpPacket(bytes.data(), bytes.size(), &header));
+      atFirst++;
+      if (header.payloadType != 0) wrong++;
+    }
+    while (second.Receive(&bytes, 0)) {
+      ASSERT_TRUE(ParseRtpPacket(bytes.data(), bytes.size(), &header));
+      atSecond++;
+      if (header.payloadType != 8) wrong++;
+    }
+  };
+  for (int i = 0; i < 300; i++) {
+    const bool toSecond = i % 2 == 0;
+    ASSERT_EQ(0, engine->MoveSending(ch, toSecond ? second.port() : first.port(), "127.0.0.1",
+                                     toSecond ? pcma : pcmu));
+    Sleep(static_cast<DWORD>(i % 4));
+    drain();
+  }
+  ASSERT_EQ(0, e.base->StopSend(ch));
+  Sleep(50);
+  drain();
+  EXPECT_GT(atFirst, 0);
+  EXPECT_GT(atSecond, 0);
+  EXPECT_EQ(0, wrong) << "of " << atFirst << " packets at the first socket and " << atSecond << " at the second";
+
+  CodecInst unknown = CodecNamed("PCMA", 8, 80);
+  strcpy(unknown.plname, "iLBC");
+  EXPECT_EQ(-1, engine->MoveSending(ch, first.port(), "127.0.0.1", unknown));
+  EXPECT_EQ(kVoeCodecNotSupported, e.base->LastError());
+  EXPECT_EQ(-1, engine->MoveSending(ch, 0, "127.0.0.1", pcmu));
+  EXPECT_EQ(kVoeInvalidArgument, e.base->LastError());
+  int dport = 0, sport = 0, rtcp = 0;
+  char ip[64];
+  ASSERT_EQ(0, e.base->GetSendDestination(ch, dport, ip, sport, rtcp));
+  EXPECT_EQ(first.port(), dport);  // the last move's
+  ASSERT_EQ(0, e.base->StartSend(ch));
+  auto packets = Collect(first, 2);
+  ASSERT_EQ(2u, packets.size());
+  EXPECT_EQ(0, packets[1].header.payloadType);
+}
+
 // A channel can receive on sockets bound before it existed: it takes them
 // as they are (the port is never unbound), sends from them and reports
 // their port and address; sockets that are no use are refused.

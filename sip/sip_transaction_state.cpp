@@ -81,7 +81,7 @@ struct Transition {
   Machine machine;
   int32_t to;
   uint32_t fromMask;
-  TimerStep steps[3];
+  TimerStep steps[4];
 };
 
 constexpr TimerStep kNone = {-1, false, 0, 0, kRetransmit};
@@ -92,29 +92,31 @@ constexpr TimerStep ArmStep(int slot, LONG fixed, LONG multiple, TimerCallbackKi
 
 constexpr Transition kTransitions[] = {
     {kInviteClient, kSIPStateCalling, From(kSIPStateReady),
-     {ArmStep(kSIPTimerA, 500, 0, kRetransmit), ArmStep(kSIPTimerB, 0, 1500, kTimeout), kNone}},
-    {kInviteClient, kSIPStateProceeding, From(kSIPStateCalling), {KillStep(kSIPTimerA), kNone, kNone}},
+     {ArmStep(kSIPTimerA, 500, 0, kRetransmit), ArmStep(kSIPTimerB, 0, 1500, kTimeout), kNone, kNone}},
+    {kInviteClient, kSIPStateProceeding, From(kSIPStateCalling), {KillStep(kSIPTimerA), kNone, kNone, kNone}},
     {kInviteClient, kSIPStateCompleted, From(kSIPStateCalling) | From(kSIPStateProceeding),
-     {KillStep(kSIPTimerA), KillStep(kSIPTimerB), ArmStep(kSIPTimerD, 0, 500, kTerminate)}},
+     {KillStep(kSIPTimerA), KillStep(kSIPTimerB), ArmStep(kSIPTimerD, 0, 500, kTerminate), kNone}},
 
     {kRegularClient, kSIPStateTrying, From(kSIPStateReady),
-     {ArmStep(kSIPTimerE, 500, 0, kRetransmit), ArmStep(kSIPTimerF, 0, 500, kTimeout), kNone}},
-    {kRegularClient, kSIPStateProceeding, From(kSIPStateTrying), {kNone, kNone, kNone}},
+     {ArmStep(kSIPTimerE, 500, 0, kRetransmit), ArmStep(kSIPTimerF, 0, 500, kTimeout), kNone, kNone}},
+    {kRegularClient, kSIPStateProceeding, From(kSIPStateTrying), {kNone, kNone, kNone, kNone}},
     {kRegularClient, kSIPStateCompleted, From(kSIPStateTrying) | From(kSIPStateProceeding),
-     {KillStep(kSIPTimerE), ArmStep(kSIPTimerK, 5000, 0, kTerminate), kNone}},
+     {KillStep(kSIPTimerE), ArmStep(kSIPTimerK, 5000, 0, kTerminate), kNone, kNone}},
 
-    {kInviteServer, kSIPStateProceeding, From(kSIPStateReady), {kNone, kNone, kNone}},
+    {kInviteServer, kSIPStateProceeding, From(kSIPStateReady), {kNone, kNone, kNone, kNone}},
     {kInviteServer, kSIPStateCompleted, From(kSIPStateProceeding),
-     {ArmStep(kSIPTimerG, 500, 0, kRetransmit), ArmStep(kSIPTimerH, 0, 500, kTimeout), kNone}},
+     {ArmStep(kSIPTimerG, 500, 0, kRetransmit), ArmStep(kSIPTimerH, 0, 500, kTimeout), kNone, kNone}},
+    // The ACK ends the resends of the final answer, a 2xx's too (RFC 3261
+    // 13.3.1.4), and the wait for it (L).
     {kInviteServer, kSIPStateConfirmed, From(kSIPStateCompleted) | From(kSIPStateAccepted),
-     {KillStep(kSIPTimerG), ArmStep(kSIPTimerI, 5000, 0, kTerminate), kNone}},
+     {KillStep(kSIPTimerG), KillStep(kSIPTimer2xx), KillStep(kSIPTimerL), ArmStep(kSIPTimerI, 5000, 0, kTerminate)}},
     {kInviteServer, kSIPStateAccepted, From(kSIPStateProceeding),
-     {KillStep(kSIPTimerG), ArmStep(kSIPTimerL, 0, 500, kTimeout), ArmStep(kSIPTimer2xx, 500, 0, kRetransmit)}},
+     {KillStep(kSIPTimerG), ArmStep(kSIPTimerL, 0, 500, kTimeout), ArmStep(kSIPTimer2xx, 500, 0, kRetransmit), kNone}},
 
-    {kRegularServer, kSIPStateTrying, From(kSIPStateReady), {kNone, kNone, kNone}},
-    {kRegularServer, kSIPStateProceeding, From(kSIPStateTrying), {kNone, kNone, kNone}},
+    {kRegularServer, kSIPStateTrying, From(kSIPStateReady), {kNone, kNone, kNone, kNone}},
+    {kRegularServer, kSIPStateProceeding, From(kSIPStateTrying), {kNone, kNone, kNone, kNone}},
     {kRegularServer, kSIPStateCompleted, From(kSIPStateTrying) | From(kSIPStateProceeding),
-     {ArmStep(kSIPTimerJ, 0, 500, kTerminate), kNone, kNone}},
+     {ArmStep(kSIPTimerJ, 0, 500, kTerminate), kNone, kNone, kNone}},
 };
 
 VYNTimerCallback CallbackOf(TimerCallbackKind kind) {

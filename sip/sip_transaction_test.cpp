@@ -293,7 +293,7 @@ TEST_F(TransactionTest, StateTables) {
       {kSIPKindInviteServer, {2, 3}, {1, 1}, {kSIPTimerG, kSIPTimerH}},
       {kSIPKindInviteServer, {2, 3, 4}, {1, 1, 1}, {kSIPTimerH, kSIPTimerI}},
       {kSIPKindInviteServer, {2, 5}, {1, 1}, {kSIPTimerL, kSIPTimer2xx}},
-      {kSIPKindInviteServer, {2, 5, 4}, {1, 1, 1}, {kSIPTimerI, kSIPTimerL, kSIPTimer2xx}},
+      {kSIPKindInviteServer, {2, 5, 4}, {1, 1, 1}, {kSIPTimerI}},  // the ACK ends the 2xx's resends
       {kSIPKindInviteServer, {1, 4}, {0, 0}, {}},
       {kSIPKindOptionsServer, {1, 2, 3}, {1, 1, 1}, {kSIPTimerJ}},
       {kSIPKindOptionsServer, {1, 3}, {1, 1}, {kSIPTimerJ}},
@@ -353,7 +353,6 @@ TEST_F(TransactionTest, RetransmitIntervals) {
       {kSIPKindOptionsClient, {1, 2}, kSIPTimerE, {4000, 4000}},
       {kSIPKindInviteServer, {2, 3}, kSIPTimerG, {1000, 2000, 4000, 4000}},
       {kSIPKindInviteServer, {2, 5}, kSIPTimer2xx, {1000, 2000, 4000}},
-      {kSIPKindInviteServer, {2, 5, 4}, kSIPTimer2xx, {-1, -1}},  // confirmed: silent
   };
   int index = 0;
   for (const Case& c : cases) {
