@@ -202,7 +202,7 @@ TEST_F(SIPCallTest, TheLogTellsACallsCourse) {
   const std::string proxy = "127.0.0.1:" + std::to_string(account_->connection.proxyPort);
   for (const std::string& line :
        {std::string("SIPAdjustAudioDevices: Input: -1, Output: -1"), std::string("Received Response ("),
-        std::string("Received Request ("), std::string(" - [BYE] - Dialog doesn\u00b4t exist..."),
+        std::string("Received Request ("), std::string(" - [BYE] - Dialog doesn\xb4" "t exist..."),
         std::string(" - Received RE-INVITE request..."), std::string(" - [RE-INVITE] - Dialog not found..."),
         ", " + proxy + " ("}) {
     EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
