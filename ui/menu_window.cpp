@@ -1130,7 +1130,9 @@ int MenuActivateItem(HWND list, LONG index, HWND target) {
   record->busy = 1;
   if (!record->tracked) VYNHidePopupMenu(nullptr);
   VYNMenuItem* item = ItemAt(record, index);
-  if (index >= 0 && item && !(item->flags & kMenuItemDisabled)) {
+  // Disabled and unselectable items (drawn without the hot background) are
+  // never chosen.
+  if (index >= 0 && item && !(item->flags & (kMenuItemDisabled | kMenuItemUnselectable))) {
     SendMessageA(list, LB_SETCURSEL, index, 0);
     if (item->OpensSubMenu()) {
       if (!(IsMenuRecord(record->openSubMenu) && record->openSubMenu->menuWindow)) {

@@ -200,6 +200,21 @@ TEST_F(MenuTrackTest, ADisabledItemDoesNotCloseTheMenuAndAnOutsideClickEndsIt) {
   EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
 }
 
+// An item marked only "unselectable" has a command, yet a click on it
+// chooses nothing, as on a disabled one.
+TEST_F(MenuTrackTest, AnUnselectableItemIsNotChosenByAClick) {
+  record_->items[3]->flags = (record_->items[3]->flags & ~kMenuItemDisabled) | kMenuItemUnselectable;
+  ASSERT_EQ(13, record_->items[3]->command);
+  LONG result = Track([this](HWND menu) {
+    POINT p = ItemCentre(menu, 3);
+    RECT owner;
+    GetWindowRect(owner_, &owner);
+    return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
+}
+
 TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {
   LONG result = Track([](HWND) { return std::string("xdotool key --delay 80 Down Down Down Return; echo rc=$?"); });
   // Down lands on Abrir, then Salvar, then skips the separator and the
