@@ -275,7 +275,8 @@ TEST_F(MessageBoxTest, TheDetailsPopupIsSizedForItsOwnText) {
   MessageBoxRequest request;
   request.owner = owner_;
   request.message = "Falha";
-  request.details = "Detalhes, \"" + details + "\"";
+  const std::string detailsField = "Detalhes, \"" + details + "\"";
+  request.details = detailsField.c_str();
   std::string shown;
   LONG labelWidth = 0, labelHeight = 0;
   SIZE needed = {};
