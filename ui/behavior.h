@@ -269,6 +269,11 @@ class CVYNBehavior final : public TaggedRecord,
   void DrawEmptyText(IDispatch* element, HDC dc);
   void OnMouseUp(IDispatch* element, IDispatch* event);
   void OnPropertyChange(IDispatch* element, IDispatch* event);
+  // "style.display" or "style.visibility" of the element changed: the
+  // behaviours' windows are placed and shown or hidden by their elements'
+  // visibility; a snap behaviour passes the value to the element snapped to
+  // its own.
+  void FollowElementDisplay(IDispatch* element, const wchar_t* property);
   HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);

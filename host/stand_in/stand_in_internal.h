@@ -319,6 +319,9 @@ class Element final : public Bag {
   // listeners (attachEvent's, as IE9 calls them) of an element of the tree.
   void RaisePropertyChange(const std::wstring& name);
   bool HearsPropertyChange();
+  // An element a behaviour draws that is no node of the tree (its current style is its own): its
+  // "style" is an object whose values are that current style.
+  bool DrawnByBehaviorOutsideTree();
   // Members of the element's behaviours come before its attributes and
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
