@@ -1712,7 +1712,7 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   if (_wcsnicmp(plain, L"style.", 6) == 0) plain += 6;
   if (_wcsicmp(name.c_str(), L"style.width") == 0 || _wcsicmp(name.c_str(), L"style.height") == 0) return;
   if (_wcsicmp(name.c_str(), L"style.visibility") == 0 || _wcsicmp(name.c_str(), L"style.display") == 0) {
-    FollowElementDisplay(element, plain);
+    FollowElementDisplay();
   }
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;
@@ -1757,29 +1757,7 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   StopEventBubbling(event);
 }
 
-void CVYNBehavior::FollowElementDisplay(IDispatch* element, const wchar_t* property) {
-  if (kind_ == kKindSnap) {
-    // The element snapped to this one is shown and hidden with it.
-    CVYNBehavior* partner = BehaviorById(snapPartnerId_);
-    if (!partner || !IsBehaviorRecord(partner) || !partner->TryAddRef()) return;
-    ComPointer<IDispatch> target(partner->Element());
-    std::wstring value;
-    CurrentStyleValue(element, property, &value);
-    VARIANT style;
-    VariantInit(&style);
-    if (target && SUCCEEDED(DispatchGetProperty(target.Get(), L"style", &style)) && V_VT(&style) == VT_DISPATCH &&
-        V_DISPATCH(&style)) {
-      VARIANT text;
-      VariantInit(&text);
-      V_VT(&text) = VT_BSTR;
-      V_BSTR(&text) = SysAllocString(value.c_str());
-      DispatchPutProperty(V_DISPATCH(&style), property, text);
-      VariantClear(&text);
-    }
-    VariantClear(&style);
-    partner->Release();
-    return;
-  }
+void CVYNBehavior::FollowElementDisplay() {
   // The windows of the container's behaviours follow: the element may hold
   // other behaviours' elements.
   std::vector<CVYNBehavior*> held;

@@ -74,7 +74,6 @@ LRESULT CALLBACK ControlHostProc(HWND window, UINT message, WPARAM wparam, LPARA
                   : DefWindowProcA(window, message, wparam, lparam);
 }
 
-}  // namespace
 
 bool CurrentStyleValue(IDispatch* element, const wchar_t* name, std::wstring* out) {
   out->clear();
@@ -96,8 +95,6 @@ bool CurrentStyleValue(IDispatch* element, const wchar_t* name, std::wstring* ou
   VariantClear(&style);
   return found;
 }
-
-namespace {
 
 IDispatch* ObjectProperty(IDispatch* object, const wchar_t* name) {
   VARIANT value;

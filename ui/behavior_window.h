@@ -37,9 +37,6 @@ HWND FindRenderingWindow(HWND window);
 // be made.
 HWND CreateControlHostWindow(HWND parent);
 
-// The text of a value of the element's current style (at most 128
-// characters); false when it has none.
-bool CurrentStyleValue(IDispatch* element, const wchar_t* name, std::wstring* out);
 // True unless the element's current style has visibility "hidden" or
 // display "none" (any case).
 bool IsElementVisible(IDispatch* element);
