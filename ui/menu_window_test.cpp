@@ -188,31 +188,22 @@ TEST_F(MenuTrackTest, AClickOnAnItemReturnsItsCommand) {
   EXPECT_EQ(nullptr, record_->menuWindow);
 }
 
-TEST_F(MenuTrackTest, ADisabledItemDoesNotCloseTheMenuAndAnOutsideClickEndsIt) {
-  LONG result = Track([this](HWND menu) {
-    POINT p = ItemCentre(menu, 3);
-    // Outside the menu, on the owner window.
-    RECT owner;
-    GetWindowRect(owner_, &owner);
-    return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
-  });
-  EXPECT_EQ(-1, result) << output_;
-  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
-}
-
-// An item marked only "unselectable" has a command, yet a click on it
-// chooses nothing, as on a disabled one.
-TEST_F(MenuTrackTest, AnUnselectableItemIsNotChosenByAClick) {
-  record_->items[3]->flags = (record_->items[3]->flags & ~kMenuItemDisabled) | kMenuItemUnselectable;
-  ASSERT_EQ(13, record_->items[3]->command);
-  LONG result = Track([this](HWND menu) {
-    POINT p = ItemCentre(menu, 3);
-    RECT owner;
-    GetWindowRect(owner_, &owner);
-    return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
-  });
-  EXPECT_EQ(-1, result) << output_;
-  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
+// A click on a disabled item, or on one marked only "unselectable" (it has a
+// command all the same), chooses nothing; a click outside ends the menu.
+TEST_F(MenuTrackTest, ADisabledOrUnselectableItemIsNotChosenAndAnOutsideClickEndsIt) {
+  for (DWORD flags : {kMenuItemDisabled | kMenuItemUnselectable, kMenuItemUnselectable}) {
+    record_->items[3]->flags = (record_->items[3]->flags & ~(kMenuItemDisabled | kMenuItemUnselectable)) | flags;
+    ASSERT_EQ(13, record_->items[3]->command);
+    LONG result = Track([this](HWND menu) {
+      POINT p = ItemCentre(menu, 3);
+      // Outside the menu, on the owner window.
+      RECT owner;
+      GetWindowRect(owner_, &owner);
+      return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
+    });
+    EXPECT_EQ(-1, result) << flags << output_;
+    EXPECT_EQ(kMenuEndOutsideClick, record_->endReason) << flags;
+  }
 }
 
 TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {

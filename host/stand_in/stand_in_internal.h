@@ -586,6 +586,8 @@ std::string CssNumberText(double value);
 // A style property's CSS name from its script name: "fontSize" as
 // "font-size"; "cssFloat" and "styleFloat" as "float".
 std::string CssName(const std::wstring& scriptName);
+// "font-size" as "fontSize" (names beginning with a dash stay as they are).
+std::wstring CamelCaseName(const std::wstring& name);
 // Splits an inline style text ("a: b; c: d") into names and values (names
 // as written, values trimmed).
 void ParseStyleText(const std::wstring& style, std::vector<std::pair<std::wstring, std::wstring>>* out);

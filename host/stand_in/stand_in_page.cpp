@@ -1027,7 +1027,7 @@ class BehaviorElementStyle final : public ScriptObject {
     std::wstring script = *name, css = Utf16Of(CssName(*name));
     if (name->find(L'-') != std::wstring::npos) {
       css = *name;
-      script = ScriptNameOf(*name);
+      script = CamelCaseName(*name);
     }
     HRESULT hr = S_OK;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -1058,19 +1058,6 @@ class BehaviorElementStyle final : public ScriptObject {
       V_DISPATCH(value)->QueryInterface(kIidBag, reinterpret_cast<void**>(&bag));
     }
     return bag;
-  }
-  static std::wstring ScriptNameOf(const std::wstring& css) {
-    std::wstring out;
-    bool upper = false;
-    for (wchar_t c : css) {
-      if (c == L'-') {
-        upper = !out.empty();
-        continue;
-      }
-      out += upper ? static_cast<wchar_t>(towupper(c)) : c;
-      upper = false;
-    }
-    return out;
   }
   Element* element_;
   NameList names_;
