@@ -265,11 +265,27 @@ int MenuBuildPopup(VMENUWINDOW* record) {
   if (!object.IsSet()) {
     MenuTarget target;
     if (MenuGetTarget(record, &target)) {
-      VARIANT args[1];
-      SetText(&args[0], record->name);
       VARIANT answer;
       VariantInit(&answer);
-      RaiseMenuEvent(record, "VYNOnQueryMenuClass", args, 1, &answer, 0);
+      // An element hears the target container's object before the name.
+      IDispatch* element = MenuElement(record, target);
+      bool fired = false;
+      if (element) {
+        VARIANT args[2];
+        SetObject(&args[0], g_scriptHooks.makeContainerObject
+                                ? g_scriptHooks.makeContainerObject(g_scriptHooks.context, target.container)
+                                : nullptr);
+        SetText(&args[1], record->name);
+        LONG ignored = 0;
+        fired = FireMenuElementEvent(element, "VYNOnQueryMenuClass", args, 2, &answer, &ignored);
+        for (VARIANT& arg : args) VariantClear(&arg);
+      }
+      if (!fired) {
+        VARIANT args[1];
+        SetText(&args[0], record->name);
+        VYNDeliverAPCArgs(target.eventWindow, "VYNOnQueryMenuClass", args, 1, &answer, 0, target.container);
+        VariantClear(&args[0]);
+      }
       VariantClear(&answer);  // the menu keeps its own class
     }
     const char* className = record->className[0] ? record->className : "PopupMenu";

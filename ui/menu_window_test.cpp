@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -668,6 +669,13 @@ TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
   }
   EXPECT_EQ(1, events.Count("VYNOnBeforeTrackMenu"));
   EXPECT_EQ(1, events.Count("VYNOnTrackMenu"));
+  // The class question carries the target container's object (none here)
+  // before the menu's name.
+  auto query = std::find_if(events.fired.begin(), events.fired.end(),
+                            [](const auto& call) { return !call.data.empty() && call.data[0] == "VYNOnQueryMenuClass"; });
+  ASSERT_NE(events.fired.end(), query);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnQueryMenuClass", "", "files"}), query->data);
+  EXPECT_EQ(0, page_.Count("VYNOnQueryMenuClass"));
   ASSERT_EQ(1, events.Count("VYNOnAfterTrackMenu"));
   const auto& after = events.fired.back();
   ASSERT_GE(after.data.size(), 2u);
