@@ -1,6 +1,7 @@
 // Popup menu windows: class, children, layout, hot items, closing and the
 // list box's pointer and keyboard handling.
 #include "ui/menu_window.h"
+#include "ui/window_cursor.h"
 
 #include <windowsx.h>
 
@@ -421,6 +422,12 @@ LRESULT OnListTimer(HWND list, VMENUWINDOW* record, UINT_PTR id) {
   return 1;
 }
 
+// The list (or its menu window, whose window object the list shares) shows
+// the wait cursor.
+bool ShowsWaitCursor(HWND list) {
+  return VYNGetWindowCursorKind(list) == kCursorWait || VYNGetWindowCursorKind(GetParent(list)) == kCursorWait;
+}
+
 LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   VMENUWINDOW* record = MenuRecordOfWindow(GetParent(list));
   if (!record || !GetPropA(list, kPropMenuListPrevious)) {
@@ -488,7 +495,10 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       if (HIWORD(lparam) == WM_RBUTTONDOWN) return MA_NOACTIVATE;
       [[fallthrough]];
     case WM_LBUTTONDOWN: {
-      if (GetTickCount() - record->lastCommandTick < 2000 && record->lastCommandTick) {
+      // While the list shows the wait cursor, and shortly after a command,
+      // a click does nothing.
+      if (ShowsWaitCursor(list) ||
+          (GetTickCount() - record->lastCommandTick < 2000 && record->lastCommandTick)) {
         return message == WM_MOUSEACTIVATE ? MA_NOACTIVATEANDEAT : 0;
       }
       LONG index = ItemUnderCursor(list);
@@ -529,6 +539,9 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
     case WM_RBUTTONDOWN:
       HideSubMenuWindow(record);
       return MenuListBoxClick(list, message, record->hotIndex, 0);
+    case WM_RBUTTONUP:
+      if (ShowsWaitCursor(list)) return 0;
+      break;
     default:
       break;
   }

@@ -207,6 +207,19 @@ TEST_F(MenuTrackTest, ADisabledOrUnselectableItemIsNotChosenAndAnOutsideClickEnd
   }
 }
 
+// While the menu shows the wait cursor a click on an item chooses nothing.
+TEST_F(MenuTrackTest, AClickWhileTheWaitCursorShowsDoesNothing) {
+  LONG result = Track([this](HWND menu) {
+    SetPropA(menu, "WAITCURSOR", reinterpret_cast<HANDLE>(1));
+    POINT p = ItemCentre(menu, 1);
+    RECT owner;
+    GetWindowRect(owner_, &owner);
+    return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
+}
+
 TEST_F(MenuTrackTest, KeysMoveOverSeparatorsAndEscapeCloses) {
   LONG result = Track([](HWND) { return std::string("xdotool key --delay 80 Down Down Down Return; echo rc=$?"); });
   // Down lands on Abrir, then Salvar, then skips the separator and the
