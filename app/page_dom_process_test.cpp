@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/program_run_test_util.h"
+#include "runtime/window_search.h"
 
 namespace {
 
+using program_run::Program;
 using program_run::ScratchFolder;
 
 constexpr DWORD kRunTimeoutMs = 30000;
@@ -379,6 +381,68 @@ TEST(PageDomProcess, BehavioursTellTheirElementsTheyAreReady) {
   const std::vector<std::string> lines = program_run::PageLines(program_run::RunPageToEnd(folder, 60000));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "b1,c1 [P{ color: red; }] c1");
+}
+
+// A click on the page hides its list through the list element's style, the
+// next shows it again: the list's window follows.
+TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
+  ScratchFolder folder("listhide");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ListHide\r\n\tid: 19\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>ListHide</title><style>body { margin: 0; }</style></head><body>\r\n"
+      "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); position: absolute; left: 10px; top: 20px; "
+      "width: 200px; height: 120px\"></div>\r\n"
+      "<div id=\"k\" style=\"position: absolute; left: 260px; top: 20px; width: 100px; height: 60px; "
+      "background: #c0c0c0\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, l = document.getElementById('l1'), clicks = 0;\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 420, 240);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "document.getElementById('k').onclick = function () {\r\n"
+      "  ++clicks;\r\n"
+      "  l.style.display = clicks % 2 ? 'none' : '';\r\n"
+      "  x.VYNLog('[STATE' + clicks + '] ' + (l.style.display || 'shown'));\r\n"
+      "};\r\n"
+      "function ready() {\r\n"
+      "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+      "  x.VYNLog('[READY]');\r\n"
+      "}\r\n"
+      "window.onload = ready;\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  HWND list = nullptr;
+  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
+    list = FindDescendantWindowByClass(view, "SysListView32");
+  }
+  ASSERT_TRUE(list) << "no control for the list";
+  auto listShownBecomes = [&](bool shown) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+      if ((IsWindowVisible(list) != FALSE) == shown) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(listShownBecomes(true));
+  RECT area = {};
+  GetWindowRect(view, &area);
+  // The two clicks land apart, so that the second is no double click.
+  auto clickAt = [&](LONG x, LONG y) {
+    return "mousemove " + std::to_string(area.left + x) + " " + std::to_string(area.top + y) + " sleep 0.1 click 1";
+  };
+  ASSERT_TRUE(program_run::Xdo(clickAt(280, 30)));
+  ASSERT_TRUE(program_run::WaitForText(log, "[STATE1] none", 10000)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(listShownBecomes(false)) << "the list's window stays shown";
+  ASSERT_TRUE(program_run::Xdo(clickAt(340, 70)));
+  ASSERT_TRUE(program_run::WaitForText(log, "[STATE2] shown", 10000)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(listShownBecomes(true)) << "the list's window stays hidden";
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -203,6 +203,40 @@ TEST_F(BehaviorWindowPageTest, ListAndTreeWindowsSitOverTheirElements) {
   EXPECT_TRUE(PumpUntil([&] { return BehaviorLiveObjects() == before; }, 5000)) << BehaviorLiveObjects();
 }
 
+// The page hides and shows a list through its element's style after load:
+// the list's window follows "display" and "visibility".
+TEST_F(BehaviorWindowPageTest, ListWindowFollowsTheDisplayAndVisibilityThePageSets) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  HWND host = GetParent(list);
+  ASSERT_TRUE(IsWindowVisible(list));
+  struct Step {
+    const char* code;
+    bool shown;
+  } steps[] = {
+      {"l.style.display = 'none'", false},          {"l.style.display = ''", true},
+      {"l.style.visibility = 'hidden'", false},     {"l.style.visibility = 'visible'", true},
+      {"l.style.display = 'NONE'", false},          {"l.style.display = 'block'", true},
+  };
+  for (const Step& step : steps) {
+    EvaluateText(window, std::string(step.code) + "; return ''");
+    EXPECT_TRUE(PumpUntil([&] { return (IsWindowVisible(host) != FALSE) == step.shown; }, 3000)) << step.code;
+    EXPECT_EQ(step.shown, IsWindowVisible(list) != FALSE) << step.code;
+  }
+  // The page reads back what it set, in its style and its current style.
+  EXPECT_EQ(L"block", EvaluateText(window, "return l.style.display"));
+  EXPECT_EQ(L"block", EvaluateText(window, "return l.currentStyle.display"));
+  // Shown again, the window still sits over its element.
+  RECT rect;
+  GetWindowRect(host, &rect);
+  MapWindowPoints(HWND_DESKTOP, FindIEServerWindow(window), reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(kListLeft, rect.left);
+  EXPECT_EQ(kListTop, rect.top);
+  ClosePage(window);
+}
+
 TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   HWND window = Open();
   ASSERT_TRUE(window);

@@ -9,6 +9,7 @@
 #include "script/class_imagelist.h"
 #include "script/class_support.h"
 #include "script/handle_object.h"
+#include "script/page_call.h"
 #include "script/return_object.h"
 #include "script/script_classes.h"
 #include "ui/menu_window.h"
@@ -355,5 +356,9 @@ void InstallMenuScriptClass() {
   MenuScriptHooks hooks;
   hooks.makeMenuObject = MakeMenuObject;
   hooks.menuOfObject = MenuOfObject;
+  hooks.makeContainerObject = [](void*, const ContainerPointer& container) -> IDispatch* {
+    PageScriptSite* site = GetPageScriptSite();
+    return container.IsSet() && site ? site->ContainerObject(container) : nullptr;
+  };
   SetMenuScriptHooks(hooks);
 }

@@ -1711,6 +1711,9 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   const wchar_t* plain = name.c_str();
   if (_wcsnicmp(plain, L"style.", 6) == 0) plain += 6;
   if (_wcsicmp(name.c_str(), L"style.width") == 0 || _wcsicmp(name.c_str(), L"style.height") == 0) return;
+  if (_wcsicmp(name.c_str(), L"style.visibility") == 0 || _wcsicmp(name.c_str(), L"style.display") == 0) {
+    FollowElementDisplay();
+  }
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;
     InvalidateStyles(true);
@@ -1752,6 +1755,26 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     ReloadWindowStyles(element);
   }
   StopEventBubbling(event);
+}
+
+void CVYNBehavior::FollowElementDisplay() {
+  // The windows of the container's behaviours follow: the element may hold
+  // other behaviours' elements.
+  std::vector<CVYNBehavior*> held;
+  {
+    BehaviorList& list = Behaviors();
+    SectionLock lock(list.lock);
+    auto found = list.byContainer.find(listedUnder_);
+    if (found != list.byContainer.end()) {
+      for (CVYNBehavior* behavior : found->second) {
+        if (behavior->window() && behavior->TryAddRef()) held.push_back(behavior);
+      }
+    }
+  }
+  for (CVYNBehavior* behavior : held) {
+    SyncBehaviorWindow(behavior);
+    behavior->Release();
+  }
 }
 
 // --- Snap layout ---------------------------------------------------------------------------

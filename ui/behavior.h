@@ -269,6 +269,10 @@ class CVYNBehavior final : public TaggedRecord,
   void DrawEmptyText(IDispatch* element, HDC dc);
   void OnMouseUp(IDispatch* element, IDispatch* event);
   void OnPropertyChange(IDispatch* element, IDispatch* event);
+  // "style.display" or "style.visibility" of the element changed: the
+  // windows of the container's behaviours are placed and shown or hidden by
+  // their elements' visibility.
+  void FollowElementDisplay();
   HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);

@@ -1,6 +1,7 @@
 // Popup menu windows: class, children, layout, hot items, closing and the
 // list box's pointer and keyboard handling.
 #include "ui/menu_window.h"
+#include "ui/window_cursor.h"
 
 #include <windowsx.h>
 
@@ -265,11 +266,27 @@ int MenuBuildPopup(VMENUWINDOW* record) {
   if (!object.IsSet()) {
     MenuTarget target;
     if (MenuGetTarget(record, &target)) {
-      VARIANT args[1];
-      SetText(&args[0], record->name);
       VARIANT answer;
       VariantInit(&answer);
-      RaiseMenuEvent(record, "VYNOnQueryMenuClass", args, 1, &answer, 0);
+      // An element hears the target container's object before the name.
+      IDispatch* element = MenuElement(record, target);
+      bool fired = false;
+      if (element) {
+        VARIANT args[2];
+        SetObject(&args[0], g_scriptHooks.makeContainerObject
+                                ? g_scriptHooks.makeContainerObject(g_scriptHooks.context, target.container)
+                                : nullptr);
+        SetText(&args[1], record->name);
+        LONG ignored = 0;
+        fired = FireMenuElementEvent(element, "VYNOnQueryMenuClass", args, 2, &answer, &ignored);
+        for (VARIANT& arg : args) VariantClear(&arg);
+      }
+      if (!fired) {
+        VARIANT args[1];
+        SetText(&args[0], record->name);
+        VYNDeliverAPCArgs(target.eventWindow, "VYNOnQueryMenuClass", args, 1, &answer, 0, target.container);
+        VariantClear(&args[0]);
+      }
       VariantClear(&answer);  // the menu keeps its own class
     }
     const char* className = record->className[0] ? record->className : "PopupMenu";
@@ -405,6 +422,12 @@ LRESULT OnListTimer(HWND list, VMENUWINDOW* record, UINT_PTR id) {
   return 1;
 }
 
+// The list (or its menu window, whose window object the list shares) shows
+// the wait cursor.
+bool ShowsWaitCursor(HWND list) {
+  return VYNGetWindowCursorKind(list) == kCursorWait || VYNGetWindowCursorKind(GetParent(list)) == kCursorWait;
+}
+
 LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam) {
   VMENUWINDOW* record = MenuRecordOfWindow(GetParent(list));
   if (!record || !GetPropA(list, kPropMenuListPrevious)) {
@@ -472,7 +495,10 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       if (HIWORD(lparam) == WM_RBUTTONDOWN) return MA_NOACTIVATE;
       [[fallthrough]];
     case WM_LBUTTONDOWN: {
-      if (GetTickCount() - record->lastCommandTick < 2000 && record->lastCommandTick) {
+      // While the list shows the wait cursor, and shortly after a command,
+      // a click does nothing.
+      if (ShowsWaitCursor(list) ||
+          (GetTickCount() - record->lastCommandTick < 2000 && record->lastCommandTick)) {
         return message == WM_MOUSEACTIVATE ? MA_NOACTIVATEANDEAT : 0;
       }
       LONG index = ItemUnderCursor(list);
@@ -513,6 +539,9 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
     case WM_RBUTTONDOWN:
       HideSubMenuWindow(record);
       return MenuListBoxClick(list, message, record->hotIndex, 0);
+    case WM_RBUTTONUP:
+      if (ShowsWaitCursor(list)) return 0;
+      break;
     default:
       break;
   }
@@ -1130,7 +1159,9 @@ int MenuActivateItem(HWND list, LONG index, HWND target) {
   record->busy = 1;
   if (!record->tracked) VYNHidePopupMenu(nullptr);
   VYNMenuItem* item = ItemAt(record, index);
-  if (index >= 0 && item && !(item->flags & kMenuItemDisabled)) {
+  // Disabled and unselectable items (drawn without the hot background) are
+  // never chosen.
+  if (index >= 0 && item && !(item->flags & (kMenuItemDisabled | kMenuItemUnselectable))) {
     SendMessageA(list, LB_SETCURSEL, index, 0);
     if (item->OpensSubMenu()) {
       if (!(IsMenuRecord(record->openSubMenu) && record->openSubMenu->menuWindow)) {

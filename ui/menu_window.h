@@ -48,6 +48,8 @@ struct MenuScriptHooks {
   void* context = nullptr;
   IDispatch* (*makeMenuObject)(void* context, VMENUWINDOW* record) = nullptr;
   VMENUWINDOW* (*menuOfObject)(void* context, const VARIANT* value) = nullptr;
+  // The script object of a container (one reference), or null.
+  IDispatch* (*makeContainerObject)(void* context, const ContainerPointer& container) = nullptr;
 };
 void SetMenuScriptHooks(const MenuScriptHooks& hooks);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,10 +189,29 @@ TEST_F(MenuTrackTest, AClickOnAnItemReturnsItsCommand) {
   EXPECT_EQ(nullptr, record_->menuWindow);
 }
 
-TEST_F(MenuTrackTest, ADisabledItemDoesNotCloseTheMenuAndAnOutsideClickEndsIt) {
+// A click on a disabled item, or on one marked only "unselectable" (it has a
+// command all the same), chooses nothing; a click outside ends the menu.
+TEST_F(MenuTrackTest, ADisabledOrUnselectableItemIsNotChosenAndAnOutsideClickEndsIt) {
+  for (DWORD flags : {kMenuItemDisabled | kMenuItemUnselectable, kMenuItemUnselectable}) {
+    record_->items[3]->flags = (record_->items[3]->flags & ~(kMenuItemDisabled | kMenuItemUnselectable)) | flags;
+    ASSERT_EQ(13, record_->items[3]->command);
+    LONG result = Track([this](HWND menu) {
+      POINT p = ItemCentre(menu, 3);
+      // Outside the menu, on the owner window.
+      RECT owner;
+      GetWindowRect(owner_, &owner);
+      return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
+    });
+    EXPECT_EQ(-1, result) << flags << output_;
+    EXPECT_EQ(kMenuEndOutsideClick, record_->endReason) << flags;
+  }
+}
+
+// While the menu shows the wait cursor a click on an item chooses nothing.
+TEST_F(MenuTrackTest, AClickWhileTheWaitCursorShowsDoesNothing) {
   LONG result = Track([this](HWND menu) {
-    POINT p = ItemCentre(menu, 3);
-    // Outside the menu, on the owner window.
+    SetPropA(menu, "WAITCURSOR", reinterpret_cast<HANDLE>(1));
+    POINT p = ItemCentre(menu, 1);
     RECT owner;
     GetWindowRect(owner_, &owner);
     return ClickCommand(p.x, p.y) + "; sleep 0.3; " + ClickCommand(owner.left + 10, owner.top + 10);
@@ -662,6 +682,13 @@ TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
   }
   EXPECT_EQ(1, events.Count("VYNOnBeforeTrackMenu"));
   EXPECT_EQ(1, events.Count("VYNOnTrackMenu"));
+  // The class question carries the target container's object (none here)
+  // before the menu's name.
+  auto query = std::find_if(events.fired.begin(), events.fired.end(),
+                            [](const auto& call) { return !call.data.empty() && call.data[0] == "VYNOnQueryMenuClass"; });
+  ASSERT_NE(events.fired.end(), query);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnQueryMenuClass", "", "files"}), query->data);
+  EXPECT_EQ(0, page_.Count("VYNOnQueryMenuClass"));
   ASSERT_EQ(1, events.Count("VYNOnAfterTrackMenu"));
   const auto& after = events.fired.back();
   ASSERT_GE(after.data.size(), 2u);

@@ -169,7 +169,6 @@ void LayOutDetails(HWND popup, VYNMESSAGEBOX* record) {
   SetWindowTextA(close, "Fechar");
   char* text = DetailsText(record->details);
   SetWindowTextA(label, text ? text : "");
-  MemFree(text);
   for (HWND child : {label, close}) {
     if (child) SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
   }
@@ -180,8 +179,10 @@ void LayOutDetails(HWND popup, VYNMESSAGEBOX* record) {
     if (WindowSkinClientArea(object->skin, &area, false)) margins = {area.left, area.top, 1000 - area.right, 1000 - area.bottom};
   }
   const LONG screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-  SIZE measured = MenuTextMeasure(record->message ? record->message : "", nullptr, MenuDefaultFontSize(), 0,
-                                  screenW - screenW / 5);
+  // Sized for the text it shows: a details text longer than the box's
+  // message would otherwise be cut off.
+  SIZE measured = MenuTextMeasure(text ? text : "", nullptr, MenuDefaultFontSize(), 0, screenW - screenW / 5);
+  MemFree(text);
   LONG w = std::min<LONG>(std::max<LONG>(std::max<LONG>(measured.cx, 68), minimum), screenW - screenW / 5);
   LONG h = std::min<LONG>(measured.cy + 20, screenH - screenH / 3);
   SetWindowPos(popup, nullptr, 0, 0, w + margins.left + margins.right, h + margins.top + margins.bottom,

@@ -269,6 +269,51 @@ TEST_F(MessageBoxTest, TheDetailsPopupOpensUnderItsButtonAndCloses) {
   EXPECT_FALSE(IsWindow(popup));
 }
 
+// A details text much longer than the box's message still fits its popup.
+TEST_F(MessageBoxTest, TheDetailsPopupIsSizedForItsOwnText) {
+  const std::string details = "O servidor respondeu 503 Service Unavailable ao registro da conta principal";
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Falha";
+  const std::string detailsField = "Detalhes, \"" + details + "\"";
+  request.details = detailsField.c_str();
+  std::string shown;
+  LONG labelWidth = 0, labelHeight = 0;
+  SIZE needed = {};
+  LONG result = DriveWhileShown(request, [&](HWND box) {
+    HWND button = GetDlgItem(box, kBoxDetailsId);
+    if (!button) return std::string();
+    POINT p = CentreOf(button);
+    std::string out;
+    host_tools::RunHostShell(ClickCommand(p.x, p.y), &out);
+    HWND popup = WaitForVisibleClass("#32770", 5000);
+    if (!popup) return std::string();
+    HWND label = GetDlgItem(popup, 5000);
+    char text[256] = {};
+    GetWindowTextA(label, text, sizeof(text));
+    shown = text;
+    RECT area = {};
+    GetClientRect(label, &area);
+    labelWidth = area.right;
+    labelHeight = area.bottom;
+    // What the label needs on one line in its own font.
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT measure = {0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    needed = SIZE{measure.right, measure.bottom};
+    POINT close = CentreOf(GetDlgItem(popup, 5100));
+    return ClickCommand(close.x, close.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_EQ(details, shown) << output_;
+  EXPECT_GT(needed.cx, 200);
+  EXPECT_GE(labelWidth, needed.cx);
+  EXPECT_GE(labelHeight, needed.cy);
+  EXPECT_EQ(kBoxResultClosed, result);
+}
+
 TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
   SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
                                       "\timage\r\n\t\tquestion: " + SkinFixture("skin-frame-corners.png") + "\r\n"),

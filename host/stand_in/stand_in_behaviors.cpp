@@ -83,6 +83,7 @@ LONG PixelValue(const std::wstring& text, LONG fallback) {
   return end == text.c_str() ? fallback : static_cast<LONG>(value);
 }
 
+}  // namespace
 
 // "font-size" as "fontSize"; names beginning with a dash (our own
 // properties) stay as they are.
@@ -100,8 +101,6 @@ std::wstring CamelCaseName(const std::wstring& name) {
   }
   return out;
 }
-
-}  // namespace
 
 // The connection point of an element's events (HTMLElementEvents2 only).
 class ElementEvents final : public IConnectionPointContainer, public IConnectionPoint {

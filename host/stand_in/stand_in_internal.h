@@ -319,6 +319,9 @@ class Element final : public Bag {
   // listeners (attachEvent's, as IE9 calls them) of an element of the tree.
   void RaisePropertyChange(const std::wstring& name);
   bool HearsPropertyChange();
+  // An element a behaviour draws that is no node of the tree (its current style is its own): its
+  // "style" is an object whose values are that current style.
+  bool DrawnByBehaviorOutsideTree();
   // Members of the element's behaviours come before its attributes and
   // expandos (one reference each, dropped by ClearBehaviors).
   void AddBehavior(IDispatchEx* members);
@@ -583,6 +586,8 @@ std::string CssNumberText(double value);
 // A style property's CSS name from its script name: "fontSize" as
 // "font-size"; "cssFloat" and "styleFloat" as "float".
 std::string CssName(const std::wstring& scriptName);
+// "font-size" as "fontSize" (names beginning with a dash stay as they are).
+std::wstring CamelCaseName(const std::wstring& name);
 // Splits an inline style text ("a: b; c: d") into names and values (names
 // as written, values trimmed).
 void ParseStyleText(const std::wstring& style, std::vector<std::pair<std::wstring, std::wstring>>* out);

@@ -75,6 +75,7 @@ enum : DISPID {
   kIdSubmit,
   kIdFocus,
   kIdBlur,
+  kIdBehaviorStyle,
   kIdBagBase = kDispBagBase,
   // The page's VBScript globals as the window's names.
   kIdVBScriptBase = 0x7A600000,
@@ -997,6 +998,79 @@ Element::Element(Page* page, const wchar_t* tagName) : page_(page), tagName_(tag
   }
 }
 
+namespace {
+
+// The style of an element a behaviour draws outside the tree: its values are the element's current
+// style, and a value put there changes the current style and tells the element's sinks (its behaviours)
+// as the property change "style.<name>", so that a behaviour's window follows "display" and
+// "visibility" put by the page. Made for each read of "style"; it holds the element while a script
+// keeps it.
+class BehaviorElementStyle final : public ScriptObject {
+ public:
+  explicit BehaviorElementStyle(Element* element) : element_(element) {
+    element_->AddRef();
+    InterlockedIncrement(&g_liveObjects);
+  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryScriptObject(iid, out); }
+  STDMETHODIMP GetDispID(BSTR name, DWORD, DISPID* id) override {
+    if (!name || !id) return E_INVALIDARG;
+    *id = names_.Find(name);
+    return S_OK;
+  }
+  STDMETHODIMP InvokeEx(DISPID id, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                        IServiceProvider*) override {
+    if (result) VariantInit(result);
+    const std::wstring* name = names_.Name(id);
+    if (!name) return DISP_E_MEMBERNOTFOUND;
+    Bag* current = CurrentStyle();
+    // The script form of the name ("fontSize") and the style sheet's ("font-size").
+    std::wstring script = *name, css = Utf16Of(CssName(*name));
+    if (name->find(L'-') != std::wstring::npos) {
+      css = *name;
+      script = CamelCaseName(*name);
+    }
+    HRESULT hr = S_OK;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+      const VARIANT* value = params && params->cArgs ? &params->rgvarg[0] : nullptr;
+      const std::wstring text = ArgumentText(value);
+      if (current) {
+        current->SetText(script.c_str(), text.c_str());
+        if (css != script) current->SetText(css.c_str(), text.c_str());
+      }
+      element_->RaisePropertyChange(L"style." + script);
+    } else {
+      hr = PutText(result, current ? current->Text(script.c_str()) : std::wstring());
+    }
+    if (current) current->Release();
+    return hr;
+  }
+
+ private:
+  ~BehaviorElementStyle() override {
+    element_->Release();
+    InterlockedDecrement(&g_liveObjects);
+  }
+  // The element's current style (one reference), or null when it has none of this engine.
+  Bag* CurrentStyle() {
+    const VARIANT* value = element_->Value(L"currentStyle");
+    Bag* bag = nullptr;
+    if (value && V_VT(value) == VT_DISPATCH && V_DISPATCH(value)) {
+      V_DISPATCH(value)->QueryInterface(kIidBag, reinterpret_cast<void**>(&bag));
+    }
+    return bag;
+  }
+  Element* element_;
+  NameList names_;
+};
+
+}  // namespace
+
+bool Element::DrawnByBehaviorOutsideTree() {
+  if (node_) return false;
+  const VARIANT* current = Value(L"currentStyle");
+  return current && V_VT(current) == VT_DISPATCH && V_DISPATCH(current);
+}
+
 STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
   if (!name || !id) return E_INVALIDARG;
   if (page_ && page_->body == this) {
@@ -1021,6 +1095,7 @@ STDMETHODIMP Element::GetDispID(BSTR name, DWORD flags, DISPID* id) {
     }
   }
   if (*id == DISPID_UNKNOWN && node_) *id = NodeMember(name);
+  if (*id == DISPID_UNKNOWN && _wcsicmp(name, L"style") == 0 && DrawnByBehaviorOutsideTree()) *id = kIdBehaviorStyle;
   if (*id != DISPID_UNKNOWN) return S_OK;
   for (IDispatchEx* behavior : behaviors_) {
     if (behavior->GetDispID(name, flags & ~fdexNameEnsure, id) == S_OK && *id != DISPID_UNKNOWN) return S_OK;
@@ -1124,6 +1199,21 @@ STDMETHODIMP Element::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* p
     case kIdElementDocument:
       if (result) VariantInit(result);
       return PutObject(result, page_ ? page_->document : nullptr);
+    case kIdBehaviorStyle: {
+      // A text put is the element's style text, as it was written in its tag.
+      if (result) VariantInit(result);
+      BSTR key = SysAllocString(L"style");
+      DISPID own = DISPID_UNKNOWN;
+      HRESULT hr = Bag::GetDispID(key, fdexNameEnsure, &own);
+      SysFreeString(key);
+      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        return SUCCEEDED(hr) ? Bag::InvokeEx(own, locale, flags, params, result, exception, caller) : hr;
+      }
+      auto* style = new BehaviorElementStyle(this);
+      PutObject(result, style);
+      style->Release();
+      return S_OK;
+    }
     case kIdContentWindow:
     case kIdContentDocument: {
       if (result) VariantInit(result);
