@@ -497,52 +497,37 @@ DWORD WINAPI ListenerThread(void* parameter) {
   Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
-  // The thread sleeps until a datagram arrives (the socket's event), another
-  // thread asks something of it or the account stops; it wakes on its own
-  // only while the connection ends (to see its requests answered or timed
-  // out) and once, a while after a burst of datagrams, to give back the
-  // record pages the burst left cached. (The event makes the socket
-  // non-blocking.)
-  const bool evented = c->listenerWake &&
-                       WSAEventSelect(c->proxySocket.get(), c->listenerWake.get(), FD_READ) == 0;
+  // The thread waits for a datagram in slices of kPollMilliseconds, between
+  // which it looks at what other threads asked of it and the account's stop.
+  // (Waiting on the socket's event instead, which makes the socket
+  // non-blocking, lost calls now and then under Wine: a proxy's challenge
+  // came a second time and was taken for refused credentials.) After a
+  // burst of datagrams the record pages it left cached go back to the
+  // system.
   while (!c->stopping) {
     if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
     if (c->dropRequestsMade && DropDone(account)) break;
     if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
     SOCKET s = c->proxySocket.get();
-    if (!evented) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(s, &set);
-      timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
-      int ready = select(0, &set, nullptr, nullptr, &wait);
-      if (ready < 0) {
-        LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
-                  WSAGetLastError());
-        socketGone = true;
-        break;
-      }
-      if (ready == 0) continue;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
+    int ready = select(0, &set, nullptr, nullptr, &wait);
+    if (ready < 0) {
+      LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
+                WSAGetLastError());
+      socketGone = true;
+      break;
+    }
+    if (ready == 0) {
+      MemReleaseIdlePages(kIdlePagesMilliseconds);
+      continue;
     }
     sockaddr_in from = {};
     int fromLength = sizeof(from);
     int n = recvfrom(s, datagram.data(), static_cast<int>(kDatagramSize), 0,
                      reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n < 0 && evented && WSAGetLastError() == WSAEWOULDBLOCK) {
-      DWORD timeout = INFINITE;
-      if (c->dropRequestsMade) {
-        timeout = kPollMilliseconds;
-      } else if (MemCachedPageBlocks() > 0) {
-        timeout = kIdlePagesMilliseconds;
-      }
-      HANDLE waits[2] = {c->listenerWake.get(), c->stopEvent.get()};
-      if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, timeout) == WAIT_TIMEOUT) {
-        // Record pages left cached by a burst of messages go back to the
-        // system once the burst is over.
-        MemReleaseIdlePages(kIdlePagesMilliseconds);
-      }
-      continue;
-    }
     if (n <= 0) {
       int error = WSAGetLastError();
       if (n == 0 || error == WSAECONNRESET || error == WSAEMSGSIZE) continue;  // ICMP, too big
