@@ -256,10 +256,18 @@ TEST_F(SIPPeerTest, InviteTransactionRingsAndIsAnswered) {
 
   std::vector<int> statuses;
   std::string ok;
-  DWORD start = GetTickCount();
+  DWORD start = GetTickCount(), sent = start;
   while (ok.empty() && GetTickCount() - start < 60000) {  // only stops a hang
     std::string answer = socket_.Receive(50);
-    if (answer.empty()) continue;
+    if (answer.empty()) {
+      // Resent until the peer answers, as the transaction's Timer A would (this thread pumps no
+      // timers): sipp, started in the background, may not listen yet when the first goes out.
+      if (statuses.empty() && GetTickCount() - sent >= 500) {
+        ASSERT_GT(SendToPeer(call, call->outgoingMessage.Text()), 0);
+        sent = GetTickCount();
+      }
+      continue;
+    }
     SIPTransactionHolder message = ParseInto(answer, SIPTransactionHolder());
     ASSERT_TRUE(message.IsSet());
     SIPTransactionHolder found = SIPMatchTransaction(false, true, message);
