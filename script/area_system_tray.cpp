@@ -116,7 +116,7 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIcon* record) {
     data.uFlags |= NIF_INFO;
     data.dwInfoFlags = static_cast<DWORD>(call->Int(5));
     std::string title, text;
-    SplitBalloonSpec(entry, &title, &text);
+    SplitBalloonEntry(entry, &title, &text);
     CopyBounded(data.szInfoTitle, sizeof(data.szInfoTitle), title);
     CopyBounded(data.szInfo, sizeof(data.szInfo), text);
     data.uTimeout = call->Given(4) ? static_cast<UINT>(call->Int(4)) : 0;
@@ -239,7 +239,7 @@ const SystemAreaMember kSystemTrayMembers[] = {
 
 }  // namespace
 
-void SplitBalloonSpec(const std::string& entry, std::string* title, std::string* text) {
+void SplitBalloonEntry(const std::string& entry, std::string* title, std::string* text) {
   const char* comma = StrFindCharOutsideQuotesOne(',', entry.c_str(), 0, 1);
   size_t at = comma ? static_cast<size_t>(comma - entry.c_str()) : std::string::npos;
   *title = comma ? entry.substr(0, at) : entry;

@@ -35,7 +35,7 @@ LONG NotificationIconCount();
 // ownerWindow (one reference), or null when no such icon is shown.
 CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow);
 
-// A balloon spec "title,text": split at the first comma outside double
+// A balloon entry "title,text": split at the first comma outside double
 // quotes, each part trimmed, unquoted and macro-expanded (either may be
 // empty; without a comma all of it is the title).
-void SplitBalloonSpec(const std::string& entry, std::string* title, std::string* text);
+void SplitBalloonEntry(const std::string& entry, std::string* title, std::string* text);

@@ -90,9 +90,9 @@ TEST_F(SystemTrayTest, AnIconTheShellLostIsAddedBackWhenTheShellStartsAgain) {
   SetMainWindowHooks(MainWindowHooks());
 }
 
-TEST(SystemTrayBalloon, TheSpecSplitsAtTheFirstCommaOutsideQuotes) {
+TEST(SystemTrayBalloon, TheEntrySplitsAtTheFirstCommaOutsideQuotes) {
   struct Case {
-    const char* spec;
+    const char* entry;
     const char* title;
     const char* text;
   } const kCases[] = {
@@ -104,9 +104,9 @@ TEST(SystemTrayBalloon, TheSpecSplitsAtTheFirstCommaOutsideQuotes) {
   };
   for (const Case& c : kCases) {
     std::string title, text;
-    SplitBalloonSpec(c.spec, &title, &text);
-    EXPECT_EQ(c.title, title) << c.spec;
-    EXPECT_EQ(c.text, text) << c.spec;
+    SplitBalloonEntry(c.entry, &title, &text);
+    EXPECT_EQ(c.title, title) << c.entry;
+    EXPECT_EQ(c.text, text) << c.entry;
   }
 }
 
