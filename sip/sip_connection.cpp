@@ -578,7 +578,6 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
         c->registeredTick = now;  // once per period, whatever the answer
         LogPrintf("thSIPKeepAlive: SIP: %08X, %s:%d - [RE-REGISTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
         InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
-        if (c->listenerWake) SetEvent(c->listenerWake.get());
       }
       next = std::min<ULONGLONG>(next, c->registeredTick + static_cast<ULONGLONG>(renewAfter) + 1 - now);
     }
@@ -860,7 +859,6 @@ void SIPWakeKeepAlive(SIPTransaction* account) {
 int SIPRequestReRegister(const SIPTransactionHolder& account) {
   if (!account.IsSet() || !account->connection.listenerThread || account->connection.stopping) return 0;
   InterlockedExchange(&account->connection.refreshDue, 1);  // sent by the listener thread
-  if (account->connection.listenerWake) SetEvent(account->connection.listenerWake.get());
   return 1;
 }
 
@@ -995,7 +993,6 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   }
   c->proxySocket = std::move(s);
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  c->listenerWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   c->keepAliveWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   c->stopping = 0;
   c->dropping = 0;
@@ -1014,7 +1011,6 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     delete box;
     c->proxySocket.reset();
     c->stopEvent.reset();
-    c->listenerWake.reset();
     c->keepAliveWake.reset();
     c->closed = 1;
     WSACleanup();
@@ -1037,7 +1033,6 @@ void DropConnection(const SIPTransactionHolder& account, DWORD joinMilliseconds 
   JoinPumping(&c->keepAliveThread, joinMilliseconds);
   CloseConnection(account);
   c->stopEvent.reset();
-  c->listenerWake.reset();
   c->keepAliveWake.reset();
 }
 
@@ -1133,7 +1128,6 @@ bool StartEnding(const SIPTransactionHolder& account) {
   if (registered) {
     c->errorCode = 0;
     InterlockedExchange(&c->unregisterDue, 1);
-    if (c->listenerWake) SetEvent(c->listenerWake.get());
   } else {
     SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   }
@@ -1141,7 +1135,6 @@ bool StartEnding(const SIPTransactionHolder& account) {
   // of the calls is listed for it to wait for.
   c->dropTick = GetTickCount64();
   InterlockedExchange(&c->dropRequestsMade, 1);
-  if (c->listenerWake) SetEvent(c->listenerWake.get());
   LogPrintf("SIPDropAccount: SIP: %08X, %d calls ended%s", Id(account.Get()), calls,
             registered ? ", un-REGISTER" : "");
   return true;
@@ -1239,7 +1232,6 @@ bool ReapEndedListener(SIPConnectionBlock* c) {
   c->listenerThread.reset();
   JoinPumping(&c->keepAliveThread, 5000);
   c->stopEvent.reset();
-  c->listenerWake.reset();
   c->keepAliveWake.reset();
   return true;
 }

@@ -163,11 +163,9 @@ struct SIPConnectionBlock {
   int32_t expiry = 0;             // registration expiry granted (seconds)
   int32_t errorCode = 0;          // the status of a failed registration
   ScopedHandle stopEvent;         // set when the account stops
-  // Auto-reset events the two threads of the connection sleep on: the
-  // listener's is also set by its socket's arriving datagrams; each is set
-  // when a request for its thread is made (a refresh, the un-REGISTER, the
-  // end; a new registration period or keep-alive setting).
-  ScopedHandle listenerWake;
+  // Auto-reset event the keep-alive thread sleeps on, set when a new
+  // registration period or keep-alive setting asks it to look again. (The
+  // listener looks at its requests between its waits for datagrams.)
   ScopedHandle keepAliveWake;
   ScopedHandle connectThread;     // opens the connection for a page (SIPConnectAccount)
   ScopedHandle listenerThread;
