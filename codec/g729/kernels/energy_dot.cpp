@@ -39,10 +39,19 @@ void VecDot16(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
   VecDot16Loop(x, y, n, out);
 }
 
+void VecBlockEnergy60(const int16_t* x, int32_t* out, int32_t count) {
+  // A block's energy is its dot product with itself, which wraps the same way.
+  const int32_t blocks = count < 1 ? 1 : count;
+  for (int32_t b = 0; b < blocks; ++b) VecDot16Loop(x + 60 * b, x + 60 * b, 60, out + b);
+}
+
 const VecEnergy16Fn kVecEnergy16Builds[kDispatchSlots] = {
     &VecEnergy16,       &VecEnergy16_SSE2,  &VecEnergy16_SSE3,
     &VecEnergy16_SSSE3, &VecEnergy16_SSE41, &VecEnergy16_AVX};
 const VecDot16Fn kVecDot16Builds[kDispatchSlots] = {
     &VecDot16, &VecDot16_SSE2, &VecDot16_SSE3, &VecDot16_SSSE3, &VecDot16_SSE41, &VecDot16_AVX};
+const VecBlockEnergy60Fn kVecBlockEnergy60Builds[kDispatchSlots] = {
+    &VecBlockEnergy60,       &VecBlockEnergy60_SSE2,  &VecBlockEnergy60_SSE3,
+    &VecBlockEnergy60_SSSE3, &VecBlockEnergy60_SSE41, &VecBlockEnergy60_AVX};
 
 }  // namespace g729

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "codec/g729/testing/equivalence.h"
@@ -82,6 +84,44 @@ TEST(VecDot16, WrapsModulo32Bits) {
   }
 }
 
+// Every block wraps on its own, in every build the host runs; the first
+// block is computed even for a count of 0.
+TEST(VecBlockEnergy60, BlockEnergiesModulo32Bits) {
+  struct Case {
+    const char* what;
+    int16_t value;  // block 0 holds it at [from, to), zeros elsewhere
+    int32_t from, to;
+    int32_t energy;  // of block 0
+  };
+  const Case kCases[] = {
+      {"60 x 100", 100, 0, 60, 600000},
+      {"60 x -32768: 15 * 2^32 wraps to 0", -32768, 0, 60, 0},
+      {"60 x 32767: 64420577340 mod 2^32", 32767, 0, 60, -3932100},
+      {"one pair of -32768 gives 2^31", -32768, 0, 2, INT32_MIN},
+      {"three -32768 in the last four samples", -32768, 57, 60, -1073741824},
+      {"the last sample alone", -7, 59, 60, 49},
+  };
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    const VecBlockEnergy60Fn energies = kVecBlockEnergy60Builds[slot];
+    for (const Case& c : kCases) {
+      std::vector<int16_t> v(120, -3);  // block 1: 60 x 9 = 540
+      std::fill(v.begin(), v.begin() + 60, int16_t{0});
+      std::fill(v.begin() + c.from, v.begin() + c.to, c.value);
+      int32_t out[3] = {0x5A5A5A5A, 0x5A5A5A5A, 0x5A5A5A5A};
+      energies(v.data(), out, 2);
+      EXPECT_EQ(out[0], c.energy) << "slot " << slot << ": " << c.what;
+      EXPECT_EQ(out[1], 540) << "slot " << slot << ": " << c.what;
+      EXPECT_EQ(out[2], 0x5A5A5A5A) << "slot " << slot << ": " << c.what;
+      for (int32_t count : {1, 0, -1}) {
+        int32_t one[2] = {0x5A5A5A5A, 0x5A5A5A5A};
+        energies(v.data(), one, count);
+        EXPECT_EQ(one[0], c.energy) << "slot " << slot << " count " << count << ": " << c.what;
+        EXPECT_EQ(one[1], 0x5A5A5A5A) << "slot " << slot << " count " << count << ": " << c.what;
+      }
+    }
+  }
+}
+
 G729_EQUIVALENCE_CASE(VecEnergy16) {
   const int32_t n = ctx.Length(40);
   const int16_t* x = ctx.Input(n);
@@ -89,6 +129,14 @@ G729_EQUIVALENCE_CASE(VecEnergy16) {
   int32_t* out = ctx.Output32(1);
   ctx.RecordStatus(kVecEnergy16Builds[ctx.slot()](x, n, kShifts[ctx.Int(0, 6)], out));
   ctx.Record(out, 1);
+}
+
+G729_EQUIVALENCE_CASE(VecBlockEnergy60) {
+  const int32_t count = static_cast<int32_t>(ctx.Int(1, 4));
+  const int16_t* x = ctx.Input(60 * count);
+  int32_t* out = ctx.Output32(count + 1);  // the canary after the last block stays
+  kVecBlockEnergy60Builds[ctx.slot()](x, out, count);
+  ctx.Record(out, count + 1);
 }
 
 G729_EQUIVALENCE_CASE(VecDot16) {

@@ -2,9 +2,10 @@
 // per source file energy_dot_<level>.cpp. Each gives exactly the result and
 // status of the generic build in energy_dot.h for every input, including the
 // saturated energy (2^31 - 1 with status 12 whenever the exact energy
-// exceeds it) and the modulo-2^32 dot product. A G.729 primitive of a
-// processor level calls the build of its own level; kVecEnergy16Builds and
-// kVecDot16Builds list them by slot. No state, any thread.
+// exceeds it), the modulo-2^32 dot product and the modulo-2^32 60-sample
+// block energies. A G.729 primitive of a processor level calls the build of
+// its own level; kVecEnergy16Builds, kVecDot16Builds and
+// kVecBlockEnergy60Builds list them by slot. No state, any thread.
 #ifndef CODEC_G729_KERNELS_ENERGY_DOT_VARIANTS_H_
 #define CODEC_G729_KERNELS_ENERGY_DOT_VARIANTS_H_
 
@@ -18,7 +19,8 @@ namespace g729 {
   PrimitiveStatus VecEnergy16##S(const int16_t* x, int32_t n, int32_t s, int32_t* out);      \
   void VecDot16##S(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);             \
   /* Exact energy of (x[i] >> shift), shift 0..31 (16 or more gives the sign fill); n >= 1. */ \
-  uint64_t VecEnergy16Wide##S(const int16_t* x, int32_t n, int32_t shift)
+  uint64_t VecEnergy16Wide##S(const int16_t* x, int32_t n, int32_t shift);                    \
+  void VecBlockEnergy60##S(const int16_t* x, int32_t* out, int32_t count)
 
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE2);
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE3);

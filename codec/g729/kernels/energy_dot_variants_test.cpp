@@ -1,7 +1,8 @@
 // Processor builds of the energy and dot-product kernels: every build the host
 // runs gives the generic result and status on exactly sized buffers, at every
-// element offset and length up to 90, including the inputs where a narrower
-// accumulation would wrap (runs of -32768).
+// element offset and length up to 90 (block counts up to 4 for the 60-sample
+// block energies), including the inputs where a narrower accumulation would
+// wrap (runs of -32768).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,6 +65,31 @@ TEST(EnergyDotVariants, EveryBuildMatchesGenericOnExactBuffers) {
           int32_t got = 0x5A5A5A5A;
           kVecDot16Builds[slot](x, y, n, &got);
           ASSERT_EQ(got, want) << "slot " << slot << " n " << n << " offset " << offset;
+        }
+      }
+    }
+  }
+}
+
+TEST(EnergyDotVariants, BlockEnergy60MatchesGenericOnExactBuffers) {
+  const int32_t maxSlot = HostMaxDispatchIndex();
+  testing::Random r(6060);
+  for (int kind = 0; kind < 4; ++kind) {
+    for (int32_t count = 1; count <= 4; ++count) {
+      for (int32_t offset = 0; offset < 8; ++offset) {
+        int16_t* x = nullptr;
+        auto bx = Place(Values(r, 60 * count, kind), offset, &x);
+        std::vector<int32_t> want(static_cast<size_t>(count));
+        VecBlockEnergy60(x, want.data(), count);
+        for (int32_t slot = 1; slot <= maxSlot; ++slot) {
+          // Exactly count outputs: a store past the last block is a heap overflow.
+          std::unique_ptr<int32_t[]> got(new int32_t[static_cast<size_t>(count)]);
+          kVecBlockEnergy60Builds[slot](x, got.get(), count);
+          for (int32_t b = 0; b < count; ++b) {
+            ASSERT_EQ(got[static_cast<size_t>(b)], want[static_cast<size_t>(b)])
+                << "slot " << slot << " count " << count << " block " << b << " offset "
+                << offset << " kind " << kind;
+          }
         }
       }
     }

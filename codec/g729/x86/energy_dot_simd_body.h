@@ -10,8 +10,9 @@
 // Exactness: the 16-bit multiply-add of pairs gives v[a]^2 + v[b]^2 exactly
 // when read as unsigned 32 bits (at most 2^31), so the energy is summed as
 // unsigned pair sums widened to 64 bits, and saturates exactly as the generic
-// build does. The dot product wraps modulo 2^32, where the pair sums are
-// exact whatever their order.
+// build does. The dot product and the block energies wrap modulo 2^32, where
+// the pair sums are exact whatever their order (the one pair sum of 2^31, two
+// samples of -32768, reads as 0x80000000, the same value modulo 2^32).
 #include <cstdint>
 #include <cstring>
 
@@ -77,6 +78,24 @@ uint64_t EnergyLoop(const int16_t* x, int32_t n, int32_t shift) {
   return total;
 }
 
+// Energy of p[0 .. 59] modulo 2^32: seven groups of eight samples, then the
+// last four through an 8-byte load (nothing past p[59] is read).
+inline int32_t BlockEnergy60(const int16_t* p) {
+  __m128i acc0 = _mm_setzero_si128();
+  __m128i acc1 = _mm_setzero_si128();
+  for (int32_t i = 0; i < 48; i += 16) {
+    const __m128i a = Load(p + i);
+    const __m128i b = Load(p + i + 8);
+    acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(a, a));
+    acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(b, b));
+  }
+  const __m128i a = Load(p + 48);
+  const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 56));
+  acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(a, a));
+  acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(b, b));  // the upper four lanes are zero
+  return static_cast<int32_t>(Sum32(_mm_add_epi32(acc0, acc1)));
+}
+
 }  // namespace
 
 G729_SIMD_ENTRY uint64_t G729_V(VecEnergy16Wide)(const int16_t* x, int32_t n, int32_t shift) {
@@ -116,6 +135,11 @@ G729_SIMD_ENTRY void G729_V(VecDot16)(const int16_t* x, const int16_t* y, int32_
   *out = static_cast<int32_t>(sum);
 }
 
+G729_SIMD_ENTRY void G729_V(VecBlockEnergy60)(const int16_t* x, int32_t* out, int32_t count) {
+  const int32_t blocks = count < 1 ? 1 : count;
+  for (int32_t b = 0; b < blocks; ++b) out[b] = BlockEnergy60(x + 60 * b);
+}
+
 #else  // !G729_SIMD_AVAILABLE: the generic builds under this level's names.
 
 uint64_t G729_V(VecEnergy16Wide)(const int16_t* x, int32_t n, int32_t shift) {
@@ -131,6 +155,9 @@ PrimitiveStatus G729_V(VecEnergy16)(const int16_t* x, int32_t n, int32_t s, int3
 }
 void G729_V(VecDot16)(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
   VecDot16(x, y, n, out);
+}
+void G729_V(VecBlockEnergy60)(const int16_t* x, int32_t* out, int32_t count) {
+  VecBlockEnergy60(x, out, count);
 }
 
 #endif  // G729_SIMD_AVAILABLE
