@@ -984,6 +984,15 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->listenerPort = ntohs(bound.sin_port);
   LogPrintf("SIPGetConnectionListenterInfo: [OK] HOST: %s:%d, LISTENER: %s:%d", proxyText.c_str(), port,
             c->listenerAddress, c->listenerPort);
+  // A listener at the proxy's own address and port would send the account's
+  // requests to itself: no connection to that host.
+  if (_stricmp(c->listenerAddress, proxyText.c_str()) == 0 && c->listenerPort == port) {
+    s.reset();
+    LogPrintf("SIPGetProxyConnection: [FAILED #3] Error: %d, SIP: %08X, HOST: %s:%d, LISTENER: %s:%d",
+              WSAGetLastError(), Id(a), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
+    WSACleanup();
+    return false;
+  }
   SIPCopyField(a->profile.contactIP, c->listenerAddress);
   a->profile.contactPort = c->listenerPort;
   // Requests addressed to the account's domain (its REGISTER among them) go
