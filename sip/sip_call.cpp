@@ -880,7 +880,18 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     return;
   }
   if (status < 300) {
-    if (!entry) return;
+    if (!entry) {
+      // A 2xx to a re-INVITE (linked to its call) whose call's dialog has
+      // gone (the call ended while it ran): it completes the re-INVITE and
+      // is neither ACKed nor followed.
+      if (call->firstLinked.IsSet() &&
+          (state == kSIPStateCalling || state == kSIPStateProceeding) &&
+          SIPSetTransactionState(call, kSIPStateCompleted)) {
+        LogPrintf("SIPListenerThread: SIP: %08X - [200] - Transaction/dialog doesn\xb4" "t exist...",
+                  Id(call.Get()));
+      }
+      return;
+    }
     if (state == kSIPStateCalling || state == kSIPStateProceeding) {
       SIPSetTransactionState(call, kSIPStateCompleted);
     }
