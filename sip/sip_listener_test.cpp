@@ -110,6 +110,44 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
   EXPECT_LE(SIPTransactionListCount(), listed);
 }
 
+// The methods this side takes, as its answers name them: an OPTIONS answer
+// with what it accepts, and a 405; other answers name none. UPDATE is
+// listed: an UPDATE in a call moves its media as a re-INVITE does.
+TEST_F(SIPListenerTest, AllowNamesTheMethodsTakenInTheAnswersThatCarryIt) {
+  SIPInstallNetworkSender();
+  Start();
+  const std::string allowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+    bool allow;    // the Allow header
+    bool accepts;  // Accept and Accept-Language
+  } const cases[] = {
+      {"OPTIONS", Request("OPTIONS", "1 OPTIONS"), "SIP/2.0 200 OK", true, true},
+      {"MESSAGE", Request("MESSAGE", "2 MESSAGE"), "SIP/2.0 405 Method Not Allowed", true, false},
+      {"REGISTER", Request("REGISTER", "3 REGISTER"), "SIP/2.0 405 Method Not Allowed", true, false},
+      {"BYE outside a call", Request("BYE", "4 BYE"), "SIP/2.0 481", false, false},
+      {"unknown method", Request("PUBLISH", "5 PUBLISH"), "SIP/2.0 501", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = Ask(&proxy_, c.request);
+    ASSERT_EQ(0u, answer.find(c.status)) << answer;
+    const std::vector<std::string> allow = HeaderLines(answer, "Allow");
+    if (c.allow) {
+      ASSERT_EQ(1u, allow.size()) << answer;
+      EXPECT_EQ(allowed, allow[0]);
+    } else {
+      EXPECT_TRUE(allow.empty()) << answer;
+    }
+    EXPECT_EQ(c.accepts ? std::vector<std::string>{"application/sdp"} : std::vector<std::string>{},
+              HeaderLines(answer, "Accept"));
+    EXPECT_EQ(c.accepts ? std::vector<std::string>{"en"} : std::vector<std::string>{},
+              HeaderLines(answer, "Accept-Language"));
+  }
+}
+
 TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
   account_->profile.outbound = 2;
   SIPInstallNetworkSender();
