@@ -1811,6 +1811,27 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   return false;
 }
 
+SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record) {
+  if (!record.IsSet() || !record->fields.callID[0]) return SIPTransactionHolder();
+  const SIPMessageFields& f = record->fields;
+  const bool client = SIPIsClientTransaction(record) == 1;
+  const char* local = client ? f.from.tag.c_str() : f.to.tag.c_str();
+  const char* remote = client ? f.to.tag.c_str() : f.from.tag.c_str();
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (d.callID[0] && _stricmp(d.callID, f.callID) == 0 && _stricmp(d.localTag, local) == 0 &&
+        _stricmp(d.remoteTag, remote) == 0) {
+      return e->call;
+    }
+    if (!e->earlyRemoteTag.empty() && _stricmp(e->earlyCallID.c_str(), f.callID) == 0 &&
+        _stricmp(e->earlyLocalTag.c_str(), local) == 0 && _stricmp(e->earlyRemoteTag.c_str(), remote) == 0) {
+      return e->call;
+    }
+  }
+  return SIPTransactionHolder();
+}
+
 int SIPCallDialogStateOf(const SIPTransactionHolder& request) {
   const SIPMessageFields& f = request->fields;
   std::shared_ptr<CallEntry> settled;

@@ -1432,6 +1432,71 @@ TEST_F(SIPCallTest, ReinviteAnsweredAfterTheCallEndedIsNotAcked) {
   EXPECT_NE(callId, id) << "named by the re-INVITE, not by its call";
 }
 
+// The trace records of a call this side placed, held and the peer hung up
+// are all written for the call: its INVITE and ACKs, the answers matched to
+// its INVITE and to its hold re-INVITE (made for the call), the re-INVITE,
+// the peer's BYE (of the call's dialog) and the answer to it.
+TEST_F(SIPCallTest, TraceRecordsOfACallAreWrittenForTheCall) {
+  ProcessLogCapture log("sip-call-trace");
+  ASSERT_TRUE(log.opened());
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string callID = call->fields.callID.c_str();
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int listener = SentByPort(invite);
+  const std::string ok = PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"));
+  ASSERT_TRUE(peer.SendTo(listener, ok));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
+  ASSERT_FALSE(reinvite.empty());
+  ASSERT_TRUE(
+      peer.SendTo(listener, PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "2 ACK").empty());
+  // The peer's BYE: From and To of the call's dialog the other way round.
+  const std::string from = HeaderLines(ok, "To")[0], to = HeaderLines(invite, "From")[0];
+  const std::string bye = "BYE sip:bob@127.0.0.1:" + std::to_string(listener) +
+                          " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+                          ";branch=z9hG4bK-trace-bye\r\nFrom: " + from + "\r\nTo: " + to + "\r\nCall-ID: " + callID +
+                          "\r\nCSeq: 7 BYE\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(peer.SendTo(listener, bye));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "7 BYE").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+
+  // Each record of the call's Call-ID: the first line of its message and
+  // the session it names.
+  const std::string written = log.Text();
+  char callId[16];
+  snprintf(callId, sizeof(callId), "%08X", static_cast<unsigned>(call->instanceNumber));
+  std::vector<std::string> seen;
+  for (size_t at = written.find("<<\\Type=\"SIP:Message\""); at != std::string::npos;
+       at = written.find("<<\\Type=\"SIP:Message\"", at + 1)) {
+    const size_t headEnd = written.find("\r\n", at);
+    const std::string head = written.substr(at, headEnd - at);
+    if (head.find("GroupId=\"" + callID + "\"") == std::string::npos) continue;
+    const size_t id = head.find(", Id=\"");
+    ASSERT_NE(std::string::npos, id) << head;
+    std::string line = written.substr(headEnd + 2, written.find("\r\n", headEnd + 2) - headEnd - 2);
+    line.erase(0, line.find_first_not_of(' '));
+    seen.push_back(line);
+    EXPECT_EQ(callId, head.substr(id + 6, 8)) << line << "\n" << head;
+    EXPECT_NE(std::string::npos, head.find("Category=\"INVITE\"")) << head;
+  }
+  for (const char* expected : {"> INVITE sip:service@127.0.0.1", "< SIP/2.0 200 OK", "> ACK sip:service@127.0.0.1",
+                               "< BYE sip:bob@127.0.0.1", "> SIP/2.0 200 OK"}) {
+    EXPECT_NE(seen.end(), std::find_if(seen.begin(), seen.end(),
+                                       [&](const std::string& s) { return s.find(expected) == 0; }))
+        << expected;
+  }
+  std::string lines;
+  for (const std::string& line : seen) lines += line + "\n";
+  EXPECT_GE(seen.size(), 8u) << "INVITE, 200, ACK, re-INVITE, 200, ACK, BYE, 200:\n" << lines;
+}
+
 // The page refuses a ringing call (RefuseInvite) with a status that names
 // no error: the caller gets 480 and the call's last error is 480.
 TEST_F(SIPCallTest, RingingCallRefusedWithoutAnErrorStatusIsAnswered480) {

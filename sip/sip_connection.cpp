@@ -703,7 +703,10 @@ std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const 
 void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                        const std::string& text, const sockaddr_in& from) {
   if (text.empty()) return;
-  SendText(&account->connection, text, from);
+  const int error = SendText(&account->connection, text, from) ? 0 : WSAGetLastError();
+  SIPTraceRecord("SIP:Message", text, std::string(), static_cast<unsigned>(error),
+                 error ? "Error Sending VYNSIP Message" : "", kSIPTraceOut, Dotted(from.sin_addr.s_addr).c_str(),
+                 ntohs(from.sin_port), request);
   LogPrintf("SIPListener: SIP: %08X answered \"%s\" to %s:%d", Id(request.Get()),
             text.substr(0, text.find('\r')).c_str(), Dotted(from.sin_addr.s_addr).c_str(),
             ntohs(from.sin_port));
