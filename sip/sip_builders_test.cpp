@@ -10,6 +10,10 @@
 
 namespace {
 
+// The methods this side takes, as an Allow header names them (an UPDATE in
+// a call is answered as a re-INVITE is).
+const std::string kAllowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+
 class SIPBuildersTest : public ::testing::Test {
  protected:
   void SetUp() override { account_ = MakeAccount(); }
@@ -69,7 +73,7 @@ TEST_F(SIPBuildersTest, RequestsRoundTrip) {
     EXPECT_EQ(std::string(c.method) + " " + c.requestURI + " SIP/2.0", StartLineOf(sent));
     EXPECT_EQ(c.contact, !HeaderLines(sent, "Contact").empty());
     EXPECT_EQ(c.expires, !HeaderLines(sent, "Expires").empty());
-    EXPECT_EQ(c.allow, !HeaderLines(sent, "Allow").empty());
+    EXPECT_EQ(c.allow ? std::vector<std::string>{kAllowed} : std::vector<std::string>{}, HeaderLines(sent, "Allow"));
     EXPECT_EQ(1u, HeaderLines(sent, "User-Agent").size());
     ASSERT_EQ(1u, HeaderLines(sent, "Max-Forwards").size());
     EXPECT_EQ("70", HeaderLines(sent, "Max-Forwards")[0]);
@@ -375,7 +379,7 @@ TEST_F(SIPBuildersTest, TransactionResponsesRoundTrip) {
               vias[0]);
     EXPECT_EQ("SIP/2.0/UDP proxy.example.com;branch=z9hG4bKlow", vias[1]);
     EXPECT_EQ(static_cast<size_t>(c.recordRoutes), HeaderLines(sent, "Record-Route").size());
-    EXPECT_EQ(c.allow, !HeaderLines(sent, "Allow").empty());
+    EXPECT_EQ(c.allow ? std::vector<std::string>{kAllowed} : std::vector<std::string>{}, HeaderLines(sent, "Allow"));
     EXPECT_TRUE(HeaderLines(sent, "User-Agent").empty());
     EXPECT_TRUE(HeaderLines(sent, "Max-Forwards").empty());
     EXPECT_EQ(kSIPRoleResponse, server->role);
@@ -397,8 +401,7 @@ TEST_F(SIPBuildersTest, OptionsAnswerAndRedirect) {
   server->kind = kSIPKindOptionsServer;
   ASSERT_TRUE(SIPPrepareTransactionResponse(200, nullptr, nullptr, nullptr, server).IsSet());
   std::string sent = server->outgoingMessage.Text();
-  EXPECT_EQ("INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE",
-            HeaderLines(sent, "Allow")[0]);
+  EXPECT_EQ(kAllowed, HeaderLines(sent, "Allow")[0]);
   EXPECT_EQ("application/sdp", HeaderLines(sent, "Accept")[0]);
   EXPECT_EQ("en", HeaderLines(sent, "Accept-Language")[0]);
 

@@ -880,7 +880,18 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     return;
   }
   if (status < 300) {
-    if (!entry) return;
+    if (!entry) {
+      // A 2xx to a re-INVITE (linked to its call) whose call's dialog has
+      // gone (the call ended while it ran): it completes the re-INVITE and
+      // is neither ACKed nor followed.
+      if (call->firstLinked.IsSet() &&
+          (state == kSIPStateCalling || state == kSIPStateProceeding) &&
+          SIPSetTransactionState(call, kSIPStateCompleted)) {
+        LogPrintf("SIPListenerThread: SIP: %08X - [200] - Transaction/dialog doesn\xb4" "t exist...",
+                  Id(call.Get()));
+      }
+      return;
+    }
     if (state == kSIPStateCalling || state == kSIPStateProceeding) {
       SIPSetTransactionState(call, kSIPStateCompleted);
     }
@@ -1798,6 +1809,27 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     return true;
   }
   return false;
+}
+
+SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record) {
+  if (!record.IsSet() || !record->fields.callID[0]) return SIPTransactionHolder();
+  const SIPMessageFields& f = record->fields;
+  const bool client = SIPIsClientTransaction(record) == 1;
+  const char* local = client ? f.from.tag.c_str() : f.to.tag.c_str();
+  const char* remote = client ? f.to.tag.c_str() : f.from.tag.c_str();
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    const SIPServerTransaction& d = e->dialog;
+    if (d.callID[0] && _stricmp(d.callID, f.callID) == 0 && _stricmp(d.localTag, local) == 0 &&
+        _stricmp(d.remoteTag, remote) == 0) {
+      return e->call;
+    }
+    if (!e->earlyRemoteTag.empty() && _stricmp(e->earlyCallID.c_str(), f.callID) == 0 &&
+        _stricmp(e->earlyLocalTag.c_str(), local) == 0 && _stricmp(e->earlyRemoteTag.c_str(), remote) == 0) {
+      return e->call;
+    }
+  }
+  return SIPTransactionHolder();
 }
 
 int SIPCallDialogStateOf(const SIPTransactionHolder& request) {

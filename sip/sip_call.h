@@ -127,6 +127,12 @@ int SIPCallDialogStateOf(const SIPTransactionHolder& request);
 bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int status);
 // From the listener: an answer matched to a BYE client transaction.
 void SIPOnByeAnswer(const SIPTransactionHolder& bye);
+// The call whose dialog (established, or early from a provisional answer)
+// the record's message belongs to: its Call-ID, and its tags as this
+// side's and the remote side's by the record's role (From is this side's
+// in what a client transaction sends or receives, To in what a server
+// transaction does), all compared ignoring case. An empty holder when none.
+SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record);
 // The account's calls are dropped from the table (the account stops).
 void SIPForgetCalls(const SIPTransactionHolder& account);
 // Every call of the account ends as the account stops: one that rings here

@@ -1222,6 +1222,17 @@ std::string PeerOffer(int mediaPort, int version, const char* direction) {
          "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\na=" + direction + "\r\n";
 }
 
+// The peer's 200 to a request of this side (an INVITE or re-INVITE), with
+// its tag, its Contact at its port and the SDP.
+std::string PeerAnswerWithSDP(const std::string& request, int peerPort, const std::string& sdp) {
+  std::string to = HeaderLines(request, "To")[0];
+  if (to.find(";tag=") == std::string::npos) to += ";tag=held1";
+  return WithMandatoryHeaders("SIP/2.0 200 OK\r\nTo: " + to + "\r\nContact: <sip:service@127.0.0.1:" +
+                                  std::to_string(peerPort) + ">\r\nContent-Type: application/sdp\r\n"
+                                  "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp,
+                              request);
+}
+
 // The first message at the socket whose start line begins with start and
 // whose CSeq is cseq (others, a 100 or a resent answer, are passed over),
 // while this thread pumps its messages and runs tick; "" when none came in
@@ -1324,12 +1335,7 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
   ASSERT_FALSE(invite.empty());
   const int caller = SentByPort(invite);
   auto answerTo = [&](const std::string& request, const std::string& sdp) {
-    std::string to = HeaderLines(request, "To")[0];
-    if (to.find(";tag=") == std::string::npos) to += ";tag=held1";
-    return WithMandatoryHeaders("SIP/2.0 200 OK\r\nTo: " + to + "\r\nContact: <sip:service@127.0.0.1:" +
-                                    std::to_string(peer.port()) + ">\r\nContent-Type: application/sdp\r\n"
-                                    "Content-Length: " + std::to_string(sdp.size()) + "\r\n\r\n" + sdp,
-                                request);
+    return PeerAnswerWithSDP(request, peer.port(), sdp);
   };
   std::vector<std::string> offers = {BodyOf(invite)};
   ASSERT_TRUE(peer.SendTo(caller, answerTo(invite, PeerOffer(media.port(), 1, "sendrecv"))));
@@ -1358,6 +1364,137 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
   ASSERT_FALSE(bye.empty());
   ASSERT_TRUE(peer.SendTo(caller, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// This side holds an established call and hangs up before the peer
+// answers the re-INVITE; the 200 that comes after the call's end finds no
+// dialog: the listener logs it and sends no ACK.
+TEST_F(SIPCallTest, ReinviteAnsweredAfterTheCallEndedIsNotAcked) {
+  ProcessLogCapture log("sip-reinvite-without-dialog");
+  ASSERT_TRUE(log.opened());
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int listener = SentByPort(invite);
+  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
+  ASSERT_FALSE(reinvite.empty());
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "3 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+
+  // The re-INVITE's 200, then an OPTIONS: once that is answered, the
+  // listener has handled the 200 before it.
+  ASSERT_TRUE(
+      peer.SendTo(listener, PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"))));
+  const std::string options = "OPTIONS sip:bob@127.0.0.1:" + std::to_string(listener) +
+                              " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+                              ";branch=z9hG4bK-after-the-end\r\nFrom: <sip:service@127.0.0.1>;tag=o1\r\n"
+                              "To: <sip:bob@127.0.0.1>\r\nCall-ID: after-the-end@127.0.0.1\r\nCSeq: 1 OPTIONS\r\n"
+                              "Max-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(peer.SendTo(listener, options));
+  std::vector<std::string> before;  // what reached the peer before that answer
+  std::string answered;
+  for (ULONGLONG end = GetTickCount64() + 5000; answered.empty() && GetTickCount64() < end;) {
+    std::string message = peer.Receive(20);
+    const std::vector<std::string> cseq = HeaderLines(message, "CSeq");
+    if (message.empty()) {
+      WaitForEvent(&sink_, "never", 1, 1);
+    } else if (message.compare(0, 8, "SIP/2.0 ") == 0 && !cseq.empty() && cseq[0] == "1 OPTIONS") {
+      answered = message;
+    } else {
+      before.push_back(message);
+    }
+  }
+  ASSERT_FALSE(answered.empty()) << "the OPTIONS was not answered";
+  for (const std::string& message : before) EXPECT_NE(0u, message.find("ACK ")) << message;
+
+  const std::string written = log.Text();
+  const std::string tail = " - [200] - Transaction/dialog doesn\xb4" "t exist...";
+  const size_t at = written.find(tail);
+  ASSERT_NE(std::string::npos, at) << written;
+  EXPECT_EQ(std::string::npos, written.find(tail, at + 1)) << "logged once";
+  const size_t head = written.rfind("SIPListenerThread: SIP: ", at);
+  ASSERT_NE(std::string::npos, head) << written;
+  const std::string id = written.substr(head + 24, at - head - 24);
+  char callId[16];
+  snprintf(callId, sizeof(callId), "%08X", static_cast<unsigned>(call->instanceNumber));
+  EXPECT_EQ(8u, id.size()) << id;
+  EXPECT_NE(callId, id) << "named by the re-INVITE, not by its call";
+}
+
+// The trace records of a call this side placed, held and the peer hung up
+// are all written for the call: its INVITE and ACKs, the answers matched to
+// its INVITE and to its hold re-INVITE (made for the call), the re-INVITE,
+// the peer's BYE (of the call's dialog) and the answer to it.
+TEST_F(SIPCallTest, TraceRecordsOfACallAreWrittenForTheCall) {
+  ProcessLogCapture log("sip-call-trace");
+  ASSERT_TRUE(log.opened());
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string callID = call->fields.callID.c_str();
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int listener = SentByPort(invite);
+  const std::string ok = PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"));
+  ASSERT_TRUE(peer.SendTo(listener, ok));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
+  ASSERT_FALSE(reinvite.empty());
+  ASSERT_TRUE(
+      peer.SendTo(listener, PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "2 ACK").empty());
+  // The peer's BYE: From and To of the call's dialog the other way round.
+  const std::string from = HeaderLines(ok, "To")[0], to = HeaderLines(invite, "From")[0];
+  const std::string bye = "BYE sip:bob@127.0.0.1:" + std::to_string(listener) +
+                          " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
+                          ";branch=z9hG4bK-trace-bye\r\nFrom: " + from + "\r\nTo: " + to + "\r\nCall-ID: " + callID +
+                          "\r\nCSeq: 7 BYE\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(peer.SendTo(listener, bye));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "7 BYE").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+
+  // Each record of the call's Call-ID: the first line of its message and
+  // the session it names.
+  const std::string written = log.Text();
+  char callId[16];
+  snprintf(callId, sizeof(callId), "%08X", static_cast<unsigned>(call->instanceNumber));
+  std::vector<std::string> seen;
+  for (size_t at = written.find("<<\\Type=\"SIP:Message\""); at != std::string::npos;
+       at = written.find("<<\\Type=\"SIP:Message\"", at + 1)) {
+    const size_t headEnd = written.find("\r\n", at);
+    const std::string head = written.substr(at, headEnd - at);
+    if (head.find("GroupId=\"" + callID + "\"") == std::string::npos) continue;
+    const size_t id = head.find(", Id=\"");
+    ASSERT_NE(std::string::npos, id) << head;
+    std::string line = written.substr(headEnd + 2, written.find("\r\n", headEnd + 2) - headEnd - 2);
+    line.erase(0, line.find_first_not_of(' '));
+    seen.push_back(line);
+    EXPECT_EQ(callId, head.substr(id + 6, 8)) << line << "\n" << head;
+    EXPECT_NE(std::string::npos, head.find("Category=\"INVITE\"")) << head;
+  }
+  for (const char* expected : {"> INVITE sip:service@127.0.0.1", "< SIP/2.0 200 OK", "> ACK sip:service@127.0.0.1",
+                               "< BYE sip:bob@127.0.0.1", "> SIP/2.0 200 OK"}) {
+    EXPECT_NE(seen.end(), std::find_if(seen.begin(), seen.end(),
+                                       [&](const std::string& s) { return s.find(expected) == 0; }))
+        << expected;
+  }
+  std::string lines;
+  for (const std::string& line : seen) lines += line + "\n";
+  EXPECT_GE(seen.size(), 8u) << "INVITE, 200, ACK, re-INVITE, 200, ACK, BYE, 200:\n" << lines;
 }
 
 // The page refuses a ringing call (RefuseInvite) with a status that names

@@ -703,7 +703,10 @@ std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const 
 void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                        const std::string& text, const sockaddr_in& from) {
   if (text.empty()) return;
-  SendText(&account->connection, text, from);
+  const int error = SendText(&account->connection, text, from) ? 0 : WSAGetLastError();
+  SIPTraceRecord("SIP:Message", text, std::string(), static_cast<unsigned>(error),
+                 error ? "Error Sending VYNSIP Message" : "", kSIPTraceOut, Dotted(from.sin_addr.s_addr).c_str(),
+                 ntohs(from.sin_port), request);
   LogPrintf("SIPListener: SIP: %08X answered \"%s\" to %s:%d", Id(request.Get()),
             text.substr(0, text.find('\r')).c_str(), Dotted(from.sin_addr.s_addr).c_str(),
             ntohs(from.sin_port));
@@ -984,6 +987,15 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->listenerPort = ntohs(bound.sin_port);
   LogPrintf("SIPGetConnectionListenterInfo: [OK] HOST: %s:%d, LISTENER: %s:%d", proxyText.c_str(), port,
             c->listenerAddress, c->listenerPort);
+  // A listener at the proxy's own address and port would send the account's
+  // requests to itself: no connection to that host.
+  if (_stricmp(c->listenerAddress, proxyText.c_str()) == 0 && c->listenerPort == port) {
+    s.reset();
+    LogPrintf("SIPGetProxyConnection: [FAILED #3] Error: %d, SIP: %08X, HOST: %s:%d, LISTENER: %s:%d",
+              WSAGetLastError(), Id(a), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
+    WSACleanup();
+    return false;
+  }
   SIPCopyField(a->profile.contactIP, c->listenerAddress);
   a->profile.contactPort = c->listenerPort;
   // Requests addressed to the account's domain (its REGISTER among them) go

@@ -138,7 +138,8 @@ bool SIPAnswerResentRequest(const SIPTransactionHolder& account, const SIPTransa
 // transaction between building the answer and sending it (a final answer:
 // the state the peer's ACK expects is set before the answer goes out).
 // SIPBuildAnswer returns the answer as it goes on the wire, "" when it could
-// not be built; SIPSendAnswerText sends it (nothing for "").
+// not be built; SIPSendAnswerText sends it (nothing for "") and writes its
+// trace record.
 std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const char* reason,
                            const char* contentType, const char* body, const sockaddr_in& from,
                            std::initializer_list<SIPNumberHeader> headers = {});

@@ -110,6 +110,44 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
   EXPECT_LE(SIPTransactionListCount(), listed);
 }
 
+// The methods this side takes, as its answers name them: an OPTIONS answer
+// with what it accepts, and a 405; other answers name none. UPDATE is
+// listed: an UPDATE in a call moves its media as a re-INVITE does.
+TEST_F(SIPListenerTest, AllowNamesTheMethodsTakenInTheAnswersThatCarryIt) {
+  SIPInstallNetworkSender();
+  Start();
+  const std::string allowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+    bool allow;    // the Allow header
+    bool accepts;  // Accept and Accept-Language
+  } const cases[] = {
+      {"OPTIONS", Request("OPTIONS", "1 OPTIONS"), "SIP/2.0 200 OK", true, true},
+      {"MESSAGE", Request("MESSAGE", "2 MESSAGE"), "SIP/2.0 405 Method Not Allowed", true, false},
+      {"REGISTER", Request("REGISTER", "3 REGISTER"), "SIP/2.0 405 Method Not Allowed", true, false},
+      {"BYE outside a call", Request("BYE", "4 BYE"), "SIP/2.0 481", false, false},
+      {"unknown method", Request("PUBLISH", "5 PUBLISH"), "SIP/2.0 501", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string answer = Ask(&proxy_, c.request);
+    ASSERT_EQ(0u, answer.find(c.status)) << answer;
+    const std::vector<std::string> allow = HeaderLines(answer, "Allow");
+    if (c.allow) {
+      ASSERT_EQ(1u, allow.size()) << answer;
+      EXPECT_EQ(allowed, allow[0]);
+    } else {
+      EXPECT_TRUE(allow.empty()) << answer;
+    }
+    EXPECT_EQ(c.accepts ? std::vector<std::string>{"application/sdp"} : std::vector<std::string>{},
+              HeaderLines(answer, "Accept"));
+    EXPECT_EQ(c.accepts ? std::vector<std::string>{"en"} : std::vector<std::string>{},
+              HeaderLines(answer, "Accept-Language"));
+  }
+}
+
 TEST_F(SIPListenerTest, StrangersAreRefusedWhenTheAccountUsesItsProxy) {
   account_->profile.outbound = 2;
   SIPInstallNetworkSender();
@@ -253,6 +291,43 @@ TEST_F(SIPListenerEventsTest, EveryHostFailingIsError901ThenTheAccountsEnd) {
   EXPECT_EQ(901, account_->connection.errorCode);
   EXPECT_EQ(901, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
+}
+
+// A proxy at the very address and port the account's socket takes (its
+// local port is the proxy's, where nothing else listens): the listener
+// would send the account's requests to itself. The host is refused, its
+// socket closed, and the page hears error 901 and the account's end; no
+// listener ever ran.
+TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
+  ProcessLogCapture log("sip-listener-is-proxy");
+  ASSERT_TRUE(log.opened());
+  const int port = FreeLoopbackUdpPort();
+  ASSERT_NE(0, port);
+  SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(port));
+  account_->profile.proxyLocalPort = port;
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  const std::string all = sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 901")) << all;
+  EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << all;
+  EXPECT_EQ(901, account_->connection.errorCode);
+  EXPECT_FALSE(account_->connection.listenerThread);
+  // The socket is closed: the port is free again.
+  LoopbackSocket again(port);
+  EXPECT_EQ(port, again.port()) << "the account's socket still holds the port";
+  const std::string written = log.Text();
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  EXPECT_NE(std::string::npos, written.find("SIPGetConnectionListenterInfo: [OK] HOST: " + at + ", LISTENER: " + at))
+      << written;
+  const size_t failed = written.find("SIPGetProxyConnection: [FAILED #3] Error: ");
+  ASSERT_NE(std::string::npos, failed) << written;
+  const std::string line = written.substr(failed, written.find("\r\n", failed) - failed);
+  char rest[128];  // after the WinSock error's number
+  snprintf(rest, sizeof(rest), ", SIP: %08X, HOST: %s, LISTENER: %s", static_cast<unsigned>(account_->instanceNumber),
+           at.c_str(), at.c_str());
+  ASSERT_GE(line.size(), strlen(rest)) << line;
+  EXPECT_EQ(rest, line.substr(line.size() - strlen(rest))) << line;
+  EXPECT_EQ(std::string::npos, written.find("SIPGetProxyConnection: [SUCCESS]")) << written;
 }
 
 // The next REGISTER the proxy receives within the time whose CSeq is not

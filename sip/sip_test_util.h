@@ -139,13 +139,16 @@ inline std::string StartLineOf(const std::string& message) {
 // A UDP socket bound to 127.0.0.1 on a port of the system's choice.
 class LoopbackSocket {
  public:
-  LoopbackSocket() {
+  // Bound to the port given, or to one the system chooses (port() is 0
+  // when the bind failed).
+  explicit LoopbackSocket(int port = 0) {
     WSADATA data;
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     socket_.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(static_cast<u_short>(port));
     if (socket_ && bind(socket_.get(), reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
       int size = sizeof(local);
       getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &size);

@@ -5,6 +5,7 @@
 
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "sip/sip_call.h"
 #include "sip/sip_message.h"
 #include "sip/sip_transaction.h"
 
@@ -76,18 +77,37 @@ std::string SIPTraceText(const char* type, const std::string& data, const std::s
   return text;
 }
 
+SIPTransactionHolder SIPTraceSession(const SIPTransactionHolder& record) {
+  SIPTransactionHolder session = SIPMatchTransaction(false, true, record);
+  if (!SIPIsOtherRecord(session, record)) {
+    SIPTransactionHolder call = SIPCallOfDialog(record);
+    if (call.IsSet()) session = call;
+  }
+  SIPTransactionHolder linked = SIPGetLinkedClient(session);
+  if (IsSIPTransactionValid(linked)) session = linked;
+  return IsSIPTransactionValid(session) ? session : SIPTransactionHolder();
+}
+
 bool SIPTraceRecord(const char* type, const std::string& data, const std::string& extra,
                     unsigned resultCode, const char* resultMessage, const std::string& attributes,
                     const char* peerAddress, int peerPort, const SIPTransactionHolder& record) {
   if (!IsSIPTransactionValid(record)) return false;
+  DWORD lastError = GetLastError();
+  // Found before the trace lock is taken: the transaction list's lock and
+  // the call table's are taken before it (a state change writes its alert
+  // holding the list's).
+  SIPTransactionHolder session = SIPTraceSession(record);
+  if (!session.IsSet()) {
+    SetLastError(lastError);
+    return false;
+  }
   SYSTEMTIME now;
   GetLocalTime(&now);
   LARGE_INTEGER counter = {};
   QueryPerformanceCounter(&counter);
   SectionLock lock(TraceLock());
-  DWORD lastError = GetLastError();
   std::string text = SIPTraceText(type, data, extra, resultCode, resultMessage, attributes,
-                                  peerAddress, peerPort, record.Get());
+                                  peerAddress, peerPort, session.Get());
   char trailer[160];
   snprintf(trailer, sizeof(trailer),
            "Thread=\"%08X\", Date=\"%02d/%02d/%04d\", Time=\"%02d:%02d:%02d:%03d\", "

@@ -17,8 +17,16 @@
 constexpr char kSIPTraceOut[] = "Direction=\"OUT\"";
 constexpr char kSIPTraceIn[] = "Direction=\"IN\"";
 
+// The session a record is written for: the running transaction the
+// record's message belongs to (SIPMatchTransaction); for a message of no
+// other transaction, the call of the dialog it belongs to (SIPCallOfDialog),
+// else the record itself; then, when that session's first link is a
+// client transaction (the call a re-INVITE or BYE of this side was made
+// for), that one. An empty holder when it is not valid.
+SIPTransactionHolder SIPTraceSession(const SIPTransactionHolder& record);
 // Writes a record of the type ("SIP:Message", "SIP:Event" ...) about the
-// record's session; false (nothing written) without a valid record.
+// session of the record (SIPTraceSession); false (nothing written) without
+// a valid one.
 bool SIPTraceRecord(const char* type, const std::string& data, const std::string& extra,
                     unsigned resultCode, const char* resultMessage, const std::string& attributes,
                     const char* peerAddress, int peerPort, const SIPTransactionHolder& record);

@@ -2,13 +2,16 @@
 // texts written as they are.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sip/sip_send.h"
 
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_trace.h"
+#include "sip/sip_transaction.h"
 
 namespace {
 
@@ -63,6 +66,69 @@ TEST(SIPTraceTest, EventsAndAlertsNameNoAddresses) {
                                      account.Get());
   EXPECT_NE(std::string::npos, address.find("Source=\"10.0.0.9:8000\""));
   EXPECT_FALSE(SIPTraceRecord("SIP:Event", "", "", 0, "", "", nullptr, 0, SIPTransactionHolder()));
+}
+
+// The session a record is written for: the transaction its message
+// belongs to, and the call this side's request was made for when that
+// transaction is linked to a client transaction; a message of no
+// transaction (and of no call's dialog) is written for its own record.
+TEST(SIPTraceTest, RecordsAreWrittenForTheSessionOfTheirMessage) {
+  SIPTransactionHolder account = MakeAccount();
+  auto request = [](const char* method, const char* branch) {
+    return std::string(method) + " sip:alice@atlanta.com SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=" + branch + "\r\n"
+           "From: <sip:bob@biloxi.com>;tag=trace-local\r\nTo: <sip:alice@atlanta.com>;tag=trace-remote\r\n"
+           "Call-ID: trace-session\r\nCSeq: 2 " + method + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  auto answer = [](const char* method, const char* branch) {
+    return std::string("SIP/2.0 200 OK\r\nVia: SIP/2.0/UDP 10.0.0.1:5060;branch=") + branch + "\r\n"
+           "From: <sip:bob@biloxi.com>;tag=trace-local\r\nTo: <sip:alice@atlanta.com>;tag=trace-remote\r\n"
+           "Call-ID: trace-session\r\nCSeq: 2 " + method + "\r\nContent-Length: 0\r\n\r\n";
+  };
+  // A transaction of the kind, listed with the request it sent or received,
+  // linked to first.
+  std::vector<SIPTransactionHolder> listed;
+  auto transaction = [&](int32_t kind, const std::string& wire, const SIPTransactionHolder& first) {
+    SIPTransactionHolder r = SIPNewTransaction(account);
+    SIPPushTransaction(r, first, SIPTransactionHolder(), kind);
+    SIPKeepRequest(r, ParseInto(wire, SIPTransactionHolder()));
+    listed.push_back(r);
+    return r;
+  };
+  SIPTransactionHolder call = transaction(kSIPKindInviteClient, request("INVITE", "z9hG4bK-trace-call"),
+                                          SIPTransactionHolder());
+  SIPTransactionHolder bye = transaction(kSIPKindByeClient, request("BYE", "z9hG4bK-trace-bye"), call);
+  SIPTransactionHolder incoming = transaction(kSIPKindInviteServer, request("INVITE", "z9hG4bK-trace-in"),
+                                              SIPTransactionHolder());
+  SIPTransactionHolder info = transaction(kSIPKindInfoClient, request("INFO", "z9hG4bK-trace-info"), incoming);
+  struct Case {
+    const char* name;
+    std::string wire;
+    const SIPTransaction* session;  // null: the message's own record
+  } const cases[] = {
+      {"the answer to the call's INVITE", answer("INVITE", "z9hG4bK-trace-call"), call.Get()},
+      {"the answer to a BYE made for the call", answer("BYE", "z9hG4bK-trace-bye"), call.Get()},
+      {"the answer to an INFO made for an incoming call", answer("INFO", "z9hG4bK-trace-info"), info.Get()},
+      {"an answer of no transaction", answer("BYE", "z9hG4bK-trace-none"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    message->base = account;
+    EXPECT_EQ(c.session ? c.session : message.Get(), SIPTraceSession(message).Get());
+    const std::string text =
+        SIPTraceText("SIP:Message", c.wire, "", 0, "", kSIPTraceIn, "10.0.0.9", 5060, SIPTraceSession(message).Get());
+    char id[32];
+    snprintf(id, sizeof(id), "Id=\"%08X\"", static_cast<unsigned>((c.session ? c.session : message.Get())->instanceNumber));
+    EXPECT_NE(std::string::npos, text.find(id)) << text;
+  }
+  // Not even itself: nothing is written.
+  SIPTransactionHolder gone = ParseInto(answer("BYE", "z9hG4bK-trace-gone"), SIPTransactionHolder());
+  SIPDestroyTransaction(gone);
+  EXPECT_FALSE(SIPTraceSession(gone).IsSet());
+  EXPECT_FALSE(SIPTraceRecord("SIP:Message", "x", "", 0, "", kSIPTraceIn, "10.0.0.9", 5060, gone));
+  for (const SIPTransactionHolder& r : listed) SIPPopTransaction(r);
 }
 
 // What sending writes into the process log: the destination chosen with
