@@ -881,6 +881,17 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   if (status < 300) {
     if (!entry) {
+      // A 2xx resent to a re-INVITE already answered while its call goes on:
+      // ACKed again, as the first 2xx was (that ACK may have been lost, and
+      // the peer resends until one arrives).
+      std::shared_ptr<CallEntry> owner =
+          call->firstLinked.IsSet() ? EntryOf(call->firstLinked.Get()) : nullptr;
+      if (owner && owner->established && state == kSIPStateCompleted) {
+        if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &owner->dialog, call).IsSet()) {
+          SendSIPMessage(call, 0);
+        }
+        return;
+      }
       // A 2xx to a re-INVITE (linked to its call) whose call's dialog has
       // gone (the call ended while it ran): it completes the re-INVITE and
       // is neither ACKed nor followed.

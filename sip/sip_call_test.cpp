@@ -1432,6 +1432,34 @@ TEST_F(SIPCallTest, ReinviteAnsweredAfterTheCallEndedIsNotAcked) {
   EXPECT_NE(callId, id) << "named by the re-INVITE, not by its call";
 }
 
+// A peer that hears no ACK to the 200 of a re-INVITE resends the 200; each
+// resend is ACKed again while the call goes on.
+TEST_F(SIPCallTest, ResentAnswerToAReinviteIsAckedAgain) {
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int listener = SentByPort(invite);
+  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(call, true));
+  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
+  ASSERT_FALSE(reinvite.empty());
+  const std::string ok = PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"));
+  for (int sent = 1; sent <= 3; ++sent) {
+    ASSERT_TRUE(peer.SendTo(listener, ok));
+    EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "2 ACK").empty()) << "answer " << sent;
+  }
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "3 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 // The trace records of a call this side placed, held and the peer hung up
 // are all written for the call: its INVITE and ACKs, the answers matched to
 // its INVITE and to its hold re-INVITE (made for the call), the re-INVITE,
