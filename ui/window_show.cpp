@@ -12,6 +12,7 @@
 #include "runtime/text.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
@@ -336,6 +337,7 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
     object->titleFont = font;
   }
   if (title) VYNSetWindowTitle(title, window);
+  VYNWindowFitToParentSkin(window, skin);
   SetWindowPosExt(kFrameChanged, window, nullptr, 0, 0, 0, 0);
   if (!WindowSkinIsActive(skin)) VYNWindowApplyCaptionStyle(options, window);
 
@@ -358,6 +360,18 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
       SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN));
     }
   }
+  return 1;
+}
+
+int VYNWindowFitToParentSkin(HWND window, const SkinPointer& skin) {
+  if (!window || !IsWindow(window) || (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) return 0;
+  if (!WindowSkinIsActive(skin)) return 0;
+  RECT outer = {};
+  if (!GetWindowRect(window, &outer)) return 0;
+  RECT area = {0, 0, outer.right - outer.left, outer.bottom - outer.top};
+  if (!WindowSkinClientArea(skin, &area, false)) return 0;
+  const RECT place = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+  VYNLayOutContainerChildren(window, &place);
   return 1;
 }
 
