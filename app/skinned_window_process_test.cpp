@@ -636,4 +636,66 @@ TEST_F(SkinnedWindowProcess, ThePlacementRulesHoldForTheProgramsWindows) {
   RemovePropA(window_, "NOACTIVATE");
 }
 
+// A page whose window starts with the system frame names a class for it
+// ("vynWindowClass" of its initialisation element): the window takes the
+// skin, and the page's view is fitted into the skin's client area.
+TEST(SkinnedWindowClassProcess, ThePageViewIsFittedIntoTheClientAreaOfTheClassItsPageNames) {
+  ScratchFolder folder("frame-fit");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Fit\r\n\tid: 9\r\n");
+  program_run::WriteBytes(folder / "frame.hdc",
+                          "@define #fitframe as public\r\n"
+                          "\tlayer1\r\n"
+                          "\t\ttype: vector\r\n"
+                          "\t\tstate\r\n"
+                          "\t\t\tdefault\r\n"
+                          "\t\t\t\tcolor\r\n"
+                          "\t\t\t\t\tback: 3366CC\r\n"
+                          "\t\tclient\r\n"
+                          "\t\t\tarea: 12,40,10,14\r\n"
+                          "\tstateset\r\n"
+                          "\t\tdefault\r\n"
+                          "\t\t\tlayer1\r\n");
+  char place[160];
+  snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
+  program_run::WriteBytes(folder / "main.htm",
+                          std::string("<html><head><title>Fit</title>\r\n<script type=\"text/javascript\">\r\n"
+                                      "var x = window.external;\r\n"
+                                      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n") +
+                              place +
+                              "x.VYNShowWindow(true);\r\n"
+                              "x.VYNLog('[FRAME] ready');\r\n"
+                              "</script></head><body>\r\n"
+                              "<div id=\"VYNInitialize\" style=\"behavior: url(#default#VYNBase)\" vynWindowClass=\"" +
+                              (folder / "frame.hdc") + "#fitframe\"></div>page\r\n</body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[FRAME] ready", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Fit");
+  ASSERT_NE(window, nullptr);
+  HWND host = GetDlgItem(window, 2000);
+  ASSERT_NE(host, nullptr);
+  // Where the view stands in the window: left, top, right and bottom
+  // insets from the window's edges.
+  auto insets = [&] {
+    RECT outer = {};
+    RECT inner = {};
+    GetWindowRect(window, &outer);
+    GetWindowRect(host, &inner);
+    return std::to_string(inner.left - outer.left) + "," + std::to_string(inner.top - outer.top) + "," +
+           std::to_string(outer.right - inner.right) + "," + std::to_string(outer.bottom - inner.bottom) + " in " +
+           std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top);
+  };
+  const std::string fitted = "12,40,10,14 in " + std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  bool fit = false;
+  for (DWORD start = GetTickCount(); !fit && GetTickCount() - start < kEventTimeoutMs; Sleep(20)) {
+    fit = insets() == fitted && !(GetWindowLongA(window, GWL_STYLE) & WS_CAPTION);
+  }
+  EXPECT_TRUE(fit) << insets() << "\n" << program_run::ReadBytes(log);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program.WaitForExit(kEventTimeoutMs, &code)) << program_run::ReadBytes(log);
+  EXPECT_EQ(code, 0u);
+}
+
 }  // namespace

@@ -269,14 +269,6 @@ void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int
   VYNDeliverAPCArgs(container->hostWindow, name, args, count, nullptr, kDeliverReplacePending, container);
 }
 
-void ResizeHost(HWND window) {
-  HWND host = GetDlgItem(window, kContainerHostControlId);
-  if (!host) return;
-  RECT client = {};
-  if (!VYNGetWindowClientRect(window, &client)) return;  // left, top, width, height
-  MoveWindow(host, client.left, client.top, client.right, client.bottom, TRUE);
-}
-
 }  // namespace
 
 ContainerCreateParams::~ContainerCreateParams() {
@@ -527,6 +519,12 @@ int VYNShareUIThreadList(ContainerPointer newContainer, ContainerPointer middle,
   return 1;
 }
 
+void VYNLayOutContainerChildren(HWND window, const RECT* area) {
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  if (host && area) MoveWindow(host, area->left, area->top, area->right, area->bottom, TRUE);
+  if (GetPropA(window, kSplashProp)) VYNLayoutSplash(window);
+}
+
 HWND VYNCreateContainerHost(int controlId, HWND parent) {
   HWND host = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)),
@@ -591,8 +589,8 @@ LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARA
       VYNFollowWindowPosition(window, message, reinterpret_cast<const WINDOWPOS*>(lparam));
     }
     if (message == WM_SIZE) {
-      ResizeHost(window);
-      if (GetPropA(window, kSplashProp)) VYNLayoutSplash(window);
+      RECT client = {};  // left, top, width, height
+      VYNLayOutContainerChildren(window, VYNGetWindowClientRect(window, &client) ? &client : nullptr);
     }
     return SharedWindowHandler(window, message, wparam, lparam);
   } catch (...) {

@@ -93,6 +93,12 @@ void VYNLeaveUIThreadList(HWND host);
 HWND VYNFindDescendantOfClass(HWND window, const char* className);
 // The browser host window (class "STATIC", WS_CHILD) with the control id.
 HWND VYNCreateContainerHost(int controlId, HWND parent);
+// Lays a window's children out in an area of it (left, top, width, height in
+// window coordinates; null when the window has none): the page's host
+// (control kContainerHostControlId) fills the area, and a splash overlay is
+// placed again over the window. A window without them is left alone. On the
+// window's own thread.
+void VYNLayOutContainerChildren(HWND window, const RECT* area);
 // Destroys the window on its own thread (unless alwaysPost), else posts
 // CMSG_DESTROYWND. 0 for a null window.
 int VYNDestroyWindow(HWND window, int alwaysPost);

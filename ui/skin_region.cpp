@@ -2,6 +2,7 @@
 #include "ui/skin_paint.h"
 
 #include "ui/skin_draw.h"
+#include "ui/window_show.h"
 
 namespace {
 
@@ -133,6 +134,15 @@ int SKINApplyWindowRegion(VYNBASESKIN* skin, HWND window) {
 
 int SKINResetWindowRegion(HWND window) {
   if (!window || !IsWindow(window)) return 0;
+  // A window of the system's own (with a top-level window object) follows
+  // its skin: its children are fitted to the skin's client area again.
+  WindowPointer top;
+  VYNGetTopLevelWindowParam(window, &top);
+  if (top.IsSet()) {
+    SkinPointer skin;
+    VYNGetWindowParam(window, &skin);
+    if (skin.IsSet()) VYNWindowFitToParentSkin(window, skin);
+  }
   SetWindowRgn(window, nullptr, FALSE);
   return 1;
 }

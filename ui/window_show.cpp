@@ -12,6 +12,7 @@
 #include "runtime/text.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/container_window.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
@@ -66,6 +67,18 @@ RECT MonitorWorkArea(HWND window) {
   HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
   if (monitor && GetMonitorInfoA(monitor, &info)) work = info.rcWork;
   return work;
+}
+
+// The client area of an active skin at the window's current size: left,
+// top, width and height in window coordinates. False for an inactive skin or
+// one without a client area.
+bool SkinClientPlace(HWND window, const SkinPointer& skin, RECT* place) {
+  RECT outer = {};
+  if (!WindowSkinIsActive(skin) || !GetWindowRect(window, &outer)) return false;
+  RECT area = {0, 0, outer.right - outer.left, outer.bottom - outer.top};
+  if (!WindowSkinClientArea(skin, &area, false)) return false;
+  *place = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+  return true;
 }
 
 }  // namespace
@@ -336,6 +349,7 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
     object->titleFont = font;
   }
   if (title) VYNSetWindowTitle(title, window);
+  VYNWindowFitToParentSkin(window, skin);
   SetWindowPosExt(kFrameChanged, window, nullptr, 0, 0, 0, 0);
   if (!WindowSkinIsActive(skin)) VYNWindowApplyCaptionStyle(options, window);
 
@@ -361,19 +375,19 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
   return 1;
 }
 
+int VYNWindowFitToParentSkin(HWND window, const SkinPointer& skin) {
+  if (!window || !IsWindow(window) || (GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) return 0;
+  RECT place = {};
+  if (!SkinClientPlace(window, skin, &place)) return 0;
+  VYNLayOutContainerChildren(window, &place);
+  return 1;
+}
+
 int VYNGetWindowClientRect(HWND window, RECT* rect) {
   if (!rect || !IsWindow(window)) return 0;
-  RECT outer = {};
-  if (!GetWindowRect(window, &outer)) return 0;
   SkinPointer skin;
   VYNGetWindowParam(window, &skin);
-  if (WindowSkinIsActive(skin)) {
-    RECT area = {0, 0, outer.right - outer.left, outer.bottom - outer.top};
-    if (WindowSkinClientArea(skin, &area, false)) {
-      *rect = {area.left, area.top, area.right - area.left, area.bottom - area.top};
-      return 1;
-    }
-  }
+  if (SkinClientPlace(window, skin, rect)) return 1;
   WINDOWINFO info = {};
   info.cbSize = sizeof(info);
   if (!GetWindowInfo(window, &info)) return 0;

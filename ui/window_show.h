@@ -52,6 +52,14 @@ int VYNAdjustToScreenDPI(const ContainerPointer& container);
 
 // Styles from the window options, fonts, title, children, tooltip.
 int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin);
+// Fits a top-level window's children to the client area of its skin (the
+// skin given, which the window's children take as their parent's): the
+// page's host fills the area by the rule of VYNGetWindowClientRect and a
+// splash overlay is placed again. The window itself keeps its place and
+// size, so that any number of fits leaves it as it was. 1 when the children
+// were laid out; 0 for a dead or child window or an inactive skin. On the
+// window's own thread.
+int VYNWindowFitToParentSkin(HWND window, const SkinPointer& skin);
 // The system frame for a window without an active skin.
 int VYNWindowApplyCaptionStyle(DWORD options, HWND window);
 // 0 for a null or empty text; a top-level window with a window object also

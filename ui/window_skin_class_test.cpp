@@ -11,6 +11,8 @@
 #include "ui/menu_test_support.h"
 #include "ui/skin_class.h"
 #include "ui/skin_test_support.h"
+#include "ui/skin_paint.h"
+#include "ui/window_show.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -188,6 +190,119 @@ TEST_F(WindowSkinClassTest, ARoundedSkinShapesTheWindowAtEverySize) {
   SetWindowPos(plain, nullptr, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ScopedGdiObject none(CreateRectRgn(0, 0, 0, 0));
   EXPECT_EQ(GetWindowRgn(plain, static_cast<HRGN>(none.get())), ERROR);
+}
+
+// Where a child sits in its window: left, top, right, bottom in the window's
+// client coordinates (a skinned window has no system frame, so they are its
+// window coordinates too).
+RECT PlaceInWindow(HWND child, HWND window) {
+  RECT inner = {};
+  GetWindowRect(child, &inner);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&inner), 2);
+  return inner;
+}
+
+SIZE SizeOf(HWND window) {
+  RECT r = {};
+  GetWindowRect(window, &r);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Applying a window's flags and dropping its region both fit the page's host
+// into the client area of the window's skin at once, with no resize to set
+// it off, and the window keeps its size however often they run. Negative
+// insets count from the far edge, as for the window's client rectangle.
+TEST_F(WindowSkinClassTest, TheHostIsFittedIntoTheSkinsClientAreaAndTheWindowKeepsItsSize) {
+  struct Case {
+    const char* insets;
+    RECT place;  // in a 260 x 160 window
+  } cases[] = {
+      {"8,8,8,8", {8, 8, 252, 152}},
+      {"3,38,3,3", {3, 38, 257, 157}},
+      {"-60,10,0,20", {200, 10, 260, 140}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.insets);
+    const std::string name = FreshClass("fit");
+    ASSERT_EQ(LoadClasses(nullptr, "@define " + name + " as public\r\n" + OneLayerSkinKeys("2060A0", nullptr, c.insets)),
+              1);
+    HWND window = Make(name, "vyn:/fit.htm");
+    ASSERT_TRUE(IsWindow(window));
+    HWND host = GetDlgItem(window, kContainerHostControlId);
+    ASSERT_NE(host, nullptr);
+    SkinPointer skin;
+    VYNGetWindowParam(window, &skin);
+    ASSERT_FALSE(SkinIsInactive(skin.Get()));
+    EXPECT_EQ(Text(PlaceInWindow(host, window)), Text(c.place)) << "placed when the window was made";
+
+    MoveWindow(host, 0, 0, 10, 10, FALSE);
+    EXPECT_EQ(VYNWindowApplyFlags(window, nullptr, skin), 1);
+    EXPECT_EQ(Text(PlaceInWindow(host, window)), Text(c.place)) << "flags applied";
+
+    for (int pass = 0; pass < 2; ++pass) {
+      MoveWindow(host, 0, 0, 10, 10, FALSE);
+      SetWindowRgn(window, CreateRectRgn(0, 0, 50, 50), FALSE);
+      EXPECT_EQ(SKINResetWindowRegion(window), 1);
+      EXPECT_EQ(Text(PlaceInWindow(host, window)), Text(c.place)) << "region dropped, pass " << pass;
+      ScopedGdiObject none(CreateRectRgn(0, 0, 0, 0));
+      EXPECT_EQ(GetWindowRgn(window, static_cast<HRGN>(none.get())), ERROR) << "the region is gone";
+    }
+    const SIZE size = SizeOf(window);
+    EXPECT_EQ(size.cx, 260);
+    EXPECT_EQ(size.cy, 160);
+  }
+}
+
+// A skin whose client area changed (another frame layer, a class merged in)
+// has the host follow it when the window's region is dropped.
+TEST_F(WindowSkinClassTest, DroppingTheRegionFitsTheHostIntoTheSkinsNewClientArea) {
+  const std::string name = FreshClass("refit");
+  ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "20A060")), 1);
+  HWND window = Make(name, "vyn:/refit.htm");
+  ASSERT_TRUE(IsWindow(window));
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  EXPECT_EQ(Text(PlaceInWindow(host, window)), Text({8, 8, 252, 152}));
+  VYNBASESKIN* skin = SkinOf(window);
+  ASSERT_NE(skin, nullptr);
+  skin->layers[SKINGetFrameLayer(skin)].client.area = RECT{20, 30, 10, 5};
+  EXPECT_EQ(SKINResetWindowRegion(window), 1);
+  EXPECT_EQ(Text(PlaceInWindow(host, window)), Text({20, 30, 250, 155}));
+  const SIZE size = SizeOf(window);
+  EXPECT_EQ(size.cx, 260);
+  EXPECT_EQ(size.cy, 160);
+}
+
+// Only a top-level window with an active skin is fitted: a window that
+// keeps the system frame, a child window and a dead one are left alone.
+TEST_F(WindowSkinClassTest, OnlySkinnedTopLevelWindowsAreFitted) {
+  HWND plain = Make("", "vyn:/fit-plain.htm");
+  ASSERT_TRUE(IsWindow(plain));
+  HWND host = GetDlgItem(plain, kContainerHostControlId);
+  SkinPointer inactive;
+  VYNGetWindowParam(plain, &inactive);
+  MoveWindow(host, 1, 2, 10, 10, FALSE);
+  EXPECT_EQ(VYNWindowFitToParentSkin(plain, inactive), 0);
+  EXPECT_EQ(Text(PlaceInWindow(host, plain)), Text({1, 2, 11, 12}));
+
+  const std::string name = FreshClass("fit-child");
+  ASSERT_EQ(LoadClasses(nullptr, FrameClass(name, "public", "6020A0")), 1);
+  HWND skinned = Make(name, "vyn:/fit-child.htm");
+  SkinPointer skin;
+  VYNGetWindowParam(skinned, &skin);
+  ASSERT_FALSE(SkinIsInactive(skin.Get()));
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 30, 20, skinned, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(VYNWindowFitToParentSkin(child, skin), 0);
+  EXPECT_EQ(Text(PlaceInWindow(child, skinned)), Text({0, 0, 30, 20}));
+  DestroyWindow(child);
+  EXPECT_EQ(VYNWindowFitToParentSkin(child, skin), 0);
+  EXPECT_EQ(SKINResetWindowRegion(child), 0);
 }
 
 }  // namespace
