@@ -149,6 +149,33 @@ TEST_F(ProgramServersTest, WebSocketAnswerToAMessageSentWithTheCloseGoesOutWhole
   EXPECT_NE(log.find("[PAGE] message 0 of 16777216 characters"), std::string::npos) << log;
 }
 
+// A client that sends its frames without an opening handshake reaches the
+// page's OnMessage and gets the page's answer; one whose first bytes are
+// neither a request head nor a frame (an HTTP request of another method) is
+// answered with a close frame whose reason is "Goodbye..." and is closed.
+TEST_F(ProgramServersTest, WebSocketClientWithoutAHandshake) {
+  const char status[2] = {char(1000 >> 8), char(1000 & 0xFF)};
+  std::string out = ws_test::SendAndReadToEnd(
+      wsPort_, wsEncodeFrame(kWsOpText, "sem aperto", 10, true, 0x1F2E3D4C) +
+                   wsEncodeFrame(kWsOpClose, status, 2, true, 0x01020304),
+      kRunTimeoutMs);
+  std::vector<wsFrame> frames = ws_test::FramesOf(out);
+  ASSERT_EQ(frames.size(), 2u) << out;
+  EXPECT_EQ(frames[0].opcode, kWsOpText);
+  EXPECT_EQ(frames[0].payload, "sem aperto");
+  EXPECT_EQ(ws_test::CloseStatusOf(frames[1]), 1000);
+  const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] message 0 of 10 characters"), std::string::npos) << log;
+
+  out = ws_test::SendAndReadToEnd(wsPort_, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
+                                  kRunTimeoutMs);
+  frames = ws_test::FramesOf(out);
+  ASSERT_EQ(frames.size(), 1u) << out;
+  EXPECT_EQ(frames[0].opcode, kWsOpClose);
+  EXPECT_EQ(ws_test::CloseStatusOf(frames[0]), 1002);
+  EXPECT_EQ(ws_test::CloseReasonOf(frames[0]), "Goodbye...");
+}
+
 // A body that a client sends in chunks reaches the page joined, without the
 // chunk lines: node's http client (write() for each part, then end()) and
 // curl with a chunked upload.
