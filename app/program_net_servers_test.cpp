@@ -149,6 +149,33 @@ TEST_F(ProgramServersTest, WebSocketAnswerToAMessageSentWithTheCloseGoesOutWhole
   EXPECT_NE(log.find("[PAGE] message 0 of 16777216 characters"), std::string::npos) << log;
 }
 
+// A client that sends its frames without an opening handshake reaches the
+// page's OnMessage and gets the page's answer; one whose first bytes are
+// neither a request head nor a frame (an HTTP request of another method) is
+// answered with a close frame whose reason is "Goodbye..." and is closed.
+TEST_F(ProgramServersTest, WebSocketClientWithoutAHandshake) {
+  const char status[2] = {char(1000 >> 8), char(1000 & 0xFF)};
+  std::string out = ws_test::SendAndReadToEnd(
+      wsPort_, wsEncodeFrame(kWsOpText, "sem aperto", 10, true, 0x1F2E3D4C) +
+                   wsEncodeFrame(kWsOpClose, status, 2, true, 0x01020304),
+      kRunTimeoutMs);
+  std::vector<wsFrame> frames = ws_test::FramesOf(out);
+  ASSERT_EQ(frames.size(), 2u) << out;
+  EXPECT_EQ(frames[0].opcode, kWsOpText);
+  EXPECT_EQ(frames[0].payload, "sem aperto");
+  EXPECT_EQ(ws_test::CloseStatusOf(frames[1]), 1000);
+  const std::string log = program_run::ReadBytes(log_);
+  EXPECT_NE(log.find("[PAGE] message 0 of 10 characters"), std::string::npos) << log;
+
+  out = ws_test::SendAndReadToEnd(wsPort_, "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
+                                  kRunTimeoutMs);
+  frames = ws_test::FramesOf(out);
+  ASSERT_EQ(frames.size(), 1u) << out;
+  EXPECT_EQ(frames[0].opcode, kWsOpClose);
+  EXPECT_EQ(ws_test::CloseStatusOf(frames[0]), 1002);
+  EXPECT_EQ(ws_test::CloseReasonOf(frames[0]), "Goodbye...");
+}
+
 // A body that a client sends in chunks reaches the page joined, without the
 // chunk lines: node's http client (write() for each part, then end()) and
 // curl with a chunked upload.
@@ -195,6 +222,79 @@ TEST_F(ProgramServersTest, HttpServerNamesTheApplication) {
   ASSERT_TRUE(host_tools::RunHostShell("curl -sS -D - -o /dev/null '" + url + "' 2>&1 | tr -d '\\r'", &head));
   EXPECT_NE(head.find("HTTP/1.1 200 OK\n"), std::string::npos) << head;
   EXPECT_NE(head.find("\nServer:Servers 2.5.1\n"), std::string::npos) << head;
+}
+
+// Server objects made by a page opened in a window of its own, and used by
+// the page that opened it: once that window (the objects' page and its
+// container) is gone, every method answers 2; Send, Broadcast, PushEvent
+// and StartListener do nothing, Stop and StopListener still stop the
+// servers, which no page could stop otherwise.
+TEST(ProgramServerObjectsTest, MethodsAnswer2OnceTheirPagesContainerIsGone) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  const int wsPort = FreeTcpPort();
+  const int httpPort = FreeTcpPort();
+  ASSERT_NE(0, wsPort);
+  ASSERT_NE(0, httpPort);
+  ScratchFolder folder("serversgone");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Gone\r\n\tid: 64\r\n");
+  program_run::WriteBytes(folder / "child.htm",
+                          "<html><head><title>Servidores</title><script type=\"text/javascript\">\r\n"
+                          "function VYNOnMakeWebSocket() { return new VYNWebSocketServer(" +
+                              std::to_string(wsPort) + "); }\r\n"
+                          "function VYNOnMakeHttp() {\r\n"
+                          "  var http = new VYNHTTPServer(" + std::to_string(httpPort) + ");\r\n"
+                          "  http.StartListener();\r\n"
+                          "  return http;\r\n"
+                          "}\r\n"
+                          "</script></head><body>servidores</body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Gone</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, child = null, told = false, ws = null, http = null;\r\n"
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "function say(t) { x.VYNLog('[GONE] ' + t); }\r\n"
+      "function methods() {\r\n"
+      "  return [ws.Send(0, 'a'), ws.Broadcast('a'), http.PushEvent('news', 'text')].join(' ');\r\n"
+      "}\r\n"
+      "function VYNOnOpenedContainerReady(container, values) { ready(); }\r\n"
+      "function VYNOnChildContainerReady(container, values) { ready(); }\r\n"
+      "function ready() {\r\n"
+      "  if (told) return;\r\n"
+      "  told = true;\r\n"
+      "  ws = list(x.VYNQueueAPC(child, 'sync:VYNOnMakeWebSocket', '', 0, '', []))[1];\r\n"
+      "  http = list(x.VYNQueueAPC(child, 'sync:VYNOnMakeHttp', '', 0, '', []))[1];\r\n"
+      "  say('made ' + typeof ws + ' ' + typeof http);\r\n"
+      "  say('while ' + methods());\r\n"
+      "  say('closed ' + x.VYNCloseWindow(child, 0, 0));\r\n"
+      "  x.VYNWaitWindowToClose(child);\r\n"
+      "  say('after ' + methods() + ' ' + http.StartListener() + ' ' + ws.Stop() + ' ' + http.StopListener());\r\n"
+      "}\r\n"
+      "setTimeout(function () {\r\n"
+      "  child = list(x.VYNNewWindow(null, " +
+          program_run::Literal(folder / "child.htm") +
+          ", 'Servidores', 40, 50, 320, 240, 99, '', 'servidores', '', 0, ''))[1];\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[GONE] after", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[GONE] made object object"), std::string::npos) << text;
+  EXPECT_NE(text.find("[GONE] while 0 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[GONE] after 2 2 2 2 2 2"), std::string::npos) << text;
+  // Both servers were stopped: nothing listens on their ports any more.
+  std::string out;
+  ASSERT_TRUE(host_tools::RunHostShell("curl -s -o /dev/null -w '%{http_code}' 'http://127.0.0.1:" +
+                                           std::to_string(httpPort) + "/' 2>&1",
+                                       &out));
+  EXPECT_EQ(out, "000");
+  ScopedSocket ws(net_test::ConnectLoopback(wsPort));
+  EXPECT_FALSE(ws);
+  program_run::CloseAndExpectZero(&program);
+  WSACleanup();
 }
 
 // A page's VYNHTTP object against a server of the host: a scratch folder

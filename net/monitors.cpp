@@ -356,23 +356,33 @@ DWORD WINAPI HostMonitorThread(void* parameter) {
       host = record->hosts[record->hostIndex];
     }
     last = Functions().ping(host.c_str(), record->payload, record->echoTimeout);
+    if (last < 0) {
+      // An echo that failed is logged with the failures counted before it,
+      // at the first, whenever the retries left are a multiple of ten and
+      // at the last before the host is checked again.
+      const DWORD error = GetLastError();
+      LONG left, count;
+      {
+        SectionLock lock(record->lock);
+        left = record->retriesLeft;
+        count = record->retryCount;
+      }
+      if (left == 1 || left % 10 == 0 || left == count) {
+        LogPrintf("NetworkConnectionMonitor - IcmpSendEcho Error: %lu to host \"%s\" - Retry: %ld", error,
+                  host.c_str(), count - left);
+      }
+    }
     if (record->Stopping()) break;
     DWORD flags = GetNetworkTestFlags();
     if (flags & (kNetworkTestEchoFails | kNetworkTestConnectionLost)) last = -1;
     if (last < 0) {
       bool ensure;
-      LONG retry;
       {
         SectionLock lock(record->lock);
         record->retriesLeft = (flags & kNetworkTestConnectionLost) ? 0 : record->retriesLeft - 1;
         if (record->retriesLeft < 0) record->retriesLeft = 0;
         ensure = record->retriesLeft == 0;
-        retry = record->retryCount - record->retriesLeft;
         record->hostIndex++;
-      }
-      if (retry == 1 || retry % 10 == 0 || ensure) {
-        LogPrintf("NetworkConnectionMonitor - IcmpSendEcho Error: %lu to host \"%s\" - Retry: %ld", GetLastError(),
-                  host.c_str(), retry);
       }
       if (ensure) HostMonitorEnsure(record, false);
     } else {

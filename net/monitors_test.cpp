@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "runtime/process_log_capture_test_util.h"
 #include "runtime/variant_helpers.h"
 #include "net/loopback_test_util.h"
 #include "net/script_call_test_util.h"
@@ -193,6 +195,56 @@ TEST_F(MonitorTest, TestFlagForcesTheConnectionLost) {
   EXPECT_EQ(0, g_seen.reports);  // one host, no quality reports
   EXPECT_EQ(0, Method(monitor, L"Finalize"));
   EXPECT_TRUE(Eventually([&] { return !MonitorThreadRunning(monitor); }, 5000));
+  monitor->Release();
+  classObject->Release();
+}
+
+// The numbers of the loop's "- Retry: N" lines in the log text, in order.
+std::vector<int> RetryNumbers(const std::string& log, const std::string& host) {
+  std::vector<int> numbers;
+  const std::string mark = "NetworkConnectionMonitor - IcmpSendEcho Error: ";
+  const std::string tail = " to host \"" + host + "\" - Retry: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t retry = line.find(tail);
+    if (retry != std::string::npos) numbers.push_back(std::atoi(line.c_str() + retry + tail.size()));
+  }
+  return numbers;
+}
+
+// A host that never answers: the loop logs its failed echoes with the
+// failures counted before each, at the first of a row, where the retries
+// left are a multiple of ten and at the last one before the host is
+// checked again: with a retry count of 12, "Retry: 0", "Retry: 2" and
+// "Retry: 11"; after the check that follows the row starts again at 0.
+TEST_F(MonitorTest, FailedEchoesAreLoggedWithTheFailuresBeforeThem) {
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
+  HRESULT hr;
+  // host, interval, echo time-out, sample count, retry count, reference time, payload
+  CVYNDispatchEx* monitor = Construct(
+      classObject, {Text(L"down.test"), Long(5), Long(100), Long(4), Long(12), Long(100), Text(L"data")}, &hr);
+  ASSERT_NE(nullptr, monitor);
+  ProcessLogCapture log("host-monitor-retries");
+  ASSERT_TRUE(log.opened());
+  g_pings = 0;
+  EXPECT_EQ(2, Method(monitor, L"Start"));
+  // The first check's three echoes, the loop's twelve and the first of the
+  // next row.
+  EXPECT_TRUE(Eventually([] { return g_pings >= 3 + 12 + 1; }, 60000));
+  EXPECT_EQ(0, Method(monitor, L"Finalize"));
+  EXPECT_TRUE(Eventually([&] { return !MonitorThreadRunning(monitor); }, 60000));
+  const std::string text = log.Text();
+  const std::vector<int> numbers = RetryNumbers(text, "down.test");
+  ASSERT_GE(numbers.size(), 4u) << text;
+  EXPECT_EQ(numbers[0], 0);
+  EXPECT_EQ(numbers[1], 2);
+  EXPECT_EQ(numbers[2], 11);
+  EXPECT_EQ(numbers[3], 0);
   monitor->Release();
   classObject->Release();
 }

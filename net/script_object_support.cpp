@@ -8,6 +8,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "script/script_args.h"
+#include "ui/window_object.h"
 
 namespace net_script {
 
@@ -99,6 +100,12 @@ LONG FireCookieFunction(CVYNDispatchEx* object, DWORD cookie, std::initializer_l
   const LONG value = answer.vt == VT_BOOL ? (answer.boolVal ? 8193 : 0) : VariantToInt(&answer);
   VariantClear(&answer);
   return value;
+}
+
+bool PageContainerPresent(CVYNDispatchEx* object) {
+  ContainerPointer container;
+  if (object) VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+  return container.IsSet();
 }
 
 CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject) {

@@ -38,6 +38,11 @@ LONG Fire(CVYNDispatchEx* object, const wchar_t* name, DWORD flags, std::initial
 // page's answer as a number (a true answer counts as VYNACTION_CONTINUE,
 // 8193); -1 without a cookie.
 LONG FireCookieFunction(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values);
+// Whether the page that owns the object still has its container: the
+// container window of the owner (the window the page's classes were
+// registered for) carries it until the window is destroyed. A server
+// object's methods answer 2 once it is gone.
+bool PageContainerPresent(CVYNDispatchEx* object);
 // A new object of the class object's kind (name, owner, resolver, callback,
 // flags 0x10001); its registration pass has made its record.
 CVYNDispatchEx* NewObjectOfClass(CVYNDispatchEx* classObject);

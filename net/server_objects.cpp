@@ -443,17 +443,27 @@ HRESULT HTTPServerObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   HttpServerRecord* record = HttpRecordOf(object);
   if (!record) return DISP_E_MEMBERNOTFOUND;
+  // Once the page's container is gone every method answers 2 and does
+  // nothing, but for the stop: a listener that outlived its page is still
+  // closed, since nothing else could close it.
   switch (member) {
     case kHttpServerStartListener:
       if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
-      SetNumber(result, HttpStartListener(object, record));
+      SetNumber(result, PageContainerPresent(object) ? HttpStartListener(object, record) : 2);
       return S_OK;
-    case kHttpServerStopListener:
+    case kHttpServerStopListener: {
       if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
-      SetNumber(result, HttpStopListener(record));
+      const bool present = PageContainerPresent(object);
+      const LONG stopped = HttpStopListener(record);
+      SetNumber(result, present ? stopped : 2);
       return S_OK;
+    }
     case kHttpServerPushEvent: {
       if (ArgumentCount(params) != 2) return DISP_E_BADPARAMCOUNT;
+      if (!PageContainerPresent(object)) {
+        SetNumber(result, 2);
+        return S_OK;
+      }
       std::string name = AnsiArgument(params, 0);
       std::string text = AnsiArgument(params, 1);
       // Kept even before the listener starts, for the first listener.
@@ -512,18 +522,26 @@ HRESULT WebSocketServerDispatch(CVYNDispatchEx* object, DISPID member, LCID loca
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   WebSocketBox* box = WsBoxOf(object);
   if (!box) return DISP_E_MEMBERNOTFOUND;
+  // Once the page's container is gone every method answers 2 and sends
+  // nothing, but Stop still stops the server: one that outlived its page
+  // (holding its object and its port) could be stopped no other way.
   switch (member) {
-    case kWsServerStop:
+    case kWsServerStop: {
       if (ArgumentCount(params) != 0) return DISP_E_BADPARAMCOUNT;
-      SetNumber(result, (*box)->Stop());
+      const bool present = PageContainerPresent(object);
+      const LONG stopped = (*box)->Stop();
+      SetNumber(result, present ? stopped : 2);
       return S_OK;
+    }
     case kWsServerBroadcast:
       if (ArgumentCount(params) != 1) return DISP_E_BADPARAMCOUNT;
-      SetNumber(result, (*box)->Broadcast(AnsiArgument(params, 0)));
+      SetNumber(result, PageContainerPresent(object) ? (*box)->Broadcast(AnsiArgument(params, 0)) : 2);
       return S_OK;
     case kWsServerSend:
       if (ArgumentCount(params) != 2) return DISP_E_BADPARAMCOUNT;
-      SetNumber(result, (*box)->Send(VariantToInt(Argument(params, 0)), AnsiArgument(params, 1)));
+      SetNumber(result, PageContainerPresent(object)
+                            ? (*box)->Send(VariantToInt(Argument(params, 0)), AnsiArgument(params, 1))
+                            : 2);
       return S_OK;
     default:
       return DISP_E_MEMBERNOTFOUND;

@@ -19,6 +19,10 @@
 // holds a reference on its object, so it outlives the page's last reference
 // until StopListener or Stop.
 //
+// Once the container of the object's page is gone (its window destroyed)
+// the methods answer 2 and do nothing, but StopListener and Stop, which
+// still stop the server: nothing else could.
+//
 // Start-up installs the class callbacks once with InstallServerScriptClasses
 // (from the start-up file in app/), before the first page registers its
 // classes.

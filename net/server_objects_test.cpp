@@ -12,6 +12,7 @@
 #include "script/return_object.h"
 #include "script/script_args.h"
 #include "net/script_call_test_util.h"
+#include "net/ws_raw_client_test_util.h"
 #include "script/script_test_support.h"
 #include "testing/test_paths.h"
 
@@ -348,6 +349,86 @@ TEST_F(ServerObjectsTest, WebSocketServerObjectAnswersBinaryMessagesWithBytes) {
   VARIANT result;
   ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
   server->Release();
+}
+
+// Once the page's container is gone (its window destroyed) the WebSocket
+// server object's methods answer 2: Send and Broadcast send nothing, and
+// Stop still stops the server, which would otherwise run on with nobody to
+// stop it.
+TEST_F(ServerObjectsTest, WebSocketMethodsAnswer2OnceThePageContainerIsGone) {
+  WebSocketPage page;
+  int port = 0;
+  CVYNDispatchEx* server = page.Start(OnMessageHandler, &port);
+  ASSERT_NE(nullptr, server);
+  ASSERT_GT(port, 0);
+  ScopedSocket client = ws_test::OpenClient(port);
+  ASSERT_TRUE(client);
+  VARIANT result, text;
+  MakeVariantWideString(L"while the page lives", &text);
+  ASSERT_EQ(S_OK, Call(server, L"Send", DISPATCH_METHOD, {Long(0), text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  VariantClear(&text);
+
+  page.page.Close();
+  MakeVariantWideString(L"after the page", &text);
+  ASSERT_EQ(S_OK, Call(server, L"Send", DISPATCH_METHOD, {Long(0), text}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  ASSERT_EQ(S_OK, Call(server, L"Broadcast", DISPATCH_METHOD, {text}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  VariantClear(&text);
+  ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  // The client hears the message sent while the page lived, then the
+  // server's close as it stops; nothing of what came after.
+  std::vector<wsFrame> frames = ws_test::FramesOf(ws_test::ReadToEnd(client.get()));
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].payload, "while the page lives");
+  EXPECT_EQ(ws_test::CloseStatusOf(frames[1]), kWsCloseGoingAway);
+  EXPECT_TRUE(net_test::Eventually([&] { return ServerObjectPort(server) == 0; }));
+  server->Release();
+}
+
+// The same for the HTTP server object: PushEvent and StartListener answer 2
+// and do nothing, StopListener answers 2 and closes the listener.
+TEST_F(ServerObjectsTest, HttpMethodsAnswer2OnceThePageContainerIsGone) {
+  PageThread page;
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHTTPServer", page.Window(), VYNHTTPServerGetDispID, HTTPServerObjectDispatch, 0x10001);
+  HRESULT hr;
+  CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, server);
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(server, L"StartListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  const int port = ServerObjectPort(server);
+  ASSERT_GT(port, 0);
+  VARIANT name, text;
+  MakeVariantWideString(L"news", &name);
+  MakeVariantWideString(L"it happened", &text);
+  ASSERT_EQ(S_OK, Call(server, L"PushEvent", DISPATCH_METHOD, {name, text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+
+  page.Close();
+  ASSERT_EQ(S_OK, Call(server, L"PushEvent", DISPATCH_METHOD, {name, text}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  VariantClear(&name);
+  VariantClear(&text);
+  ASSERT_EQ(S_OK, Call(server, L"StartListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  ASSERT_EQ(S_OK, Call(server, L"StopListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  EXPECT_EQ(0, ServerObjectPort(server));
+  EXPECT_EQ("000", Curl("-o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/"));
+
+  // A server made after its page's container went never listens.
+  CVYNDispatchEx* late = Construct(classObject, {Long(0)}, &hr);
+  ASSERT_NE(nullptr, late);
+  ASSERT_EQ(S_OK, Call(late, L"StartListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(2, VariantToInt(&result));
+  EXPECT_EQ(0, ServerObjectPort(late));
+  late->Release();
+  server->Release();
+  classObject->Release();
 }
 
 }  // namespace

@@ -62,6 +62,21 @@ inline int CloseStatusOf(const wsFrame& frame) {
   return (uint8_t(frame.payload[0]) << 8) | uint8_t(frame.payload[1]);
 }
 
+// The reason a close frame carries after its status code ("" when none).
+inline std::string CloseReasonOf(const wsFrame& frame) {
+  return frame.opcode == kWsOpClose && frame.payload.size() >= 2 ? frame.payload.substr(2) : std::string();
+}
+
+// Connects (without a handshake), sends the bytes, ends its sending side and
+// reads what the server sends until it closes.
+inline std::string SendAndReadToEnd(int port, const std::string& bytes, DWORD silenceMs = 10000) {
+  ScopedSocket s(net_test::ConnectLoopback(port));
+  if (!s) return "no connection";
+  if (send(s.get(), bytes.data(), int(bytes.size()), 0) != int(bytes.size())) return "send failed";
+  shutdown(s.get(), SD_SEND);
+  return ReadToEnd(s.get(), silenceMs);
+}
+
 // A payload of the size whose bytes tell where they lie (text: letters and
 // digits; binary: every byte value).
 inline std::string PatternPayload(int opcode, size_t size) {

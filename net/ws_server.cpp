@@ -36,6 +36,12 @@ bool SetNonBlocking(SOCKET s) {
 // Ticks since a stamp, safe across the wrap of GetTickCount.
 DWORD Since(DWORD stamp) { return GetTickCount() - stamp; }
 
+// The reason of the close frame that answers bytes no frame can begin with.
+constexpr char kWsGoodbye[] = "Goodbye...";
+
+// A client's first bytes that open a request head (an opening handshake).
+bool StartsHandshake(std::string_view bytes) { return bytes.compare(0, 3, "GET") == 0; }
+
 }  // namespace
 
 void wsServer::trace(const char* kind, int id, const std::string& text) {
@@ -254,11 +260,15 @@ void wsServer::serviceClients() {
       // stops taking what is queued (or never closes) is let go once the
       // linger time passes without progress, or the idle time-out in all.
       if (drained && peerClosed(client)) {
-        disconnect(id, client.peerAskedClose ? "asked to close connection" : "closed");
+        disconnect(id, client.closeReason            ? client.closeReason
+                       : client.peerAskedClose ? "asked to close connection"
+                                               : "closed");
       } else if (stalled >= limits_.closeLingerMs ||
                  (limits_.idleTimeoutMs > limits_.closeLingerMs &&
                   Since(client.closingSince) >= limits_.idleTimeoutMs)) {
-        disconnect(id, drained ? "peer did not close in time" : "close not drained in time");
+        disconnect(id, client.closeReason ? client.closeReason
+                       : drained          ? "peer did not close in time"
+                                          : "close not drained in time");
       }
       continue;
     }
@@ -450,8 +460,15 @@ void wsServer::readClient(int id) {
 
 bool wsServer::handleInput(int id) {
   Client& client = clients_[id];
+  std::string_view pending(client.input.data() + client.inputStart, client.inputEnd - client.inputStart);
+  if (!client.open && !StartsHandshake(pending)) {
+    // The first bytes of a request head may come alone; anything else is
+    // a frame (or what must be refused as one).
+    if (pending.size() < 3 && std::string_view("GET").substr(0, pending.size()) == pending) return true;
+    SectionLock lock(lock_);
+    client.open = true;
+  }
   if (!client.open) {
-    std::string_view pending(client.input.data() + client.inputStart, client.inputEnd - client.inputStart);
     size_t end = pending.find("\r\n\r\n");
     if (end == std::string::npos || end + 4 > kWsMaxHandshakeSize) {
       if (end == std::string::npos && pending.size() <= kWsMaxHandshakeSize) {
@@ -495,9 +512,13 @@ bool wsServer::handleInput(int id) {
   while (client.inputStart < client.inputEnd) {
     char* data = &client.input[client.inputStart];
     wsFrame frame = wsDecodeFrameHeader(data, client.inputEnd - client.inputStart, maxMessage_);
+    if (frame.error == kWsCloseTooBig) {
+      fail(id, kWsCloseTooBig, "message too big");
+      return false;
+    }
     if (frame.error) {
       trace("MESSAGE", id, "sent invalid hybi10 data!");
-      fail(id, frame.error, frame.error == kWsCloseTooBig ? "message too big" : "invalid data");
+      fail(id, frame.error, kWsGoodbye, "invalid hybi10 data");
       return false;
     }
     if (frame.size == 0) {
@@ -628,10 +649,10 @@ void wsServer::disconnect(int id, const char* reason) {
   if (hook_) hook_->OnDisconnect(id);
 }
 
-void wsServer::fail(int id, int status, const char* reason) {
+void wsServer::fail(int id, int status, const char* text, const char* disconnectReason) {
   Client& client = clients_[id];
   if (!client.open) {
-    disconnect(id, reason);
+    disconnect(id, disconnectReason ? disconnectReason : text);
     return;
   }
   {
@@ -639,10 +660,11 @@ void wsServer::fail(int id, int status, const char* reason) {
     if (client.closingSince) return;
     // Beyond the bound: the close frame must get out even to a client
     // that is over it.
-    queueBytes(id, wsEncodeCloseFrame(status, reason), false);
+    queueBytes(id, wsEncodeCloseFrame(status, text), false);
+    client.closeReason = disconnectReason;
     beginClosing(id);
   }
-  trace("MESSAGE", id, "closing with " + std::to_string(status) + ": " + reason);
+  trace("MESSAGE", id, "closing with " + std::to_string(status) + ": " + text);
   if (hook_) hook_->OnClosing(id, status);
 }
 

@@ -12,6 +12,13 @@
 // client whose queue passes its bound (it stopped reading) is closed with
 // 1008, so one slow reader never holds up the others.
 //
+// A connection whose first bytes are "GET" is an opening handshake; one that
+// begins with anything else speaks frames from the start, without a
+// handshake (and without OnConnect): its messages reach the hook and it is
+// sent to as any other. Bytes a frame cannot begin with (an opcode that is
+// not known, reserved bits) are answered, there as after a handshake, with
+// a close frame whose reason is "Goodbye...", and the client is closed.
+//
 // Time limits: a connection that has not completed its handshake within the
 // handshake time-out is closed; an open connection that has sent nothing for
 // half the idle time-out is pinged, and closed (1001) when it stays silent
@@ -142,7 +149,9 @@ class wsServer : public wsServerInterface {
  private:
   struct Client {
     SOCKET socket = INVALID_SOCKET;
-    bool open = false;       // handshake completed
+    // Frames are read and sent: the handshake completed, or the client's
+    // first bytes were not a request head (it speaks frames from the start).
+    bool open = false;
     // Bytes received are input[inputStart, inputEnd); the room after
     // inputEnd takes the next receive, so the buffer is not cleared or moved
     // for every read.
@@ -169,6 +178,9 @@ class wsServer : public wsServerInterface {
     // loses the rest.
     DWORD closingProgress = 0;
     bool peerAskedClose = false;  // closing because the peer's close frame came
+    // Closing: the reason the disconnect names once the client is closed
+    // (null: one that tells how the close ended).
+    const char* closeReason = nullptr;
     bool finSent = false;    // closing: the close frame is out and the sending side shut
     DWORD accepted = 0;      // tick of the accept
     DWORD lastHeard = 0;     // tick of the last bytes received
@@ -188,8 +200,10 @@ class wsServer : public wsServerInterface {
   // Room for at least want bytes after the client's input.
   void makeInputRoom(Client& client, size_t want);
   void disconnect(int id, const char* reason);
-  // Queues a close frame with the status and lets the client drain it.
-  void fail(int id, int status, const char* reason);
+  // Queues a close frame with the status and the text and lets the client
+  // drain it; the disconnect that follows names disconnectReason when given.
+  // A client still in its handshake is closed at once.
+  void fail(int id, int status, const char* text, const char* disconnectReason = nullptr);
   // Under the lock, the close frame queued: no more reading from the client;
   // the loop closes it once what is queued is out (or it stops taking it).
   void beginClosing(int id);

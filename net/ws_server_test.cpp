@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,10 +235,12 @@ TEST_F(WsServerTest, StopWithClientsConnectedClosesThemAndEndsTheLoop) {
 
 
 
+using ws_test::CloseReasonOf;
 using ws_test::CloseStatusOf;
 using ws_test::FramesOf;
 using ws_test::OpenClient;
 using ws_test::ReadToEnd;
+using ws_test::SendAndReadToEnd;
 
 // A full table still answers: while the connections in it are young, a
 // newcomer gets 503 and is closed.
@@ -559,18 +566,21 @@ TEST_F(WsServerTest, ClientThatStopsReadingAfterItsCloseIsLetGoAfterTheLinger) {
   EXPECT_EQ(frames[0].payload, "welcome");
 }
 
-// Frames a client may not send close the connection with the status named.
+// Frames a client may not send close the connection with the status named;
+// bytes no frame can begin with (a reserved opcode) are answered with the
+// reason "Goodbye...".
 TEST_F(WsServerTest, BadFramesCloseWithTheirStatus) {
   struct Case {
     std::string frame;
     int status;
+    bool goodbye;
   } cases[] = {
-      {wsEncodeFrame(3, "x", 1, true, 0x01020304), kWsCloseProtocolError},   // reserved data opcode
-      {wsEncodeFrame(11, "", 0, true, 0x01020304), kWsCloseProtocolError},   // reserved control opcode
-      {wsEncodeFrame(kWsOpClose, "\x03\xE8\xC3\x28", 4, true, 0x01020304), kWsCloseInvalidData},
-      {wsEncodeFrame(kWsOpClose, "\x03\xEC", 2, true, 0x01020304), kWsCloseProtocolError},  // 1004
-      {wsEncodeFrame(kWsOpText, "\xFF", 1, true, 0x01020304), kWsCloseInvalidData},
-      {wsEncodeFrame(kWsOpClose, "\x0F\xA1ok", 4, true, 0x01020304), 4001},
+      {wsEncodeFrame(3, "x", 1, true, 0x01020304), kWsCloseProtocolError, true},   // reserved data opcode
+      {wsEncodeFrame(11, "", 0, true, 0x01020304), kWsCloseProtocolError, true},   // reserved control opcode
+      {wsEncodeFrame(kWsOpClose, "\x03\xE8\xC3\x28", 4, true, 0x01020304), kWsCloseInvalidData, false},
+      {wsEncodeFrame(kWsOpClose, "\x03\xEC", 2, true, 0x01020304), kWsCloseProtocolError, false},  // 1004
+      {wsEncodeFrame(kWsOpText, "\xFF", 1, true, 0x01020304), kWsCloseInvalidData, false},
+      {wsEncodeFrame(kWsOpClose, "\x0F\xA1ok", 4, true, 0x01020304), 4001, false},
   };
   Start();
   for (const Case& c : cases) {
@@ -580,18 +590,130 @@ TEST_F(WsServerTest, BadFramesCloseWithTheirStatus) {
     std::vector<wsFrame> frames = FramesOf(ReadToEnd(s.get()));
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(CloseStatusOf(frames.back()), c.status);
+    EXPECT_EQ(CloseReasonOf(frames.back()) == "Goodbye...", c.goodbye) << CloseReasonOf(frames.back());
   }
 }
 
-TEST_F(WsServerTest, RequestThatIsNeitherHandshakeNorFrameIsRefused) {
+// What the process writes to its standard output while the object lives
+// (the server's trace): the output goes to a file meanwhile. Text() puts the
+// output back and answers what was written.
+class StandardOutputCapture {
+ public:
+  StandardOutputCapture() {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof(folder), folder);
+    path_ = std::string(folder) + "vyncc-ws-trace-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::fflush(stdout);
+    saved_ = _dup(_fileno(stdout));
+    int file = _open(path_.c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (saved_ >= 0 && file >= 0) _dup2(file, _fileno(stdout));
+    if (file >= 0) _close(file);
+  }
+  ~StandardOutputCapture() { Text(); }
+  std::string Text() {
+    if (saved_ >= 0) {
+      std::fflush(stdout);
+      _dup2(saved_, _fileno(stdout));
+      _close(saved_);
+      saved_ = -1;
+      host_tools::ReadWholeFile(path_, &text_);
+      DeleteFileA(path_.c_str());
+    }
+    return text_;
+  }
+
+ private:
+  std::string path_;
+  std::string text_;
+  int saved_ = -1;
+};
+
+// A client whose first bytes are neither "GET" nor a frame with a known
+// opcode (an HTTP request of another method, a reserved opcode, reserved
+// bits) is answered with a close frame whose reason is "Goodbye..." and is
+// disconnected, with the trace "sent invalid hybi10 data!" and the reason
+// "invalid hybi10 data"; the hook hears of no connect and no message.
+TEST_F(WsServerTest, FirstBytesThatAreNeitherHandshakeNorFrameAreAnsweredGoodbye) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "\x83\x00 this is not HTTP\r\n\r\n"s,                 // reserved opcode 3
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",  // 'P': reserved bits
+      "GEX / HTTP/1.1\r\n\r\n",                              // 'G': opcode 7
+      wsEncodeFrame(12, "", 0, true, 0x01020304),             // reserved control opcode
+  };
   Start();
+  StandardOutputCapture output;
+  int disconnects = 0;
+  std::vector<std::string> answers;
+  for (const std::string& bytes : cases) {
+    answers.push_back(SendAndReadToEnd(server_->boundPort(), bytes));
+    ++disconnects;
+    if (!Eventually([&] { return hook_.Count("disconnect") == disconnects; })) break;
+  }
+  const std::string trace = output.Text();
+  ASSERT_EQ(answers.size(), std::size(cases));
+  for (size_t i = 0; i < answers.size(); i++) {
+    SCOPED_TRACE(i);
+    std::vector<wsFrame> frames = FramesOf(answers[i]);
+    ASSERT_EQ(frames.size(), 1u) << answers[i];
+    EXPECT_EQ(frames[0].opcode, kWsOpClose);
+    EXPECT_EQ(CloseStatusOf(frames[0]), kWsCloseProtocolError);
+    EXPECT_EQ(CloseReasonOf(frames[0]), "Goodbye...");
+  }
+  EXPECT_EQ(hook_.Count("disconnect"), int(std::size(cases)));
+  EXPECT_EQ(hook_.Count("connect"), 0);
+  size_t invalid = 0, reasons = 0;
+  for (size_t at = trace.find("] sent invalid hybi10 data!\n"); at != std::string::npos;
+       at = trace.find("] sent invalid hybi10 data!\n", at + 1)) {
+    invalid++;
+  }
+  for (size_t at = trace.find("] disconnected. Reason: invalid hybi10 data\n"); at != std::string::npos;
+       at = trace.find("] disconnected. Reason: invalid hybi10 data\n", at + 1)) {
+    reasons++;
+  }
+  EXPECT_EQ(invalid, std::size(cases)) << trace;
+  EXPECT_EQ(reasons, std::size(cases)) << trace;
+}
+
+// A client that sends frames without a handshake speaks them from the
+// start: its text reaches the hook (without OnConnect) and is answered, its
+// ping gets a pong and its close is echoed. Its frames follow the rules of
+// any other client's: an unmasked one is refused.
+TEST_F(WsServerTest, ClientThatSendsFramesWithoutAHandshakeIsServed) {
+  Start();
+  const char status[2] = {char(1000 >> 8), char(1000 & 0xFF)};
+  std::string out = SendAndReadToEnd(server_->boundPort(), wsEncodeFrame(kWsOpText, "hi", 2, true, 0x01020304) +
+                                                               wsEncodeFrame(kWsOpPing, "abc", 3, true, 0x05060708) +
+                                                               wsEncodeFrame(kWsOpClose, status, 2, true, 0x0A0B0C0D));
+  std::vector<wsFrame> frames = FramesOf(out);
+  ASSERT_EQ(frames.size(), 3u) << out;
+  EXPECT_EQ(frames[0].opcode, kWsOpText);
+  EXPECT_EQ(frames[0].payload, "echo:hi");
+  EXPECT_EQ(frames[1].opcode, kWsOpPong);
+  EXPECT_EQ(frames[1].payload, "abc");
+  EXPECT_EQ(CloseStatusOf(frames[2]), kWsCloseNormal);
+  EXPECT_TRUE(hook_.Has("text hi"));
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+  EXPECT_EQ(hook_.Count("connect"), 0);
+
+  // A first byte alone is waited on: "G" may open a request head.
   ScopedSocket s(ConnectTo(server_->boundPort()));
   ASSERT_TRUE(s);
-  const char junk[] = "\x83\x00 this is not HTTP\r\n\r\n";
-  send(s.get(), junk, int(sizeof(junk) - 1), 0);
-  std::string answer = ReadToEnd(s.get());
-  EXPECT_EQ(answer.compare(0, 32, "HTTP/1.1 405 Method Not Allowed\r"), 0) << answer;
-  EXPECT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 1; }));
+  send(s.get(), "G", 1, 0);
+  // Lets the byte leave alone (the test holds either way: the two parts
+  // together are a handshake too).
+  Sleep(50);
+  const char rest[] = "ET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  send(s.get(), rest, int(sizeof(rest) - 1), 0);
+  EXPECT_TRUE(Eventually([&] { return hook_.Count("connect") == 1; }));
+  s.reset();
+
+  out = SendAndReadToEnd(server_->boundPort(), wsEncodeFrame(kWsOpText, "bare", 4));
+  frames = FramesOf(out);
+  ASSERT_EQ(frames.size(), 1u) << out;
+  EXPECT_EQ(CloseReasonOf(frames[0]), "Goodbye...");
+  EXPECT_FALSE(hook_.Has("text bare"));
 }
 
 TEST_F(WsServerTest, StopFromAnotherThreadBeforeTheLoopRuns) {
