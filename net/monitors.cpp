@@ -280,12 +280,16 @@ DWORD WINAPI NetworkMonitorThread(void* parameter) {
 
 // One check of the current host (three echoes); raises the availability
 // events. 1 when it answered.
+// The host the monitor echoes now; past the end of the list (or at an
+// empty entry) it starts again at the first.
+std::string CurrentMonitorHost(HostMonitorRecord* record) {
+  SectionLock lock(record->lock);
+  if (record->hostIndex >= record->hosts.size() || record->hosts[record->hostIndex].empty()) record->hostIndex = 0;
+  return record->hostIndex < record->hosts.size() ? record->hosts[record->hostIndex] : std::string();
+}
+
 int HostMonitorEnsure(HostMonitorRecord* record, bool quiet) {
-  std::string host;
-  {
-    SectionLock lock(record->lock);
-    if (record->hostIndex < record->hosts.size()) host = record->hosts[record->hostIndex];
-  }
+  const std::string host = CurrentMonitorHost(record);
   bool answered = !host.empty() && PingHostWithRetries(host.c_str(), record->payload) == 1;
   if (!answered && !host.empty()) {
     LogPrintf("NetworkConnectionMonitor - IcmpSendEcho Error: %lu to host \"%s\"", GetLastError(), host.c_str());
@@ -349,12 +353,7 @@ DWORD WINAPI HostMonitorThread(void* parameter) {
   LONG last = -1;
   while (!record->Stopping() && !Ending(1)) {
     DWORD started = GetTickCount();
-    std::string host;
-    {
-      SectionLock lock(record->lock);
-      if (record->hostIndex >= record->hosts.size() || record->hosts[record->hostIndex].empty()) record->hostIndex = 0;
-      host = record->hosts[record->hostIndex];
-    }
+    const std::string host = CurrentMonitorHost(record);
     last = Functions().ping(host.c_str(), record->payload, record->echoTimeout);
     if (last < 0) {
       // An echo that failed is logged with the failures counted before it,
@@ -382,9 +381,11 @@ DWORD WINAPI HostMonitorThread(void* parameter) {
         record->retriesLeft = (flags & kNetworkTestConnectionLost) ? 0 : record->retriesLeft - 1;
         if (record->retriesLeft < 0) record->retriesLeft = 0;
         ensure = record->retriesLeft == 0;
-        record->hostIndex++;
       }
+      // The host that failed the row is checked, then the next one echoed.
       if (ensure) HostMonitorEnsure(record, false);
+      SectionLock lock(record->lock);
+      record->hostIndex++;
     } else {
       bool back = false;
       bool report = false;

@@ -56,8 +56,12 @@ TEST(InternetProbe, NameErrorMeansANameServerAnswered) {
 // The echo stand-in: a fixed round-trip time, or -1 while "down".
 volatile LONG g_roundTrip = 120;
 volatile LONG g_pings = 0;
-LONG FakePing(const char* host, const std::string&, DWORD) {
+// The checks' echoes (one second each) fail while this is set, whatever the
+// loop's (shorter ones) do.
+volatile bool g_checksFail = false;
+LONG FakePing(const char* host, const std::string&, DWORD timeout) {
   InterlockedIncrement(&g_pings);
+  if (g_checksFail && timeout >= 1000) return -1;
   if (std::string(host) != "host.test") return -1;
   return g_roundTrip;
 }
@@ -109,6 +113,7 @@ class MonitorTest : public ::testing::Test {
     SetMonitorSystemFunctions(functions);
     g_seen = Seen();
     g_roundTrip = 120;
+    g_checksFail = false;
     SetNetworkTestFlags(0);
   }
   void TearDown() override {
@@ -157,7 +162,10 @@ TEST_F(MonitorTest, HostMonitorReportsAvailabilityQualityAndLoss) {
   EXPECT_EQ(120, g_seen.lastAverage);
   EXPECT_EQ(4, g_seen.lastLevel);
   EXPECT_EQ(0, Method(monitor, L"Ensure"));
-  // The host stops answering: lost once, after the retries.
+  // The host stops answering: lost once, after the retries. The checks that
+  // follow rows of failures keep failing, so that the loop's echoes find the
+  // host back (a check that finds it switches the quality reports off).
+  g_checksFail = true;
   g_roundTrip = -1;
   EXPECT_TRUE(Eventually([] { return g_seen.unavailable >= 1; }));
   Sleep(300);
@@ -233,9 +241,9 @@ TEST_F(MonitorTest, FailedEchoesAreLoggedWithTheFailuresBeforeThem) {
   ASSERT_TRUE(log.opened());
   g_pings = 0;
   EXPECT_EQ(2, Method(monitor, L"Start"));
-  // The first check's three echoes, the loop's twelve and the first of the
-  // next row.
-  EXPECT_TRUE(Eventually([] { return g_pings >= 3 + 12 + 1; }, 60000));
+  // The first check's three echoes, the loop's twelve, the check's three
+  // and the first of the next row.
+  EXPECT_TRUE(Eventually([] { return g_pings >= 3 + 12 + 3 + 1; }, 60000));
   EXPECT_EQ(0, Method(monitor, L"Finalize"));
   EXPECT_TRUE(Eventually([&] { return !MonitorThreadRunning(monitor); }, 60000));
   const std::string text = log.Text();
@@ -245,6 +253,53 @@ TEST_F(MonitorTest, FailedEchoesAreLoggedWithTheFailuresBeforeThem) {
   EXPECT_EQ(numbers[1], 2);
   EXPECT_EQ(numbers[2], 11);
   EXPECT_EQ(numbers[3], 0);
+  monitor->Release();
+  classObject->Release();
+}
+
+// The loop's echoes (short time-out) fail, the check's (one second each)
+// answer: the host is echoed again by the check that follows a row of
+// failures, also when it is the only host, and the connection is not lost.
+// The first such check with quality reports on reports -1, -1 and switches
+// them off.
+volatile LONG g_checkPings = 0;
+LONG CheckAnsweredPing(const char* host, const std::string&, DWORD timeout) {
+  InterlockedIncrement(&g_pings);
+  if (timeout < 1000) return -1;
+  InterlockedIncrement(&g_checkPings);
+  return std::string(host) == "host.test" ? 40 : -1;
+}
+
+TEST_F(MonitorTest, TheCheckAfterARowOfFailuresEchoesTheOnlyHostAgain) {
+  MonitorSystemFunctions functions;
+  functions.ping = CheckAnsweredPing;
+  SetMonitorSystemFunctions(functions);
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
+  HRESULT hr;
+  // host, interval, echo time-out, sample count, retry count, reference time, payload
+  CVYNDispatchEx* monitor = Construct(
+      classObject, {Text(L"host.test"), Long(5), Long(100), Long(4), Long(3), Long(100), Text(L"data")}, &hr);
+  ASSERT_NE(nullptr, monitor);
+  Handle(monitor, L"OnConnectionAvaliable");
+  Handle(monitor, L"OnConnectionUnavaliable");
+  Handle(monitor, L"OnConnectionQualityReport");
+  g_pings = 0;
+  g_checkPings = 0;
+  EXPECT_EQ(2, Method(monitor, L"Start"));
+  // The start's check, then two rows of three failed echoes, each followed
+  // by a check.
+  EXPECT_TRUE(Eventually([] { return g_checkPings >= 3; }, 60000));
+  EXPECT_EQ(0, Method(monitor, L"Finalize"));
+  EXPECT_TRUE(Eventually([&] { return !MonitorThreadRunning(monitor); }, 60000));
+  EXPECT_EQ(1, g_seen.available);
+  EXPECT_EQ(0, g_seen.unavailable) << "lost without the host being echoed";
+  EXPECT_EQ(1, g_seen.reports);
+  EXPECT_EQ(-1, g_seen.lastAverage);
+  EXPECT_EQ(-1, g_seen.lastLevel);
   monitor->Release();
   classObject->Release();
 }
