@@ -210,12 +210,27 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   LONG buttonSum = 0, buttonCount = 0;
   for (int i = 0; i < 3; ++i) {
     if (!row.labels[i]) continue;
-    const char* label = given[i] && *given[i] ? given[i] : row.labels[i];
-    HWND button = MakeChild(box, "BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, kBoxFirstButtonId + i, label);
+    const char* givenLabel = given[i] && *given[i] ? given[i] : row.labels[i];
+    HWND button = MakeChild(box, "BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, kBoxFirstButtonId + i);
     if (!button) continue;
     SetPropA(button, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+    char* label = StrDuplicate(givenLabel, 4096);
+    ExpandMacrosBounded(label, 4096 + strlen(givenLabel), 0);
+    // A "#messagebox.button" class skins the button: it draws the label,
+    // and its insets are the button's margins. Without one the label keeps
+    // a margin of its own, clear of the system's frame.
+    LONG margin = 16;
+    SkinPointer buttonSkin;
+    if (MenuLoadClassSkin(button, "#messagebox.button", &buttonSkin) && WindowSkinIsActive(buttonSkin)) {
+      buttonSkin->label.text.Assign(label);
+      MessageBoxBindControlSkin(button, buttonSkin);
+      RECT insets = {};
+      if (MessageBoxSkinInsets(buttonSkin, &insets)) margin = insets.left + insets.right;
+    }
     SIZE size = MenuTextMeasure(label, MenuDefaultFontFace(), MenuDefaultFontSize(), 0);
-    buttonWidths[i] = std::max<LONG>(80, size.cx + 16);
+    buttonWidths[i] = std::max<LONG>(80, margin + size.cx);
+    SetWindowTextA(button, label);
+    MemFree(label);
     buttonSum += buttonWidths[i];
     ++buttonCount;
   }
@@ -234,10 +249,7 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   }
   RECT margins = {4, 4, 4, 4};
   LONG minTextWidth = 0;
-  if (skinned) {
-    RECT area = {0, 0, 400, 300};
-    if (WindowSkinClientArea(skin, &area, false)) margins = RECT{area.left, area.top, 400 - area.right, 300 - area.bottom};
-  }
+  if (skinned) MessageBoxSkinInsets(skin, &margins);
 
   // Rows under the message: details, check box, link line.
   LONG gapSum = 0, footer = 0, rows = 0;
