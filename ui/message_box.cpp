@@ -35,6 +35,14 @@ MessageBoxScriptHooks g_boxHooks;
 
 char* DuplicateText(const char* text) { return StrDuplicate(text ? text : "", 0); }
 
+// A copy of a text with its macros expanded (room for 4096 more bytes).
+// Free with MemFree.
+char* ExpandedCopy(const char* text) {
+  char* copy = StrDuplicate(text, 4096);
+  ExpandMacrosBounded(copy, 4096 + strlen(text), 0);
+  return copy;
+}
+
 struct ButtonRow {
   const char* labels[3];
   LONG results[3];  // -1: no result
@@ -214,8 +222,7 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     HWND button = MakeChild(box, "BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, kBoxFirstButtonId + i);
     if (!button) continue;
     SetPropA(button, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
-    char* label = StrDuplicate(givenLabel, 4096);
-    ExpandMacrosBounded(label, 4096 + strlen(givenLabel), 0);
+    char* label = ExpandedCopy(givenLabel);
     // A "#messagebox.button" class skins the button: it draws the label,
     // and its insets are the button's margins. Without one the label keeps
     // a margin of its own, clear of the system's frame.
@@ -241,8 +248,7 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   if (object.IsSet()) {
     VYNWindowApplyFlags(box, "Aten\xE7\xE3o", skin);
     if (*record->title) {
-      char* title = StrDuplicate(record->title, 4096);
-      ExpandMacrosBounded(title, 4096 + strlen(record->title), 0);
+      char* title = ExpandedCopy(record->title);
       if (*title) VYNSetWindowTitle(title, box);
       MemFree(title);
     }
