@@ -458,6 +458,11 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
   }
   switch (message) {
     case WM_DESTROY:
+      // The laid-out labels' link marks and hover timers belong to this list.
+      for (VYNMenuItem* item : record->items) {
+        TextOutLayout::Delete(item->labelLayout);
+        item->labelLayout = nullptr;
+      }
       RemovePropA(list, kPropMenuTarget);
       RemovePropA(list, kPropMenuCommand);
       MemFree(RemovePropA(list, kPropMenuCommandData));
