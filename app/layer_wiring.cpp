@@ -288,12 +288,12 @@ void ShowDebugOutputWindow() {
 // Marked-up menu labels and box texts go through text out; measuring keeps
 // the rectangle's origin.
 int DrawMenuText(void*, HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
-                 DWORD flags) {
+                 DWORD flags, TextOutLayout** layout) {
   TextOutPaint paint;
   paint.dc = dc;
   const bool measure = (flags & kMenuTextMeasure) != 0;
   const POINT origin = {rect->left, rect->top};
-  if (!VYNTextOutDraw(nullptr, &paint, text, rect, face, size, color, flags & ~kMenuTextMarkup)) return 0;
+  if (!VYNTextOutDraw(layout, &paint, text, rect, face, size, color, flags & ~kMenuTextMarkup)) return 0;
   if (measure) {
     LONG width = rect->right - rect->left, height = rect->bottom - rect->top;
     *rect = {origin.x, origin.y, origin.x + width, origin.y + height};

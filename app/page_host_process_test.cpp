@@ -10,6 +10,7 @@
 #include "app/program_run_test_util.h"
 #include "runtime/blowfish.h"
 #include "runtime/blowfish_test_util.h"
+#include "runtime/scoped_handle.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -160,6 +161,59 @@ TEST(PageHostProcess, AMessageBoxOpensOverTheContainerThePageNames) {
     SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     if (IsWindow(box)) break;
   }
+  CloseAndExpectZero(&program);
+}
+
+// A skin class file with one class: a vector layer of the colour, with the
+// client insets (left, top, right, bottom) given.
+std::string OneColourClass(const char* name, const char* colour, const char* insets) {
+  return std::string("@define ") + name + " as public\r\n"
+         "\tlayer1\r\n\t\ttype: vector\r\n\t\tclient\r\n\t\t\tarea: " + insets + "\r\n"
+         "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: " + colour + "\r\n"
+         "\t\t\t\t\tfore: FFFFFF\r\n"
+         "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n";
+}
+
+// The box and its buttons take the skins of the "#messagebox" and
+// "#messagebox.button" classes the application defines: the buttons show
+// their class's colour, their labels with the macros expanded, their
+// margins from the class's insets.
+TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
+  ScratchFolder folder("boxclasses");
+  program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
+                                                   OneColourClass("#messagebox.button", "20A040", "40,0,40,0"));
+  WriteLoader(folder, "Classes",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function open() {\r\n"
+              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Mensagem', 0x2000, '', '', '', "
+              "'Aceitar %applicationname%', '', '', '', '', 'v'));\r\n"
+              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  ASSERT_NE(box, nullptr);
+  HWND button = GetDlgItem(box, 5013);
+  ASSERT_NE(button, nullptr);
+  char label[64] = {};
+  GetWindowTextA(button, label, sizeof(label));
+  EXPECT_STREQ("Aceitar Classes", label);
+  RECT place = {};
+  GetWindowRect(button, &place);
+  // Wider than a plain button (80) through the class's margins.
+  EXPECT_GT(place.right - place.left, 80 + 40) << place.right - place.left;
+  const POINT corner = {place.left + 3, place.top + 3};
+  bool green = false;
+  for (DWORD start = GetTickCount(); !green && GetTickCount() - start < 30000; Sleep(50)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC screen(nullptr);
+    green = GetPixel(screen.get(), corner.x, corner.y) == RGB(0x20, 0xA0, 0x40);
+  }
+  EXPECT_TRUE(green) << "the button shows its class's skin";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
   CloseAndExpectZero(&program);
 }
 

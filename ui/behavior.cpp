@@ -1711,8 +1711,17 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   const wchar_t* plain = name.c_str();
   if (_wcsnicmp(plain, L"style.", 6) == 0) plain += 6;
   if (_wcsicmp(name.c_str(), L"style.width") == 0 || _wcsicmp(name.c_str(), L"style.height") == 0) return;
-  if (_wcsicmp(name.c_str(), L"style.visibility") == 0 || _wcsicmp(name.c_str(), L"style.display") == 0) {
-    FollowElementDisplay();
+  const bool visibility = _wcsicmp(name.c_str(), L"style.visibility") == 0;
+  if (visibility || _wcsicmp(name.c_str(), L"style.display") == 0) {
+    // A snap target shows and hides the element snapped to it; other
+    // behaviours' windows follow their elements.
+    CVYNBehavior* snapped = kind_ == kKindSnap && snapActive_ ? BehaviorById(snapPartnerId_) : nullptr;
+    if (snapped && IsBehaviorRecord(snapped)) {
+      ComPointer<IDispatch> snappedElement(snapped->Element());
+      CopySnapDisplay(element, snappedElement.Get(), visibility ? L"visibility" : L"display");
+    } else {
+      FollowElementDisplay();
+    }
   }
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;

@@ -192,6 +192,19 @@ int ApplySnapPlacement(IDispatch* snapped, IDispatch* target, const SnapSettings
   return 1;
 }
 
+int CopySnapDisplay(IDispatch* target, IDispatch* snapped, const wchar_t* name) {
+  if (!target || !snapped || !name) return 0;
+  ComPointer<IDispatch> current(ObjectOf(target, L"currentStyle"));
+  ComPointer<IDispatch> style(ObjectOf(snapped, L"style"));
+  if (!current || !style) return 0;
+  VARIANT value;
+  if (FAILED(DispatchGetProperty(current.Get(), name, &value))) return 0;
+  const bool text = V_VT(&value) == VT_BSTR;
+  const bool copied = text && SUCCEEDED(DispatchPutProperty(style.Get(), name, value));
+  VariantClear(&value);
+  return copied ? 1 : 0;
+}
+
 IDispatch* FindElementInDocument(IDispatch* document, const wchar_t* name) { return FindInAll(document, name); }
 
 IDispatch* FindElementInElement(IDispatch* element, const wchar_t* name) { return FindInAll(element, name); }

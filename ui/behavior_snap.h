@@ -52,6 +52,12 @@ void ReadSnapSettings(IDispatch* element, SnapSettings* settings);
 // 1 when placed.
 int ApplySnapPlacement(IDispatch* snapped, IDispatch* target, const SnapSettings& settings);
 
+// Copies a snap target's current value of a style property ("visibility"
+// or "display") to the style of the element snapped to it, so that it shows
+// and hides with its target. 1 when copied; 0 when the target has no such
+// value or the snapped element no style.
+int CopySnapDisplay(IDispatch* target, IDispatch* snapped, const wchar_t* name);
+
 // The first element of the document's (or the element's descendants') all
 // collection that item(name, i) answers, with a reference; null when none.
 IDispatch* FindElementInDocument(IDispatch* document, const wchar_t* name);

@@ -127,6 +127,46 @@ TEST(BehaviorSnapTest, SettingsAndStyleWrites) {
   EXPECT_FALSE(StyleOf(placed.Get())->Has(L"pixelWidth"));
 }
 
+// A snap target's visibility and display reach the element snapped to it:
+// the target's current value is written to the snapped element's style.
+TEST(BehaviorSnapTest, TheSnappedElementTakesItsTargetsVisibilityAndDisplay) {
+  ComPointer<FakeObject> target(MakeElement(0, 0, 10, 10));
+  FakeObject* current = new FakeObject();
+  current->SetText(L"visibility", L"hidden");
+  current->SetText(L"display", L"none");
+  target->SetObject(L"currentStyle", current);
+  current->Release();
+  ComPointer<FakeObject> snapped(MakeElement(0, 0, 10, 10));
+  struct Case {
+    const wchar_t* name;
+    int copied;
+    const wchar_t* value;
+  } cases[] = {{L"visibility", 1, L"hidden"}, {L"display", 1, L"none"}, {L"zIndex", 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    EXPECT_EQ(c.copied, CopySnapDisplay(target.Get(), snapped.Get(), c.name));
+    FakeObject* style = StyleOf(snapped.Get());
+    EXPECT_EQ(c.value != nullptr, style->Has(c.name));
+  }
+  current->SetText(L"visibility", L"visible");
+  EXPECT_EQ(1, CopySnapDisplay(target.Get(), snapped.Get(), L"visibility"));
+  VARIANT shown;
+  VariantInit(&shown);
+  LPOLESTR name = const_cast<LPOLESTR>(L"visibility");
+  DISPID id = 0;
+  FakeObject* style = StyleOf(snapped.Get());
+  style->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  style->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &shown, nullptr, nullptr);
+  ASSERT_EQ(VT_BSTR, V_VT(&shown));
+  EXPECT_STREQ(L"visible", V_BSTR(&shown));
+  VariantClear(&shown);
+  // Without a target, or a snapped element without a style, nothing is written.
+  EXPECT_EQ(0, CopySnapDisplay(nullptr, snapped.Get(), L"display"));
+  ComPointer<FakeObject> bare(new FakeObject());
+  EXPECT_EQ(0, CopySnapDisplay(target.Get(), bare.Get(), L"display"));
+}
+
 TEST(BehaviorSnapTest, SnapIdsAreCheckedAgainstLiveBehaviours) {
   ContainerPointer container;
   container.Attach(new VYNBASECONTAINER());

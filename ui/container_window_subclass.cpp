@@ -67,8 +67,22 @@ void WindowText(HWND window, WNDPROC saved, char* text, int size) {
   if (saved) CallWindowProcA(saved, window, WM_GETTEXT, size, reinterpret_cast<LPARAM>(text));
 }
 
+// An owner-drawn button with a skin of its own (a class bound to it): the
+// skin, in its pressed state (2) while the button is pushed, draws the face
+// and the label. false without one.
+bool PaintSkinnedButton(HWND window, WNDPROC saved, HDC dc, const RECT& client) {
+  SkinPointer skin;
+  if (!ActiveWindowSkin(window, &skin)) return false;
+  const LRESULT state = CallWindowProcA(saved, window, BM_GETSTATE, 0, 0);
+  SKINSetStateFlags((state & BST_PUSHED) ? 2 : 0, skin.Get(), TRUE);
+  SKINPrepareLayers(&client, skin.Get(), dc);
+  SKINPaint(skin.Get(), dc, &client, 0, 0, client.right, client.bottom);
+  return true;
+}
+
 // Owner-drawn statics and buttons: the parent's skin (or the button face)
-// behind, the text in the window's font, a raised or pressed edge for buttons.
+// behind, the text in the window's font, a raised or pressed edge for
+// buttons; a button with a skin of its own is drawn by it.
 void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
   PAINTSTRUCT paint = {};
   HDC target = BeginPaint(window, &paint);
@@ -81,6 +95,11 @@ void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
     ScopedSelectObject selected(memory.get(), bitmap.get());
     if (!SKINPaintParentBackground(&client, memory.get(), window, GetParent(window), nullptr)) {
       FillRect(memory.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (ClassNameIs(className, "BUTTON") && PaintSkinnedButton(window, saved, memory.get(), client)) {
+      BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+      EndPaint(window, &paint);
+      return;
     }
     char text[1024];
     WindowText(window, saved, text, sizeof(text));

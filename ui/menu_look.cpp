@@ -44,7 +44,7 @@ const char* MenuDefaultFontFace() { return SKINGetDefaultFontFace(); }
 LONG MenuDefaultFontSize() { return GetDefaultSystemFontSize(); }
 
 int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
-                 DWORD flags) {
+                 DWORD flags, TextOutLayout** layout) {
   if (!dc || !rect) return 0;
   if (!text) text = "";
   if (g_textHooks.draw) {
@@ -52,7 +52,7 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
     // shows every bracket and backslash as written.
     char* escaped = (flags & kMenuTextMarkup) ? nullptr : MenuEscapeMarkup(text);
     const int drawn = g_textHooks.draw(g_textHooks.context, dc, escaped ? escaped : text, rect, face, size, color,
-                                       flags | kMenuTextMarkup);
+                                       flags | kMenuTextMarkup, layout);
     MemFree(escaped);
     if (drawn) return 1;
   }

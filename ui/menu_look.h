@@ -27,14 +27,19 @@ constexpr DWORD kMenuTextWrap = 0x2;     // wrap at the rectangle's width
 constexpr DWORD kMenuTextBold = 0x100;
 constexpr DWORD kMenuTextMarkup = 0x1000000;  // the text is markup (else plain)
 
+struct TextOutLayout;
+
 // Rich-text renderer. draw gets markup (plain text already escaped) and
 // answers 1 when it drew (or measured) the text; 0 leaves the text to the
-// plain drawing. The context lives as long as the
-// hooks are installed; called on the drawing window's thread.
+// plain drawing. With a layout slot (else null) the renderer keeps the text
+// laid out there and draws it again from the slot while the rectangle stays
+// the same; the slot's owner frees it (TextOutLayout::Delete) when its text
+// or colour changes. The context lives as long as the hooks are installed;
+// called on the drawing window's thread.
 struct MenuTextHooks {
   void* context = nullptr;
   int (*draw)(void* context, HDC dc, const char* text, RECT* rect, const char* face, LONG size,
-              DWORD color, DWORD flags) = nullptr;
+              DWORD color, DWORD flags, TextOutLayout** layout) = nullptr;
 };
 void SetMenuTextHooks(const MenuTextHooks& hooks);
 
@@ -49,9 +54,11 @@ void SetMenuClassSkinHooks(const MenuClassSkinHooks& hooks);
 bool MenuLoadClassSkin(HWND window, const char* className, SkinPointer* skin);
 
 // Draws or measures a text (flags above). Measuring sets rect->right and
-// rect->bottom from rect's left and top. Answers 1.
+// rect->bottom from rect's left and top. A layout slot keeps the text as
+// the renderer laid it out (see MenuTextHooks); the plain drawing leaves it
+// empty. Answers 1.
 int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
-                 DWORD flags);
+                 DWORD flags, TextOutLayout** layout = nullptr);
 // Measures a text on a screen-compatible DC; out gets width and height.
 SIZE MenuTextMeasure(const char* text, const char* face, LONG size, DWORD flags, LONG wrapWidth = 0);
 

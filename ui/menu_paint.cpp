@@ -13,6 +13,7 @@
 #include "ui/skin_draw.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/textout.h"
 #include "ui/window_operations.h"
 #include "ui/window_skin_link.h"
 
@@ -138,7 +139,6 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   const LONG width = whole.right - whole.left;
   const LONG height = whole.bottom - whole.top;
   if (width <= 0 || height <= 0) return 0;
-  item->cachedState = draw->itemState;
 
   ScopedMemoryDC dc(CreateCompatibleDC(draw->hDC));
   ScopedGdiObject bitmap(CreateCompatibleBitmap(draw->hDC, width, height));
@@ -236,7 +236,15 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       MemFree(first);
     } else {
       if (title) Line(dc.get(), label.left, height - 3, width, lineColor);
-      MenuTextDraw(dc.get(), item->label, &label, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags);
+      // The laid-out label is kept (its links answer the pointer, ui/menu_window.cpp)
+      // while the item's state and colour stay.
+      if (item->labelLayout && (item->cachedState != draw->itemState || item->labelColor != argb)) {
+        TextOutLayout::Delete(item->labelLayout);
+        item->labelLayout = nullptr;
+      }
+      item->labelColor = argb;
+      MenuTextDraw(dc.get(), item->label, &label, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags,
+                   &item->labelLayout);
     }
     RECT cell = {width - 16, (height - 16) / 2, width, (height - 16) / 2 + 16};
     if (item->OpensSubMenu()) {
@@ -250,6 +258,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       }
     }
   }
+  item->cachedState = draw->itemState;
   BitBlt(draw->hDC, whole.left, whole.top, width, height, dc.get(), 0, 0, SRCCOPY);
   return 1;
 }

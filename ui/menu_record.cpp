@@ -9,6 +9,7 @@
 #include "runtime/window_messages.h"
 #include "ui/menu_bar.h"
 #include "ui/menu_window.h"
+#include "ui/textout.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void VYNMenuItemDelete(VYNMenuItem* item) {
   }
   if (item->callback) item->callback->Release();
   item->image.Release();
+  TextOutLayout::Delete(item->labelLayout);
   MemFree(item->label);
   MemFree(item->tag);
   MemFree(item->script);

@@ -76,6 +76,7 @@ struct MenuArea {
   DWORD alignment = 0;
 };
 struct VMENUWINDOW;
+struct TextOutLayout;
 
 struct VYNMenuItem {
   HWND editBox = nullptr;
@@ -85,6 +86,11 @@ struct VYNMenuItem {
   VMENUWINDOW* subMenu = nullptr;  // sub-menu items; checked by tag before use
   DWORD flags = 0;
   UINT cachedState = 0;
+  // The label as the rich-text renderer laid it out for the item's last
+  // drawing (its links answer the pointer); owned, null until drawn. Laid
+  // out again when the item's state or colour changes.
+  TextOutLayout* labelLayout = nullptr;
+  DWORD labelColor = 0;
   LONG labelWidth = 0;
   LONG imageIndex = -1;
   // The item's own image (an image list the page handed over): its icon is

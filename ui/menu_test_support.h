@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
@@ -112,27 +114,32 @@ inline HWND WaitForSubMenu(HWND menu, DWORD limitMs = 10000) {
   return nullptr;
 }
 
-// Gives windows of one Mirel class copies of a skin while it lives.
+// Gives windows of Mirel classes copies of skins while it lives: one class,
+// or several (name and skin pairs).
 class ClassSkinInstaller {
  public:
-  ClassSkinInstaller(const char* className, VYNBASESKIN* skin) : className_(className), skin_(skin) {
+  ClassSkinInstaller(const char* className, VYNBASESKIN* skin) : ClassSkinInstaller({{className, skin}}) {}
+  explicit ClassSkinInstaller(std::initializer_list<std::pair<const char*, VYNBASESKIN*>> classes) {
+    for (const auto& entry : classes) classes_.emplace_back(entry.first, entry.second);
     MenuClassSkinHooks hooks;
     hooks.context = this;
     hooks.loadClassSkin = [](void* context, HWND window, const char* name, SkinPointer* out) {
       auto* self = static_cast<ClassSkinInstaller*>(context);
-      if (self->className_ != name) return 0;
-      VYNBASESKIN::CreateShared(out);
-      SKINCopySkin(out->Get(), *self->skin_);
-      out->Get()->binding.window = window;
-      return 1;
+      for (const auto& entry : self->classes_) {
+        if (entry.first != name) continue;
+        VYNBASESKIN::CreateShared(out);
+        SKINCopySkin(out->Get(), *entry.second);
+        out->Get()->binding.window = window;
+        return 1;
+      }
+      return 0;
     };
     SetMenuClassSkinHooks(hooks);
   }
   ~ClassSkinInstaller() { SetMenuClassSkinHooks(MenuClassSkinHooks()); }
 
  private:
-  std::string className_;
-  VYNBASESKIN* skin_;
+  std::vector<std::pair<std::string, VYNBASESKIN*>> classes_;
 };
 
 // A click at a screen point (window coordinates are X root coordinates here).

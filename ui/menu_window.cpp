@@ -20,6 +20,7 @@
 #include "ui/menu_look.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
+#include "ui/textout.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
 #include "ui/window_skin_class.h"
@@ -244,6 +245,8 @@ void BuildChildren(VMENUWINDOW* record) {
                                 instance, nullptr);
     if (list) {
       SetPropA(list, kPropMenuContent, reinterpret_cast<HANDLE>(1));
+      // Links in rich labels mark themselves under the pointer.
+      VYNTextOutManagerAttach(list);
       auto previous = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuListBoxProc)));
       SetPropA(list, kPropMenuListPrevious, reinterpret_cast<HANDLE>(previous));
@@ -422,6 +425,26 @@ LRESULT OnListTimer(HWND list, VMENUWINDOW* record, UINT_PTR id) {
   return 1;
 }
 
+// The link of an item's rich label at a point of the list: marks it (and
+// the hand cursor) for a move, opens it for a click. Script links run in the
+// page that gets the menu's events. true when a link was there (and opened).
+bool LabelLinkAt(HWND list, VMENUWINDOW* record, LONG index, POINT point, bool open) {
+  VYNMenuItem* item = ItemAt(record, index);
+  RECT area = {};
+  if (!item || !item->labelLayout ||
+      SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&area)) == LB_ERR) {
+    return false;
+  }
+  // The label was laid out in the item's own coordinates.
+  const POINT local = {point.x - area.left, point.y - area.top};
+  if (!open) return VYNTextOutUpdateHotItem(item->labelLayout, local.y, VYNTextOutManagerGet(list), local.x, area.top) != 0;
+  const LONG token = item->labelLayout->HitTest(local);
+  if (token < 0 || item->labelLayout->tokens[static_cast<size_t>(token)].run->linkId < 0) return false;
+  MenuTarget target;
+  HWND page = MenuGetTarget(record, &target) ? target.eventWindow : list;
+  return item->labelLayout->OpenLink(token, page) != 0;
+}
+
 // The list (or its menu window, whose window object the list shares) shows
 // the wait cursor.
 bool ShowsWaitCursor(HWND list) {
@@ -435,6 +458,11 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
   }
   switch (message) {
     case WM_DESTROY:
+      // The laid-out labels' link marks and hover timers belong to this list.
+      for (VYNMenuItem* item : record->items) {
+        TextOutLayout::Delete(item->labelLayout);
+        item->labelLayout = nullptr;
+      }
       RemovePropA(list, kPropMenuTarget);
       RemovePropA(list, kPropMenuCommand);
       MemFree(RemovePropA(list, kPropMenuCommandData));
@@ -446,6 +474,7 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       auto previous = reinterpret_cast<WNDPROC>(RemovePropA(list, kPropMenuListPrevious));
       if (previous) SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(list, kPropMenuContent);
+      VYNTextOutManagerDetach(list);
       return answer;
     }
     case WM_ERASEBKGND:
@@ -488,6 +517,7 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       record->lastMouse = point;
       LONG index = ItemFromPoint(list, point.x, point.y);
       if (index < 0) return 0;
+      LabelLinkAt(list, record, index, point, false);
       if (index != record->hotIndex) HotFromPointer(list, index);
       return 0;
     }
@@ -523,6 +553,8 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       LONG index = ItemUnderCursor(list);
       VYNMenuItem* item = ItemAt(record, index);
       if (!item) return 0;
+      // A link of a rich label under the pointer opens instead of the item.
+      if (LabelLinkAt(list, record, index, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, true)) return 0;
       if (index != record->hotIndex) HotFromPointer(list, index);
       MenuListBoxClick(list, message, index, 0);
       if (record->options & kTrackNoModal) {

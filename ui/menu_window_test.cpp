@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/message_pump.h"
@@ -16,6 +17,7 @@
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
 #include "ui/skin_test_support.h"
+#include "ui/textout.h"
 #include "ui/window_operations.h"
 #include "ui/window_test_support.h"
 
@@ -102,7 +104,7 @@ TEST(MenuText, PlainTextReachesTheRendererEscapedAndMarkupAsWritten) {
   static std::vector<std::string> seen;
   seen.clear();
   MenuTextHooks hooks;
-  hooks.draw = [](void*, HDC, const char* text, RECT* rect, const char*, LONG, DWORD, DWORD flags) {
+  hooks.draw = [](void*, HDC, const char* text, RECT* rect, const char*, LONG, DWORD, DWORD flags, TextOutLayout**) {
     seen.push_back(text);
     if (flags & kMenuTextMeasure) *rect = RECT{rect->left, rect->top, rect->left + 10, rect->top + 10};
     return 1;
@@ -562,6 +564,84 @@ TEST_F(MenuTrackTest, RestingOnASubMenuItemOpensItAndAPageCanSupplyTheSubMenu) {
   EXPECT_EQ(31, result) << output_;
   EXPECT_EQ(1, page_.Count("VYNOnCallbackMenu"));
   EXPECT_EQ(&supplied, record_->items[5]->subMenu);
+}
+
+// The rich-text renderer of the program, keeping the label's layout in the
+// item's slot.
+int DrawRichMenuText(void*, HDC dc, const char* text, RECT* rect, const char* face, LONG size, DWORD color,
+                     DWORD flags, TextOutLayout** layout) {
+  TextOutPaint paint;
+  paint.dc = dc;
+  const POINT origin = {rect->left, rect->top};
+  if (!VYNTextOutDraw(layout, &paint, text, rect, face, size, color, flags & ~kMenuTextMarkup)) return 0;
+  if (flags & kMenuTextMeasure) {
+    const LONG width = rect->right - rect->left, height = rect->bottom - rect->top;
+    *rect = RECT{origin.x, origin.y, origin.x + width, origin.y + height};
+  }
+  return 1;
+}
+
+// A link in a rich label answers the pointer: it is marked while the
+// pointer rests on it, and a click on it opens it (a script link runs in the
+// page that hears the menu) instead of choosing the item; the menu stays.
+TEST_F(MenuTrackTest, ALinkInARichLabelIsMarkedAndOpensOnAClick) {
+  static std::vector<std::pair<HWND, std::string>> scripts;
+  scripts.clear();
+  TextOutLinkHooks links;
+  links.runScript = [](void*, HWND window, const char* script) {
+    scripts.emplace_back(window, script);
+    return 1;
+  };
+  struct Hooks {
+    explicit Hooks(const TextOutLinkHooks& links) : previous(SetTextOutLinkHooks(links)) {
+      SetMenuTextHooks({nullptr, DrawRichMenuText});
+    }
+    ~Hooks() {
+      SetMenuTextHooks(MenuTextHooks());
+      SetTextOutLinkHooks(previous);
+    }
+    TextOutLinkHooks previous;
+  } hooks(links);
+  MenuItemSpec rich;
+  rich.label = "Ver os [link href=\"js:opened(7)\"]detalhes[/link]";
+  rich.command = 15;
+  VYNMenuAddItem(record_, kMenuItemMarkup, rich);
+  const int index = static_cast<int>(record_->items.size()) - 1;
+  VYNMenuItem* item = record_->items[static_cast<size_t>(index)];
+  bool marked = false;
+  LONG result = Track([&](HWND menu) {
+    // The item under the pointer first: hot, it is laid out for that state.
+    POINT centre = ItemCentre(menu, index);
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(centre.x) + " " + std::to_string(centre.y),
+                             &out);
+    const TextOutRun* link = nullptr;
+    for (DWORD start = GetTickCount(); !link && GetTickCount() - start < 5000; Sleep(50)) {
+      if (!item->labelLayout || !(item->cachedState & ODS_SELECTED)) continue;
+      for (const TextOutToken& token : item->labelLayout->tokens) {
+        if (token.text == L"detalhes" && token.run) link = token.run.get();
+      }
+    }
+    if (!link) return std::string();
+    HWND list = GetDlgItem(menu, kMenuListId);
+    RECT area = {};
+    SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&area));
+    POINT on = {area.left + static_cast<LONG>(link->x) + 3,
+                area.top + static_cast<LONG>(link->y + item->labelLayout->offsetY + link->height / 2)};
+    ClientToScreen(list, &on);
+    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(on.x) + " " + std::to_string(on.y), &out);
+    for (DWORD start = GetTickCount(); !marked && GetTickCount() - start < 5000; Sleep(20)) marked = link->hover != 0;
+    return ClickCommand(on.x, on.y) + "; sleep 0.3; xdotool key Escape";
+  });
+  EXPECT_TRUE(marked) << "the link under the pointer is marked";
+  ASSERT_EQ(1u, scripts.size()) << output_;
+  EXPECT_EQ("opened(7)", scripts[0].second);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(owner_, &container);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(container->hostWindow, scripts[0].first) << "the script runs in the menu's page";
+  EXPECT_EQ(-1, result) << "the click opened the link, not the item";
+  EXPECT_EQ(kMenuEndEscape, record_->endReason);
 }
 
 TEST_F(MenuTrackTest, TheRightButtonOnAnItemTellsThePage) {

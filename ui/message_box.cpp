@@ -35,6 +35,14 @@ MessageBoxScriptHooks g_boxHooks;
 
 char* DuplicateText(const char* text) { return StrDuplicate(text ? text : "", 0); }
 
+// A copy of a text with its macros expanded (room for 4096 more bytes).
+// Free with MemFree.
+char* ExpandedCopy(const char* text) {
+  char* copy = StrDuplicate(text, 4096);
+  ExpandMacrosBounded(copy, 4096 + strlen(text), 0);
+  return copy;
+}
+
 struct ButtonRow {
   const char* labels[3];
   LONG results[3];  // -1: no result
@@ -210,12 +218,26 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   LONG buttonSum = 0, buttonCount = 0;
   for (int i = 0; i < 3; ++i) {
     if (!row.labels[i]) continue;
-    const char* label = given[i] && *given[i] ? given[i] : row.labels[i];
-    HWND button = MakeChild(box, "BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, kBoxFirstButtonId + i, label);
+    const char* givenLabel = given[i] && *given[i] ? given[i] : row.labels[i];
+    HWND button = MakeChild(box, "BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, kBoxFirstButtonId + i);
     if (!button) continue;
     SetPropA(button, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+    char* label = ExpandedCopy(givenLabel);
+    // A "#messagebox.button" class skins the button: it draws the label,
+    // and its insets are the button's margins. Without one the label keeps
+    // a margin of its own, clear of the system's frame.
+    LONG margin = 16;
+    SkinPointer buttonSkin;
+    if (MenuLoadClassSkin(button, "#messagebox.button", &buttonSkin) && WindowSkinIsActive(buttonSkin)) {
+      buttonSkin->label.text.Assign(label);
+      MessageBoxBindControlSkin(button, buttonSkin);
+      RECT insets = {};
+      if (MessageBoxSkinInsets(buttonSkin, &insets)) margin = insets.left + insets.right;
+    }
     SIZE size = MenuTextMeasure(label, MenuDefaultFontFace(), MenuDefaultFontSize(), 0);
-    buttonWidths[i] = std::max<LONG>(80, size.cx + 16);
+    buttonWidths[i] = std::max<LONG>(80, margin + size.cx);
+    SetWindowTextA(button, label);
+    MemFree(label);
     buttonSum += buttonWidths[i];
     ++buttonCount;
   }
@@ -226,18 +248,14 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   if (object.IsSet()) {
     VYNWindowApplyFlags(box, "Aten\xE7\xE3o", skin);
     if (*record->title) {
-      char* title = StrDuplicate(record->title, 4096);
-      ExpandMacrosBounded(title, 4096 + strlen(record->title), 0);
+      char* title = ExpandedCopy(record->title);
       if (*title) VYNSetWindowTitle(title, box);
       MemFree(title);
     }
   }
   RECT margins = {4, 4, 4, 4};
   LONG minTextWidth = 0;
-  if (skinned) {
-    RECT area = {0, 0, 400, 300};
-    if (WindowSkinClientArea(skin, &area, false)) margins = RECT{area.left, area.top, 400 - area.right, 300 - area.bottom};
-  }
+  if (skinned) MessageBoxSkinInsets(skin, &margins);
 
   // Rows under the message: details, check box, link line.
   LONG gapSum = 0, footer = 0, rows = 0;

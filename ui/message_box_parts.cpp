@@ -321,6 +321,27 @@ bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size) {
   return false;
 }
 
+bool MessageBoxSkinInsets(const SkinPointer& skin, RECT* out) {
+  if (!WindowSkinIsActive(skin)) return false;
+  constexpr LONG kWidth = 400, kHeight = 300;
+  RECT area = {0, 0, kWidth, kHeight};
+  if (!WindowSkinClientArea(skin, &area, false)) return false;
+  *out = RECT{area.left, area.top, kWidth - area.right, kHeight - area.bottom};
+  return true;
+}
+
+void MessageBoxBindControlSkin(HWND control, const SkinPointer& skin) {
+  SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  VYNWindowSetSkin(control, skin);
+}
+
+SkinPointer MessageBoxBindControlClass(HWND control, const char* className) {
+  SkinPointer skin;
+  if (!control || !MenuLoadClassSkin(control, className, &skin) || !skin.IsSet()) return SkinPointer();
+  MessageBoxBindControlSkin(control, skin);
+  return skin;
+}
+
 SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpec* out) {
   MessageBoxParseInput(description, out);
   SIZE size = {out->width, out->height};
@@ -345,6 +366,7 @@ SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpe
       SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
       SetWindowTextA(control, out->value);
       if (*out->value) SendMessageA(control, EM_SETSEL, 0, -1);
+      MessageBoxBindControlClass(control, "#messagebox.edit");
     }
   } else if (strcmp(out->type, "COMBOBOX") == 0) {
     control = CreateWindowExA(WS_EX_CLIENTEDGE, "COMBOBOX", "",
@@ -354,6 +376,9 @@ SIZE MessageBoxCreateInput(HWND box, const char* description, MessageBoxInputSpe
     if (control) {
       SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
       LONG widest = FillComboBox(control, out->value);
+      SkinPointer skin = MessageBoxBindControlClass(control, "#messagebox.combobox");
+      RECT insets = {};
+      if (MessageBoxSkinInsets(skin, &insets)) widest += insets.left + insets.right;
       if (size.cx == -2) size.cx = widest + 30;
     }
   } else if (strcmp(out->type, "TRACKBAR") == 0) {

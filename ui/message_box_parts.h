@@ -35,6 +35,16 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size);
 void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record);
 // Frees the images kept by the box's image and input controls.
 void MessageBoxReleaseImages(HWND box);
+// The content insets of a skin (left, top, right, bottom). false, *out
+// untouched, without an active skin.
+bool MessageBoxSkinInsets(const SkinPointer& skin, RECT* out);
+// Binds a skin to a control of the box: the control becomes transparent
+// (the box's background shows behind it) and draws with the skin.
+void MessageBoxBindControlSkin(HWND control, const SkinPointer& skin);
+// Binds the skin of a Mirel class of the box's controls ("#messagebox.edit",
+// "#messagebox.combobox") to a control. The bound skin, or an empty
+// pointer when the class is not defined.
+SkinPointer MessageBoxBindControlClass(HWND control, const char* className);
 // Whether an image name is used as it is (a path or URL) rather than looked
 // up in the skin.
 bool IsDirectImageReference(const char* name);

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "runtime/macro_table.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
 #include "testing/peer_skip.h"
@@ -312,6 +315,88 @@ TEST_F(MessageBoxTest, TheDetailsPopupIsSizedForItsOwnText) {
   EXPECT_GE(labelWidth, needed.cx);
   EXPECT_GE(labelHeight, needed.cy);
   EXPECT_EQ(kBoxResultClosed, result);
+}
+
+// The box's controls take the skins of their Mirel classes: the buttons
+// "#messagebox.button" (which draws the label, its insets the margins), the
+// edit line "#messagebox.edit" (its frame), the drop-down list
+// "#messagebox.combobox" (its insets widen a list sized for its items).
+TEST_F(MessageBoxTest, TheControlsTakeTheSkinsOfTheirClasses) {
+  SkinFromClass boxSkin(OneLayerSkinKeys("30343C", nullptr, "8,8,8,8"), "box_classes");
+  SkinFromClass buttonSkin(OneLayerSkinKeys("2080C0", nullptr, "30,0,30,0"), "box_button");
+  SkinFromClass editSkin(OneLayerSkinKeys("FFFFFF", "C02040"), "box_edit");
+  SkinFromClass comboSkin(OneLayerSkinKeys("FFFFFF", nullptr, "10,0,10,0"), "box_combo");
+  ASSERT_EQ(1, DefineMacro("boxbuttonword", "Confirmar"));
+  const char* kEdit = "EDIT, 200, 20, 0, \"texto\"";
+  const char* kCombo = "COMBOBOX, -2, 24, 0, um, dois, tres";
+  auto open = [&](const char* input) {
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "Classes";
+    request.style = 1;  // Cancelar, OK
+    request.first = "%boxbuttonword% agora";
+    request.input = input;
+    request.flags = kBoxFlagAsync;
+    MessageBoxAnswer answer;
+    EXPECT_EQ(1, VYNShowMessageBox(request, &answer));
+    PumpFor(100);
+    return answer.box;
+  };
+  auto comboWidth = [&](HWND box) {
+    RECT place = {};
+    GetWindowRect(GetDlgItem(box, kBoxInputId), &place);
+    return place.right - place.left;
+  };
+  HWND plain = open(kCombo);
+  ASSERT_TRUE(plain);
+  const LONG plainComboWidth = comboWidth(plain);
+  SkinPointer none;
+  EXPECT_FALSE(ActiveWindowSkin(GetDlgItem(plain, kBoxFirstButtonId), &none));
+  EXPECT_FALSE(GetPropA(GetDlgItem(plain, kBoxInputId), "TRANSPARENT"));
+  DestroyWindow(plain);
+
+  menu_test::ClassSkinInstaller classes({{"#messagebox", boxSkin.get()},
+                                         {"#messagebox.button", buttonSkin.get()},
+                                         {"#messagebox.edit", editSkin.get()},
+                                         {"#messagebox.combobox", comboSkin.get()}});
+  HWND box = open(kEdit);
+  ASSERT_TRUE(box);
+  HWND first = GetDlgItem(box, kBoxFirstButtonId);
+  char label[64] = {};
+  GetWindowTextA(first, label, sizeof(label));
+  EXPECT_STREQ("Confirmar agora", label) << "the label's macros are expanded";
+  SkinPointer skin;
+  ASSERT_TRUE(ActiveWindowSkin(first, &skin));
+  EXPECT_STREQ("Confirmar agora", skin->label.text.Get());
+  EXPECT_TRUE(GetPropA(first, "TRANSPARENT"));
+  RECT button = {};
+  GetClientRect(first, &button);
+  const SIZE text = MenuTextMeasure(label, MenuDefaultFontFace(), MenuDefaultFontSize(), 0);
+  EXPECT_EQ(std::max<LONG>(80, 60 + text.cx), button.right) << "the skin's insets are the button's margins";
+  // The button shows its skin (its back colour), the edit line the frame
+  // of its class.
+  auto pixel = [](HWND window, LONG x, LONG y) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    ScopedWindowDC dc(window);
+    return GetPixel(dc.get(), x, y);
+  };
+  EXPECT_EQ(RGB(0x20, 0x80, 0xC0), pixel(first, 3, 3));
+  HWND edit = GetDlgItem(box, kBoxInputId);
+  SkinPointer editBound;
+  EXPECT_TRUE(ActiveWindowSkin(edit, &editBound));
+  EXPECT_TRUE(GetPropA(edit, "TRANSPARENT"));
+  EXPECT_EQ(RGB(0xC0, 0x20, 0x40), pixel(edit, 0, 0));
+  DestroyWindow(box);
+
+  box = open(kCombo);
+  ASSERT_TRUE(box);
+  HWND combo = GetDlgItem(box, kBoxInputId);
+  SkinPointer comboBound;
+  EXPECT_TRUE(ActiveWindowSkin(combo, &comboBound));
+  EXPECT_TRUE(GetPropA(combo, "TRANSPARENT"));
+  EXPECT_EQ(plainComboWidth + 20, comboWidth(box)) << "the list is widened by its skin's insets";
+  DestroyWindow(box);
+  DefineMacro("boxbuttonword", "");
 }
 
 TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
