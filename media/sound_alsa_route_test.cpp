@@ -78,8 +78,9 @@ bool ReadDeviceFile(const std::string& path, std::vector<int16_t>* samples, int*
 struct DeviceSound {
   std::vector<int16_t> samples;
   int rate = 0;
-  size_t gaps = 0;        // the periods of silence left out
-  size_t gapSamples = 0;  // and their samples
+  size_t gaps = 0;          // the periods of silence left out
+  size_t gapSamples = 0;    // and their samples
+  size_t silenceAfter = 0;  // the samples of 0 after the sound, to the file's end
 };
 
 DeviceSound SoundTheDeviceWrote(const std::string& path) {
@@ -89,6 +90,7 @@ DeviceSound SoundTheDeviceWrote(const std::string& path) {
   size_t first = 0, end = all.size();
   while (first < end && all[first] == 0) first++;
   while (end > first && all[end - 1] == 0) end--;
+  sound.silenceAfter = all.size() - end;
   const size_t shortestGap = static_cast<size_t>(sound.rate) / 200;
   for (size_t at = first; at < end;) {
     const bool silent = all[at] == 0;
@@ -160,19 +162,32 @@ TEST(SoundAlsaRoute, DISABLED_PlayToTheDefaultDevice) {
   ASSERT_NE(nullptr, player);
   EXPECT_EQ(kSoundOk, player->Status());
   // The whole sound reaches the file before this program ends (the bound
-  // only stops a hang).
+  // only stops a hang). The file plugin writes what it is given late, in
+  // pieces of its own size (30 to 40 ms), and what it still holds when this
+  // program ends never reaches the file. A file that holds as much as the
+  // sound less the start that may be missing can still lack the sound's
+  // last milliseconds; the comparison, which lets the start be missing but
+  // not the end, then places the sound a few samples off and its
+  // correlation falls far. The file is written in order, so
+  // silence after the sound (the device goes on after it) says that the
+  // sound's end is in the file.
   SoundInfo info;
   ASSERT_TRUE(GetSoundInfo(sound, &info));
   const char* file = getenv(kPlayedVariable);
   ASSERT_TRUE(file && *file);
-  auto writtenMs = [&] {
-    DeviceSound written = SoundTheDeviceWrote(file);
-    return written.rate ? written.samples.size() * 1000.0 / written.rate : 0.0;
-  };
+  constexpr double kSilenceAfterMs = 20;
   const double wholeMs = info.durationMs - kHeadAllowedMs;
+  double writtenMs = 0, afterMs = 0;
+  auto whole = [&] {
+    const DeviceSound written = SoundTheDeviceWrote(file);
+    writtenMs = written.rate ? written.samples.size() * 1000.0 / written.rate : 0.0;
+    afterMs = written.rate ? written.silenceAfter * 1000.0 / written.rate : 0.0;
+    return writtenMs >= wholeMs && afterMs >= kSilenceAfterMs;
+  };
   ULONGLONG bound = GetTickCount64() + 60000;
-  while (writtenMs() < wholeMs && GetTickCount64() < bound) Sleep(10);
-  EXPECT_GE(writtenMs(), wholeMs);
+  while (!whole() && GetTickCount64() < bound) Sleep(10);
+  EXPECT_GE(writtenMs, wholeMs);
+  EXPECT_GE(afterMs, kSilenceAfterMs) << "the silence after the sound";
 }
 
 TEST(SoundAlsaRoute, PlayedSoundArrivesInTheFile) {

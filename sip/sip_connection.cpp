@@ -33,9 +33,12 @@ namespace {
 // normaliser may need beyond it.
 constexpr size_t kDatagramSize = 65536;
 constexpr size_t kParseRoom = 16384;
-// The listener and keep-alive threads look at the stop flag this often.
+// While an account ends, its listener looks this often whether the answers
+// it waits for came or their time is up (as it does throughout when it has
+// no wake socket).
 constexpr DWORD kPollMilliseconds = 100;
-// Cached record pages unused this long are given back (keep-alive thread).
+// Cached record pages unused this long are given back (listener thread,
+// once a burst of datagrams is over).
 constexpr DWORD kIdlePagesMilliseconds = 2000;
 // Once the program ends, an account that stops waits this much longer at
 // most for the answers still due.
@@ -68,6 +71,71 @@ constexpr char kKeepAlive[] = "\r\n";
 bool SendText(SIPConnectionBlock* c, const std::string& text, const sockaddr_in& to) {
   return sendto(c->proxySocket.get(), text.data(), static_cast<int>(text.size()), 0,
                 reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != SOCKET_ERROR;
+}
+
+// ---------------------------------------------------------------------------
+// The listener's wake socket
+
+sockaddr_in WakeAddress(uint16_t port) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = port;
+  return address;
+}
+
+// A datagram socket on 127.0.0.1 at a free port (network order in *port).
+// It alone is non-blocking, so that the listener empties it without a wait;
+// the proxy's socket stays blocking (waiting on its event instead, which
+// makes it non-blocking, lost calls now and then under Wine: a proxy's
+// challenge came a second time and was taken for refused credentials).
+ScopedSocket OpenWakeSocket(uint16_t* port) {
+  ScopedSocket s(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in bound = WakeAddress(0);
+  int size = sizeof(bound);
+  u_long nonBlocking = 1;
+  if (!s || bind(s.get(), reinterpret_cast<sockaddr*>(&bound), sizeof(bound)) != 0 ||
+      getsockname(s.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0 ||
+      ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) {
+    return ScopedSocket();
+  }
+  *port = bound.sin_port;
+  return s;
+}
+
+// Wakes the listener to look at what was asked of it (the flag is set
+// before): one byte to its wake socket, from that socket.
+void WakeListener(SIPConnectionBlock* c) {
+  SOCKET s = c->listenerWake.get();
+  if (s == INVALID_SOCKET) return;
+  const sockaddr_in to = WakeAddress(c->listenerWakePort);
+  sendto(s, "w", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+enum class Readiness { kTimeout, kDatagram, kWoken, kFailed };
+
+// Waits until a datagram can be read from the proxy's socket, the listener
+// is woken (its wake socket is emptied then) or the time is up (INFINITE:
+// never). Without a wake socket the wait ends after kPollMilliseconds at
+// most, for the caller to look at its requests.
+Readiness WaitForDatagram(SIPConnectionBlock* c, DWORD milliseconds) {
+  SOCKET s = c->proxySocket.get(), wake = c->listenerWake.get();
+  if (wake == INVALID_SOCKET) milliseconds = std::min(milliseconds, kPollMilliseconds);
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  if (wake != INVALID_SOCKET) FD_SET(wake, &set);
+  timeval wait = {static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000 * 1000)};
+  int ready = select(0, &set, nullptr, nullptr, milliseconds == INFINITE ? nullptr : &wait);
+  if (ready < 0) return Readiness::kFailed;
+  if (ready == 0) return Readiness::kTimeout;
+  if (wake != INVALID_SOCKET && FD_ISSET(wake, &set)) {
+    char byte[16];
+    while (recv(wake, byte, sizeof(byte), 0) >= 0) {
+    }
+    if (!FD_ISSET(s, &set)) return Readiness::kWoken;
+  }
+  return Readiness::kDatagram;
 }
 
 // Registered and remote-connected end, with their events. Unregistered is
@@ -446,12 +514,9 @@ void ProbeRegister(const SIPTransactionHolder& account) {
   if (!branch.empty() && SendSIPMessage(probe, 0)) {
     std::vector<char> datagram(kDatagramSize + kParseRoom);
     ULONGLONG end = GetTickCount64() + 5000;
-    while (GetTickCount64() < end && !c->stopping) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(c->proxySocket.get(), &set);
-      timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
-      if (select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
+    // Requests other than the stop wait for the listener loop.
+    for (ULONGLONG now = GetTickCount64(); now < end && !c->stopping; now = GetTickCount64()) {
+      if (WaitForDatagram(c, static_cast<DWORD>(end - now)) != Readiness::kDatagram) continue;
       sockaddr_in from = {};
       int fromLength = sizeof(from);
       int n = recvfrom(c->proxySocket.get(), datagram.data(), static_cast<int>(kDatagramSize), 0,
@@ -497,33 +562,37 @@ DWORD WINAPI ListenerThread(void* parameter) {
   Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
-  // The thread waits for a datagram in slices of kPollMilliseconds, between
-  // which it looks at what other threads asked of it and the account's stop.
-  // (Waiting on the socket's event instead, which makes the socket
-  // non-blocking, lost calls now and then under Wine: a proxy's challenge
-  // came a second time and was taken for refused credentials.) After a
-  // burst of datagrams the record pages it left cached go back to the
-  // system.
+  // The thread sleeps until a datagram arrives or another thread wakes it
+  // (WakeListener) to look at what it asked: a refresh, the un-REGISTER, the
+  // end or the stop. It wakes on its own only while the account ends (to
+  // see its requests answered or timed out) and, a while after a burst of
+  // datagrams, to give the record pages left cached back to the system.
+  bool burst = false;  // datagrams came since the cached pages were last given back
   while (!c->stopping) {
     if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
     if (c->dropRequestsMade && DropDone(account)) break;
     if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
-    SOCKET s = c->proxySocket.get();
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval wait = {0, static_cast<long>(kPollMilliseconds * 1000)};
-    int ready = select(0, &set, nullptr, nullptr, &wait);
-    if (ready < 0) {
+    DWORD timeout = INFINITE;
+    if (c->dropRequestsMade) {
+      timeout = kPollMilliseconds;
+    } else if (burst || MemCachedPageBlocks() > 0) {
+      timeout = kIdlePagesMilliseconds;
+    }
+    const Readiness ready = WaitForDatagram(c, timeout);
+    if (ready == Readiness::kFailed) {
       LogPrintf("SIPListenerThread: SIP: %08X - Error %d Receiving Packet", Id(account.Get()),
                 WSAGetLastError());
       socketGone = true;
       break;
     }
-    if (ready == 0) {
+    if (ready == Readiness::kTimeout) {
       MemReleaseIdlePages(kIdlePagesMilliseconds);
+      burst = false;
       continue;
     }
+    if (ready == Readiness::kWoken) continue;
+    burst = true;
+    SOCKET s = c->proxySocket.get();
     sockaddr_in from = {};
     int fromLength = sizeof(from);
     int n = recvfrom(s, datagram.data(), static_cast<int>(kDatagramSize), 0,
@@ -578,6 +647,7 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
         c->registeredTick = now;  // once per period, whatever the answer
         LogPrintf("thSIPKeepAlive: SIP: %08X, %s:%d - [RE-REGISTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
         InterlockedExchange(&c->refreshDue, 1);  // sent by the listener thread
+        WakeListener(c);
       }
       next = std::min<ULONGLONG>(next, c->registeredTick + static_cast<ULONGLONG>(renewAfter) + 1 - now);
     }
@@ -862,6 +932,7 @@ void SIPWakeKeepAlive(SIPTransaction* account) {
 int SIPRequestReRegister(const SIPTransactionHolder& account) {
   if (!account.IsSet() || !account->connection.listenerThread || account->connection.stopping) return 0;
   InterlockedExchange(&account->connection.refreshDue, 1);  // sent by the listener thread
+  WakeListener(&account->connection);
   return 1;
 }
 
@@ -1004,6 +1075,13 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     SIPStoreDestination(a, SIPTrimmed(a->profile.domain).c_str(), address);
   }
   c->proxySocket = std::move(s);
+  // Without its wake socket the listener looks at its requests every
+  // kPollMilliseconds instead.
+  c->listenerWake = OpenWakeSocket(&c->listenerWakePort);
+  if (!c->listenerWake) {
+    LogPrintf("SIPGetProxyConnection: SIP: %08X - no wake socket (error %d): the listener polls", Id(a),
+              WSAGetLastError());
+  }
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   c->keepAliveWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   c->stopping = 0;
@@ -1022,6 +1100,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   if (!thread) {
     delete box;
     c->proxySocket.reset();
+    c->listenerWake.reset();
     c->stopEvent.reset();
     c->keepAliveWake.reset();
     c->closed = 1;
@@ -1041,6 +1120,7 @@ void DropConnection(const SIPTransactionHolder& account, DWORD joinMilliseconds 
   SIPConnectionBlock* c = &account->connection;
   InterlockedExchange(&c->stopping, 1);
   if (c->stopEvent) SetEvent(c->stopEvent.get());
+  WakeListener(c);
   JoinPumping(&c->listenerThread, joinMilliseconds);
   JoinPumping(&c->keepAliveThread, joinMilliseconds);
   CloseConnection(account);
@@ -1097,11 +1177,13 @@ void CloseConnection(const SIPTransactionHolder& account) {
   if (InterlockedExchange(&c->closed, 1)) return;
   InterlockedExchange(&c->stopping, 1);
   if (c->stopEvent) SetEvent(c->stopEvent.get());
+  WakeListener(c);
   SIPForgetCalls(account);
   SIPForgetSubscriptions(account);
   SIPPopAccountTransactions(account);
   SIPPopTransaction(account);
   c->proxySocket.reset();
+  c->listenerWake.reset();
   c->ready = 0;
   ClearConnectionFlags(account, nullptr);
   WSACleanup();
@@ -1147,6 +1229,7 @@ bool StartEnding(const SIPTransactionHolder& account) {
   // of the calls is listed for it to wait for.
   c->dropTick = GetTickCount64();
   InterlockedExchange(&c->dropRequestsMade, 1);
+  WakeListener(c);
   LogPrintf("SIPDropAccount: SIP: %08X, %d calls ended%s", Id(account.Get()), calls,
             registered ? ", un-REGISTER" : "");
   return true;

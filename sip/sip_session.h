@@ -164,9 +164,15 @@ struct SIPConnectionBlock {
   int32_t errorCode = 0;          // the status of a failed registration
   ScopedHandle stopEvent;         // set when the account stops
   // Auto-reset event the keep-alive thread sleeps on, set when a new
-  // registration period or keep-alive setting asks it to look again. (The
-  // listener looks at its requests between its waits for datagrams.)
+  // registration period or keep-alive setting asks it to look again.
   ScopedHandle keepAliveWake;
+  // The listener's wake socket: a datagram socket of its own on 127.0.0.1
+  // (listenerWakePort, network order), which the listener waits on beside
+  // the proxy's socket. A thread that asks something of the listener (a
+  // refresh, the un-REGISTER, the end, the stop) sends it one byte. Closed
+  // with the proxy's socket.
+  ScopedSocket listenerWake;
+  uint16_t listenerWakePort = 0;
   ScopedHandle connectThread;     // opens the connection for a page (SIPConnectAccount)
   ScopedHandle listenerThread;
   volatile LONG listenerDone = 0;  // the listener thread told the page it ended
