@@ -19,39 +19,8 @@
 #include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
+#include "testing/process_log_capture.h"
 #include "testing/test_paths.h"
-
-// The process log written into a file of its own while the object lives:
-// Text() closes it and answers what was written.
-class ProcessLogCapture {
- public:
-  explicit ProcessLogCapture(const char* name) {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof(folder), folder);
-    path_ = std::string(folder) + "vyncc-" + name + "-" + std::to_string(GetCurrentProcessId()) + ".log";
-    opened_ = LogOpen(GetProcessLog(), path_.c_str(), TRUE) == 1;
-  }
-  ~ProcessLogCapture() { Text(); }
-  bool opened() const { return opened_; }
-  std::string Text() {
-    if (opened_) {
-      LogClose(GetProcessLog());
-      opened_ = false;
-      std::ifstream file(path_, std::ios::binary);
-      std::stringstream text;
-      text << file.rdbuf();
-      file.close();
-      DeleteFileA(path_.c_str());
-      text_ = text.str();
-    }
-    return text_;
-  }
-
- private:
-  std::string path_;
-  std::string text_;
-  bool opened_ = false;
-};
 
 // A root record with the account settings of the examples.
 inline SIPTransactionHolder MakeAccount(const char* user = "bob", const char* domain = "biloxi.com",
