@@ -177,7 +177,12 @@ LONG CountContainerWindows(void*) {
 void LoadApplicationFromMainWindow() { VYNCCLoadApplication(); }
 
 // The page host's set-up and teardown, on the main thread (PageHostHooks).
-int SetUpPageHost(void*) { return PageHostSetUp(); }
+// The loader is settled by then: its instance name names the browser's
+// option keys.
+int SetUpPageHost(void*) {
+  SetPageHostInstanceName(GetLoaderValues().instanceName);
+  return PageHostSetUp();
+}
 void TearDownPageHost(void*) { PageHostTearDown(); }
 
 // "vyn:" pages and files come from the application's page delivery (package

@@ -4,6 +4,7 @@
 // are told to it as they complete.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -268,6 +269,165 @@ TEST(PageHostProcess, AScriptErrorThePageIsNotToldOfIsLoggedEncipheredAndShowsTh
       EXPECT_EQ(code, 0x80000017u);
     }
   }
+}
+
+// A registry value of the current user as the program left it: its type
+// and its bytes exactly as stored (status ERROR_SUCCESS when it is there).
+// Read through the wide call: the ANSI one adds a terminating zero to a
+// text that was stored without one.
+struct StoredValue {
+  LONG status = ERROR_FILE_NOT_FOUND;
+  DWORD type = 0;
+  std::string bytes;
+};
+StoredValue ReadUserValue(const std::string& key, const char* name) {
+  StoredValue value;
+  HKEY opened = nullptr;
+  value.status = RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened);
+  if (value.status != ERROR_SUCCESS) return value;
+  const std::wstring wideName(name, name + strlen(name));
+  char data[512] = {};
+  DWORD size = sizeof(data);
+  value.status =
+      RegQueryValueExW(opened, wideName.c_str(), nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(opened);
+  if (value.status == ERROR_SUCCESS) value.bytes.assign(data, size);
+  return value;
+}
+
+::testing::AssertionResult IsNumber(const StoredValue& value, DWORD number) {
+  if (value.status != ERROR_SUCCESS) return ::testing::AssertionFailure() << "missing (" << value.status << ")";
+  DWORD stored = 0;
+  if (value.type != REG_DWORD || value.bytes.size() != sizeof(stored)) {
+    return ::testing::AssertionFailure() << "type " << value.type << ", " << value.bytes.size() << " bytes";
+  }
+  memcpy(&stored, value.bytes.data(), sizeof(stored));
+  if (stored != number) return ::testing::AssertionFailure() << "holds " << stored << ", not " << number;
+  return ::testing::AssertionSuccess();
+}
+
+// A text: the program gives the text's length, without a terminating
+// zero; the system counts a zero that follows the given bytes all the same
+// (Wine does as Windows NT does), so one may end the stored text. The texts
+// here are plain ASCII: two bytes a character as stored.
+::testing::AssertionResult IsText(const StoredValue& value, const std::string& text) {
+  if (value.status != ERROR_SUCCESS) return ::testing::AssertionFailure() << "missing (" << value.status << ")";
+  if (value.type != REG_SZ) return ::testing::AssertionFailure() << "type " << value.type;
+  std::string stored;
+  for (size_t i = 0; i + 1 < value.bytes.size(); i += 2) {
+    stored += value.bytes[i + 1] ? std::string("?") : value.bytes[i] ? std::string(1, value.bytes[i]) : "\\0";
+  }
+  if (stored != text && stored != text + "\\0") {
+    return ::testing::AssertionFailure() << "holds \"" << stored << "\" (" << value.bytes.size()
+                                         << " bytes), not \"" << text << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Start-up writes the browser's values for the current user: the feature
+// values named by the program's file, the browser's script-debugger and
+// compatibility values, and the option keys named by the application's
+// instance name (here the one made of the loader's application id, as no
+// package is mounted).
+TEST(PageHostProcess, StartUpWritesTheBrowserValuesOfTheProgramAndOfTheApplicationsInstance) {
+  ScratchFolder folder("browserkeys");
+  WriteLoader(folder, "Chaves", "setTimeout(function () { x.VYNLog('[KEYS] page ran'); }, 0);\r\n");
+  const unsigned applicationId = 0x1000 + GetCurrentProcessId() % 0xE000;
+  program_run::WriteBytes(folder / "main.def",
+                          "application\r\n\tname: Chaves\r\n\tid: " + std::to_string(applicationId) + "\r\n");
+  char instance[64];
+  snprintf(instance, sizeof(instance), ".VYN{0000.0000.%04X.0000}", applicationId);
+  const std::string options = std::string("SOFTWARE\\Corvan\\") + instance + "\\MSHTML\\";
+  const std::string program = program_run::ProgramPath();
+  const std::string executable = program.substr(program.find_last_of("\\/") + 1);
+  const std::string featureControl = "SOFTWARE\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
+  const std::string browserMain = "SOFTWARE\\Microsoft\\Internet Explorer\\Main";
+  const std::string emulation = "SOFTWARE\\Microsoft\\Internet Explorer\\BrowserEmulation";
+  const struct {
+    const char* name;
+    DWORD value;
+  } features[] = {
+      {"FEATURE_BROWSER_EMULATION", 9000},
+      {"FEATURE_MAXCONNECTIONSPER1_0SERVER", 64},
+      {"FEATURE_MAXCONNECTIONSPERSERVER", 64},
+      {"FEATURE_SCRIPTURL_MITIGATION", 1},
+      {"FEATURE_LOCALMACHINE_LOCKDOWN", 1},
+      {"FEATURE_OBJECT_CACHING", 1},
+      {"FEATURE_MANAGE_SCRIPT_CIRCULAR_REFS", 1},
+      {"FEATURE_GPU_RENDERING", 1},  // no software rendering asked for
+      {"FEATURE_WEBOC_DOCUMENT_ZOOM", 0},
+      {"FEATURE_IVIEWOBJECTDRAW_DMLT9_WITH_GDI", 0},
+      {"FEATURE_BLOCK_LMZ_IMG", 1},
+      {"FEATURE_BLOCK_LMZ_OBJECT", 1},
+      {"FEATURE_BLOCK_LMZ_SCRIPT", 1},
+      {"FEATURE_MIME_SNIFFING", 1},
+      {"FEATURE_MIME_HANDLING", 1},
+      {"FEATURE_STATUS_BAR_THROTTLING", 1},
+      {"FEATURE_VALIDATE_NAVIGATE_URL", 1},
+      {"FEATURE_XDOMAINREQUEST", 1},
+      {"FEATURE_XMLHTTP", 1},
+      {"FEATURE_ZONE_ELEVATION", 1},
+  };
+  const char* compatibility[] = {"IntranetCompatibilityMode", "MSCompatibilityMode", "AllSitesCompatibilityMode"};
+  // Whatever an earlier run left is gone, so what is read below was written
+  // by this one (every run of the program writes the same values).
+  for (const auto& feature : features) {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, (featureControl + feature.name).c_str(), executable.c_str());
+  }
+  for (const char* name : {"Disable Script Debugger", "DisableScriptDebuggerIE", "SuppressScriptDebuggerDialog"}) {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, browserMain.c_str(), name);
+  }
+  for (const char* name : compatibility) RegDeleteKeyValueA(HKEY_CURRENT_USER, emulation.c_str(), name);
+  RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("SOFTWARE\\Corvan\\") + instance).c_str());
+
+  const std::string log = folder / "run.log";
+  Program run;
+  ASSERT_TRUE(run.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[KEYS] page ran", kStartTimeoutMs)) << program_run::ReadBytes(log);
+
+  for (const auto& feature : features) {
+    EXPECT_TRUE(IsNumber(ReadUserValue(featureControl + feature.name, executable.c_str()), feature.value))
+        << feature.name;
+  }
+  // The script debugger is off for the browser and for each option key.
+  auto expectNoScriptDebugger = [](const std::string& key) {
+    EXPECT_TRUE(IsText(ReadUserValue(key, "Disable Script Debugger"), "yes")) << key;
+    EXPECT_TRUE(IsText(ReadUserValue(key, "DisableScriptDebuggerIE"), "yes")) << key;
+    EXPECT_TRUE(IsNumber(ReadUserValue(key, "SuppressScriptDebuggerDialog"), 1)) << key;
+  };
+  expectNoScriptDebugger(browserMain);
+  for (const char* name : compatibility) EXPECT_TRUE(IsNumber(ReadUserValue(emulation, name), 0)) << name;
+  const char* texts[][2] = {
+      {"Display Inline Images", "yes"},       {"Enable AutoImageResize", "yes"},
+      {"Error Dlg Details Pane Open", "yes"}, {"Error Dlg Displayed On Every Error", "no"},
+      {"Friendly http errors", "yes"},        {"Save_Session_History_On_Exit", "no"},
+      {"Delete_Temp_Files_On_Exit", "yes"},   {"Use FormSuggest", "no"},
+      {"UseClearType", "no"},                 {"UseThemes", "yes"},
+      {"Use_Async_DNS", "yes"},               {"Enable_Disk_Cache", "no"},
+      {"Use_DlgBox_Colors", "no"},
+  };
+  for (const std::string kind : {"VYN", "WebBrowser"}) {
+    const std::string key = options + kind + "\\Main";
+    EXPECT_TRUE(IsNumber(ReadUserValue(key, "SmoothScroll"), 1)) << key;
+    EXPECT_TRUE(IsNumber(ReadUserValue(key, "XMLHTTP"), 1)) << key;
+    EXPECT_TRUE(IsNumber(ReadUserValue(key, "UseSWRender"), 0)) << key;
+    expectNoScriptDebugger(key);
+    for (const auto& text : texts) EXPECT_TRUE(IsText(ReadUserValue(key, text[0]), text[1])) << key << " " << text[0];
+    const std::string settings = options + kind + "\\Settings";
+    const char* colours[][2] = {
+        {"Anchor Color", "0,0,255"},
+        {"Anchor Color Hover", "255,0,0"},
+        {"Anchor Color Visited", "128,128,128"},
+        {"Background Color", "255,255,255"},
+        {"Text Color", kind == "VYN" ? "255,255,255" : "0,0,0"},
+        {"Use Anchor Hover Color", "no"},
+    };
+    for (const auto& colour : colours) {
+      EXPECT_TRUE(IsText(ReadUserValue(settings, colour[0]), colour[1])) << settings << " " << colour[0];
+    }
+  }
+  CloseAndExpectZero(&run);
+  RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("SOFTWARE\\Corvan\\") + instance).c_str());
 }
 
 }  // namespace

@@ -243,4 +243,26 @@ TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {
   EXPECT_EQ(EvaluateNumber(window_, "return parentPage"), 1);
 }
 
+// A parent whose host shows no page view takes no container: the asking
+// side is told that nothing was made, and nothing goes into the host.
+TEST_F(NestedContainerPageTest, AParentThatShowsNoPageViewGetsNoContainer) {
+  HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(plain);
+  ContainerPointer bare(new VYNBASECONTAINER());
+  bare->hostWindow = plain;
+  TestClient client(HostOf(window_));
+  CreateContainerWindow(&client, 0, "nested", folder_.Url("TIP.HTML").c_str(), nullptr, "", "", WB_ALLOWSVYN, 0,
+                        ContainerPointer(), bare, bare, SkinPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  EXPECT_EQ(client.ready, 0);
+  EXPECT_FALSE(client.container.IsSet());
+  EXPECT_EQ(client.host, nullptr);
+  EXPECT_FALSE(VYNIBCCreateChildContainer(0, "child", "", nullptr, "", "", WB_ALLOWSVYN, 0, bare, bare, SkinPointer())
+                   .IsSet());
+  EXPECT_EQ(GetWindow(plain, GW_CHILD), nullptr);
+  EXPECT_EQ(client.refs, 1) << "the request gave back its hold on the client";
+  bare.Release();
+  DestroyWindow(plain);
+}
+
 }  // namespace

@@ -529,6 +529,9 @@ IInternetSession* g_session = nullptr;
 IClassFactory* g_vynFactory = nullptr;
 DWORD g_classCookie = 0;
 bool g_oleEntered = false;
+// Written once on the main thread before any container exists; read by
+// every page thread afterwards.
+char g_instanceName[64] = {};
 
 void WriteDword(HKEY key, const char* name, DWORD value) {
   RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
@@ -642,13 +645,22 @@ bool CheckBrowserVersionText(const char* version) {
   return true;
 }
 
+void SetPageHostInstanceName(const char* name) {
+  StrCopyBounded(sizeof(g_instanceName) - 1, g_instanceName, name);
+}
+
+std::string PageHostInstanceName() { return g_instanceName[0] ? g_instanceName : ExecutableName(true); }
+
 int VYNCCSetBrowserFeatures() {
   const std::string executable = ExecutableName(false);
+  // The GPU feature is off and UseSWRender on only while the application
+  // asks for software rendering; no application setting asks for it.
+  const bool softwareRendering = false;
   const char* features[][2] = {
       {"FEATURE_BROWSER_EMULATION", "9000"}, {"FEATURE_MAXCONNECTIONSPER1_0SERVER", "64"},
       {"FEATURE_MAXCONNECTIONSPERSERVER", "64"}, {"FEATURE_SCRIPTURL_MITIGATION", "1"},
       {"FEATURE_LOCALMACHINE_LOCKDOWN", "1"}, {"FEATURE_OBJECT_CACHING", "1"},
-      {"FEATURE_MANAGE_SCRIPT_CIRCULAR_REFS", "1"}, {"FEATURE_GPU_RENDERING", "1"},
+      {"FEATURE_MANAGE_SCRIPT_CIRCULAR_REFS", "1"}, {"FEATURE_GPU_RENDERING", softwareRendering ? "0" : "1"},
       {"FEATURE_WEBOC_DOCUMENT_ZOOM", "0"}, {"FEATURE_IVIEWOBJECTDRAW_DMLT9_WITH_GDI", "0"},
       {"FEATURE_BLOCK_LMZ_IMG", "1"}, {"FEATURE_BLOCK_LMZ_OBJECT", "1"},
       {"FEATURE_BLOCK_LMZ_SCRIPT", "1"}, {"FEATURE_MIME_SNIFFING", "1"},
@@ -673,7 +685,7 @@ int VYNCCSetBrowserFeatures() {
     WriteDword(key, "AllSitesCompatibilityMode", 0);
     RegCloseKey(key);
   }
-  const std::string instance = ExecutableName(true);
+  const std::string instance = PageHostInstanceName();
   const char* kinds[] = {"VYN", "WebBrowser"};
   for (const char* kind : kinds) {
     std::string base = "SOFTWARE\\Corvan\\" + instance + "\\MSHTML\\" + kind;
@@ -681,7 +693,7 @@ int VYNCCSetBrowserFeatures() {
       WriteDword(key, "SmoothScroll", 1);
       WriteDword(key, "XMLHTTP", 1);
       WriteDword(key, "UseThemes", 1);
-      WriteDword(key, "UseSWRender", 0);
+      WriteDword(key, "UseSWRender", softwareRendering ? 1 : 0);
       DisableScriptDebugger(key);
       const char* texts[][2] = {
           {"Display Inline Images", "yes"}, {"Enable AutoImageResize", "yes"},
@@ -749,7 +761,9 @@ int PageHostSetUp() {
     base[63] = 0;
     SetLocalListenerBase(base);
   }
-  if (!RegisterVynNamespace()) return 0;
+  // Without an internet session nothing more is set up; a scheme the
+  // session refuses leaves the rest to do.
+  if (!RegisterVynNamespace() && !g_session) return 0;
   VYNCCSetBrowserFeatures();
   g_classCookie = DispatchExRegisterClassObject();
   return 1;

@@ -30,6 +30,8 @@
 #include <windows.h>
 #include <dispex.h>
 
+#include <string>
+
 #include "host/local_listener.h"
 #include "runtime/window_search.h"
 #include "ui/window_object.h"
@@ -117,3 +119,10 @@ bool CheckBrowserVersionText(const char* version);
 int VYNCCCheckBrowserVersion();
 // Writes the feature-control values and browser options of this program.
 int VYNCCSetBrowserFeatures();
+// The application's instance name, which names the browser option keys of
+// the current user ("SOFTWARE\Corvan\<name>\MSHTML\VYN" and
+// "...\WebBrowser"): start-up sets it, once the loader is settled and before
+// PageHostSetUp, on the main thread (at most 63 characters are kept). Until
+// then the name is the executable's base name.
+void SetPageHostInstanceName(const char* name);
+std::string PageHostInstanceName();

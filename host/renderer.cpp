@@ -554,15 +554,9 @@ STDMETHODIMP CVYNRenderer::GetHostInfo(DOCHOSTUIINFO* info) {
 
 HRESULT CVYNRenderer::KeyPath(LPOLESTR* out) {
   if (!out) return S_OK;
-  char module[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  char* name = strrchr(module, '\\');
-  name = name ? name + 1 : module;
-  char* dot = strrchr(name, '.');
-  if (dot) *dot = 0;
   char path[2049];
   snprintf(path, sizeof(path), IsVyn() ? "SOFTWARE\\Corvan\\%s\\MSHTML\\VYN" : "SOFTWARE\\Corvan\\%s\\MSHTML\\WebBrowser",
-           name);
+           PageHostInstanceName().c_str());
   int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
   *out = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(wchar_t) * (length > 0 ? length : 1)));
   if (!*out) return E_OUTOFMEMORY;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 
@@ -170,23 +172,40 @@ TEST(BrowserSetUpTest, VersionsAreReadFromTheRegistryText) {
   EXPECT_GE(GetMSHTMLVersion(), 5);
 }
 
-TEST(BrowserSetUpTest, OptionKeysEndWithThemesAsText) {
+// The option keys are named by the application's instance name, both where
+// set-up writes them and where the browser is told to read them.
+TEST_F(RendererTest, OptionKeysAreNamedByTheInstanceNameAndEndWithThemesAsText) {
+  const std::string instance = ".VYN{RENDERER.TEST." + std::to_string(GetCurrentProcessId()) + "}";
+  SetPageHostInstanceName(instance.c_str());
   EXPECT_EQ(VYNCCSetBrowserFeatures(), 1);
-  char module[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  std::string name = strrchr(module, '\\') + 1;
-  std::string instance = name.substr(0, name.rfind('.'));
-  for (const char* kind : {"VYN", "WebBrowser"}) {
-    std::string key = "SOFTWARE\\Corvan\\" + instance + "\\MSHTML\\" + kind + "\\Main";
+  for (const DWORD flags : {static_cast<DWORD>(WB_ALLOWSVYN), 0ul}) {
+    const std::string kind = flags ? "VYN" : "WebBrowser";
+    const std::string key = "SOFTWARE\\Corvan\\" + instance + "\\MSHTML\\" + kind;
+    CVYNRenderer* renderer = Make(flags);
+    LPOLESTR path = nullptr;
+    ASSERT_EQ(renderer->GetOptionKeyPath(&path, 0), S_OK);
+    EXPECT_EQ(std::wstring(path), std::wstring(key.begin(), key.end()));
+    CoTaskMemFree(path);
+    renderer->Release();
     char value[16] = {};
     DWORD size = sizeof(value) - 1;
     DWORD type = 0;
-    ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "UseThemes", RRF_RT_ANY, &type, value, &size),
+    ASSERT_EQ(RegGetValueA(HKEY_CURRENT_USER, (key + "\\Main").c_str(), "UseThemes", RRF_RT_ANY, &type, value,
+                           &size),
               ERROR_SUCCESS)
         << key;
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(std::string(value, 3), "yes");
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
   }
+  RegDeleteKeyA(HKEY_CURRENT_USER, ("SOFTWARE\\Corvan\\" + instance + "\\MSHTML").c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, ("SOFTWARE\\Corvan\\" + instance).c_str());
+  // Without a name set the executable's base name stands in.
+  SetPageHostInstanceName(nullptr);
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  const std::string name = strrchr(module, '\\') + 1;
+  EXPECT_EQ(PageHostInstanceName(), name.substr(0, name.rfind('.')));
   DWORD emulation = 0;
   DWORD size = sizeof(emulation);
   std::string feature = "SOFTWARE\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";

@@ -295,8 +295,8 @@ void SendMessageMember(SystemAreaCall* call) {
             "Method: %08X - Result: %08X",
             identity.c_str(), static_cast<unsigned>(command), message.c_str(),
             static_cast<int>(timeout), static_cast<unsigned>(flags), static_cast<unsigned>(code));
+  // The target's 32-bit result code, read as unsigned, as one number.
   JSArrayInsertDouble(&call->list, kListAppend, static_cast<double>(code));
-  call->AddUInt(code);
 }
 
 void Exit(SystemAreaCall* call) {

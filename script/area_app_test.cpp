@@ -54,6 +54,16 @@ UINT RunSecondInstance(const std::string& name) {
                    {info[1], Var::Int(5), Var::Str(L"ping"), Var::Int(5000), Var::Int(1)}, &answer);
       std::vector<Var> items = answer.Items();
       if (items.size() != 2 || items[0].AsInt() != 0 || items[1].AsText() != L"pong") code = 40;
+      // An answer without text: the target's result code alone, read as
+      // unsigned, as one number.
+      Var number;
+      InvokeNumber(external, 1007, DISPATCH_METHOD,
+                   {info[1], Var::Int(6), Var::Str(L"number"), Var::Int(5000), Var::Int(1)}, &number);
+      items = number.Items();
+      if (code == 0 && (items.size() != 2 || items[0].AsInt() != 0 || items[1].Type() != VT_R8 ||
+                        V_R8(&items[1].v) != 4294967294.0)) {
+        code = 41;
+      }
     }
     Var missing;
     InvokeNumber(external, 1006, DISPATCH_METHOD, {Var::Str(L"nobody-runs-this"), Var::Int(0)},
@@ -73,8 +83,25 @@ const bool kSecondInstance = [] {
 
 class AppAreaTest : public SystemAreaFixture<ExternalAppDispatch> {};
 
+// The fake page, answering the message "number" with the number -2 rather
+// than a text.
+class NumberAnsweringPage : public FakeIpcPage {
+ public:
+  LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount, VARIANT* result,
+               const ContainerPointer& container) override {
+    const LONG code = FakeIpcPage::Deliver(target, eventName, flags, args, argCount, result, container);
+    if (result && argCount >= 2 && V_VT(&args[1]) == VT_BSTR && V_BSTR(&args[1]) &&
+        wcscmp(V_BSTR(&args[1]), L"number") == 0) {
+      VariantClear(result);
+      V_VT(result) = VT_I4;
+      V_I4(result) = -2;
+    }
+    return code;
+  }
+};
+
 TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
-  FakeIpcPage page;
+  NumberAnsweringPage page;
   page.answer = L"pong";
   HWND main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
   ASSERT_TRUE(main);
@@ -97,8 +124,8 @@ TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
     if (call.name == "VYNOnVYNCCMessage") {
       sawMessage = true;
       ASSERT_GE(call.args.size(), 2u);
-      EXPECT_EQ(L"5", call.args[0]);
-      EXPECT_EQ(L"ping", call.args[1]);
+      EXPECT_TRUE((call.args[0] == L"5" && call.args[1] == L"ping") ||
+                  (call.args[0] == L"6" && call.args[1] == L"number"));
     }
   }
   EXPECT_TRUE(sawMessage);

@@ -497,7 +497,8 @@ HRESULT CVYNDispatchEx::InvokeDynamicProperty(LONG position, WORD flags, DISPPAR
       if (container.IsSet() && !(container->flags & (0x800 | 0x4000000))) {
         char ansi[kDynamicKeySize * 2] = {};
         WideCharToMultiByte(CP_ACP, 0, key, -1, ansi, sizeof(ansi) - 1, nullptr, nullptr);
-        LogPrintf("VYNGLOBAL - Bad Callee: \"%s\"", ansi);
+        // The key goes into the log enciphered (a span of the log's own).
+        LogPrintf("VYNGLOBAL - Bad Callee: {{\\\"%s\"/}}", ansi);
         return DISP_E_BADCALLEE;
       }
     }

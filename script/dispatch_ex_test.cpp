@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "runtime/blowfish.h"
+#include "runtime/blowfish_test_util.h"
 #include "runtime/com_pointer.h"
 #include "runtime/variant_helpers.h"
 #include "script/script_test_support.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -355,7 +358,27 @@ TEST_F(DispatchExTest, VYNGlobalRefusesObjectsOutsideTheRootContainer) {
   EXPECT_EQ(S_OK, Put(global, id, number));
   VARIANT object;
   MakeVariantDispatch(&object, other);
-  EXPECT_EQ(DISP_E_BADCALLEE, Put(global, id, object));
+  std::string logged;
+  {
+    ProcessLogCapture log("bad-callee");
+    ASSERT_TRUE(log.opened());
+    EXPECT_EQ(DISP_E_BADCALLEE, Put(global, id, object));
+    logged = log.Text();
+  }
+  // The refusal is logged with the property's key, quoted, enciphered under
+  // the package password between the log's span markers.
+  const std::string opening = "VYNGLOBAL - Bad Callee: {{\\";
+  const size_t at = logged.find(opening);
+  ASSERT_NE(at, std::string::npos) << logged;
+  const size_t start = at + opening.size();
+  const size_t end = logged.find("/}}", start);
+  ASSERT_NE(end, std::string::npos) << logged;
+  EXPECT_EQ(logged.find("shared"), std::string::npos) << "the key in the clear:\n" << logged;
+  char password[kPackagePasswordSize] = {};
+  GetPackagePassword(password, 0);
+  const std::string key = DecryptFromBase64(logged.substr(start, end - start).c_str(), password);
+  EXPECT_EQ(key.rfind("\"VYNCC.VYNCCGlobal.", 0), 0u) << key;
+  EXPECT_EQ(key.size() > 8 ? key.substr(key.size() - 8) : key, ".shared\"") << key;
   page.Container()->flags |= 0x800;  // the root container may
   EXPECT_EQ(S_OK, Put(global, id, object));
   VariantClear(&object);

@@ -20,6 +20,7 @@
 #include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
+#include "testing/process_log_capture.h"
 #include "testing/test_paths.h"
 
 // A root record with the account settings of the examples.

@@ -26,12 +26,12 @@
 
 namespace {
 
-// Where a child of the parent goes: its page's view window, else its host.
+// Where a child of the parent goes: its page's view window; none when the
+// parent's host is gone or shows no page view (no child is made then).
 HWND ChildHostParent(const ContainerPointer& parent) {
   HWND host = parent.IsSet() ? parent->hostWindow : nullptr;
   if (!host || !IsWindow(host)) return nullptr;
-  HWND view = VYNFindDescendantOfClass(host, "Internet Explorer_Server");
-  return view ? view : host;
+  return VYNFindDescendantOfClass(host, "Internet Explorer_Server");
 }
 
 // How long the page's own messages run after an exception ended the
