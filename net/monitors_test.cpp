@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/process_log_capture_test_util.h"
-#include "runtime/variant_helpers.h"
 #include "net/loopback_test_util.h"
 #include "net/script_call_test_util.h"
+#include "runtime/variant_helpers.h"
+#include "testing/process_log_capture.h"
 #include "script/script_test_support.h"
 
 namespace {

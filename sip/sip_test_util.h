@@ -16,7 +16,6 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "runtime/process_log.h"
-#include "runtime/process_log_capture_test_util.h"
 #include "runtime/scoped_handle.h"
 #include "sip/sip_message.h"
 #include "sip/sip_session.h"
