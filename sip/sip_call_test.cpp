@@ -77,6 +77,16 @@ class SIPCallTest : public ::testing::Test {
     return call;
   }
 
+  // A call this side placed to the raw peer, answered with an offer of the
+  // media socket's port and ACKed, then held: the held call's re-INVITE is
+  // left unanswered.
+  struct HeldCall {
+    SIPTransactionHolder call;
+    std::string invite, ok, reinvite;
+    int listener = 0;
+  };
+  void PlaceAnsweredCallAndHold(LoopbackSocket* peer, LoopbackSocket* media, HeldCall* held);
+
   // A call to a peer in the background with the scenario, answered and
   // then transferred to carol (an empty holder when it was not).
   SIPTransactionHolder CallTransferredPeer(const char* scenario) {
@@ -1366,6 +1376,22 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+void SIPCallTest::PlaceAnsweredCallAndHold(LoopbackSocket* peer, LoopbackSocket* media, HeldCall* held) {
+  peerPort_ = peer->port();
+  held->call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(held->call.IsSet());
+  held->invite = ReceiveMatching(peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(held->invite.empty());
+  held->listener = SentByPort(held->invite);
+  held->ok = PeerAnswerWithSDP(held->invite, peer->port(), PeerOffer(media->port(), 1, "sendrecv"));
+  ASSERT_TRUE(peer->SendTo(held->listener, held->ok));
+  ASSERT_FALSE(ReceiveMatching(peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPHoldCall(held->call, true));
+  held->reinvite = ReceiveMatching(peer, &sink_, "INVITE ", "2 INVITE");
+  ASSERT_FALSE(held->reinvite.empty());
+}
+
 // This side holds an established call and hangs up before the peer
 // answers the re-INVITE; the 200 that comes after the call's end finds no
 // dialog: the listener logs it and sends no ACK.
@@ -1373,19 +1399,11 @@ TEST_F(SIPCallTest, ReinviteAnsweredAfterTheCallEndedIsNotAcked) {
   ProcessLogCapture log("sip-reinvite-without-dialog");
   ASSERT_TRUE(log.opened());
   LoopbackSocket peer, media;
-  peerPort_ = peer.port();
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
-  ASSERT_FALSE(invite.empty());
-  const int listener = SentByPort(invite);
-  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
-  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-
-  ASSERT_EQ(1, SIPHoldCall(call, true));
-  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
-  ASSERT_FALSE(reinvite.empty());
+  HeldCall held;
+  ASSERT_NO_FATAL_FAILURE(PlaceAnsweredCallAndHold(&peer, &media, &held));
+  const SIPTransactionHolder& call = held.call;
+  const std::string& reinvite = held.reinvite;
+  const int listener = held.listener;
   ASSERT_EQ(1, SIPHangUp(call));
   const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "3 BYE");
   ASSERT_FALSE(bye.empty());
@@ -1436,18 +1454,11 @@ TEST_F(SIPCallTest, ReinviteAnsweredAfterTheCallEndedIsNotAcked) {
 // resend is ACKed again while the call goes on.
 TEST_F(SIPCallTest, ResentAnswerToAReinviteIsAckedAgain) {
   LoopbackSocket peer, media;
-  peerPort_ = peer.port();
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
-  ASSERT_FALSE(invite.empty());
-  const int listener = SentByPort(invite);
-  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
-  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPHoldCall(call, true));
-  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
-  ASSERT_FALSE(reinvite.empty());
+  HeldCall held;
+  ASSERT_NO_FATAL_FAILURE(PlaceAnsweredCallAndHold(&peer, &media, &held));
+  const SIPTransactionHolder& call = held.call;
+  const std::string& reinvite = held.reinvite;
+  const int listener = held.listener;
   const std::string ok = PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"));
   for (int sent = 1; sent <= 3; ++sent) {
     ASSERT_TRUE(peer.SendTo(listener, ok));
@@ -1468,20 +1479,12 @@ TEST_F(SIPCallTest, TraceRecordsOfACallAreWrittenForTheCall) {
   ProcessLogCapture log("sip-call-trace");
   ASSERT_TRUE(log.opened());
   LoopbackSocket peer, media;
-  peerPort_ = peer.port();
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
+  HeldCall held;
+  ASSERT_NO_FATAL_FAILURE(PlaceAnsweredCallAndHold(&peer, &media, &held));
+  const SIPTransactionHolder& call = held.call;
   const std::string callID = call->fields.callID.c_str();
-  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
-  ASSERT_FALSE(invite.empty());
-  const int listener = SentByPort(invite);
-  const std::string ok = PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"));
-  ASSERT_TRUE(peer.SendTo(listener, ok));
-  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPHoldCall(call, true));
-  const std::string reinvite = ReceiveMatching(&peer, &sink_, "INVITE ", "2 INVITE");
-  ASSERT_FALSE(reinvite.empty());
+  const std::string &invite = held.invite, &ok = held.ok, &reinvite = held.reinvite;
+  const int listener = held.listener;
   ASSERT_TRUE(
       peer.SendTo(listener, PeerAnswerWithSDP(reinvite, peer.port(), PeerOffer(media.port(), 2, "recvonly"))));
   ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "2 ACK").empty());
