@@ -40,12 +40,15 @@ inline void HideShownMenus() {
 // A menu loop whose ending input never arrived (a key the X server did not
 // deliver) would wait for ever: once the commands are done and the loop has
 // not ended within `settleMs`, the helper hides the shown menus so that the
-// loop ends and the test fails instead of hanging.
+// loop ends and the test fails instead of hanging. A loop that ended before
+// the helper was done leaves the caller's thread serving the helper's calls
+// into its windows (`before` looks at the menu) until the helper ends.
 inline std::string DriveWhile(const std::function<void()>& modal, const std::function<std::string()>& before,
                               DWORD settleMs = 20000) {
   std::string output;
   std::atomic<bool> done{false};
   std::atomic<bool> cancelled{false};
+  std::atomic<bool> finished{false};
   std::thread helper([&] {
     std::string command = before();
     if (!command.empty()) host_tools::RunHostShell(command, &output);
@@ -58,9 +61,11 @@ inline std::string DriveWhile(const std::function<void()>& modal, const std::fun
       }
       Sleep(20);
     }
+    finished = true;
   });
   modal();
   done = true;
+  PumpUntil([&] { return finished.load(); }, INFINITE);
   helper.join();
   EXPECT_FALSE(cancelled.load()) << "the modal loop had not ended " << settleMs
                                  << " ms after its input; its menus were hidden to end it";

@@ -168,6 +168,10 @@ class MenuTrackTest : public ContainerWindowFixture {
                            HWND menu = WaitForVisibleClass(kMenuWindowClassName);
                            return menu ? drive(menu) : std::string();
                          });
+    // What the ended menu passed on (a click outside it goes on to the
+    // window under it) reaches its window before anything else is tracked,
+    // as the program's own message loop would deliver it.
+    PumpMessages();
     return result;
   }
   FakePage page_;
