@@ -192,9 +192,16 @@ int SKINReadColor(VYNBASESKIN* skin, const char* key, const char* section,
     const char* alpha = keys.Get(Key(key, "acb.alpha"), section);
     if (alpha) effect->color1 = PercentToByteScale(atoi(alpha));
   }
-  const char* scheme = (effect->kind & 4) ? "mcb" : (effect->kind & 8) ? "dlb" : nullptr;
-  if (scheme) {
-    std::string base = Key(key, scheme);
+  // Both two-colour kinds fill the same two colours; the flags add up over
+  // reads (a named state set read again keeps its label's effect), so with
+  // both set the "dlb" colours, read last, win where they are written.
+  static const struct {
+    LONG flag;
+    const char* scheme;
+  } kColorSchemes[] = {{4, "mcb"}, {8, "dlb"}};
+  for (const auto& entry : kColorSchemes) {
+    if (!(effect->kind & entry.flag)) continue;
+    std::string base = Key(key, entry.scheme);
     keys.Color(Key(base.c_str(), "color.fore"), &effect->color1, section);
     keys.Color(Key(base.c_str(), "color.back"), &effect->color2, section);
   }
@@ -344,8 +351,11 @@ void ReadLayer(VYNBASESKIN* skin, ClassKeys& keys, int index, const std::string&
   const char* tip = keys.Get(Key(L.c_str(), "hit.tip"));
   if (tip) layer.tip.Attach(Utf8ToAnsiAlloc(tip, nullptr));
 
+  // The type starts the layer's drawing box afresh: the sizes and vertices
+  // below set it again.
   const char* type = keys.Get(Key(L.c_str(), "type"));
   layer.type = kSkinLayerNone;
+  SKINSetLayerSize(&layer, 0, 0);
   if (type) {
     if (strcmp(type, "static") == 0) layer.type = kSkinLayerStatic;
     else if (strcmp(type, "mesh") == 0) layer.type = kSkinLayerMesh;
@@ -385,9 +395,10 @@ void ReadLayer(VYNBASESKIN* skin, ClassKeys& keys, int index, const std::string&
     SKINReadColor(skin, Key(L.c_str(), "onload.effect").c_str(), kSkinClassSection, &layer.onload);
   }
   if (keys.Has(Key(L.c_str(), "resize")) && keys.Has(Key(L.c_str(), "resize.border"))) {
+    // A border without a side key sizes on no side.
     const char* sides = keys.Get(Key(L.c_str(), "resize.border.side"));
+    layer.resizeSides = 0;
     if (sides) {
-      layer.resizeSides = 0;
       if (strstr(sides, "left")) layer.resizeSides |= 1;
       if (strstr(sides, "top")) layer.resizeSides |= 2;
       if (strstr(sides, "right")) layer.resizeSides |= 4;

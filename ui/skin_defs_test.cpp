@@ -134,6 +134,55 @@ TEST(SkinReadWindowClass, LayersStatesAndActions) {
   EXPECT_EQ(rect.right, 20);
 }
 
+// A resize border's sides are cleared once the border exists: without a side
+// key it sizes on no side. Without the border the sides stay all four.
+TEST(SkinReadWindowClass, ResizeSidesAreClearedByTheBorder) {
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\tresize\r\n"
+      "\t\t\tborder\r\n"
+      "\t\t\t\tsize: 6\r\n"
+      "\tlayer2\r\n"
+      "\t\tresize\r\n"
+      "\t\t\tborder\r\n"
+      "\t\t\t\tside: top, bottom\r\n"
+      "\tlayer3\r\n"
+      "\t\tresize\r\n",
+      "resize_sides");
+  struct Case {
+    int layer;
+    LONG sides, size;
+  } cases[] = {{0, 0, 6}, {1, 2 | 8, 4}, {2, 15, 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(skin->layers[c.layer].resizeSides, c.sides) << "layer " << c.layer + 1;
+    EXPECT_EQ(skin->layers[c.layer].resizeSize, c.size) << "layer " << c.layer + 1;
+  }
+}
+
+// A layer's type starts its drawing box afresh: a layer read again under a
+// type without sizes keeps nothing of the size it had.
+TEST(SkinReadLayers, TheTypeResetsTheDrawingBox) {
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: static\r\n"
+      "\t\tstatic\r\n"
+      "\t\t\tsize: 40,20\r\n",
+      "type_box");
+  ASSERT_EQ(skin->layers[0].mesh.x[3], 40);
+  ASSERT_EQ(skin->layers[0].mesh.y[3], 20);
+  const std::string again = "#class\r\n\tlayer1\r\n\t\ttype: mesh\r\n";
+  MirelDefs* store = MirelDefsLoadText(nullptr, "type_box_again", again.data(), again.size(), nullptr);
+  ASSERT_NE(store, nullptr);
+  SKINBindDefinitions(skin.get(), store);
+  MirelDefsRelease(store);
+  SKINReadLayers(skin.get());
+  EXPECT_EQ(skin->layers[0].type, kSkinLayerMesh);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(skin->layers[0].mesh.x[i], 0) << i;
+    EXPECT_EQ(skin->layers[0].mesh.y[i], 0) << i;
+  }
+}
+
 // Title colours are colours as written: opaque white (whose 32 bits are
 // those of the keyword code of "hidden") is white; a title without colours
 // has none.
@@ -176,6 +225,52 @@ TEST(SkinReadWindowClass, AcbAlphaIsThePercentageTimesSinglePrecision255) {
   EXPECT_EQ(skin->overlay.effect.color1, 127);
   EXPECT_EQ(PercentToByteScale(0), 0);
   EXPECT_EQ(PercentToByteScale(100), 254);
+}
+
+// A named state set read again keeps its label: the flags of the label
+// image's colour effect add up, and each two-colour kind whose flag is set
+// reads its own pair into the same two colours ("dlb" last).
+TEST(SkinReadColor, EachTwoColourKindSetReadsItsPair) {
+  SkinFromClass skin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\tstateset\r\n"
+      "\t\tazul\r\n"
+      "\t\t\tlayer1\r\n"
+      "\t\t\tlabel\r\n"
+      "\t\t\t\tarea: 0,0,0,0\r\n"
+      "\t\t\t\timage\r\n"
+      "\t\t\t\t\teffect\r\n"
+      "\t\t\t\t\t\ttype: mcb\r\n"
+      "\t\t\t\t\t\tmcb.color.fore: 112233\r\n"
+      "\t\t\t\t\t\tmcb.color.back: 445566\r\n"
+      "\t\t\t\t\t\tdlb.color.fore: 778899\r\n"
+      "\t\tverde\r\n"
+      "\t\t\tlayer1\r\n"
+      "\t\t\tlabel\r\n"
+      "\t\t\t\tarea: 0,0,0,0\r\n"
+      "\t\t\t\timage\r\n"
+      "\t\t\t\t\teffect\r\n"
+      "\t\t\t\t\t\ttype: dlb\r\n"
+      "\t\t\t\t\t\tdlb.color.fore: 00AA00\r\n"
+      "\t\t\t\t\t\tdlb.color.back: 003300\r\n",
+      "two_colour_effects");
+  const SkinColorEffect& effect = skin->namedSet.label.slot.icon.effect;
+  struct Case {
+    const char* set;
+    LONG kind;
+    DWORD fore, back;
+  } cases[] = {
+      {"azul", 4, 0xFF112233u, 0xFF445566u},   // "dlb" not set: its pair is not read
+      {"verde", 12, 0xFF00AA00u, 0xFF003300u},  // both set: the "dlb" pair is read too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    ASSERT_EQ(SKINSetStateSet(skin.get(), c.set), 1);
+    EXPECT_EQ(effect.kind, c.kind);
+    EXPECT_EQ(static_cast<DWORD>(effect.color1), c.fore);
+    EXPECT_EQ(static_cast<DWORD>(effect.color2), c.back);
+  }
 }
 
 TEST(SkinReadStateSet, OrderFlagsTextLayerAndNamedSets) {

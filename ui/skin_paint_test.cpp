@@ -306,6 +306,8 @@ class SkinWindowTest : public ::testing::Test {
   SkinWindowHooks saved_;
 };
 
+// A frame whose resize border sizes on the sides named (no side key when
+// null).
 std::string FrameClass(const char* sides) {
   return std::string(
              "\tlayer1\r\n"
@@ -315,10 +317,8 @@ std::string FrameClass(const char* sides) {
              "\t\t\t\thorizontal: 0,2,4,6\r\n"
              "\t\t\t\tvertical: 0,2,4,6\r\n"
              "\t\tresize\r\n"
-             "\t\t\tborder\r\n"
-             "\t\t\t\tside: ") +
-         sides +
-         "\r\n"
+             "\t\t\tborder\r\n") +
+         (sides ? std::string("\t\t\t\tside: ") + sides + "\r\n" : std::string()) +
          "\t\t\t\tsize: 4\r\n"
          "\t\timage\r\n"
          "\t\t\tfile: " +
@@ -378,9 +378,11 @@ TEST_F(SkinWindowTest, ResizeBorderCodesBySide) {
       {"left", 201, 201, HTLEFT},  {"left", 220, 201, 0},        {"left", 201, 220, HTLEFT},
       {"any", 201, 201, HTTOPLEFT}, {"any", 238, 238, HTBOTTOMRIGHT}, {"any", 220, 238, HTBOTTOM},
       {"any", 238, 220, HTRIGHT},  {"top right", 238, 201, HTTOPRIGHT}, {"any", 220, 220, 0},
+      // A border without a side key sizes on no side.
+      {nullptr, 201, 201, 0},      {nullptr, 238, 238, 0},      {nullptr, 201, 220, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.sides) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    SCOPED_TRACE(std::string(c.sides ? c.sides : "(no side key)") + " " + std::to_string(c.x) + "," + std::to_string(c.y));
     SkinFromClass skin(FrameClass(c.sides));
     SkinTable().clear();
     Bind(window.get(), skin.holder());
