@@ -135,6 +135,18 @@ class MonitorTest : public ::testing::Test {
     if (FAILED(Call(monitor, name, DISPATCH_METHOD, {}, &result))) return -1;
     return VariantToInt(&result);
   }
+  static CVYNDispatchEx* HostMonitorClass(HWND page) {
+    return CVYNDispatchEx::Create(L"VYNHostMonitor", page, MonitorGetDispID, HostMonitorDispatch, 0x10001);
+  }
+  // A monitor of the seven-argument form (quality reports on): the host,
+  // the interval and the retry count given; echo time-out 100 ms, four
+  // samples a report, reference time 100 ms, payload "data".
+  CVYNDispatchEx* SevenArgumentMonitor(CVYNDispatchEx* classObject, const wchar_t* host, LONG interval,
+                                       LONG retries) {
+    HRESULT hr;
+    return Construct(classObject,
+                     {Text(host), Long(interval), Long(100), Long(4), Long(retries), Long(100), Text(L"data")}, &hr);
+  }
   std::vector<CVYNDispatchEx*> handlers_;
 };
 
@@ -142,8 +154,7 @@ TEST_F(MonitorTest, HostMonitorReportsAvailabilityQualityAndLoss) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
-  CVYNDispatchEx* classObject =
-      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
+  CVYNDispatchEx* classObject = HostMonitorClass(page.Window());
   HRESULT hr;
   EXPECT_EQ(nullptr, Construct(classObject, {Text(L"a"), Long(1)}, &hr));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, hr);
@@ -188,8 +199,7 @@ TEST_F(MonitorTest, TestFlagForcesTheConnectionLost) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
-  CVYNDispatchEx* classObject =
-      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
+  CVYNDispatchEx* classObject = HostMonitorClass(page.Window());
   HRESULT hr;
   CVYNDispatchEx* monitor = Construct(classObject, {Text(L"host.test")}, &hr);
   ASSERT_NE(nullptr, monitor);
@@ -230,12 +240,8 @@ TEST_F(MonitorTest, FailedEchoesAreLoggedWithTheFailuresBeforeThem) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
-  CVYNDispatchEx* classObject =
-      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
-  HRESULT hr;
-  // host, interval, echo time-out, sample count, retry count, reference time, payload
-  CVYNDispatchEx* monitor = Construct(
-      classObject, {Text(L"down.test"), Long(5), Long(100), Long(4), Long(12), Long(100), Text(L"data")}, &hr);
+  CVYNDispatchEx* classObject = HostMonitorClass(page.Window());
+  CVYNDispatchEx* monitor = SevenArgumentMonitor(classObject, L"down.test", 5, 12);
   ASSERT_NE(nullptr, monitor);
   ProcessLogCapture log("host-monitor-retries");
   ASSERT_TRUE(log.opened());
@@ -277,12 +283,8 @@ TEST_F(MonitorTest, TheCheckAfterARowOfFailuresEchoesTheOnlyHostAgain) {
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
-  CVYNDispatchEx* classObject =
-      CVYNDispatchEx::Create(L"VYNHostMonitor", page.Window(), MonitorGetDispID, HostMonitorDispatch, 0x10001);
-  HRESULT hr;
-  // host, interval, echo time-out, sample count, retry count, reference time, payload
-  CVYNDispatchEx* monitor = Construct(
-      classObject, {Text(L"host.test"), Long(5), Long(100), Long(4), Long(3), Long(100), Text(L"data")}, &hr);
+  CVYNDispatchEx* classObject = HostMonitorClass(page.Window());
+  CVYNDispatchEx* monitor = SevenArgumentMonitor(classObject, L"host.test", 5, 3);
   ASSERT_NE(nullptr, monitor);
   Handle(monitor, L"OnConnectionAvaliable");
   Handle(monitor, L"OnConnectionUnavaliable");
