@@ -278,8 +278,6 @@ DWORD WINAPI NetworkMonitorThread(void* parameter) {
 
 // --- Host monitor -------------------------------------------------------------
 
-// One check of the current host (three echoes); raises the availability
-// events. 1 when it answered.
 // The host the monitor echoes now; past the end of the list (or at an
 // empty entry) it starts again at the first.
 std::string CurrentMonitorHost(HostMonitorRecord* record) {
@@ -288,6 +286,8 @@ std::string CurrentMonitorHost(HostMonitorRecord* record) {
   return record->hostIndex < record->hosts.size() ? record->hosts[record->hostIndex] : std::string();
 }
 
+// One check of the current host (three echoes); raises the availability
+// events. 1 when it answered.
 int HostMonitorEnsure(HostMonitorRecord* record, bool quiet) {
   const std::string host = CurrentMonitorHost(record);
   bool answered = !host.empty() && PingHostWithRetries(host.c_str(), record->payload) == 1;
