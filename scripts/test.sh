@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine) and
+# Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine, while the
+# other two builds are made beside them) and
 # i686 (the program and its libraries compiled and linked only, without debug information: this machine
 # cannot run 32-bit code, so its test programs are not built), and the codec natively with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -47,6 +48,7 @@ print_phases() {
 # A step that failed has said what failed, its command, its last lines and what to do: the phases so far,
 # and the end.
 stop() {
+  [ -z "${background:-}" ] || kill "$background" 2>/dev/null || true
   print_phases
   echo "test: stopped: $1" >&2
   exit 1
@@ -59,19 +61,27 @@ scripts/deps.sh || stop "scripts/deps.sh failed (its message above says what fai
 phase "build x86_64"
 step "building the x86_64 program and its tests" "$logs/build-x86_64.log" "$build_hint" -- \
   env VYNCC_BUILD_DIR="$top/build/x86_64" scripts/build.sh x86_64 || stop "the x86_64 build failed"
-phase "build i686 (program and libraries)"
-# The program (which links all its libraries) and nothing else: the tools and benchmarks are not needed.
-# It is compiled and linked, never run: without optimisation (the Debug build type without its debug
-# information): a quarter less compile time than -O2.
-step "building the i686 program" "$logs/build-i686.log" "$build_hint" -- \
-  env VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR="$top/build/i686" \
-  scripts/build.sh i686 --target VYNCC || stop "the i686 build failed"
-
+# The i686 program and the codec's native build are compiled beside the tests under Wine, at a lower
+# priority: those tests spend much of their time waiting (on timers, peers, Wine's server), and the two
+# builds fill that time instead of adding theirs after it; at nice 10 they take a processor only when the
+# tests leave it idle, so the tests' own timing is not squeezed. Each build's time is shown as a phase of
+# its own when it has ended; a failed build fails the command after the tests have run.
 native=0
-if [ -f codec/g729/CMakeLists.txt ]; then
-  native=1
-  phase "build codec natively (sanitizers)"
-  launcher=()
+[ -f codec/g729/CMakeLists.txt ] && native=1
+background_builds() {
+  renice -n 10 "$BASHPID" >/dev/null 2>&1 || true
+  local s code
+  s=$(date +%s); code=0
+  # The program (which links all its libraries) and nothing else: the tools and benchmarks are not
+  # needed. It is compiled and linked, never run: without optimisation (the Debug build type without its
+  # debug information): a quarter less compile time than -O2.
+  step "building the i686 program" "$logs/build-i686.log" "$build_hint" -- \
+    env VYNCC_BUILD_TYPE=Debug VYNCC_BUILD_TESTS=OFF VYNCC_DEBUG_INFO=OFF VYNCC_BUILD_DIR="$top/build/i686" \
+    scripts/build.sh i686 --target VYNCC || code=$?
+  echo "build i686 (program and libraries; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-i686"
+  [ "$native" = 1 ] || return 0
+  s=$(date +%s); code=0
+  local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Only the programs its tests run (the test program and the fuzz targets' smoke runs; not the tools and
   # benchmarks), at -O1 with line tables: the sanitizers' usual setting, about half the compile time of
@@ -79,10 +89,35 @@ if [ -f codec/g729/CMakeLists.txt ]; then
   step "configuring the codec's native build" "$logs/configure-native.log" "$build_hint" -- \
     cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${launcher[@]}" \
-    || stop "the codec's native build could not be configured"
-  step "building the codec natively" "$logs/build-native.log" "$build_hint" -- \
-    cmake --build build/native-g729 -j"$jobs" --target g729_test_programs || stop "the codec's native build failed"
-fi
+  && step "building the codec natively" "$logs/build-native.log" "$build_hint" -- \
+    cmake --build build/native-g729 -j"$jobs" --target g729_test_programs || code=$?
+  echo "build codec natively (sanitizers; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-native"
+}
+rm -f "$logs/background-i686" "$logs/background-native" "$logs/ctest-native.log"
+background_builds &
+background=$!
+# Waits for the builds beside the tests; their times become phase lines, a failed one fails the command.
+# Each build wrote one line: its phase name, then its exit code and its seconds.
+native_built=0
+background_builds_end() {
+  wait "$background" || true
+  local kind f words code s
+  for kind in i686 native; do
+    f=$logs/background-$kind
+    [ "$kind" = i686 ] || [ "$native" = 1 ] || continue
+    if [ ! -f "$f" ]; then build_failed=1; continue; fi
+    read -r -a words <"$f"
+    s=${words[-1]}; code=${words[-2]}
+    unset 'words[-1]' 'words[-1]'
+    phase_lines+=("$(printf '  %-52s %3d:%02d' "${words[*]}" $((s / 60)) $((s % 60)))")
+    if [ "$code" != 0 ]; then
+      echo "test: ${words[*]}: failed (its message above says what failed)" >&2; build_failed=1
+    elif [ "$kind" = native ]; then
+      native_built=1
+    fi
+  done
+}
+build_failed=0
 
 status=0
 # The system's interpreter: it starts fastest.
@@ -147,6 +182,9 @@ if [ -n "$growth_failed" ]; then
   echo "$growth_failed"
 fi
 
+phase_end
+background_builds_end
+[ "$build_failed" = 0 ] || status=1
 timing=$(find build/x86_64 -name g729_frame_timing.exe -print -quit)
 if [ -n "$timing" ]; then
   phase "codec frame timing (x86_64 build under Wine; figures only)"
@@ -155,7 +193,7 @@ if [ -n "$timing" ]; then
     "Z:$top/codec/g729/testdata/conformance/speech_gb.pcm" "Z:$top/codec/g729/testdata/conformance/speech_f.pcm" \
     "Z:$top/codec/g729/testdata/conformance/speech_de.pcm" || status=1
 fi
-if [ "$native" = 1 ]; then
+if [ "$native" = 1 ] && [ "$native_built" = 1 ]; then
   phase "codec tests (native, sanitizers)"
   ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-native.log" || status=1
 fi
