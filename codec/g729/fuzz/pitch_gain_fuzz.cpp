@@ -195,10 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t maxSlot = HostMaxDispatchIndex();
   // Where the processor kernels store out-of-range values otherwise, a slot
   // is held to the first slot of its family: the target correlation (SSE2 to
-  // SSSE3, SSE4.1 and AVX) and the full-rate search (from SSSE3 on).
+  // SSSE3, SSE4.1 and AVX) and the full-rate search (SSE2 and SSE3, SSSE3
+  // and up).
   const auto familySlot = [op](int32_t slot) {
     if (op == 10) return slot < kSlotSse41 ? kSlotSse2 : kSlotSse41;
-    if (op == 12) return slot < kSlotSsse3 ? kSlotGeneric : kSlotSsse3;
+    if (op == 12) return slot < kSlotSsse3 ? kSlotSse2 : kSlotSsse3;
     return kSlotGeneric;
   };
   for (int32_t slot = 1; slot <= maxSlot; ++slot) {

@@ -41,6 +41,14 @@ G729_DECLARE_LAG_SELECT_VARIANTS(_SSE3);
 G729_DECLARE_LAG_SELECT_VARIANTS(_SSSE3);
 G729_DECLARE_LAG_SELECT_VARIANTS(_SSE41);
 G729_DECLARE_LAG_SELECT_VARIANTS(_AVX);
+// The 40-sample update of the filtered excitation with its shift built in
+// (13 with scaling 1, 15 with scaling 3): G729ExcitationUpdate(h, s, 40, e,
+// shift, shift - 12), eight samples a step. SSE4.1 and AVX blocks only;
+// nothing calls them (the normalised correlation takes shifts 12 and 14).
+void G729ExcitationUpdate40Shift13_SSE41(const int16_t* h, int16_t* s, int32_t e);
+void G729ExcitationUpdate40Shift15_SSE41(const int16_t* h, int16_t* s, int32_t e);
+void G729ExcitationUpdate40Shift13_AVX(const int16_t* h, int16_t* s, int32_t e);
+void G729ExcitationUpdate40Shift15_AVX(const int16_t* h, int16_t* s, int32_t e);
 // The interpolation of the normalised correlation: one body for SSE2 and
 // SSE3, one for SSSE3 and up (eight products by one multiply-add).
 int16_t G729InterpolateCorrelation_SSE2(const int16_t* p, int32_t f);

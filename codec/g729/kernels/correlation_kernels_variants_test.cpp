@@ -184,6 +184,31 @@ std::vector<int16_t> Samples(testing::Random& r, size_t n, int kind) {
   return v;
 }
 
+// A signal of -32768 throughout: every product is 2^30, so a block of a
+// length 2 more than a multiple of 4 sums to 2^31 at every lag, which wraps
+// to -2^31, the start of the search. Every build reports the first lag of the
+// range (never a lag outside it) with the doubled value -2^31.
+TEST(CorrelationKernelBuilds, LagMaximumWhereEverySumWrapsToTheMostNegativeTakesTheFirstLag) {
+  struct Range {
+    int32_t lagMin, lagMax;
+  };
+  const Range ranges[] = {{20, 39}, {40, 79}, {80, 143}, {5, 5}, {1, 3}, {137, 143}};
+  for (int32_t len : {2, 6, 38, 78, 82, 258}) {
+    for (const Range& r : ranges) {
+      std::vector<int16_t> buf(static_cast<size_t>(r.lagMax + len), -32768);
+      for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+        int32_t max = 7, lag = -1;
+        ASSERT_EQ(kLagMaxCorrelationBuilds[slot](buf.data() + r.lagMax, len, r.lagMin, r.lagMax,
+                                                 &max, &lag),
+                  StatusOk);
+        EXPECT_EQ(lag, r.lagMin) << DispatchSlotName(slot) << " len " << len << " lags "
+                                 << r.lagMin << ".." << r.lagMax;
+        EXPECT_EQ(max, static_cast<int32_t>(0x80000000u)) << DispatchSlotName(slot);
+      }
+    }
+  }
+}
+
 TEST(CorrelationKernelBuilds, ReadOnlyWhatTheGenericKernelReads) {
   const int32_t maxSlot = HostMaxDispatchIndex();
   testing::Random r(99);

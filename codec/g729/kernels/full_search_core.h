@@ -14,8 +14,8 @@
 //       both kept to their low 16 bits, with ps3 = ps2 + magnitudes[t][k]
 //       (16 bits, wrapping) and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k)
 //       + cross(1, t, i1, k) + cross(2, t, i2, k)) wrapping at 32 bits (the
-//       SSSE3 and higher builds saturate E >> 4 to 16 bits instead, and
-//       weight only the low 16 bits of each cross entry);
+//       processor builds saturate E >> 4 to 16 bits instead, and weight only
+//       the low 16 bits of each cross entry);
 //   Ops::Improves(sq, energy, psc, alpha)
 //       whether the candidate beats the best (psc, alpha): psc energy -
 //       alpha sq < 0 in 32 bits (the SSSE3 and higher builds negate sq in

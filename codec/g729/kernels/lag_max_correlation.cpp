@@ -13,8 +13,10 @@ PrimitiveStatus G729LagMaxCorrelation(const int16_t* x, int32_t len, int32_t lag
     *lagOut = 0;
     return StatusOk;
   }
+  // The first lag holds the place from the start: when every sum is
+  // -2^31 (sums wrap) the search still reports a lag of its range.
   int32_t best = kMin32;
-  int32_t bestLag = 0;
+  int32_t bestLag = lagMin;
   for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
     uint32_t sum = 0;
     const int16_t* delayed = x - lag;

@@ -15,7 +15,8 @@ namespace g729 {
 // For lag = lagMin..lagMax (ascending) forms c = sum over i < len of
 // x[i] * x[i - lag] in wrapping 32-bit arithmetic; x[-lagMax .. len-1] is
 // read, so x must be preceded by lagMax samples. A later lag replaces the
-// best only when its c is strictly larger (ties keep the smaller lag).
+// best only when its c is strictly larger (ties keep the smaller lag, and
+// lagMin is reported when every c is -2147483648).
 // *maxOut = the best c doubled with saturation, *lagOut = its lag.
 // An empty range (lagMin > lagMax) reports -2147483648 and lag 0.
 // Statuses: -8 when x, maxOut or lagOut is null; -6 when len <= 0; else 0.

@@ -131,15 +131,20 @@ PrimitiveStatus G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, 
 
     if (t != tHi) {
       --k;
-      const int32_t e = exc[k];
-      for (int32_t j = length - 1; j > 0; --j) {
-        const int16_t term = Sat16((e * h[j]) >> productShift);
-        f[j] = AddSat16(f[j - 1], term);
-      }
-      f[0] = static_cast<int16_t>(e >> firstShift);
+      G729ExcitationUpdate(h, f, length, exc[k], productShift, firstShift);
     }
   }
   return StatusOk;
+}
+
+void G729ExcitationUpdate(const int16_t* h, int16_t* s, int32_t len, int32_t e, int32_t shift,
+                          int32_t scaling) {
+  const int32_t sample = Wrap16(e);
+  for (int32_t j = len - 1; j > 0; --j) {
+    const int16_t term = Sat16((sample * h[j]) >> shift);
+    s[j] = AddSat16(s[j - 1], term);
+  }
+  s[0] = static_cast<int16_t>(sample >> scaling);
 }
 
 int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f) {

@@ -56,6 +56,14 @@ PrimitiveStatus G729Convolve(const int16_t* x, const int16_t* h, int16_t* y, int
 PrimitiveStatus G729NormalizedCorrelation(const int16_t* exc, const int16_t* x, const int16_t* h,
                                int32_t tLo, int32_t tHi, int16_t* corr, int32_t length);
 
+// The filtered excitation of the next lag from that of the current one, in
+// place: s[j] = sat16(s[j-1] + sat16((e * h[j]) >> shift)) for j = len-1
+// down to 1 (each from the old s[j-1]), then s[0] = e >> scaling, e taken as
+// its low 16 bits (signed). h[0] is not read. G729NormalizedCorrelation's
+// step from one lag to the next (shift 12 and scaling 0, or 14 and 2).
+void G729ExcitationUpdate(const int16_t* h, int16_t* s, int32_t len, int32_t e, int32_t shift,
+                          int32_t scaling);
+
 // Interpolated correlation at fraction f (-2..2, thirds of a sample) around
 // the integer lag whose value is p[4]; p[1..8] is read (p[0..7] for f < 0).
 int16_t G729InterpolateCorrelation(const int16_t* p, int32_t f);

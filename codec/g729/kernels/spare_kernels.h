@@ -152,7 +152,7 @@ void G729FirRound(const int16_t* c, const int16_t* sig, int32_t taps, int16_t* y
                   int32_t s);
 // Forward lag maximum: f(L) = sum_{j < len} x[j] x[j + L] modulo 2^32 for L =
 // lagMin .. lagMax, doubled with saturation; the smallest lag of the largest
-// doubled value (start 0x80000000 and lag 0; an empty range gives those).
+// doubled value (an empty range gives 0x80000000 and lag 0).
 void G729LagMaxCorrelationForward(const int16_t* x, int32_t lagMin, int32_t lagMax, int32_t len,
                                   int32_t* maxOut, int32_t* lagOut);
 // Arg-max over the values p[-L] of the lags L = b down to a (b - a >= 8) in
@@ -265,7 +265,9 @@ inline void FirRound(const int16_t* c, const int16_t* sig, int32_t taps, int16_t
 template <typename Dot>
 inline void LagMaxCorrelationForward(const int16_t* x, int32_t lagMin, int32_t lagMax, int32_t len,
                                      int32_t* maxOut, int32_t* lagOut, Dot dot) {
-  int32_t best = static_cast<int32_t>(0x80000000u), bestLag = 0;
+  // The first lag holds the place from the start: ties go to the smaller
+  // lag, also when every value saturates to -2^31 (an empty range keeps 0).
+  int32_t best = static_cast<int32_t>(0x80000000u), bestLag = lagMin <= lagMax ? lagMin : 0;
   for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
     const int32_t v = DoubledSat(len > 0 ? dot(x, x + lag, len) : 0u);
     if (v > best) {

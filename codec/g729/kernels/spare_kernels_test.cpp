@@ -559,6 +559,23 @@ TEST(LagMaxCorrelationForward, SmallestLagOfTheLargestDoubledValue) {
   G729LagMaxCorrelationForward(loud.data(), 5, 9, 4, &best, &lag);
   EXPECT_EQ(best, 0x7FFFFFFF);
   EXPECT_EQ(lag, 6);
+  // Two products of 2^30 wrap to -2^31 at every lag (and six, 6 * 2^30):
+  // all equal, the first lag of the range wins in every form (never lag 0,
+  // outside the range).
+  using ForwardFn = decltype(&G729LagMaxCorrelationForward);
+  const ForwardFn forms[] = {&G729LagMaxCorrelationForward,       &G729LagMaxCorrelationForward_SSE2,
+                             &G729LagMaxCorrelationForward_SSE3,  &G729LagMaxCorrelationForward_SSSE3,
+                             &G729LagMaxCorrelationForward_SSE41, &G729LagMaxCorrelationForward_AVX};
+  std::vector<int16_t> low(60, -32768);
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (int32_t len : {2, 6}) {
+      best = 0;
+      lag = -1;
+      forms[slot](low.data(), 4, 9, len, &best, &lag);
+      EXPECT_EQ(best, static_cast<int32_t>(0x80000000u)) << DispatchSlotName(slot);
+      EXPECT_EQ(lag, 4) << DispatchSlotName(slot) << " len " << len;
+    }
+  }
 }
 
 TEST(LagArgMax, FourLanesThenLaneZeroAlone) {

@@ -12,6 +12,8 @@
 //                                 (G729TrackCorrSums);
 //   Ops::Convert(src, dst, n, s)  the build's VecConvert32To16Sat;
 //   Ops::Normalize(...)           the build's G729TrackNormalize;
+//   Ops::ApplySigns(cross, sign, signNeg) the build's
+//                                 G729TrackCorrMatrixApplySigns;
 //   Ops::Strided(x, y, n, out)    the build's G729StridedCorrelation with
 //                                 step 5, eight positions and shift 15;
 //   Ops::BuildCodevector(...)     the build's G729BuildTrackCodevector;
@@ -143,7 +145,7 @@ void G729TrackNormalizeWith(const int16_t* h, const int16_t* sign, const int16_t
     }
   }
   G729TrackCorrMatrixWith<Ops>(hs, diag, cross, true);
-  ApplySigns(cross, sign, signNeg);
+  Ops::ApplySigns(cross, sign, signNeg);
 }
 
 // Adds one pulse at p to code and y (hr shifted to p) and returns its 4-bit

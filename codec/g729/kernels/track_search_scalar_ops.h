@@ -40,6 +40,9 @@ struct G729TrackSearchScalarOps {
                         int16_t* hsNeg, int16_t* diag, int16_t* cross) {
     G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);
   }
+  static void ApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {
+    G729TrackCorrMatrixApplySigns(cross, sign, signNeg);
+  }
   static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out) {
     G729StridedCorrelation(x, y, n, 5, out, 8, 15);
   }

@@ -143,5 +143,52 @@ TEST(ClosedLoopVariants, LagSelectionsMatchGenericInEveryBuild) {
   }
 }
 
+// The fixed-shift updates of the SSE4.1 and AVX blocks against the generic
+// update, on the host's blocks: full-scale taps and samples (products that
+// saturate after the shift, sums that saturate), the excitation sample with
+// high bits that do not count, and s at every alignment of its elements.
+TEST(ClosedLoopVariants, FixedShiftUpdatesMatchTheGenericUpdate) {
+  using UpdateFn = void (*)(const int16_t*, int16_t*, int32_t);
+  struct Kernel {
+    int32_t slot;
+    UpdateFn update;
+    int32_t shift;
+  };
+  const Kernel kernels[] = {{kSlotSse41, &G729ExcitationUpdate40Shift13_SSE41, 13},
+                            {kSlotSse41, &G729ExcitationUpdate40Shift15_SSE41, 15},
+                            {kSlotAvx, &G729ExcitationUpdate40Shift13_AVX, 13},
+                            {kSlotAvx, &G729ExcitationUpdate40Shift15_AVX, 15}};
+  testing::Random r(61);
+  for (const Kernel& k : kernels) {
+    if (k.slot > HostMaxDispatchIndex()) continue;
+    // The worked values: the first sample is e >> (shift - 12), h[0] is never
+    // read, and the rest move up by one with the saturated terms added.
+    std::vector<int16_t> h(40, -32768), s(48, 0x5A5A);
+    for (int32_t j = 0; j < 40; ++j) s[4 + j] = static_cast<int16_t>(j % 2 ? 32767 : -32768);
+    std::vector<int16_t> want(s);
+    k.update(h.data(), s.data() + 4, -32768);
+    G729ExcitationUpdate(h.data(), want.data() + 4, 40, -32768, k.shift, k.shift - 12);
+    EXPECT_EQ(s[4], k.shift == 13 ? -16384 : -4096) << DispatchSlotName(k.slot);
+    // (-32768)^2 >> 13 is 131072 and >> 15 is 32768: both saturate to 32767.
+    EXPECT_EQ(s[5], -1) << DispatchSlotName(k.slot);
+    EXPECT_EQ(s[6], 32767) << DispatchSlotName(k.slot);
+    EXPECT_EQ(s, want) << DispatchSlotName(k.slot) << " shift " << k.shift;
+    for (int round = 0; round < 200; ++round) {
+      Fill(r, round % 4, h.data(), 40);
+      const int32_t at = round % 8;
+      std::vector<int16_t> got(48, 0x5A5A);
+      Fill(r, (round / 4) % 4, got.data() + at, 40);
+      std::vector<int16_t> expected(got);
+      int32_t e = r.Sample();
+      if (round % 3 == 0) e = static_cast<int32_t>(static_cast<uint32_t>(e & 0xFFFF) | 0x7FFF0000u);
+      if (round % 7 == 0) e = 0;
+      k.update(h.data(), got.data() + at, e);
+      G729ExcitationUpdate(h.data(), expected.data() + at, 40, e, k.shift, k.shift - 12);
+      ASSERT_EQ(got, expected) << DispatchSlotName(k.slot) << " shift " << k.shift << " round "
+                               << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace g729

@@ -1,10 +1,11 @@
 // Processor builds of the full-rate algebraic codebook search against the
 // generic one in every slot the host runs: matrices of filter-like responses
 // and raw full-range ones (the generic sign weighting keeps the low 32 bits of
-// every product and its energies wrap; the SSSE3 and higher kernels weight
-// the low 16 bits of each entry and saturate the energies), targets that run many fourth-pulse passes or
-// none, every budget from exhausted to fresh, and the worked cases: an
-// all-zero target and the tie between the two tracks of the fourth pulse.
+// every product and its energies wrap; every processor build weights the low
+// 16 bits of each entry and saturates the energies, and from SSSE3 on negates
+// the square in 16 bits), targets that run many fourth-pulse passes or none,
+// every budget from exhausted to fresh, and the worked cases: an all-zero
+// target and the tie between the two tracks of the fourth pulse.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,14 +57,10 @@ void ExpectSame(const Outcome& got, const Outcome& want, int32_t slot, int round
   EXPECT_EQ(0, std::memcmp(&got.rr, &want.rr, sizeof got.rr)) << DispatchSlotName(slot);
 }
 
-// The arithmetic of the SSSE3 and higher kernels: the low 16 bits of each
-// cross entry meet its sign weight, the fourth-pulse energies saturate, and
-// the test negates the square in 16 bits.
+// The arithmetic of every processor build: the low 16 bits of each cross
+// entry meet its sign weight and the fourth-pulse energies saturate. The
+// SSE2 and SSE3 builds test the pair as the generic one does.
 struct SixteenBitKernelSteps : G729FullSearchScalarOps {
-  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
-    const int32_t negated = sq == -32768 ? -32768 : -sq;
-    return WrapAdd32(WrapMul32(psc, energy), WrapMul32(alpha, negated)) < 0;
-  }
   static void WeightSigns(const int32_t* s, int32_t* rr) {
     G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return (Wrap16(e) * w) >> 15; });
   }
@@ -85,21 +82,35 @@ struct SixteenBitKernelSteps : G729FullSearchScalarOps {
   }
 };
 
-Outcome SixteenBitSearch(const int16_t* d, const G729CorrelationMatrix& rr, int16_t budget,
-                         int32_t subframe) {
+// The SSSE3 and higher builds: the same, and the pair test negates the
+// square in 16 bits.
+struct SixteenBitNegationSteps : SixteenBitKernelSteps {
+  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
+    const int32_t negated = sq == -32768 ? -32768 : -sq;
+    return WrapAdd32(WrapMul32(psc, energy), WrapMul32(alpha, negated)) < 0;
+  }
+};
+
+template <typename Steps>
+Outcome ModelSearch(const int16_t* d, const G729CorrelationMatrix& rr, int16_t budget,
+                    int32_t subframe) {
   Outcome o{};
   o.rr = rr;
   o.budget = budget;
   for (int32_t& v : o.rr.value) v >>= 15;
-  G729FixedCodebookSearchWith<SixteenBitKernelSteps>(d, o.rr.value, o.code, &o.budget, subframe == 0,
-                                                    &o.indices);
+  G729FixedCodebookSearchWith<Steps>(d, o.rr.value, o.code, &o.budget, subframe == 0, &o.indices);
   return o;
 }
 
+bool SameChoice(const Outcome& a, const Outcome& b) {
+  return std::memcmp(&a.rr, &b.rr, sizeof a.rr) == 0 &&
+         std::memcmp(&a.indices, &b.indices, sizeof a.indices) == 0;
+}
+
 // Filter-like matrices: every build gives the generic search's result. Raw
-// full-range matrices: the SSE2 and SSE3 builds still give it, the SSSE3 and
-// higher ones the search with their 16-bit kernel arithmetic, which differs
-// from the generic one on some of them.
+// full-range matrices: every processor build gives the search with its
+// 16-bit kernel arithmetic, which differs from the generic one on some of
+// them.
 TEST(FullSearchVariants, SearchesMatchGenericInEverySlot) {
   testing::Random r(97);
   auto rr = std::make_unique<G729CorrelationMatrix>();
@@ -124,15 +135,17 @@ TEST(FullSearchVariants, SearchesMatchGenericInEverySlot) {
     const int16_t budget = static_cast<int16_t>(r.Range(-80, 120));
     const int32_t subframe = round % 3 == 0 ? 0 : 40;
     const Outcome want = Search(kSlotGeneric, d, *rr, budget, subframe);
-    const Outcome sixteen = SixteenBitSearch(d, *rr, budget, subframe);
+    const Outcome sixteen = ModelSearch<SixteenBitKernelSteps>(d, *rr, budget, subframe);
+    const Outcome negating = ModelSearch<SixteenBitNegationSteps>(d, *rr, budget, subframe);
     if (kind < 2) {
-      ExpectSame(sixteen, want, kSlotSsse3, round);
-    } else if (std::memcmp(&sixteen.rr, &want.rr, sizeof want.rr) != 0 ||
-               std::memcmp(&sixteen.indices, &want.indices, sizeof want.indices) != 0) {
+      ExpectSame(sixteen, want, kSlotSse2, round);
+      ExpectSame(negating, want, kSlotSsse3, round);
+    } else if (!SameChoice(sixteen, want)) {
       ++differing;
     }
     for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
-      ExpectSame(Search(slot, d, *rr, budget, subframe), slot >= kSlotSsse3 ? sixteen : want, slot, round);
+      ExpectSame(Search(slot, d, *rr, budget, subframe), slot >= kSlotSsse3 ? negating : sixteen, slot,
+                 round);
     }
   }
   EXPECT_GT(differing, 0);

@@ -104,7 +104,7 @@ PrimitiveStatus G729ResidualFilter(const int16_t* x, const int16_t* a, int16_t* 
 // read.
 PrimitiveStatus G729ResidualFilterOrder(const int16_t* a, int32_t order, const int16_t* x,
                                         int16_t* y, int32_t len);
-// y[n] = low16(x[n] - ((g * x[n-1]) >> 15)), x[-1] = *memory; then *memory =
+// y[n] = sat16(x[n] - ((g * x[n-1]) >> 15)), x[-1] = *memory; then *memory =
 // x[len-1]. g's low 16 bits count. y may equal x.
 PrimitiveStatus G729PreEmphasis(int32_t g, const int16_t* x, int16_t* y, int32_t len,
                                 int16_t* memory);

@@ -6,7 +6,8 @@
 // backward correlation eight products a step, rounds it to 16 bits eight
 // values a step and runs its track-pair stages over the slot's steps (the
 // eight pair scores of a stage row in lanes), normalises the response with
-// its level's steps and matrix sums, correlates the pulses' contribution with
+// its level's steps and matrix sums (folding the signs into a row of eight
+// cross entries per vector multiply), correlates the pulses' contribution with
 // the response eight products a step, and builds the code vector with its
 // level's saturating additions.
 #ifndef CODEC_G729_PRIMITIVES_MULTIRATE_SEARCH_VARIANTS_H_
@@ -35,6 +36,8 @@ namespace g729 {
                                 int16_t* y, int16_t* index);                                     \
   void G729TrackNormalize##S(const int16_t* h, const int16_t* sign, const int16_t* signNeg,      \
                              int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross);        \
+  void G729TrackCorrMatrixApplySigns##S(int16_t* cross, const int16_t* sign,                     \
+                                        const int16_t* signNeg);                                 \
   void G729StridedCorrelation##S(const int16_t* x, const int16_t* y, int32_t n, int32_t step,    \
                                  int16_t* out, int32_t count, int32_t shift);                    \
   void G729BuildTrackCodevector##S(const int16_t* positions, const int16_t* sign,                \
@@ -79,6 +82,14 @@ inline constexpr G729TrackPairSearchFn kTrackPairSearch12Builds[kDispatchSlots] 
 inline constexpr G729TrackNormalizeFn kTrackNormalizeBuilds[kDispatchSlots] = {
     &G729TrackNormalize,       &G729TrackNormalize_SSE2,  &G729TrackNormalize_SSE3,
     &G729TrackNormalize_SSSE3, &G729TrackNormalize_SSE41, &G729TrackNormalize_AVX};
+// The sign folding of each slot's normalisation (the processor builds fold
+// a row of eight entries per vector multiply; the same values as
+// G729TrackCorrMatrixApplySigns for every input).
+using G729TrackCorrMatrixApplySignsFn = void (*)(int16_t*, const int16_t*, const int16_t*);
+inline constexpr G729TrackCorrMatrixApplySignsFn kTrackCorrMatrixApplySignsBuilds[kDispatchSlots] = {
+    &G729TrackCorrMatrixApplySigns,       &G729TrackCorrMatrixApplySigns_SSE2,
+    &G729TrackCorrMatrixApplySigns_SSE3,  &G729TrackCorrMatrixApplySigns_SSSE3,
+    &G729TrackCorrMatrixApplySigns_SSE41, &G729TrackCorrMatrixApplySigns_AVX};
 inline constexpr G729StridedCorrelationFn kStridedCorrelationBuilds[kDispatchSlots] = {
     &G729StridedCorrelation,       &G729StridedCorrelation_SSE2,
     &G729StridedCorrelation_SSE3,  &G729StridedCorrelation_SSSE3,

@@ -188,9 +188,9 @@ void CodebookInputs(testing::CaseContext& ctx, int16_t** d, G729CorrelationMatri
   }
 }
 
-// Matrices of real responses only: on raw full-range matrices the SSSE3 and
-// higher kernels weight the low 16 bits of the entries and saturate the
-// energies (FullSearchVariants.SearchesMatchGenericInEverySlot).
+// Matrices of real responses only: on raw full-range matrices the processor
+// kernels weight the low 16 bits of the entries and saturate the energies
+// (FullSearchVariants.SearchesMatchGenericInEverySlot).
 G729_EQUIVALENCE_CASE_N(G729FixedCodebookSearch, 6) {
   int16_t* d = nullptr;
   auto rr = std::make_unique<G729CorrelationMatrix>();

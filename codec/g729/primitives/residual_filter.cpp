@@ -1,7 +1,9 @@
 // FIR filters of the encoders and post-filters: the LPC residual A(z), the
 // first-order pre-emphasis 1 - g z^-1 and the pole-zero perceptual weighting
-// filter A(z/g1)/A(z/g2). All three wrap: their sums are taken modulo 2^32
-// and their outputs keep the low 16 bits.
+// filter A(z/g1)/A(z/g2). The residual and the weighting filter wrap: their
+// sums are taken modulo 2^32 and their outputs keep the low 16 bits. The
+// pre-emphasis saturates each output, as the in-place one of the
+// post-filter does.
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
@@ -42,11 +44,13 @@ PrimitiveStatus G729PreEmphasis(int32_t g, const int16_t* x, int16_t* y, int32_t
   const int32_t factor = Wrap16(g);
   const int16_t last = x[len - 1];
   // From the end, so that an in-place call reads every input before it is
-  // overwritten.
+  // overwritten. The difference saturates: a wrapped one would turn a loud
+  // sample after one of the other sign into a full-scale one of the wrong
+  // sign.
   for (int32_t n = len - 1; n >= 1; --n) {
-    y[n] = Wrap16(static_cast<int32_t>(x[n]) - ((factor * x[n - 1]) >> 15));
+    y[n] = SubSat16(x[n], (factor * x[n - 1]) >> 15);
   }
-  y[0] = Wrap16(static_cast<int32_t>(x[0]) - ((factor * *memory) >> 15));
+  y[0] = SubSat16(x[0], (factor * *memory) >> 15);
   *memory = last;
   return StatusOk;
 }

@@ -188,6 +188,51 @@ TEST(PreEmphasis, WorkedExamples) {
   EXPECT_EQ(G729PreEmphasis(22938, &x, &y, 0, &m), StatusBadLength);
 }
 
+// Every difference saturates, in every slot, at every length (the vector
+// steps, their tails, and the long blocks of the generic body), out of place
+// and in place: a loud sample after one of the other sign stays at full scale
+// of its own sign instead of wrapping to the other.
+TEST(PreEmphasis, DifferencesSaturateInEverySlot) {
+  struct Case {
+    int32_t g;
+    int16_t previous;
+    int16_t current;
+    int16_t out;
+  };
+  const Case cases[] = {
+      {32767, -16384, 32767, 32767},    // term -16384: 49151, not -16385
+      {32767, 32767, -32768, -32768},   // term 32766: -65534, not 2
+      {-32768, -32768, 0, -32768},      // term 32768 (the only one past 16 bits)
+      {-32768, 32767, 32767, 32767},    // term -32767: 65534, not -2
+      {22938, -32768, 32767, 32767},    // the encoder's coefficient
+      {16384, 16384, 0, -8192},         // term 8192, the exact product's
+      {32767, 100, 200, 101},           // no saturation
+  };
+  ForcedSlot restore;
+  for (int32_t slot = kSlotGeneric; slot <= HostMaxDispatchIndex(); ++slot) {
+    SetCpuDispatchIndexForTesting(slot);
+    for (const Case& c : cases) {
+      // The memory leads a block of alternating samples: every even output
+      // follows `previous` and is the case's value.
+      for (int32_t len : {1, 2, 11, 40, 43, 300}) {
+        for (bool inPlace : {false, true}) {
+          std::vector<int16_t> x(static_cast<size_t>(len) + 1), y(x.size(), 0x5A5A);
+          for (int32_t i = 0; i < len; ++i) x[1 + i] = i % 2 == 0 ? c.current : c.previous;
+          int16_t* in = x.data() + 1;  // at an odd element as well as even ones below
+          int16_t* out = inPlace ? in : y.data() + (len % 2);
+          int16_t memory = c.previous;
+          ASSERT_EQ(G729PreEmphasis_Dispatch(c.g, in, out, len, &memory), StatusOk);
+          for (int32_t i = 0; i < len; i += 2) {
+            ASSERT_EQ(out[i], c.out) << DispatchSlotName(slot) << " g " << c.g << " len " << len
+                                     << " at " << i << (inPlace ? " in place" : "");
+          }
+          EXPECT_EQ(memory, len % 2 == 1 ? c.current : c.previous) << DispatchSlotName(slot);
+        }
+      }
+    }
+  }
+}
+
 TEST(WeightingFilter, UnitCoefficientsCopyTheBlock) {
   const Block b = Ramp();
   int16_t coeffs[22] = {};

@@ -25,6 +25,7 @@ namespace {
 
 TEST(TrackKernelVariants, EverySlotHasItsOwnBuild) {
   testing::ExpectSlotSharing(kTrackNormalizeBuilds, "kTrackNormalizeBuilds");
+  testing::ExpectSlotSharing(kTrackCorrMatrixApplySignsBuilds, "kTrackCorrMatrixApplySignsBuilds");
   testing::ExpectSlotSharing(kStridedCorrelationBuilds, "kStridedCorrelationBuilds");
   testing::ExpectSlotSharing(kBuildTrackCodevectorBuilds, "kBuildTrackCodevectorBuilds");
   testing::ExpectSlotSharing(kTrackPairSearch10Builds, "kTrackPairSearch10Builds");
@@ -68,6 +69,57 @@ TEST(TrackKernelVariants, NormalisationMatchesGenericInEveryBuild) {
       ASSERT_EQ(0, std::memcmp(neg, wantNeg, sizeof neg)) << DispatchSlotName(slot) << " round " << round;
       ASSERT_EQ(0, std::memcmp(diag, wantDiag, sizeof diag)) << DispatchSlotName(slot) << " round " << round;
       ASSERT_EQ(0, std::memcmp(cross, wantCross, sizeof cross)) << DispatchSlotName(slot) << " round " << round;
+    }
+  }
+}
+
+// The sign folding of every build against the generic one: the callers' sign
+// vectors on full-range blocks, and any 16-bit sign values (-32768 against
+// -32768 gives 2^30, whose bits 15 to 30 are -32768), on blocks at every
+// alignment of their elements.
+TEST(TrackKernelVariants, SignFoldingMatchesGenericInEveryBuild) {
+  testing::Random r(149);
+  // The worked entries: signs that agree scale by 32767/32768 (a positive
+  // entry loses one), signs that differ negate exactly.
+  {
+    int16_t sign[40], signNeg[40];
+    for (int32_t p = 0; p < 40; ++p) {
+      sign[p] = p % 5 == 1 || p % 5 == 2 ? -32768 : 32767;  // tracks 1 and 2 negative
+      signNeg[p] = sign[p] == 32767 ? -32768 : 32767;
+    }
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      int16_t cross[320];
+      for (int16_t& v : cross) v = 100;
+      cross[64] = -100;
+      kTrackCorrMatrixApplySignsBuilds[slot](cross, sign, signNeg);
+      EXPECT_EQ(cross[0], -100) << DispatchSlotName(slot);    // tracks 0 and 1: signs differ
+      EXPECT_EQ(cross[64], -100) << DispatchSlotName(slot);   // tracks 1 and 2: both negative
+      EXPECT_EQ(cross[65], 99) << DispatchSlotName(slot);
+      EXPECT_EQ(cross[128], -100) << DispatchSlotName(slot);  // tracks 2 and 3: signs differ
+      EXPECT_EQ(cross[192], 99) << DispatchSlotName(slot);    // tracks 3 and 4: both positive
+    }
+  }
+  for (int round = 0; round < 300; ++round) {
+    int16_t sign[40], signNeg[40];
+    if (round % 3 == 0) {
+      for (int32_t i = 0; i < 40; ++i) {
+        sign[i] = round % 2 ? r.Sample() : static_cast<int16_t>(r.Range(0, 1) ? -32768 : 32767);
+        signNeg[i] = r.Sample();
+      }
+    } else {
+      FillSigns(r, sign, signNeg);
+    }
+    const int32_t at = round % 8;
+    std::vector<int16_t> want(320 + 8);
+    for (int16_t& v : want) {
+      v = round % 4 == 0 ? static_cast<int16_t>(r.Range(0, 1) ? -32768 : 32767) : r.Sample();
+    }
+    std::vector<int16_t> input(want);
+    G729TrackCorrMatrixApplySigns(want.data() + at, sign, signNeg);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      std::vector<int16_t> got(input);
+      kTrackCorrMatrixApplySignsBuilds[slot](got.data() + at, sign, signNeg);
+      ASSERT_EQ(got, want) << DispatchSlotName(slot) << " round " << round;
     }
   }
 }

@@ -20,6 +20,42 @@ namespace g729 {
 
 #if G729_SIMD_AVAILABLE
 
+namespace {
+
+// G729ExcitationUpdate over 40 samples with the product shift in `shift`'s
+// low lane: f[j] = f[j-1] + (e * h[j] >> shift), both saturated to 16 bits,
+// for j = 39 down to 1: blocks from the top, each read before the block below
+// it is written; then f[0] = e >> scaling.
+inline void ExcitationUpdate40(const int16_t* h, int16_t* f, int32_t e, __m128i shift,
+                               int32_t scaling) {
+  const int16_t e16 = Wrap16(e);
+  const __m128i sample = _mm_set1_epi16(e16);
+  for (int32_t j = kG729SubframeLength - 8; j >= 0; j -= 8) {
+    const __m128i taps = Load(h + j);
+    const __m128i lo = _mm_mullo_epi16(sample, taps), hi = _mm_mulhi_epi16(sample, taps);
+    const __m128i term = _mm_packs_epi32(_mm_sra_epi32(_mm_unpacklo_epi16(lo, hi), shift),
+                                         _mm_sra_epi32(_mm_unpackhi_epi16(lo, hi), shift));
+    // f[j - 1 .. j + 6]; lane 0 of the lowest block is replaced below.
+    const __m128i previous = j == 0 ? _mm_slli_si128(Load(f), 2) : Load(f + j - 1);
+    Store(f + j, _mm_adds_epi16(previous, term));
+  }
+  f[0] = static_cast<int16_t>(e16 >> scaling);
+}
+
+}  // namespace
+
+#if G729_SIMD_LEVEL >= 4
+G729_SIMD_ENTRY void G729_V(G729ExcitationUpdate40Shift13)(const int16_t* h, int16_t* s,
+                                                           int32_t e) {
+  ExcitationUpdate40(h, s, e, _mm_cvtsi32_si128(13), 1);
+}
+
+G729_SIMD_ENTRY void G729_V(G729ExcitationUpdate40Shift15)(const int16_t* h, int16_t* s,
+                                                           int32_t e) {
+  ExcitationUpdate40(h, s, e, _mm_cvtsi32_si128(15), 3);
+}
+#endif
+
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729NormalizedCorrelation)(const int16_t* exc,
                                                                   const int16_t* x,
                                                                   const int16_t* h, int32_t tLo,
@@ -55,21 +91,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729NormalizedCorrelation)(const int16_t*
 
     if (t != tHi) {
       --k;
-      const int32_t e = exc[k];
-      const __m128i sample = _mm_set1_epi16(static_cast<int16_t>(e));
-      // f[j] = f[j-1] + (e * h[j] >> shift), both saturated to 16 bits, for
-      // j = 39 down to 1: blocks from the top, each read before the block
-      // below it is written.
-      for (int32_t j = kLen - 8; j >= 0; j -= 8) {
-        const __m128i taps = Load(h + j);
-        const __m128i lo = _mm_mullo_epi16(sample, taps), hi = _mm_mulhi_epi16(sample, taps);
-        const __m128i term = _mm_packs_epi32(_mm_sra_epi32(_mm_unpacklo_epi16(lo, hi), shift),
-                                             _mm_sra_epi32(_mm_unpackhi_epi16(lo, hi), shift));
-        // f[j - 1 .. j + 6]; lane 0 of the lowest block is replaced below.
-        const __m128i previous = j == 0 ? _mm_slli_si128(Load(f), 2) : Load(f + j - 1);
-        Store(f + j, _mm_adds_epi16(previous, term));
-      }
-      f[0] = static_cast<int16_t>(e >> firstShift);
+      ExcitationUpdate40(h, f, exc[k], shift, firstShift);
     }
   }
   return StatusOk;
@@ -101,6 +123,15 @@ G729_SIMD_ENTRY int16_t G729_V(G729InterpolateCorrelation)(const int16_t* p, int
 #endif
 
 #else  // !G729_SIMD_AVAILABLE: the generic body under this level's name.
+
+#if G729_SIMD_LEVEL >= 4
+void G729_V(G729ExcitationUpdate40Shift13)(const int16_t* h, int16_t* s, int32_t e) {
+  G729ExcitationUpdate(h, s, kG729SubframeLength, e, 13, 1);
+}
+void G729_V(G729ExcitationUpdate40Shift15)(const int16_t* h, int16_t* s, int32_t e) {
+  G729ExcitationUpdate(h, s, kG729SubframeLength, e, 15, 3);
+}
+#endif
 
 #if G729_SIMD_LEVEL == 1 || G729_SIMD_LEVEL == 3
 int16_t G729_V(G729InterpolateCorrelation)(const int16_t* p, int32_t f) {

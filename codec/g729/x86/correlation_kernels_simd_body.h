@@ -767,8 +767,9 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LagMaxCorrelation)(const int16_t* x, 
     *lagOut = 0;
     return StatusOk;
   }
+  // The first lag holds the place from the start (see the generic body).
   int32_t best = kMin32C;
-  int32_t bestLag = 0;
+  int32_t bestLag = lagMin;
   for (int32_t lag = lagMin; lag <= lagMax; ++lag) {
     const int32_t c = static_cast<int32_t>(DotWrap(x, x - lag, len));
     if (c > best) {

@@ -1,11 +1,11 @@
 // One processor level of the full-rate algebraic codebook search: the focused
 // search of kernels/full_search_core.h over vector steps. The sign weighting
-// takes the cross entries four at a time (the full 32-bit products kept to
-// their low 32 bits, as the generic step does; from SSSE3 on the low 16 bits
-// of each entry times its weight); the sixteen fourth-pulse candidates are
-// formed eight per track in 32-bit lanes with the generic wrapping sums, the
-// energies kept to their low 16 bits below SSSE3 and saturated from it, where
-// the pair test also negates the square in 16 bits. Included once by each
+// takes the cross entries four at a time, the low 16 bits of each entry times
+// its weight; the sixteen fourth-pulse candidates are formed eight per track
+// in 32-bit lanes with the generic wrapping sums and their energies saturated
+// to 16 bits. From SSSE3 on the pair test also negates the square in 16 bits.
+// On matrices whose entries fit 16 bits after the shift (every matrix of a
+// response) all of it gives the generic search's result. Included once by each
 // full_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
@@ -31,13 +31,12 @@ inline __m128i Sat16Lanes(__m128i v) {
   return _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
 }
 
-// The SSSE3 and higher kernels: the weights meet the low 16 bits of the
-// cross entries, the energies saturate, and the test negates sq in 16 bits.
-constexpr bool kSixteenBitKernels = G729_SIMD_LEVEL >= 3;
+// The SSSE3 and higher kernels negate sq in 16 bits in the pair test.
+constexpr bool kNegateInSixteenBits = G729_SIMD_LEVEL >= 3;
 
 struct FullSearchVectorOps {
   static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
-    if (!kSixteenBitKernels) return G729FullSearchScalarOps::Improves(sq, energy, psc, alpha);
+    if (!kNegateInSixteenBits) return G729FullSearchScalarOps::Improves(sq, energy, psc, alpha);
     const int32_t negated = sq == -32768 ? -32768 : -sq;
     return static_cast<int32_t>(static_cast<uint32_t>(psc * energy) +
                                 static_cast<uint32_t>(alpha * negated)) < 0;
@@ -64,10 +63,8 @@ struct FullSearchVectorOps {
       for (int32_t i = 0; i < kPerTrack; ++i) {
         const __m128i* w = s[5 * i + rt] > 0 ? positive[ct] : negative[ct];
         int32_t* row = rr + 40 + 64 * block + 8 * i;
-        const __m128i lo = kSixteenBitKernels ? Low16(Load(row)) : Load(row);
-        const __m128i hi = kSixteenBitKernels ? Low16(Load(row + 4)) : Load(row + 4);
-        Store(row, _mm_srai_epi32(MulLow32(lo, w[0]), 15));
-        Store(row + 4, _mm_srai_epi32(MulLow32(hi, w[1]), 15));
+        Store(row, _mm_srai_epi32(MulLow32(Low16(Load(row)), w[0]), 15));
+        Store(row + 4, _mm_srai_epi32(MulLow32(Low16(Load(row + 4)), w[1]), 15));
       }
     }
   }
@@ -88,7 +85,7 @@ struct FullSearchVectorOps {
         const __m128i e = _mm_add_epi32(_mm_add_epi32(base, Load(rr + 8 * t + h)),
                                         _mm_slli_epi32(cross, 1));
         const __m128i shifted = _mm_srai_epi32(e, 4);
-        Store(energy[t - 3] + h, kSixteenBitKernels ? Sat16Lanes(shifted) : Low16(shifted));
+        Store(energy[t - 3] + h, Sat16Lanes(shifted));
         const __m128i ps3 = Low16(_mm_add_epi32(sum2, Load(magnitudes[t] + h)));
         Store(sq[t - 3] + h, Low16(_mm_srai_epi32(MulLow32(ps3, ps3), 15)));
       }

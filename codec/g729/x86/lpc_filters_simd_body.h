@@ -7,7 +7,7 @@
 // - Residual: exact products summed with the rounding constant in 32-bit
 //   lanes, which wrap as the generic sum does; the output is bits 12..27 of
 //   the sum (its shifted value's low 16 bits).
-// - Pre-emphasis: each output is x[n] - (g x[n-1] >> 15) wrapped to 16 bits;
+// - Pre-emphasis: each output is x[n] - (g x[n-1] >> 15) saturated to 16 bits;
 //   the inputs are copied first (with the memory in front), so in-place calls
 //   read every input before it is overwritten.
 // - Interpolation: (a >> 1) + (b >> 1) cannot leave 16 bits.
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/g729/basic_ops.h"
 #include "codec/g729/primitives/lpc_filter_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
@@ -140,22 +141,16 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729PreEmphasis)(int32_t g, const int16_t
     __m128i pl, ph;
     Products(Load(in + n), factor, &pl, &ph);
     const __m128i cur = Load(in + n + 1);
-    // Sign-extended current samples minus the shifted products, then the
-    // low 16 bits of each difference (shift up and back, then a pack that
-    // no longer saturates).
+    // Sign-extended current samples minus the shifted products: exact 32-bit
+    // differences that the pack saturates.
     const __m128i cl = _mm_srai_epi32(_mm_unpacklo_epi16(cur, cur), 16);
     const __m128i ch = _mm_srai_epi32(_mm_unpackhi_epi16(cur, cur), 16);
-    __m128i dl = _mm_sub_epi32(cl, _mm_srai_epi32(pl, 15));
-    __m128i dh = _mm_sub_epi32(ch, _mm_srai_epi32(ph, 15));
-    dl = _mm_srai_epi32(_mm_slli_epi32(dl, 16), 16);
-    dh = _mm_srai_epi32(_mm_slli_epi32(dh, 16), 16);
+    const __m128i dl = _mm_sub_epi32(cl, _mm_srai_epi32(pl, 15));
+    const __m128i dh = _mm_sub_epi32(ch, _mm_srai_epi32(ph, 15));
     Store(y + n, _mm_packs_epi32(dl, dh));
   }
   const int32_t f = static_cast<int16_t>(static_cast<uint16_t>(g));
-  for (; n < len; ++n) {
-    y[n] = static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<int32_t>(in[n + 1]) - ((f * in[n]) >> 15)));
-  }
+  for (; n < len; ++n) y[n] = SubSat16(in[n + 1], (f * in[n]) >> 15);
   *memory = last;
   return StatusOk;
 }

@@ -182,6 +182,7 @@ struct TrackSearchVectorOps {
   }
   static void Normalize(const int16_t* h, const int16_t* sign, const int16_t* signNeg, int16_t* hs,
                         int16_t* hsNeg, int16_t* diag, int16_t* cross);
+  static void ApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg);
   static void Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out);
   static void BuildCodevector(const int16_t* positions, const int16_t* sign, const int16_t* hr,
                               int16_t* code, int16_t* y, int16_t* words);
@@ -268,6 +269,29 @@ void TrackSearchVectorOps::Normalize(const int16_t* h, const int16_t* sign, cons
                                      int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross) {
   G729TrackNormalizeWith<TrackSearchVectorOps>(h, sign, signNeg, hs, hsNeg, diag, cross);
 }
+// Each row of a cross block times the signs of its column positions (the
+// row's own sign picks sign or signNeg) eight entries a multiply: bits 15 to
+// 30 of the exact products, the high halves shifted up by one and the top
+// bit of the low halves brought in, as the generic low 16 bits of the
+// product shifted right by 15.
+void TrackSearchVectorOps::ApplySigns(int16_t* cross, const int16_t* sign, const int16_t* signNeg) {
+  for (int32_t k = 0; k < 5; ++k) {
+    const int32_t column = (k + 1) % 5;
+    const __m128i positive =
+        _mm_setr_epi16(sign[column], sign[column + 5], sign[column + 10], sign[column + 15],
+                       sign[column + 20], sign[column + 25], sign[column + 30], sign[column + 35]);
+    const __m128i negative = _mm_setr_epi16(
+        signNeg[column], signNeg[column + 5], signNeg[column + 10], signNeg[column + 15],
+        signNeg[column + 20], signNeg[column + 25], signNeg[column + 30], signNeg[column + 35]);
+    for (int32_t i = 0; i < 8; ++i) {
+      int16_t* row = cross + 64 * k + 8 * i;
+      const __m128i s = sign[k + 5 * i] < 0 ? negative : positive;
+      const __m128i entries = Load(row);
+      const __m128i lo = _mm_mullo_epi16(entries, s), hi = _mm_mulhi_epi16(entries, s);
+      Store(row, _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)));
+    }
+  }
+}
 void TrackSearchVectorOps::Strided(const int16_t* x, const int16_t* y, int32_t n, int16_t* out) {
   StridedCorrelationBody(x, y, n, 5, out, 8, 15);
 }
@@ -283,6 +307,11 @@ G729_SIMD_ENTRY void G729_V(G729TrackNormalize)(const int16_t* h, const int16_t*
                                                 const int16_t* signNeg, int16_t* hs, int16_t* hsNeg,
                                                 int16_t* diag, int16_t* cross) {
   TrackSearchVectorOps::Normalize(h, sign, signNeg, hs, hsNeg, diag, cross);
+}
+
+G729_SIMD_ENTRY void G729_V(G729TrackCorrMatrixApplySigns)(int16_t* cross, const int16_t* sign,
+                                                            const int16_t* signNeg) {
+  TrackSearchVectorOps::ApplySigns(cross, sign, signNeg);
 }
 
 G729_SIMD_ENTRY void G729_V(G729StridedCorrelation)(const int16_t* x, const int16_t* y, int32_t n,
@@ -350,6 +379,11 @@ void G729_V(G729TrackPairSearch12)(int16_t* d, const int16_t* res, const int16_t
 void G729_V(G729TrackNormalize)(const int16_t* h, const int16_t* sign, const int16_t* signNeg,
                                 int16_t* hs, int16_t* hsNeg, int16_t* diag, int16_t* cross) {
   G729TrackNormalize(h, sign, signNeg, hs, hsNeg, diag, cross);
+}
+
+void G729_V(G729TrackCorrMatrixApplySigns)(int16_t* cross, const int16_t* sign,
+                                            const int16_t* signNeg) {
+  G729TrackCorrMatrixApplySigns(cross, sign, signNeg);
 }
 
 void G729_V(G729StridedCorrelation)(const int16_t* x, const int16_t* y, int32_t n, int32_t step,
