@@ -178,24 +178,17 @@ TEST(SlotLevelCalls, OpenLoopSearchesRunTheirLevelsInverseSquareRoot) {
     signal[n] = static_cast<int16_t>(phase < 25 ? 40 * phase - 500 : 1500 - 40 * phase);
   }
   const int16_t* x = signal + 143;
-  InEverySlot(
-      [x](int32_t slot) {
-        int16_t lag = 0;
-        ASSERT_EQ(G729OpenLoopPitch_Dispatch.CallSlot(slot, x, &lag), StatusOk);
-        EXPECT_GE(lag, 20);
-      },
-      [](int32_t slot, const BuildTrace& trace) {
-        ExpectOnlyLevel(trace, TracedBuild::InvSqrt32, slot, 1);
-      });
-  InEverySlot(
-      [x](int32_t slot) {
-        int16_t lag = 0;
-        ASSERT_EQ(G729OpenLoopPitchReduced_Dispatch.CallSlot(slot, x, &lag), StatusOk);
-        EXPECT_GE(lag, 20);
-      },
-      [](int32_t slot, const BuildTrace& trace) {
-        ExpectOnlyLevel(trace, TracedBuild::InvSqrt32, slot, 1);
-      });
+  for (const auto* entry : {&G729OpenLoopPitch_Dispatch, &G729OpenLoopPitchReduced_Dispatch}) {
+    InEverySlot(
+        [entry, x](int32_t slot) {
+          int16_t lag = 0;
+          ASSERT_EQ(entry->CallSlot(slot, x, &lag), StatusOk);
+          EXPECT_GE(lag, 20);
+        },
+        [](int32_t slot, const BuildTrace& trace) {
+          ExpectOnlyLevel(trace, TracedBuild::InvSqrt32, slot, 1);
+        });
+  }
 }
 
 TEST(SlotLevelCalls, RootSearchRunsItsLevelsPolynomialBuilder) {
