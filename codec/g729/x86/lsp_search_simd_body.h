@@ -680,8 +680,10 @@ constexpr int32_t kPolyTerms = 5;  // F[1..5]; F[0] is implicit
 inline int32_t Sat16P(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 inline int32_t Wrap16P(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-// F1 and F2 in f1[0..4], f2[0..4] (F[1..5]); returns the evaluation shift.
-inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, int16_t* f1, int16_t* f2) {
+// F1 and F2 in f1[0..4], f2[0..4] (F[1..5], as 16-bit values or sign-extended
+// to 32 bits); returns the evaluation shift.
+template <typename T>
+inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, T* f1, T* f2) {
   int32_t s[kPolyTerms], d[kPolyTerms];
   for (int32_t k = 1; k <= kPolyTerms; ++k) {
     const int32_t x = a[k], y = a[11 - k];
@@ -698,8 +700,8 @@ inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, int16_t* f
     for (int32_t k = 0; k < kPolyTerms; ++k) {
       p1 = Sat16P(s[k] - p1);
       p2 = Sat16P(d[k] + p2);
-      f1[k] = static_cast<int16_t>(p1);
-      f2[k] = static_cast<int16_t>(p2);
+      f1[k] = static_cast<T>(p1);
+      f2[k] = static_cast<T>(p2);
     }
     return 8;
   }
@@ -711,8 +713,8 @@ inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, int16_t* f
     p1 = Sat16P(t1);
     p2 = Sat16P(t2);
     overflow = overflow || p1 != Wrap16P(t1) || p2 != Wrap16P(t2);
-    f1[k] = static_cast<int16_t>(p1);
-    f2[k] = static_cast<int16_t>(p2);
+    f1[k] = static_cast<T>(p1);
+    f2[k] = static_cast<T>(p2);
   }
   if (!overflow) return 8;
   p1 = 1024;
@@ -720,8 +722,8 @@ inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, int16_t* f
   for (int32_t k = 0; k < kPolyTerms; ++k) {
     p1 = Sat16P((s[k] >> 1) + (k == 0 ? -1024 : Wrap16P(-p1)));
     p2 = Sat16P((d[k] >> 1) + p2);
-    f1[k] = static_cast<int16_t>(p1);
-    f2[k] = static_cast<int16_t>(p2);
+    f1[k] = static_cast<T>(p1);
+    f2[k] = static_cast<T>(p2);
   }
   return 7;
 }
@@ -745,9 +747,11 @@ alignas(16) constexpr int8_t kPairMasks[16] = {-128, -128, 0, 1, -128, -128, 0, 
 #endif
 
 // Pairs (F[k], F[k]) of one polynomial in 32-bit lanes: k = 1, 2 in the
-// first vector, 3, 4 in the second, 5 in the low half of the third.
-inline void BothLanes(const int16_t* f, __m128i* out) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+// first vector, 3, 4 in the second, 5 in the low half of the third. f holds
+// F[1..5] sign-extended to 32 bits, then zeros (8 values).
+inline void BothLanes(const int32_t* f, __m128i* out) {
+  const __m128i v = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(f)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(f + 4)));
 #if G729_SIMD_LEVEL >= 3
   const __m128i masks = _mm_load_si128(reinterpret_cast<const __m128i*>(kPairMasks));
   const __m128i low = _mm_unpacklo_epi64(masks, masks);   // position 0 of a group
@@ -778,7 +782,7 @@ G729_SIMD_ENTRY int32_t G729_V(G729LspPolynomials)(const int16_t* a, G729LspCoef
                                                    G729LspCoefLanes* f2f2, G729LspCoefLanes* f1f2,
                                                    G729LspCoefLanes* f2f1, int32_t mode) {
   G729_NOTE_BUILD(LspPolynomials, G729_SIMD_LEVEL);
-  alignas(16) int16_t f1[8] = {}, f2[8] = {};
+  alignas(16) int32_t f1[8] = {}, f2[8] = {};
   const int32_t shift = PolynomialCoefficients(a, mode, f1, f2);
   __m128i one[3], two[3];
   BothLanes(f1, one);
@@ -800,6 +804,9 @@ G729_SIMD_ENTRY int32_t G729_V(G729LspPolynomials)(const int16_t* a, G729LspCoef
       _mm_storel_epi64(reinterpret_cast<__m128i*>(f2f1->pairs[4]), mixed21);
     }
   }
+  // The compiler may move 64-bit values through the multimedia registers:
+  // their state is cleared, so that floating-point code may follow.
+  _mm_empty();
   return shift;
 }
 
