@@ -61,6 +61,20 @@ int32_t ShlSat64To32(int64_t v, int32_t shift);
 int32_t G729LspRootPolynomials(const int16_t* a, int16_t* f1, int16_t* f2);
 // Chebyshev-series value of a polynomial at x (Q15), in Q14, saturated.
 int16_t G729ChebyshevValue(int16_t x, const int16_t* f, int32_t q);
+// The polynomials' coefficients F[1..5] laid out for evaluating two of them
+// side by side: pair k - 1 holds F[k] of lane 0's polynomial and of lane 1's,
+// each sign-extended to 32 bits.
+struct G729LspCoefLanes {
+  int32_t pairs[5][2];
+};
+// The processor levels' builders of the polynomials (G729LspPolynomials_SSE2
+// ... _AVX, lsp_search_variants.h): from a[1..10] the records of F1 in both
+// lanes, F2 in both lanes, F1 then F2, F2 then F1; returns the evaluation
+// shift (8: Q11, 7: Q10 after an overflow of the Q11 attempt). Mode 12 is the
+// root search's; any other mode builds Q10 coefficients from saturated sums.
+using G729LspPolynomialsFn = int32_t (*)(const int16_t* a, G729LspCoefLanes* f1f1,
+                                         G729LspCoefLanes* f2f2, G729LspCoefLanes* f1f2,
+                                         G729LspCoefLanes* f2f1, int32_t mode);
 // Roots of A on a cosine grid, alternating between the two polynomials: N
 // intervals (60 or 50), nb bisections (4 or 2), grid selector sel (0: 60, 1:
 // 50), A in Q(qa) (12). Writes lsp[0..n-1] in decreasing order and returns n
@@ -76,9 +90,12 @@ using G729ChebyshevValuesFn = void (*)(const int16_t* x, int32_t count, const in
                                        int16_t* out);
 // G729LspRootSearch with the values at the grid points of both polynomials
 // formed up front by `values` (a build of G729ChebyshevValues); null: each
-// value when the walk needs it (the generic form).
+// value when the walk needs it (the generic form). The polynomials come from
+// `polynomials` (a processor level's builder, mode 12), or with null from
+// G729LspRootPolynomials.
 int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
-                              int32_t qa, G729ChebyshevValuesFn values);
+                              int32_t qa, G729ChebyshevValuesFn values,
+                              G729LspPolynomialsFn polynomials = nullptr);
 
 // ---- LSF to LSP ---------------------------------------------------------------------
 
@@ -135,11 +152,21 @@ using G729LspQuantStepFn = void (*)(const int16_t* lsf, int16_t* w);
 using G729LspWeightedDistanceFn = void (*)(const int16_t* w, const int16_t* candidate,
                                            int32_t* distance, const int16_t* target,
                                            const int16_t* sum);
-// The builds of a slot's search steps (same results in every slot).
+using G729LspMaPredictFn = void (*)(const int16_t*, int16_t*, const int16_t (*)[kLpcOrder],
+                                    const int16_t (*)[kLpcOrder], const int16_t*);
+using G729DecodeLsfFn = PrimitiveStatus (*)(const G729LspIndices*, G729LsfPredictorMemory*,
+                                            int16_t*);
+// The builds of a slot's search steps (same results in every slot): a
+// processor slot's quantiser passes its own level's builds and level.
 struct G729LspSearchSteps {
   G729LspStage2SearchFn stage2 = &G729LspStage2Search;
   G729LspQuantStepFn weights = &G729LspQuantStep;
   G729LspWeightedDistanceFn distance = &G729LspWeightedDistance;
+  G729LspMaPredictFn target = &G729LspMaPredict;
+  // The reconstruction that advances the memory (G729QuantizeLspKernelWith).
+  G729DecodeLsfFn decode = &G729DecodeLsf;
+  // The level of the candidates' spacing passes (G729LspCodebookVector).
+  int32_t level = kSlotGeneric;
 };
 // The same with the given builds of the two stages (same results).
 void G729QuantizeLspSearchWith(void (*stage1)(const int16_t*, int16_t*), const int16_t* lsf,

@@ -1,6 +1,7 @@
 // Steps of the two-stage LSF vector quantiser and its search over the two
 // moving-average predictor sets.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsf_weights.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
@@ -20,6 +21,7 @@ void G729LspQuantStep(const int16_t* lsf, int16_t* w) {
 
 void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kLpcOrder],
                       const int16_t (*past)[kLpcOrder], const int16_t* inv) {
+  G729_NOTE_BUILD(LspMaPredict, kSlotGeneric);
   for (int32_t j = 0; j < kLpcOrder; ++j) {
     uint32_t acc = static_cast<uint32_t>(static_cast<int32_t>(lsf[j]) * 32768);
     for (int32_t k = 0; k < kLspMaOrder; ++k) {
@@ -31,6 +33,7 @@ void G729LspMaPredict(const int16_t* lsf, int16_t* target, const int16_t (*c)[kL
 }
 
 void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end) {
+  G729_NOTE_BUILD(LspExpand, kSlotGeneric);
   for (int32_t j = start; j < end; ++j) {
     const int16_t d = Wrap16((static_cast<int32_t>(v[j - 1]) - v[j] + gap) >> 1);
     if (d > 0) {
@@ -162,6 +165,10 @@ const G729LspToLsfForSearchFn kLspToLsfForSearchBuilds[kDispatchSlots] = {
     &G729LspToLsfForSearch,       &G729LspToLsfForSearch_SSE2,  &G729LspToLsfForSearch_SSE3,
     &G729LspToLsfForSearch_SSSE3, &G729LspToLsfForSearch_SSE41, &G729LspToLsfForSearch_AVX};
 
+const G729LspPolynomialsFn kLspPolynomialsBuilds[kDispatchSlots] = {
+    nullptr,                     &G729LspPolynomials_SSE2,  &G729LspPolynomials_SSE3,
+    &G729LspPolynomials_SSSE3,   &G729LspPolynomials_SSE41, &G729LspPolynomials_AVX};
+
 const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots] = {
     &G729ChebyshevValues,       &G729ChebyshevValues_SSE2,  &G729ChebyshevValues_SSE3,
     &G729ChebyshevValues_SSSE3, &G729ChebyshevValues_SSE41, &G729ChebyshevValues_AVX};
@@ -194,14 +201,14 @@ void G729QuantizeLspSearchWith(LspStage1SearchFn stage1, const int16_t* lsf,
   int32_t distance[kLspPredictorSets];
   for (int32_t p = 0; p < kLspPredictorSets; ++p) {
     int16_t target[kLpcOrder];
-    G729LspMaPredict(lsf, target, G729LspMaPredictor[p], memory->rows,
-                     G729LspMaPredictorSumInverse[p]);
+    steps.target(lsf, target, G729LspMaPredictor[p], memory->rows,
+                 G729LspMaPredictorSumInverse[p]);
     G729LspIndices& c = candidate[p];
     c.predictor = static_cast<int16_t>(p);
     stage1(target, &c.first);
     steps.stage2(target, w, G729LspMaPredictorSum[p], c.first, &c.lower, &c.upper);
     int16_t v[kLpcOrder];
-    G729LspCodebookVector(c.first, c.lower, c.upper, v);
+    G729LspCodebookVector(c.first, c.lower, c.upper, v, steps.level);
     steps.distance(w, v, &distance[p], target, G729LspMaPredictorSum[p]);
   }
   *indices = distance[1] < distance[0] ? candidate[1] : candidate[0];
@@ -222,7 +229,7 @@ PrimitiveStatus G729QuantizeLspKernelWith(LspStage1SearchFn stage1, const int16_
   G729LspIndices found;
   G729QuantizeLspSearchWith(stage1, lsf, memory, &found, steps);
   *indices = found;
-  return G729DecodeLsf(indices, memory, lsfq);
+  return steps.decode(indices, memory, lsfq);
 }
 
 }  // namespace g729

@@ -3,6 +3,7 @@
 // sum and the difference polynomial after each root, then refined by
 // bisection and a final linear interpolation.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/tables_lsp.h"
 
@@ -20,6 +21,7 @@ inline int32_t PairLow(int32_t b) { return b & 0x7FFF; }
 }  // namespace
 
 int32_t G729LspRootPolynomials(const int16_t* a, int16_t* f1, int16_t* f2) {
+  G729_NOTE_BUILD(LspPolynomials, kSlotGeneric);
   int32_t t1[kPolyOrder + 1];
   int32_t t2[kPolyOrder + 1];
   t1[0] = t2[0] = 2048;
@@ -85,7 +87,8 @@ int32_t G729LspRootSearch(int32_t N, int32_t nb, int32_t sel, const int16_t* a, 
 }
 
 int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t* a, int16_t* lsp,
-                              int32_t qa, G729ChebyshevValuesFn values) {
+                              int32_t qa, G729ChebyshevValuesFn values,
+                              G729LspPolynomialsFn polynomials) {
   const int16_t* grid = nullptr;
   if (sel == 0 && N == kLspGrid60Points - 1) grid = G729LspGrid60;
   if (sel == 1 && N == kLspGrid50Points - 1) grid = G729LspGrid50;
@@ -93,7 +96,18 @@ int32_t G729LspRootSearchWith(int32_t N, int32_t nb, int32_t sel, const int16_t*
 
   int16_t f1[kPolyOrder + 1];
   int16_t f2[kPolyOrder + 1];
-  const int32_t q = G729LspRootPolynomials(a, f1, f2);
+  int32_t q = 0;
+  if (polynomials == nullptr) {
+    q = G729LspRootPolynomials(a, f1, f2);
+  } else {
+    G729LspCoefLanes f1f1, f2f2, f1f2, f2f1;
+    q = polynomials(a, &f1f1, &f2f2, &f1f2, &f2f1, 12);
+    f1[0] = f2[0] = static_cast<int16_t>(q == 8 ? 2048 : 1024);
+    for (int32_t k = 1; k <= kPolyOrder; ++k) {
+      f1[k] = static_cast<int16_t>(f1f1.pairs[k - 1][0]);
+      f2[k] = static_cast<int16_t>(f2f2.pairs[k - 1][0]);
+    }
+  }
   const int16_t* coef = f1;
   // With `values`, both polynomials at every grid point (N + 1 <= 61
   // points) up front; without, each point when the walk reaches it.

@@ -27,7 +27,9 @@ namespace g729 {
   void G729LspWeightedDistance##S(const int16_t* w, const int16_t* candidate,               \
                                   int32_t* distance, const int16_t* target, const int16_t* sum); \
   void G729LspExpand##S(int16_t* v, int32_t gap, int32_t start, int32_t end);                  \
-  void G729LspToLsfForSearch##S(const int16_t* lsp, int16_t* lsf)
+  void G729LspToLsfForSearch##S(const int16_t* lsp, int16_t* lsf);                              \
+  int32_t G729LspPolynomials##S(const int16_t* a, G729LspCoefLanes* f1f1, G729LspCoefLanes* f2f2, \
+                                G729LspCoefLanes* f1f2, G729LspCoefLanes* f2f1, int32_t mode)
 
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_LSP_SEARCH_VARIANTS(_SSE3);
@@ -58,6 +60,10 @@ extern const G729LspToLsfForSearchFn kLspToLsfForSearchBuilds[kDispatchSlots];
 // Builds of G729ChebyshevValues (lpc_lsp_kernels.h), by slot: the same values
 // for every input (all sums wrap at 32 bits, in any lane order).
 extern const G729ChebyshevValuesFn kChebyshevValuesBuilds[kDispatchSlots];
+// The processor levels' polynomial builders of the root search, by slot
+// (slot 0, the generic root search, builds them with G729LspRootPolynomials
+// and has none).
+extern const G729LspPolynomialsFn kLspPolynomialsBuilds[kDispatchSlots];
 
 // The first-stage codebook by columns: element j of row i at [j][i], so that
 // the processor builds load eight rows of one element at a time.

@@ -4,6 +4,11 @@
 //   Ops::PairMatrix(h, rr)              the scaled correlation matrix
 //                                       (G729PulsePairCorrMatrix);
 //   Ops::ShiftRight32(rr, n)            rr[i] >>= 15 (the slot's shift);
+//   Ops::SignSplit(d, signs, magnitudes)
+//                                       the signs (-1, +1) and magnitudes of
+//                                       the 40 correlations
+//                                       (G729SignSplitKernel; outputs 16-byte
+//                                       aligned);
 //   Ops::Zero(x, n)                     x[i] = 0;
 //   Ops::AddInPlace(src, dst, n)        dst[i] = sat16(dst[i] + src[i]);
 //   Ops::SubInPlace(src, dst, n)        dst[i] = sat16(dst[i] - src[i]);
@@ -80,11 +85,14 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
   Ops::PairMatrix(h, rr);
   Ops::ShiftRight32(rr, 616);
 
+  alignas(16) int16_t signs[kLen];
+  alignas(16) int16_t magnitudes[kLen];
+  Ops::SignSplit(d, signs, magnitudes);
   bool positive[kLen];
   int32_t byTrack[5][8];
   for (int32_t p = 0; p < kLen; ++p) {
-    positive[p] = d[p] >= 0;
-    byTrack[p % 5][p / 5] = positive[p] ? d[p] : Wrap16(-static_cast<int32_t>(d[p]));
+    positive[p] = signs[p] > 0;
+    byTrack[p % 5][p / 5] = magnitudes[p];
   }
 
   // Sign weighting of the eight blocks (the track energies keep their values).
@@ -140,6 +148,9 @@ PrimitiveStatus G729FixedCodebookSearchMatrixWith(const int16_t* d, const int16_
 struct G729MatrixSearchScalarOps {
   static void PairMatrix(const int16_t* h, int32_t* rr) { G729PulsePairCorrMatrix(h, rr); }
   static void ShiftRight32(int32_t* rr, int32_t n) { VecShiftRight32InPlace(15, rr, n); }
+  static void SignSplit(const int16_t* d, int16_t* signs, int16_t* magnitudes) {
+    G729SignSplitKernel(d, signs, magnitudes);
+  }
   static void Zero(int16_t* x, int32_t n) { VecZero16(x, n); }
   static void AddInPlace(const int16_t* src, int16_t* dst, int32_t n) {
     VecAdd16InPlace(src, dst, n);

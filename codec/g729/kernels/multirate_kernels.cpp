@@ -4,6 +4,7 @@
 #include "codec/g729/kernels/track_sums.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/energy_dot.h"
 #include "codec/g729/primitives/comfort_noise.h"
 #include "codec/g729/vector/vector_ops.h"
@@ -14,6 +15,14 @@ namespace {
 constexpr int32_t kLen = 40;
 
 }  // namespace
+
+void G729SignSplitKernel(const int16_t* d, int16_t* signs, int16_t* magnitudes) {
+  G729_NOTE_BUILD(SignSplit, kSlotGeneric);
+  for (int32_t i = 0; i < kLen; ++i) {
+    signs[i] = static_cast<int16_t>(d[i] < 0 ? -1 : 1);
+    magnitudes[i] = d[i] < 0 ? Wrap16(-static_cast<int32_t>(d[i])) : d[i];
+  }
+}
 
 void VecMulShift16(const int16_t* a, const int16_t* b, int16_t* dst, int32_t count, int32_t shift) {
   for (int32_t i = 0; i < count; ++i) {

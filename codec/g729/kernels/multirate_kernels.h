@@ -42,6 +42,13 @@ void G729RoundShift32To16(const int32_t* src, int16_t* dst, int32_t len, int32_t
 
 // ---- Two-pulse codebook ----------------------------------------------------------
 
+// Signs and magnitudes of the 40 correlations of the two-pulse search:
+// signs[i] = -1 where d[i] < 0, else +1 (0 gives +1); magnitudes[i] = |d[i]|
+// kept to 16 bits (-32768 stays -32768). The processor builds
+// (G729SignSplitKernel_SSE2 ... _AVX) store 16 bytes at a time from SSSE3 on
+// and need both outputs 16-byte aligned; d may start at any even address.
+void G729SignSplitKernel(const int16_t* d, int16_t* signs, int16_t* magnitudes);
+
 // Correlations of the (already scaled) response between the pulse positions
 // of the two-pulse search, written into entries 0..551 of rr: the 40 pulse
 // energies (entry 8t + k for position 5k + t), then eight 8x8 row-major

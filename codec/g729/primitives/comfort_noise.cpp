@@ -2,6 +2,7 @@
 #include "codec/g729/primitives/comfort_noise.h"
 
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/build_trace.h"
 #include "codec/g729/primitives/comfort_noise_variants.h"
 
 namespace g729 {
@@ -29,6 +30,7 @@ PrimitiveStatus G729ComfortNoiseExcitation(int16_t* seed, int16_t* out, int32_t 
 }
 
 PrimitiveStatus G729InvSqrt32(int32_t* values, int32_t count) {
+  G729_NOTE_BUILD(InvSqrt32, kSlotGeneric);
   if (values == nullptr) return StatusNullPointer;
   if (count < 1) return StatusBadLength;
   G729InvSqrt32Body(values, count);

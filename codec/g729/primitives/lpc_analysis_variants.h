@@ -48,8 +48,6 @@ using G729ComposeLsfFn = PrimitiveStatus (*)(const int16_t (*)[kLpcOrder], const
 inline constexpr G729ComposeLsfFn kComposeLsfBuilds[kDispatchSlots] = {
     &G729ComposeLsf,       &G729ComposeLsf_SSE2,  &G729ComposeLsf_SSE3,
     &G729ComposeLsf_SSSE3, &G729ComposeLsf_SSE41, &G729ComposeLsf_AVX};
-using G729LspMaPredictFn = void (*)(const int16_t*, int16_t*, const int16_t (*)[kLpcOrder],
-                                    const int16_t (*)[kLpcOrder], const int16_t*);
 inline constexpr G729LspMaPredictFn kLspMaPredictBuilds[kDispatchSlots] = {
     &G729LspMaPredict,       &G729LspMaPredict_SSE2,  &G729LspMaPredict_SSE3,
     &G729LspMaPredict_SSSE3, &G729LspMaPredict_SSE41, &G729LspMaPredict_AVX};

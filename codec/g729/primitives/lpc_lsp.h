@@ -210,7 +210,11 @@ PrimitiveStatus G729DecodeLsf(const G729LspIndices* indices, G729LsfPredictorMem
 
 // Codebook vector lspcb1[first] + lspcb2[lower|upper] with the two spacing
 // passes (gaps 10 and 5). -8 for a null out, -11 for a row outside a table.
-PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t upper, int16_t* out);
+// The spacing passes are the build of processor level `level` (the slot of
+// the primitive that asks: 0 generic ... 5 AVX; the same vector from every
+// level).
+PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t upper, int16_t* out,
+                                      int32_t level = kSlotGeneric);
 // Ordering and spacing guard of a decoded LSF vector; returns 0, 13 (raised
 // to the floor), 14 (cut at the ceiling) or 15 (both). v is always written.
 PrimitiveStatus G729LsfStability(int16_t* v);

@@ -10,7 +10,8 @@ namespace g729 {
 
 namespace {
 
-// The body of every slot: the slot's evaluation of the grid points.
+// The body of every slot: the slot's polynomials and evaluation of the grid
+// points.
 template <int32_t kSlot>
 PrimitiveStatus LpcToLspAt(const int16_t* A, const int16_t* oldLsp, int16_t* lsp,
                            int32_t intervals, int32_t bisections, int32_t grid) {
@@ -20,7 +21,8 @@ PrimitiveStatus LpcToLspAt(const int16_t* A, const int16_t* oldLsp, int16_t* lsp
   int16_t roots[kLpcOrder];
   const int32_t n = G729LspRootSearchWith(
       intervals, bisections, grid, A, roots, 12,
-      kSlot == kSlotGeneric ? nullptr : kChebyshevValuesBuilds[kSlot]);
+      kSlot == kSlotGeneric ? nullptr : kChebyshevValuesBuilds[kSlot],
+      kLspPolynomialsBuilds[kSlot]);
   VecCopy16_Dispatch.CallSlot(kSlot, n < kLpcOrder ? oldLsp : roots, lsp, kLpcOrder);
   return StatusOk;
 }

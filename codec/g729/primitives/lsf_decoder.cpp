@@ -1,6 +1,7 @@
 // LSF decoding: two-stage codebook vector with its spacing passes, MA
 // prediction from the last four residuals, and the stability pass.
 #include "codec/g729/basic_ops.h"
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
 #include "codec/g729/primitives/lpc_analysis_variants.h"
@@ -24,10 +25,11 @@ void G729LsfPredictorMemoryReset(G729LsfPredictorMemory* memory) {
   }
 }
 
-PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t upper, int16_t* out) {
+PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t upper, int16_t* out,
+                                      int32_t level) {
   if (out == nullptr) return StatusNullPointer;
   if (first < 0 || first >= kLspCodebook1Size || lower < 0 || lower >= kLspCodebook2Size ||
-      upper < 0 || upper >= kLspCodebook2Size) {
+      upper < 0 || upper >= kLspCodebook2Size || level < 0 || level >= kDispatchSlots) {
     return StatusOutOfRange;
   }
   for (int32_t j = 0; j < kLpcOrder / 2; ++j) {
@@ -36,7 +38,7 @@ PrimitiveStatus G729LspCodebookVector(int32_t first, int32_t lower, int32_t uppe
   for (int32_t j = kLpcOrder / 2; j < kLpcOrder; ++j) {
     out[j] = WrapAdd16(G729LspCodebook1[first][j], G729LspCodebook2[upper][j]);
   }
-  const G729LspExpandFn expand = kLspExpandBuilds[CpuDispatchIndex.load(std::memory_order_relaxed)];
+  const G729LspExpandFn expand = kLspExpandBuilds[level];
   expand(out, 10, 1, kLpcOrder);
   expand(out, 5, 1, kLpcOrder);
   return StatusOk;
@@ -76,6 +78,7 @@ PrimitiveStatus G729LsfStability(int16_t* v) {
 PrimitiveStatus G729ComposeLsf(const int16_t (*predictor)[kLpcOrder], const int16_t* sum,
                                const int16_t* codeVector, G729LsfPredictorMemory* memory,
                                int16_t* lsf) {
+  G729_NOTE_BUILD(ComposeLsf, kSlotGeneric);
   int16_t out[kLpcOrder];
   for (int32_t j = 0; j < kLpcOrder; ++j) {
     uint32_t acc = static_cast<uint32_t>(static_cast<int32_t>(sum[j]) * codeVector[j]);
@@ -94,6 +97,7 @@ PrimitiveStatus G729ComposeLsf(const int16_t (*predictor)[kLpcOrder], const int1
 
 PrimitiveStatus G729DecodeLsf(const G729LspIndices* indices, G729LsfPredictorMemory* memory,
                               int16_t* lsf) {
+  G729_NOTE_BUILD(DecodeLsf, kSlotGeneric);
   if (indices == nullptr || memory == nullptr || lsf == nullptr) return StatusNullPointer;
   const int32_t p = indices->predictor;
   if (p < 0 || p >= kLspPredictorSets) return StatusOutOfRange;

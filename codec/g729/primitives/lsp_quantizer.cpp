@@ -26,12 +26,15 @@ void Pack(const G729LspIndices& idx, int16_t* packed) {
   packed[1] = static_cast<int16_t>(idx.lower * 32 + idx.upper);
 }
 
-// The builds of a slot's search steps.
+// The builds of a slot's search steps, its reconstruction and its level.
 G729LspSearchSteps SearchStepsOf(int32_t slot) {
-  return {kLspStage2SearchBuilds[slot], kLspQuantStepBuilds[slot], kLspWeightedDistanceBuilds[slot]};
+  return {kLspStage2SearchBuilds[slot], kLspQuantStepBuilds[slot],
+          kLspWeightedDistanceBuilds[slot], kLspMaPredictBuilds[slot],
+          G729DecodeLsf_Dispatch.slots[slot], slot};
 }
 
-// The bodies of every slot: the slot's build of the first-stage search.
+// The bodies of every slot: the slot's builds of the search steps, of the
+// predictor target, of the reconstruction and of the conversions.
 template <int32_t kSlot>
 PrimitiveStatus QuantizeLspAt(const int16_t* lsp, G729LsfPredictorMemory* memory, int16_t* lspq,
                               int16_t* packed) {
@@ -64,10 +67,10 @@ PrimitiveStatus QuantizeLspWithStateAt(const int16_t* lsp, const G729LsfPredicto
   // caller's memory stays as it was.
   G729LsfPredictorMemory scratch = *memory;
   int16_t c[kLpcOrder];
-  G729LspCodebookVector(idx.first, idx.lower, idx.upper, c);
+  G729LspCodebookVector(idx.first, idx.lower, idx.upper, c, kSlot);
   int16_t lsfq[kLpcOrder];
-  G729ComposeLsf(G729LspMaPredictor[idx.predictor], G729LspMaPredictorSum[idx.predictor], c,
-                 &scratch, lsfq);
+  kComposeLsfBuilds[kSlot](G729LspMaPredictor[idx.predictor],
+                           G729LspMaPredictorSum[idx.predictor], c, &scratch, lsfq);
   for (int32_t j = 0; j < kLpcOrder; ++j) residual[j] = c[j];
   Pack(idx, packed);
   return kG729LsfToLspRoundedSlots[kSlot](lsfq, lspq);

@@ -88,10 +88,13 @@ TwoPulseResult ReferenceTwoPulse(const Vec& d, const Vec& h) {
   return res;
 }
 
+// The generic slot, whatever slot the process dispatches to (a coder made by
+// an earlier test sets the host's): the processor builds saturate the pair
+// sums where the definition keeps their low 16 bits (MatrixSearchVariants).
 TwoPulseResult RunTwoPulse(const Vec& d, const Vec& h) {
   TwoPulseResult r;
-  EXPECT_EQ(G729FixedCodebookSearchMatrix_Dispatch(d.data(), h.data(), r.code.data(), r.y.data(), &r.sign,
-                                                   &r.index),
+  EXPECT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(kSlotGeneric, d.data(), h.data(), r.code.data(),
+                                                            r.y.data(), &r.sign, &r.index),
             StatusOk);
   return r;
 }

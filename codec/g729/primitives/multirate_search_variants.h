@@ -42,7 +42,8 @@ namespace g729 {
                                  int16_t* out, int32_t count, int32_t shift);                    \
   void G729BuildTrackCodevector##S(const int16_t* positions, const int16_t* sign,                \
                                    const int16_t* hr, int16_t* code, int16_t* y, int16_t* words); \
-  int32_t G729PulsePairCorrMatrix##S(const int16_t* h, int32_t* rr)
+  int32_t G729PulsePairCorrMatrix##S(const int16_t* h, int32_t* rr);                            \
+  void G729SignSplitKernel##S(const int16_t* d, int16_t* signs, int16_t* magnitudes)
 
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE2);
 G729_DECLARE_MULTIRATE_SEARCH_VARIANTS(_SSE3);
@@ -59,6 +60,11 @@ inline constexpr G729BackwardCorrelationFn kBackwardCorrelationBuilds[kDispatchS
     &G729BackwardCorrelation,       &G729BackwardCorrelation_SSE2,
     &G729BackwardCorrelation_SSE3,  &G729BackwardCorrelation_SSSE3,
     &G729BackwardCorrelation_SSE41, &G729BackwardCorrelation_AVX};
+// The sign split of the two-pulse search, by slot (the generic values).
+using G729SignSplitKernelFn = void (*)(const int16_t*, int16_t*, int16_t*);
+inline constexpr G729SignSplitKernelFn kSignSplitBuilds[kDispatchSlots] = {
+    &G729SignSplitKernel,       &G729SignSplitKernel_SSE2,  &G729SignSplitKernel_SSE3,
+    &G729SignSplitKernel_SSSE3, &G729SignSplitKernel_SSE41, &G729SignSplitKernel_AVX};
 // The scaled two-pulse correlation matrix of each slot (the generic values).
 using G729PulsePairCorrMatrixFn = int32_t (*)(const int16_t*, int32_t*);
 inline constexpr G729PulsePairCorrMatrixFn kPulsePairCorrMatrixBuilds[kDispatchSlots] = {

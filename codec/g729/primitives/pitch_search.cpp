@@ -106,7 +106,7 @@ PrimitiveStatus OpenLoopPitchAt(const int16_t* x, int16_t* lag) {
     kLagMaxCorrelationBuilds[kSlot](s, kFrame, kFirst[i], kLast[i], &R[i], &T[i]);
     E[i] = DoubledEnergy(kSlot, s - T[i], kFrame);
   }
-  G729InvSqrt32(E, 3);
+  G729InvSqrt32_Dispatch.CallSlot(kSlot, E, 3);
   int16_t m[3];
   VecMul32(R, E, m, 3);
 
@@ -166,7 +166,7 @@ PrimitiveStatus OpenLoopPitchReducedAt(const int16_t* x, int16_t* lag) {
   }
   E[2] = evenEnergy(T[2]);
 
-  G729InvSqrt32(E, 3);
+  G729InvSqrt32_Dispatch.CallSlot(kSlot, E, 3);
   int16_t m[3];
   VecMul32(R, E, m, 3);
 

@@ -38,7 +38,7 @@ PrimitiveStatus DecodeSidLsfAt(const G729SidLsfIndices* indices, G729LsfPredicto
   }
   int16_t c[kLpcOrder];
   G729LspCodebookVector(G729SidCodebook1Map[m1], G729SidCodebook2Map[0][m2],
-                        G729SidCodebook2Map[1][m2], c);
+                        G729SidCodebook2Map[1][m2], c, kSlot);
   return kComposeLsfBuilds[kSlot](G729SidMaPredictor[p], G729SidMaPredictorSum[p], c, memory,
                                   lsfq);
 }

@@ -4,6 +4,7 @@
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
 
+#include "codec/g729/build_trace.h"
 #include "codec/g729/primitives/comfort_noise.h"
 #include "codec/g729/primitives/comfort_noise_variants.h"
 #include "codec/g729/status.h"
@@ -110,6 +111,7 @@ PrimitiveStatus G729_V(G729ComfortNoiseExcitation)(int16_t* seed, int16_t* out, 
 #endif  // G729_SIMD_AVAILABLE
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729InvSqrt32)(int32_t* values, int32_t count) {
+  G729_NOTE_BUILD(InvSqrt32, G729_SIMD_LEVEL);
   if (values == nullptr) return StatusNullPointer;
   if (count < 1) return StatusBadLength;
   G729InvSqrt32Body(values, count);

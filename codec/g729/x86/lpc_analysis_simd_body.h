@@ -28,6 +28,7 @@
 // header (see vector_ops_simd_body.h): the scalar helpers are local copies.
 #include <cstdint>
 
+#include "codec/g729/build_trace.h"
 #include "codec/g729/primitives/lpc_analysis_variants.h"
 #include "codec/g729/primitives/lpc_lsp.h"
 #include "codec/g729/status.h"
@@ -316,6 +317,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ComposeLsf)(const int16_t (*predictor
                                                        const int16_t* sumRow, const int16_t* c,
                                                        G729LsfPredictorMemory* memory,
                                                        int16_t* lsf) {
+  G729_NOTE_BUILD(ComposeLsf, G729_SIMD_LEVEL);
   // Elements 0..7 from the first vector of each row, 6..9 from the high half
   // of a second vector starting at element 2 (no row is read past its end).
   __m128i p[kLspMaOrder], m[kLspMaOrder], p2[kLspMaOrder], m2[kLspMaOrder];
@@ -354,12 +356,13 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ComposeLsf)(const int16_t (*predictor
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729DecodeLsf)(const G729LspIndices* indices,
                                                       G729LsfPredictorMemory* memory,
                                                       int16_t* lsf) {
+  G729_NOTE_BUILD(DecodeLsf, G729_SIMD_LEVEL);
   if (indices == nullptr || memory == nullptr || lsf == nullptr) return StatusNullPointer;
   const int32_t set = indices->predictor;
   if (set < 0 || set >= kLspPredictorSets) return StatusOutOfRange;
   int16_t c[kLpcOrder];
-  const PrimitiveStatus rows =
-      G729LspCodebookVector(indices->first, indices->lower, indices->upper, c);
+  const PrimitiveStatus rows = G729LspCodebookVector(indices->first, indices->lower,
+                                                     indices->upper, c, G729_SIMD_LEVEL);
   if (rows != StatusOk) return rows;
   return G729_V(G729ComposeLsf)(G729LspMaPredictor[set], G729LspMaPredictorSum[set], c, memory,
                                 lsf);
@@ -374,6 +377,7 @@ G729_SIMD_ENTRY void G729_V(G729LspMaPredict)(const int16_t* lsf, int16_t* targe
                                               const int16_t (*c)[kLpcOrder],
                                               const int16_t (*past)[kLpcOrder],
                                               const int16_t* inv) {
+  G729_NOTE_BUILD(LspMaPredict, G729_SIMD_LEVEL);
   __m128i runs[2];
   for (int32_t r = 0; r < 2; ++r) {
     const int32_t j = 2 * r;

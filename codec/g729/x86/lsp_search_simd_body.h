@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/lpc_lsp_kernels.h"
 #include "codec/g729/kernels/lsp_search_variants.h"
 
@@ -509,6 +510,7 @@ G729_SIMD_ENTRY void G729_V(G729LspWeightedDistance)(const int16_t* w, const int
 // tested four at a time in 32-bit lanes, and any close pair sends the whole
 // vector through the ordered generic step.
 G729_SIMD_ENTRY void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t start, int32_t end) {
+  G729_NOTE_BUILD(LspExpand, G729_SIMD_LEVEL);
   const __m128i g = _mm_set1_epi32(gap);
   __m128i close = _mm_setzero_si128();
   int32_t j = start;
@@ -522,7 +524,15 @@ G729_SIMD_ENTRY void G729_V(G729LspExpand)(int16_t* v, int32_t gap, int32_t star
   for (; j < end && !any; ++j) {
     any = static_cast<int16_t>((static_cast<int32_t>(v[j - 1]) - v[j] + gap) >> 1) > 0;
   }
-  if (any) G729LspExpand(v, gap, start, end);
+  if (!any) return;
+  // The ordered step, as the generic body takes it.
+  for (j = start; j < end; ++j) {
+    const int16_t d = static_cast<int16_t>((static_cast<int32_t>(v[j - 1]) - v[j] + gap) >> 1);
+    if (d > 0) {
+      v[j - 1] = static_cast<int16_t>(v[j - 1] - d);
+      v[j] = static_cast<int16_t>(v[j] + d);
+    }
+  }
 }
 
 namespace {
@@ -655,6 +665,164 @@ void G729_V(G729LspStage1Search)(const int16_t* target, int16_t* index) {
 }
 
 void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) { G729LspToLsfForSearch(lsp, lsf); }
+
+#endif  // G729_SIMD_AVAILABLE
+
+// The polynomials of the root search, laid out for two-lane evaluation. The
+// recurrences are sequential in the coefficients and stay scalar; F1's
+// previous coefficient is negated in 16 bits (-32768 stays -32768) before
+// the saturating addition, and the overflow of the Q11 attempt is any of the
+// ten additions whose saturated sum differs from the wrapped one.
+namespace {
+
+constexpr int32_t kPolyTerms = 5;  // F[1..5]; F[0] is implicit
+
+inline int32_t Sat16P(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
+inline int32_t Wrap16P(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// F1 and F2 in f1[0..4], f2[0..4] (F[1..5], as 16-bit values or sign-extended
+// to 32 bits); returns the evaluation shift.
+template <typename T>
+inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, T* f1, T* f2) {
+  int32_t s[kPolyTerms], d[kPolyTerms];
+  for (int32_t k = 1; k <= kPolyTerms; ++k) {
+    const int32_t x = a[k], y = a[11 - k];
+    if (mode == 12) {
+      s[k - 1] = (x + y) >> 1;
+      d[k - 1] = (x - y) >> 1;
+    } else {
+      s[k - 1] = Sat16P(x + y) >> 2;
+      d[k - 1] = Sat16P(x - y) >> 2;
+    }
+  }
+  if (mode != 12) {
+    int32_t p1 = 1024, p2 = 1024;
+    for (int32_t k = 0; k < kPolyTerms; ++k) {
+      p1 = Sat16P(s[k] - p1);
+      p2 = Sat16P(d[k] + p2);
+      f1[k] = static_cast<T>(p1);
+      f2[k] = static_cast<T>(p2);
+    }
+    return 8;
+  }
+  bool overflow = false;
+  int32_t p1 = 2048, p2 = 2048;
+  for (int32_t k = 0; k < kPolyTerms; ++k) {
+    const int32_t t1 = s[k] + (k == 0 ? -2048 : Wrap16P(-p1));
+    const int32_t t2 = d[k] + p2;
+    p1 = Sat16P(t1);
+    p2 = Sat16P(t2);
+    overflow = overflow || p1 != Wrap16P(t1) || p2 != Wrap16P(t2);
+    f1[k] = static_cast<T>(p1);
+    f2[k] = static_cast<T>(p2);
+  }
+  if (!overflow) return 8;
+  p1 = 1024;
+  p2 = 1024;
+  for (int32_t k = 0; k < kPolyTerms; ++k) {
+    p1 = Sat16P((s[k] >> 1) + (k == 0 ? -1024 : Wrap16P(-p1)));
+    p2 = Sat16P((d[k] >> 1) + p2);
+    f1[k] = static_cast<T>(p1);
+    f2[k] = static_cast<T>(p2);
+  }
+  return 7;
+}
+
+}  // namespace
+
+#if G729_SIMD_AVAILABLE
+
+namespace {
+
+inline void StorePairs(G729LspCoefLanes* r, int32_t pair, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(r->pairs[pair]), v);
+}
+
+#if G729_SIMD_LEVEL >= 3
+// Two 8-byte byte-shuffle masks: the coefficient in 16-bit position 0,
+// respectively 2, of a group of four into the upper half of both 32-bit
+// lanes, the lower halves cleared.
+alignas(16) constexpr int8_t kPairMasks[16] = {-128, -128, 0, 1, -128, -128, 0, 1,
+                                               -128, -128, 4, 5, -128, -128, 4, 5};
+#endif
+
+// Pairs (F[k], F[k]) of one polynomial in 32-bit lanes: k = 1, 2 in the
+// first vector, 3, 4 in the second, 5 in the low half of the third. f holds
+// F[1..5] sign-extended to 32 bits, then zeros (8 values).
+inline void BothLanes(const int32_t* f, __m128i* out) {
+  const __m128i v = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(f)),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(f + 4)));
+#if G729_SIMD_LEVEL >= 3
+  const __m128i masks = _mm_load_si128(reinterpret_cast<const __m128i*>(kPairMasks));
+  const __m128i low = _mm_unpacklo_epi64(masks, masks);   // position 0 of a group
+  const __m128i high = _mm_unpackhi_epi64(masks, masks);  // position 2 of a group
+  // F[1] and F[3] are positions 0 and 2 of the group from F[1], F[2] and
+  // F[4] those of the group from F[2], F[5] position 0 of the group from F[5].
+  const __m128i k12 = _mm_unpacklo_epi64(_mm_shuffle_epi8(v, low),
+                                         _mm_shuffle_epi8(_mm_srli_si128(v, 2), low));
+  const __m128i k34 = _mm_unpacklo_epi64(_mm_shuffle_epi8(v, high),
+                                         _mm_shuffle_epi8(_mm_srli_si128(v, 2), high));
+  out[0] = _mm_srai_epi32(k12, 16);
+  out[1] = _mm_srai_epi32(k34, 16);
+  out[2] = _mm_srai_epi32(_mm_shuffle_epi8(_mm_srli_si128(v, 8), low), 16);
+#else
+  // Sign extension by shifts: each coefficient into the upper half of a
+  // 32-bit lane, then an arithmetic shift right by 16.
+  const __m128i words = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);  // F[1..4]
+  out[0] = _mm_unpacklo_epi32(words, words);
+  out[1] = _mm_unpackhi_epi32(words, words);
+  const __m128i fifth = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);  // F[5] first
+  out[2] = _mm_unpacklo_epi32(fifth, fifth);
+#endif
+}
+
+}  // namespace
+
+G729_SIMD_ENTRY int32_t G729_V(G729LspPolynomials)(const int16_t* a, G729LspCoefLanes* f1f1,
+                                                   G729LspCoefLanes* f2f2, G729LspCoefLanes* f1f2,
+                                                   G729LspCoefLanes* f2f1, int32_t mode) {
+  G729_NOTE_BUILD(LspPolynomials, G729_SIMD_LEVEL);
+  alignas(16) int32_t f1[8] = {}, f2[8] = {};
+  const int32_t shift = PolynomialCoefficients(a, mode, f1, f2);
+  __m128i one[3], two[3];
+  BothLanes(f1, one);
+  BothLanes(f2, two);
+  // Lane 0 of one polynomial and lane 1 of the other.
+  const __m128i lane0 = _mm_set_epi32(0, -1, 0, -1);
+  for (int32_t g = 0; g < 3; ++g) {
+    const __m128i mixed12 = _mm_or_si128(_mm_and_si128(lane0, one[g]), _mm_andnot_si128(lane0, two[g]));
+    const __m128i mixed21 = _mm_or_si128(_mm_and_si128(lane0, two[g]), _mm_andnot_si128(lane0, one[g]));
+    if (g < 2) {
+      StorePairs(f1f1, 2 * g, one[g]);
+      StorePairs(f2f2, 2 * g, two[g]);
+      StorePairs(f1f2, 2 * g, mixed12);
+      StorePairs(f2f1, 2 * g, mixed21);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(f1f1->pairs[4]), one[g]);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(f2f2->pairs[4]), two[g]);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(f1f2->pairs[4]), mixed12);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(f2f1->pairs[4]), mixed21);
+    }
+  }
+  // The compiler may move 64-bit values through the multimedia registers:
+  // their state is cleared, so that floating-point code may follow.
+  _mm_empty();
+  return shift;
+}
+
+#else  // !G729_SIMD_AVAILABLE: the same layout written element by element.
+
+int32_t G729_V(G729LspPolynomials)(const int16_t* a, G729LspCoefLanes* f1f1, G729LspCoefLanes* f2f2,
+                                   G729LspCoefLanes* f1f2, G729LspCoefLanes* f2f1, int32_t mode) {
+  G729_NOTE_BUILD(LspPolynomials, G729_SIMD_LEVEL);
+  int16_t f1[kPolyTerms], f2[kPolyTerms];
+  const int32_t shift = PolynomialCoefficients(a, mode, f1, f2);
+  for (int32_t k = 0; k < kPolyTerms; ++k) {
+    f1f1->pairs[k][0] = f1f1->pairs[k][1] = f1f2->pairs[k][0] = f2f1->pairs[k][1] = f1[k];
+    f2f2->pairs[k][0] = f2f2->pairs[k][1] = f1f2->pairs[k][1] = f2f1->pairs[k][0] = f2[k];
+  }
+  return shift;
+}
 
 #endif  // G729_SIMD_AVAILABLE
 

@@ -10,7 +10,9 @@
 // matrix_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
+#include <cstring>
 
+#include "codec/g729/build_trace.h"
 #include "codec/g729/kernels/energy_dot_variants.h"
 #include "codec/g729/kernels/matrix_search_core.h"
 #include "codec/g729/kernels/spare_kernels.h"
@@ -80,9 +82,65 @@ G729_SIMD_ENTRY int32_t G729_V(G729PulsePairCorrMatrix)(const int16_t* h, int32_
   return 0;
 }
 
+// Signs and magnitudes of the 40 correlations. From SSSE3 on: eight values a
+// step, the sign -1 or +1 from a comparison with zero and the magnitude by
+// the absolute-value instruction (-32768 stays -32768), stored aligned.
+// Below: four values a step, the sign bits of their comparison with zero as
+// an 8-bit mask (two bits a value) that reads the four signs from a table,
+// the magnitude as the larger of the value and its 16-bit negation.
+#if G729_SIMD_LEVEL >= 3
+G729_SIMD_ENTRY void G729_V(G729SignSplitKernel)(const int16_t* d, int16_t* signs,
+                                                 int16_t* magnitudes) {
+  G729_NOTE_BUILD(SignSplit, G729_SIMD_LEVEL);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i one = _mm_set1_epi16(1);
+  for (int32_t i = 0; i < 40; i += 8) {
+    const __m128i v = Load(d + i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(signs + i), _mm_or_si128(_mm_cmpgt_epi16(zero, v), one));
+    _mm_store_si128(reinterpret_cast<__m128i*>(magnitudes + i), _mm_abs_epi16(v));
+  }
+}
+#else
+namespace {
+
+struct SignTable {
+  int16_t rows[256][4];
+};
+
+constexpr SignTable MakeSignTable() {
+  SignTable t{};
+  for (int32_t mask = 0; mask < 256; ++mask) {
+    for (int32_t k = 0; k < 4; ++k) {
+      t.rows[mask][k] = static_cast<int16_t>(((mask >> (2 * k)) & 3) == 3 ? -1 : 1);
+    }
+  }
+  return t;
+}
+
+alignas(16) constexpr SignTable kSignTable = MakeSignTable();
+
+}  // namespace
+
+G729_SIMD_ENTRY void G729_V(G729SignSplitKernel)(const int16_t* d, int16_t* signs,
+                                                 int16_t* magnitudes) {
+  G729_NOTE_BUILD(SignSplit, G729_SIMD_LEVEL);
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t i = 0; i < 40; i += 4) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i));
+    const int32_t mask = _mm_movemask_epi8(_mm_cmpgt_epi16(zero, v)) & 0xFF;
+    std::memcpy(signs + i, kSignTable.rows[mask], sizeof kSignTable.rows[mask]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(magnitudes + i),
+                     _mm_max_epi16(v, _mm_sub_epi16(zero, v)));
+  }
+}
+#endif
+
 namespace {
 
 struct MatrixSearchVectorOps {
+  static void SignSplit(const int16_t* d, int16_t* signs, int16_t* magnitudes) {
+    G729_V(G729SignSplitKernel)(d, signs, magnitudes);
+  }
   static void PairMatrix(const int16_t* h, int32_t* rr) { G729_V(G729PulsePairCorrMatrix)(h, rr); }
   static void ShiftRight32(int32_t* rr, int32_t n) { G729_V(VecShiftRight32InPlace)(15, rr, n); }
   static void Zero(int16_t* x, int32_t n) { G729_V(VecZero16)(x, n); }
@@ -359,6 +417,14 @@ PrimitiveStatus G729_V(G729BackwardCorrelation)(const int16_t* h, const int16_t*
 
 void G729_V(G729RoundShift32To16)(const int32_t* src, int16_t* dst, int32_t len, int32_t shift) {
   G729RoundShift32To16(src, dst, len, shift);
+}
+
+void G729_V(G729SignSplitKernel)(const int16_t* d, int16_t* signs, int16_t* magnitudes) {
+  G729_NOTE_BUILD(SignSplit, G729_SIMD_LEVEL);
+  for (int32_t i = 0; i < 40; ++i) {
+    signs[i] = static_cast<int16_t>(d[i] < 0 ? -1 : 1);
+    magnitudes[i] = static_cast<int16_t>(d[i] < 0 ? -static_cast<int32_t>(d[i]) : d[i]);
+  }
 }
 
 void G729_V(G729TrackPairStage)(int32_t pulses, int16_t* d, const int16_t* res, const int16_t* h,
