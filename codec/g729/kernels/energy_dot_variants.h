@@ -18,9 +18,14 @@ namespace g729 {
 #define G729_DECLARE_ENERGY_DOT_VARIANTS(S)                                                  \
   PrimitiveStatus VecEnergy16##S(const int16_t* x, int32_t n, int32_t s, int32_t* out);      \
   void VecDot16##S(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);             \
-  /* Exact energy of (x[i] >> shift), shift 0..31 (16 or more gives the sign fill); n >= 1. */ \
+  /* Exact energy of (x[i] >> shift): a shift of 0 or less keeps x[i], 16 or more gives */     \
+  /* the sign fill (the shift is taken into 0..15 first); n >= 1. */                          \
   uint64_t VecEnergy16Wide##S(const int16_t* x, int32_t n, int32_t shift);                    \
   void VecBlockEnergy60##S(const int16_t* x, int32_t* out, int32_t count)
+
+// The shift the exact energy applies: 0 for a shift of 0 or less, 15 (the
+// sign fill of a 16-bit value, as any larger count) above 15.
+inline int32_t WideEnergyShift(int32_t shift) { return shift <= 0 ? 0 : shift > 15 ? 15 : shift; }
 
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE2);
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE3);

@@ -167,6 +167,24 @@ TEST(CrossCorrLagsLong, SumsWrapAndDoublingsSaturate) {
     kLongBuilds[slot](low.data() + 2, low.data() + 2, r, 0, 400);
     EXPECT_EQ(r[0], 0);  // 400 * 2^30 modulo 2^32
   }
+  // The doubling saturates: 4 products of 2^28 give c = 2^30 (past 0x3FFFFFFF),
+  // 5 negative ones c = -5 * 2^28 (below -0x40000000); lag 1 of the first
+  // pair meets only 3 of them and stays exact.
+  std::vector<int16_t> four(400, 0), five(400, 0), up(402, 0), down(402, 0);
+  for (int32_t j = 0; j < 5; ++j) {
+    four[100 + j] = j < 4 ? 16384 : 0;
+    five[100 + j] = 16384;
+    up[2 + 100 + j] = j < 4 ? 16384 : 0;
+    down[2 + 100 + j] = -16384;
+  }
+  for (int32_t slot = 1; slot <= MaxSlot(); ++slot) {
+    int32_t r[2] = {};
+    kLongBuilds[slot](up.data() + 2, four.data(), r, 1, 400);
+    EXPECT_EQ(r[0], INT32_MAX) << slot;
+    EXPECT_EQ(r[1], 3 * (1 << 29)) << slot;  // 2 * 3 * 2^28
+    kLongBuilds[slot](down.data() + 2, five.data(), r, 0, 400);
+    EXPECT_EQ(r[0], INT32_MIN) << slot;
+  }
   int32_t r = 0;
   std::vector<int16_t> zeros(8, 0);
   G729CrossCorrLags(zeros.data(), zeros.data() + 4, 0, &r, 1);

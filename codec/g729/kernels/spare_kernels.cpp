@@ -19,8 +19,7 @@ namespace {
 inline uint32_t Product(int32_t a, int32_t b) { return static_cast<uint32_t>(a) * static_cast<uint32_t>(b); }
 
 void ForwardCorrelation(const int16_t* x, const int16_t* y, int32_t* r, int32_t count, int32_t len) {
-  const int32_t pairs = count / 2 < 1 ? 1 : count / 2;
-  for (int32_t k = 0; k < 2 * pairs; ++k) {
+  for (int32_t k = 0; k < count; ++k) {
     uint32_t s = 0;
     for (int32_t i = 0; i < len; ++i) s += Product(x[i], y[i + k]);
     r[k] = static_cast<int32_t>(2u * s);
@@ -136,12 +135,8 @@ void G729FiveLagFilteredExcitation(const int16_t* h, const int16_t* a, const int
 }
 
 void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len) {
-  int32_t p = thirds != 0 ? -2 * frac : -frac;
-  int32_t base = -t0;
-  if (p < 0) {
-    p += 6;
-    base -= 1;
-  }
+  int32_t p = 0, base = 0;
+  G729FractionalDelayPhase(t0, frac, thirds, &p, &base);
   const int16_t* back = G729InterpFilterSixth[p];
   const int16_t* ahead = G729InterpFilterSixth[6 - p];
   for (int32_t j = 0; j < len; ++j) {
@@ -163,7 +158,7 @@ void G729ForwardCorrelation160(const int16_t* x, const int16_t* y, int32_t* r, i
 }
 
 void VecBlockEnergy64(const int16_t* src, int32_t* out, int32_t n) {
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   for (int32_t k = 0; k < blocks; ++k) {
     uint32_t s = 0;
     for (int32_t i = 0; i < 64; ++i) s += Product(src[64 * k + i], src[64 * k + i]);
@@ -172,12 +167,12 @@ void VecBlockEnergy64(const int16_t* src, int32_t* out, int32_t n) {
 }
 
 void VecBlockDot64Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n) {
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   for (int32_t k = 0; k < blocks; ++k) out[k] = BlockDotSat(a, b + 64 * k, 64, 8);
 }
 
 void VecBlockDot20Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n) {
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   for (int32_t k = 0; k < blocks; ++k) out[k] = BlockDotSat(a, b + 20 * k, 20, 4);
 }
 

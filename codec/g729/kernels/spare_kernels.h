@@ -20,21 +20,45 @@ namespace g729 {
 extern const int16_t G729InterpFilterSixth[7][10];
 
 // Adaptive-codebook vector at delay T0 + fraction, written in place at
-// exc[0..L-1]: the fraction in sixths (thirds when `thirds` is non-zero),
-// -frac (or -2 frac) in -6..6. Output j = low16((sum + 2^14) >> 15) of the
-// 20 taps around exc[j - T0], each stored before the next is formed. No
-// saturation. exc[-(T0 + 10) ..] must be readable.
+// exc[0..L-1]: the fraction in sixths (thirds when `thirds` is non-zero).
+// Output j = low16((sum + 2^14) >> 15) of the 20 taps around exc[j - T0],
+// each stored before the next is formed. No saturation. A fraction of a
+// whole sample or more moves the integer delay (see G729FractionalDelayPhase):
+// the window is exc[j + base - 9 .. j + base + 10], which must be readable.
 void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds, int32_t len);
 
-// r[k] = 2 sum_{i < L} x[i] y[i + k] modulo 2^32 for k = 0 .. 2 floor(count/2) - 1
-// (at least one pair, whatever count says); L = 80 or 160.
+// The filter phase p (0..6) and window base of the one-sixth interpolation:
+// p = -frac (or -2 frac with thirds), base = -T0; a negative p down to -6
+// borrows one sample (p + 6, base - 1). A p outside -6..6 has its whole
+// samples moved into the base first, so the phase always names one of the
+// seven rows of G729InterpFilterSixth.
+inline void G729FractionalDelayPhase(int16_t t0, int16_t frac, int16_t thirds, int32_t* phase,
+                                     int32_t* base) {
+  int32_t p = thirds != 0 ? -2 * static_cast<int32_t>(frac) : -static_cast<int32_t>(frac);
+  int32_t b = -static_cast<int32_t>(t0);
+  if (p > 6 || p < -6) {
+    const int32_t whole = p >= 0 ? p / 6 : -((-p + 5) / 6);  // floor(p / 6)
+    p -= 6 * whole;
+    b += whole;
+  }
+  if (p < 0) {
+    p += 6;
+    b -= 1;
+  }
+  *phase = p;
+  *base = b;
+}
+
+// r[k] = 2 sum_{i < L} x[i] y[i + k] modulo 2^32 for k = 0 .. count - 1 (an
+// odd count computes its last lag too; count <= 0 writes nothing); L = 80 or 160.
 void G729ForwardCorrelation80(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
 void G729ForwardCorrelation160(const int16_t* x, const int16_t* y, int32_t* r, int32_t count);
 
-// out[k] = sum of squares of src[64k .. 64k + 63] modulo 2^32, k < max(n, 1).
+// out[k] = sum of squares of src[64k .. 64k + 63] modulo 2^32, k < n. The
+// block kernels below write nothing for n <= 0.
 void VecBlockEnergy64(const int16_t* src, int32_t* out, int32_t n);
 // out[k] = sat32(L + H): L, H the wrapping sums of a[i] b[64k + i] over the i
-// with i mod 8 in 0..3 and in 4..7; k < max(n, 1).
+// with i mod 8 in 0..3 and in 4..7; k < n.
 void VecBlockDot64Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);
 // The same over blocks of 20 with i mod 4 in {0, 1} and {2, 3}.
 void VecBlockDot20Sat(const int16_t* a, const int16_t* b, int32_t* out, int32_t n);

@@ -74,6 +74,38 @@ TEST(FractionalDelay6, ConstantExcitationAndThePhaseRules) {
   }
 }
 
+// A fraction of a whole sample or more (beyond the table's seven phases)
+// moves the integer delay: the result is that of the same delay written with
+// a fraction inside one sample, in every build.
+TEST(FractionalDelay6, AFractionBeyondOneSampleMovesTheIntegerDelay) {
+  const struct {
+    int16_t t0, frac, thirds;     // asked for
+    int16_t sameT0, sameFrac, sameThirds;  // the same delay
+  } cases[] = {
+      {40, -7, 0, 39, -1, 0},   // 40 - 7/6 = 39 - 1/6
+      {40, 7, 0, 41, 1, 0},     // 40 + 7/6 = 41 + 1/6
+      {40, 13, 0, 42, 1, 0},    // 40 + 13/6
+      {40, -12, 0, 38, 0, 0},   // two whole samples
+      {40, 4, 1, 41, 1, 1},     // 40 + 4/3 = 41 + 1/3
+      {40, -5, 1, 38, 1, 1},    // 40 - 5/3 = 38 + 1/3
+  };
+  testing::Random r(17);
+  std::vector<int16_t> start(260);
+  for (auto& v : start) v = static_cast<int16_t>(r.Range(-8000, 8000));
+  using Delay = void (*)(int16_t*, int16_t, int16_t, int16_t, int32_t);
+  std::vector<std::pair<int32_t, Delay>> builds = {{0, &G729FractionalDelay6}};
+  for (const SpareBuild* build : HostBuilds()) builds.emplace_back(build->slot, build->delay6);
+  for (const auto& c : cases) {
+    std::vector<int16_t> want = start;
+    G729FractionalDelay6(want.data() + 200, c.sameT0, c.sameFrac, c.sameThirds, 40);
+    for (const auto& [slot, delay] : builds) {
+      std::vector<int16_t> got = start;
+      delay(got.data() + 200, c.t0, c.frac, c.thirds, 40);
+      EXPECT_EQ(got, want) << slot << " t0 " << c.t0 << " frac " << c.frac << " thirds " << c.thirds;
+    }
+  }
+}
+
 TEST(ForwardCorrelation, PairsOfLagsDoubledModuloTwoToThe32) {
   alignas(16) int16_t x[160];
   std::vector<int16_t> y(180, 1);
@@ -81,7 +113,8 @@ TEST(ForwardCorrelation, PairsOfLagsDoubledModuloTwoToThe32) {
   int32_t r[8] = {};
   G729ForwardCorrelation80(x, y.data(), r, 7);
   EXPECT_EQ(r[5], 160);
-  EXPECT_EQ(r[6], 0);  // an odd count leaves its last lag
+  EXPECT_EQ(r[6], 160);  // an odd count computes its last lag too
+  EXPECT_EQ(r[7], 0);
   G729ForwardCorrelation160(x, y.data(), r, 2);
   EXPECT_EQ(r[1], 320);
   for (auto& v : x) v = -32768;
@@ -102,6 +135,65 @@ TEST(ForwardCorrelation, PairsOfLagsDoubledModuloTwoToThe32) {
       G729ForwardCorrelation160(x, yy.data() + offset, want, 6);
       build->forward160(x, yy.data() + offset, got, 6);
       for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << build->slot << "/" << offset;
+    }
+  }
+}
+
+// Exactly count lags in every build: none for a count of 0 or less, one for
+// 1, the last one of an odd count included, nothing past r[count - 1].
+TEST(ForwardCorrelation, WritesExactlyCountLags) {
+  alignas(16) int16_t x[160];
+  std::vector<int16_t> y(180);
+  testing::Random rnd(5);
+  for (auto& v : x) v = rnd.Sample();
+  for (auto& v : y) v = rnd.Sample();
+  using Forward = void (*)(const int16_t*, const int16_t*, int32_t*, int32_t);
+  std::vector<std::pair<int32_t, Forward>> builds = {{0, &G729ForwardCorrelation80},
+                                                      {0, &G729ForwardCorrelation160}};
+  for (const SpareBuild* build : HostBuilds()) {
+    if (build->forward80 == nullptr) continue;
+    builds.emplace_back(build->slot, build->forward80);
+    builds.emplace_back(build->slot, build->forward160);
+  }
+  for (const auto& [slot, forward] : builds) {
+    const int32_t len = (forward == &G729ForwardCorrelation80 || forward == &G729ForwardCorrelation80_SSE41 ||
+                         forward == &G729ForwardCorrelation80_AVX)
+                            ? 80
+                            : 160;
+    for (int32_t count : {-3, 0, 1, 2, 5}) {
+      int32_t r[8];
+      std::fill(r, r + 8, 0x5A5A5A5A);
+      forward(x, y.data() + 1, r, count);
+      for (int32_t k = 0; k < 8; ++k) {
+        if (k >= count) {
+          EXPECT_EQ(r[k], 0x5A5A5A5A) << slot << " count " << count << " lag " << k;
+          continue;
+        }
+        uint32_t sum = 0;
+        for (int32_t i = 0; i < len; ++i) sum += static_cast<uint32_t>(x[i] * y[1 + i + k]);
+        EXPECT_EQ(r[k], static_cast<int32_t>(2u * sum)) << slot << " count " << count << " lag " << k;
+      }
+    }
+  }
+}
+
+TEST(BlockKernels, NoBlockForACountOfZeroOrLess) {
+  alignas(16) int16_t blocks[64 * 2 + 8];
+  for (auto& v : blocks) v = 3;
+  for (int32_t n : {0, -1}) {
+    int32_t out[2] = {0x5A5A5A5A, 0x5A5A5A5A};
+    VecBlockEnergy64(blocks, out, n);
+    VecBlockDot64Sat(blocks, blocks, out, n);
+    VecBlockDot20Sat(blocks, blocks, out, n);
+    EXPECT_EQ(out[0], 0x5A5A5A5A) << n;
+    for (const SpareBuild* build : HostBuilds()) {
+      alignas(16) unsigned char scratch[128];
+      std::fill(scratch, scratch + 128, 0xA5);
+      build->energy64(blocks + 1, out, n, scratch);
+      build->dot64(blocks + 1, blocks, out, n, scratch);
+      build->dot20(blocks, blocks, out, n);
+      EXPECT_EQ(out[0], 0x5A5A5A5A) << build->slot << " n " << n;
+      EXPECT_EQ(scratch[0], 0xA5) << build->slot << " n " << n;  // nothing staged either
     }
   }
 }

@@ -99,7 +99,7 @@ inline int32_t BlockEnergy60(const int16_t* p) {
 }  // namespace
 
 G729_SIMD_ENTRY uint64_t G729_V(VecEnergy16Wide)(const int16_t* x, int32_t n, int32_t shift) {
-  return EnergyLoop(x, n, shift);
+  return EnergyLoop(x, n, WideEnergyShift(shift));
 }
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(VecEnergy16)(const int16_t* x, int32_t n, int32_t s,
@@ -145,7 +145,7 @@ G729_SIMD_ENTRY void G729_V(VecBlockEnergy60)(const int16_t* x, int32_t* out, in
 uint64_t G729_V(VecEnergy16Wide)(const int16_t* x, int32_t n, int32_t shift) {
   uint64_t total = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t v = static_cast<int32_t>(x[i]) >> shift;
+    const int32_t v = static_cast<int32_t>(x[i]) >> WideEnergyShift(shift);
     total += static_cast<uint64_t>(static_cast<uint32_t>(v * v));
   }
   return total;

@@ -96,12 +96,8 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729AutocorrelationNormalized)(const int1
 
 G729_SIMD_ENTRY void G729_V(G729FractionalDelay6)(int16_t* exc, int16_t t0, int16_t frac,
                                                   int16_t thirds, int32_t len) {
-  int32_t p = thirds != 0 ? -2 * frac : -frac;
-  int32_t base = -t0;
-  if (p < 0) {
-    p += 6;
-    base -= 1;
-  }
+  int32_t p = 0, base = 0;
+  G729FractionalDelayPhase(t0, frac, thirds, &p, &base);
   // The 20 taps in window order: phase p reversed, then phase 6 - p forward.
   alignas(16) int16_t coef[24] = {};
   for (int32_t i = 0; i < 10; ++i) {
@@ -121,7 +117,7 @@ G729_SIMD_ENTRY void G729_V(G729FractionalDelay6)(int16_t* exc, int16_t t0, int1
 
 G729_SIMD_ENTRY void G729_V(VecBlockEnergy64)(const int16_t* src, int32_t* out, int32_t n,
                                               void* scratch) {
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   const bool aligned = (reinterpret_cast<uintptr_t>(src) & 15) == 0;
   for (int32_t k = 0; k < blocks; ++k) {
     const int16_t* b = src + 64 * k;
@@ -135,11 +131,11 @@ G729_SIMD_ENTRY void G729_V(VecBlockEnergy64)(const int16_t* src, int32_t* out, 
 
 G729_SIMD_ENTRY void G729_V(VecBlockDot64Sat)(const int16_t* a, const int16_t* b, int32_t* out,
                                               int32_t n, void* scratch) {
-  if ((reinterpret_cast<uintptr_t>(a) & 15) != 0) {
+  if (n > 0 && (reinterpret_cast<uintptr_t>(a) & 15) != 0) {
     std::memcpy(scratch, a, 128);
     a = static_cast<const int16_t*>(scratch);
   }
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   for (int32_t k = 0; k < blocks; ++k) {
     __m128i q = Lanes(a, b + 64 * k, 64);
     q = _mm_add_epi32(q, _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 3, 0, 1)));  // L in lane 0, H in lane 2
@@ -151,7 +147,7 @@ G729_SIMD_ENTRY void G729_V(VecBlockDot64Sat)(const int16_t* a, const int16_t* b
 
 G729_SIMD_ENTRY void G729_V(VecBlockDot20Sat)(const int16_t* a, const int16_t* b, int32_t* out,
                                               int32_t n) {
-  const int32_t blocks = n < 1 ? 1 : n;
+  const int32_t blocks = n;
   for (int32_t k = 0; k < blocks; ++k) {
     const int16_t* blk = b + 20 * k;
     // Lanes 0 and 1 of each 4-sample product: i mod 4 in {0, 1} and {2, 3}.
@@ -385,9 +381,10 @@ G729_SIMD_ENTRY int32_t G729MatrixPairSearchKernelMmx_AVX(const int16_t* dn, con
 
 #if G729_SIMD_LEVEL >= 4
 namespace {
-// Two lags at a time: the x group loaded once for both.
+// Two lags at a time: the x group loaded once for both; the last lag of an
+// odd count alone.
 inline void ForwardPairs(const int16_t* x, const int16_t* y, int32_t* r, int32_t count, int32_t len) {
-  const int32_t pairs = count / 2 < 1 ? 1 : count / 2;
+  const int32_t pairs = count > 0 ? count / 2 : 0;
   for (int32_t p = 0; p < pairs; ++p) {
     const int16_t* y0 = y + 2 * p;
     __m128i a = _mm_setzero_si128(), b = _mm_setzero_si128();
@@ -398,6 +395,14 @@ inline void ForwardPairs(const int16_t* x, const int16_t* y, int32_t* r, int32_t
     }
     r[2 * p] = static_cast<int32_t>(2u * static_cast<uint32_t>(LaneSum(a)));
     r[2 * p + 1] = static_cast<int32_t>(2u * static_cast<uint32_t>(LaneSum(b)));
+  }
+  if (count > 0 && (count & 1) != 0) {
+    const int16_t* y0 = y + count - 1;
+    __m128i a = _mm_setzero_si128();
+    for (int32_t i = 0; i < len; i += 8) {
+      a = _mm_add_epi32(a, _mm_madd_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(x + i)), Load(y0 + i)));
+    }
+    r[count - 1] = static_cast<int32_t>(2u * static_cast<uint32_t>(LaneSum(a)));
   }
 }
 }  // namespace
