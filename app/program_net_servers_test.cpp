@@ -395,6 +395,66 @@ TEST_F(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
   EXPECT_EQ(lines[0], "200 [Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; Agent Page 4.0.7;)]");
 }
 
+// What a page reads of its VYNHTTP object once Open is done: the named
+// values of what it opened, and of the constructor's arguments.
+TEST_F(ProgramHttpClientTest, OpenTellsThePageWhatItOpened) {
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Opened\r\n\tid: 65\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Opened</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var h = new VYNHTTP(1, 'proxy.test:3128', '<local>', 0);\r\n"
+      "var opened = h.Open('POST', 'http://127.0.0.1:" + std::to_string(port) + "/form?a=1', 81, 0x80000000);\r\n"
+      "x.VYNLog('[PAGE] ' + opened.ErrorCode + '|' + h.Address + '|' + h.Port + '|' + h.Verb + '|' + h.OpenFlags +"
+      " '|' + h.AccessType + '|' + h.ProxyName + '|' + h.ProxyBypass + '|' + h.ConstructorFlags);\r\n"
+      "h.Close();\r\n"
+      "x.VYNCCExit(0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  const std::vector<std::string> lines = program_run::PageLines(log);
+  ASSERT_EQ(lines.size(), 1u) << log;
+  EXPECT_EQ(lines[0], "0|http://127.0.0.1:" + std::to_string(port) + "/form?a=1|" + std::to_string(port) +
+                          "|POST|2147483648|1|proxy.test:3128|<local>|0");
+}
+
+// A page that stops its WebSocket server and then sends: Send and
+// Broadcast answer 0 and the client connected meanwhile hears nothing of
+// them, only the server's close.
+TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  const int wsPort = FreeTcpPort();
+  ASSERT_NE(0, wsPort);
+  ScratchFolder folder("wsstop");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Stop\r\n\tid: 66\r\n");
+  program_run::WriteBytes(folder / "main.htm",
+                          "<html><head><title>Stop</title></head><body>\r\n"
+                          "<script type=\"text/javascript\">\r\n"
+                          "var x = window.external;\r\n"
+                          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+                          "var ws = new VYNWebSocketServer(" + std::to_string(wsPort) + ");\r\n"
+                          "ws.OnConnect = function (id) {\r\n"
+                          "  var stopped = ws.Stop();\r\n"
+                          "  say('after stop ' + stopped + ' ' + ws.Send(id, 'after stop') + ' ' +"
+                          " ws.Broadcast('after stop'));\r\n"
+                          "};\r\n"
+                          "say('ready');\r\n"
+                          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  ScopedSocket client = ws_test::OpenClient(wsPort);
+  ASSERT_TRUE(client);
+  const std::string bytes = ws_test::ReadToEnd(client.get());
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] after stop 0 0 0", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_EQ(bytes.find("after stop"), std::string::npos);
+  for (const wsFrame& frame : ws_test::FramesOf(bytes)) EXPECT_NE(frame.opcode, kWsOpText) << frame.payload;
+  program_run::CloseAndExpectZero(&program);
+  WSACleanup();
+}
+
 // A page's TCP listener whose VYNOnTCPConnect answers VYNACTION_CANCEL
 // refuses the connection: the peer finds it closed and the page hears
 // nothing it sends; a connection the page takes stays open.

@@ -176,8 +176,13 @@ struct VYNHTTPRequest {
     }
     CloseInternetHandles();
     if (clientCertificate) CertFreeCertificateContext(clientCertificate);
+    RevokeHandlers();
+  }
+  void RevokeHandlers() {
     for (DWORD* cookie : {&onDataAvailable, &onDataSent, &onHeaderStatusChange}) {
-      if (*cookie) GITRevokeInterface(*cookie);
+      DWORD held = *cookie;
+      *cookie = 0;
+      if (held) GITRevokeInterface(held);
     }
   }
   void CloseInternetHandles() {
@@ -644,9 +649,14 @@ void CloseRequest(VYNHTTPRequest* record) {
   }
   record->thread.reset();
   record->lastError = ERROR_NO_DATA;
-  SectionLock guard(record->lock);
-  record->receiveList.clear();
-  record->outputHandle.reset();
+  {
+    SectionLock guard(record->lock);
+    record->receiveList.clear();
+    record->outputHandle.reset();
+  }
+  // The page's handlers are dropped with the request: a later Open starts
+  // without them.
+  record->RevokeHandlers();
 }
 
 // The request URL with its spaces escaped, as the URL cache names it.
@@ -764,9 +774,9 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
   }
   std::string objectName = std::string(path[0] ? path : "/") + extra;
   std::string agent = record->userAgent.empty() ? HttpDefaultUserAgent() : record->userAgent;
+  if (record->keepAlive) record->requestFlags |= INTERNET_FLAG_KEEP_CONNECTION;
+  if (record->mode == 2) record->requestFlags |= INTERNET_FLAG_NO_CACHE_WRITE;
   DWORD flags = record->requestFlags | INTERNET_FLAG_NO_UI | (secure ? INTERNET_FLAG_SECURE : 0);
-  if (record->keepAlive) flags |= INTERNET_FLAG_KEEP_CONNECTION;
-  if (record->mode == 2) flags |= INTERNET_FLAG_NO_CACHE_WRITE;
   HINTERNET internet = InternetOpenA(agent.c_str(), record->accessType, record->proxyName.empty() ? nullptr : record->proxyName.c_str(),
                                      record->proxyBypass.empty() ? nullptr : record->proxyBypass.c_str(),
                                      record->constructorFlags | INTERNET_FLAG_ASYNC);
@@ -845,6 +855,18 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
   return 0;
 }
 
+void DefineOpenValues(CVYNDispatchEx* object, const VYNHTTPRequest* record) {
+  IDispatchEx* self = static_cast<IDispatchEx*>(object);
+  VYNDefineGlobalString(self, L"Address", record->url.c_str());
+  VYNDefineGlobalNumber(self, L"Port", ULONG(record->port));
+  VYNDefineGlobalString(self, L"Verb", record->verb.c_str());
+  VYNDefineGlobalNumber(self, L"OpenFlags", record->requestFlags);
+  VYNDefineGlobalNumber(self, L"AccessType", record->accessType);
+  VYNDefineGlobalString(self, L"ProxyName", record->proxyName.c_str());
+  VYNDefineGlobalString(self, L"ProxyBypass", record->proxyBypass.c_str());
+  VYNDefineGlobalNumber(self, L"ConstructorFlags", record->constructorFlags);
+}
+
 LONG HeaderCall(VYNHTTPRequest* record, const std::string& line, DWORD modifiers) {
   HINTERNET request = record->Request();
   return request && HttpAddRequestHeadersA(request, line.c_str(), DWORD(line.size()), modifiers) ? 1 : 0;
@@ -864,6 +886,9 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       LONG code = Open(object, record, params);
       record->code = code;
       CodedResult(object, result, code, record->lastError);
+      // An Open that came as far as starting its thread tells the page what
+      // it opened, as named values of the object.
+      if (result && record->running) DefineOpenValues(object, record);
       return S_OK;
     }
     case kHttpAddHeader:
@@ -1095,6 +1120,23 @@ LONG* NumberField(VYNHTTPRequest* record, DISPID member) {
   }
 }
 
+// The WinINet option a time-out property sets on an open request; 0 for
+// the other numbers.
+DWORD TimeoutOption(DISPID member) {
+  switch (member) {
+    case kHttpConnectTimeout: return INTERNET_OPTION_CONNECT_TIMEOUT;
+    case kHttpReceiveTimeout: return INTERNET_OPTION_RECEIVE_TIMEOUT;
+    case kHttpSendTimeout: return INTERNET_OPTION_SEND_TIMEOUT;
+    default: return 0;
+  }
+}
+
+// Proxy credentials given to an open request keep its proxy connection.
+void AddProxyKeepAlive(HINTERNET request) {
+  static const char kLine[] = "Proxy-Connection: Keep-Alive";
+  HttpAddRequestHeadersA(request, kLine, DWORD(sizeof(kLine) - 1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+}
+
 bool* TruthField(VYNHTTPRequest* record, DISPID member) {
   switch (member) {
     case kHttpKeepAlive: return &record->keepAlive;
@@ -1124,7 +1166,7 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
   }
   if (std::string* text = TextField(record, member)) {
     if (put) {
-      if (member == kHttpOutputFile) {
+      if (member == kHttpOutputFile || member == kHttpCertificate) {
         // The page's path with its macros expanded, resolved and normalised.
         char* resolved = VariantToResolvedPath(value, 0, TRUE);
         *text = resolved ? resolved : "";
@@ -1135,7 +1177,10 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       HINTERNET request = record->Request();
       if (request && !text->empty()) {
         if (member == kHttpUser) InternetSetOptionA(request, INTERNET_OPTION_USERNAME, &(*text)[0], DWORD(text->size()));
-        if (member == kHttpProxyUser) InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &(*text)[0], DWORD(text->size()));
+        if (member == kHttpProxyUser) {
+          AddProxyKeepAlive(request);
+          InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &(*text)[0], DWORD(text->size()));
+        }
       }
       if (member == kHttpOutputFile) {
         SectionLock guard(record->lock);
@@ -1155,7 +1200,10 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       HINTERNET request = record->Request();
       if (request && !text.empty()) {
         if (member == kHttpUserPassword) InternetSetOptionA(request, INTERNET_OPTION_PASSWORD, &text[0], DWORD(text.size()));
-        if (member == kHttpProxyUserPassword) InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &text[0], DWORD(text.size()));
+        if (member == kHttpProxyUserPassword) {
+          AddProxyKeepAlive(request);
+          InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &text[0], DWORD(text.size()));
+        }
       }
       if (!text.empty()) SecureZeroMemory(&text[0], text.size());
     } else if (result) {
@@ -1187,6 +1235,9 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
     if (put) {
       LONG n = VariantToInt(value);
       if (member != kHttpReceiveBufferSize || n > 0) *number = n;
+      DWORD option = TimeoutOption(member);
+      HINTERNET request = record->Request();
+      if (option && request) InternetSetOptionA(request, option, &n, sizeof(n));
     } else {
       SetNumber(result, *number);
     }
@@ -1195,6 +1246,11 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
   if (bool* truth = TruthField(record, member)) {
     if (put) {
       *truth = VariantToBool(value);
+      HINTERNET request = record->Request();
+      if (member == kHttpIgnoreOffline && request) {
+        DWORD ignore = *truth ? 1 : 0;
+        InternetSetOptionA(request, INTERNET_OPTION_IGNORE_OFFLINE, &ignore, sizeof(ignore));
+      }
     } else if (result) {
       MakeVariantBool(result, *truth ? 1 : 0);
     }
@@ -1364,3 +1420,10 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
 }
 
 void InstallHTTPClientScriptClass() { SetScriptClassCallbacks(L"VYNHTTP", VYNHTTPGetDispID, HTTPObjectDispatch); }
+
+void HttpObjectHandlerCookies(CVYNDispatchEx* object, DWORD cookies[3]) {
+  VYNHTTPRequest* record = object && object->Callback() == HTTPObjectDispatch ? RecordOf(object) : nullptr;
+  cookies[0] = record ? record->onDataAvailable : 0;
+  cookies[1] = record ? record->onDataSent : 0;
+  cookies[2] = record ? record->onHeaderStatusChange : 0;
+}

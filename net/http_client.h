@@ -87,5 +87,10 @@ int VYNAddHexStringProperty(const wchar_t* prefix, ULONG value, CVYNDispatchEx* 
 // (calls that answered ERROR_IO_PENDING and were finished asynchronously).
 LONG HttpClientCallbackCompletions();
 
+// For tests: the interface-table cookies of a VYNHTTP object's three event
+// handlers (VYNOnDataAvailable, VYNOnDataSent, VYNOnHeaderStatusChange; 0
+// when unset).
+void HttpObjectHandlerCookies(CVYNDispatchEx* object, DWORD cookies[3]);
+
 // Installs the class callbacks (start-up, from app/).
 void InstallHTTPClientScriptClass();

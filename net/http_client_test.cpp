@@ -3,6 +3,7 @@
 #include "net/http_client.h"
 
 #include <gtest/gtest.h>
+#include <wininet.h>
 
 #include <string>
 #include <vector>
@@ -479,4 +480,129 @@ TEST_F(HttpClientTest, StreamedBodyIsSentInParts) {
   http->Release();
 }
 
+// Open tells the page what it opened, as named values of the object: the
+// address, the port (the URL's own), the verb, the request flags with what
+// Open added, and the constructor's arguments.
+TEST_F(HttpClientTest, OpenSetsTheNamedValuesOfWhatItOpened) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  HRESULT hr;
+  CVYNDispatchEx* http = net_test::ConstructObject(
+      classObject_, {LongArgument(1), TextArgument(L"proxy.test:3128"), TextArgument(L"<local>"), LongArgument(0)}, &hr);
+  ASSERT_NE(nullptr, http);
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"KeepAlive", DISPATCH_PROPERTYPUT, {LongArgument(1)}, nullptr));
+  const std::wstring url = server.Url("/hello");
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD,
+                             {TextArgument(L"GET"), TextArgument(url.c_str()), LongArgument(81),
+                              LongArgument(LONG(INTERNET_FLAG_RELOAD))},
+                             &result));
+  EXPECT_EQ(L"0", Property(result, L"ErrorCode"));
+  VariantClear(&result);
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_DISPATCH;
+  self.pdispVal = static_cast<IDispatch*>(static_cast<IDispatchEx*>(http));
+  http->AddRef();
+  EXPECT_EQ(url, Property(self, L"Address"));
+  EXPECT_EQ(std::to_wstring(server.Port()), Property(self, L"Port"));
+  EXPECT_EQ(L"GET", Property(self, L"Verb"));
+  EXPECT_EQ(std::to_wstring(ULONG(INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION)), Property(self, L"OpenFlags"));
+  EXPECT_EQ(L"1", Property(self, L"AccessType"));
+  EXPECT_EQ(L"proxy.test:3128", Property(self, L"ProxyName"));
+  EXPECT_EQ(L"<local>", Property(self, L"ProxyBypass"));
+  EXPECT_EQ(L"0", Property(self, L"ConstructorFlags"));
+  VariantClear(&self);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
+// Options given once the request is open reach it: a receive time-out
+// ends a response that does not come, and proxy credentials add
+// "Proxy-Connection: Keep-Alive" to the request.
+TEST_F(HttpClientTest, OptionsPutAfterOpenApplyToTheOpenRequest) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/slow").c_str())}, &result));
+  EXPECT_EQ(L"0", Property(result, L"ErrorCode"));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"ReceiveTimeout", DISPATCH_PROPERTYPUT, {LongArgument(1000)}, nullptr));
+  ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}, &result));
+  EXPECT_EQ(L"2", Property(result, L"ErrorCode"));
+  EXPECT_NE(L"late", Property(result, L"Content"));
+  VariantClear(&result);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+
+  for (const wchar_t* member : {L"ProxyUser", L"ProxyUserPassword"}) {
+    http = New();
+    ASSERT_NE(nullptr, http);
+    ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/headers").c_str())}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, member, DISPATCH_PROPERTYPUT, {TextArgument(L"proxy")}, nullptr));
+    ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}, &result));
+    EXPECT_NE(std::wstring::npos, Property(result, L"Content").find(L"Proxy-Connection: Keep-Alive")) << member;
+    VariantClear(&result);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    http->Release();
+  }
+}
+
+// Certificate names a file: the page's path is resolved and normalised.
+TEST_F(HttpClientTest, CertificateIsKeptAsAResolvedPath) {
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  std::string path = host_tools::TempFilePath("client") + ".pfx";
+  std::string written = path;
+  for (char& c : written) {
+    if (c == '\\') c = '/';
+  }
+  std::wstring widePath(written.begin(), written.end());
+  ASSERT_EQ(S_OK, CallMember(http, L"Certificate", DISPATCH_PROPERTYPUT, {TextArgument(widePath.c_str())}, nullptr));
+  VARIANT back;
+  ASSERT_EQ(S_OK, CallMember(http, L"Certificate", DISPATCH_PROPERTYGET, {}, &back));
+  EXPECT_EQ(std::wstring(path.begin(), path.end()), std::wstring(back.bstrVal ? back.bstrVal : L""));
+  VariantClear(&back);
+  http->Release();
+}
+
+HRESULT AnswerContinue(CVYNDispatchEx*, DISPID member, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                       IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (result) MakeVariantLong(result, 8193);
+  return S_OK;
+}
+
+// Close gives up the page's three handlers: their interface-table entries
+// are revoked and the object keeps none of their cookies.
+TEST_F(HttpClientTest, CloseDropsTheEventHandlers) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, AnswerContinue, kDispRaw);
+  for (const wchar_t* member : {L"VYNOnDataAvailable", L"VYNOnDataSent", L"VYNOnHeaderStatusChange"}) {
+    VARIANT value;
+    MakeVariantDispatch(&value, handler);
+    ASSERT_EQ(S_OK, CallMember(http, member, DISPATCH_PROPERTYPUT, {value}, nullptr));
+    VariantClear(&value);
+  }
+  DWORD before[3], after[3];
+  HttpObjectHandlerCookies(http, before);
+  for (DWORD cookie : before) ASSERT_NE(0u, cookie);
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/hello").c_str())}, &result));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"Close", DISPATCH_METHOD, {}, &result));
+  VariantClear(&result);
+  HttpObjectHandlerCookies(http, after);
+  for (DWORD cookie : after) EXPECT_EQ(0u, cookie);
+  http->Release();
+  handler->Release();
+}
+
 }  // namespace
+

@@ -48,6 +48,7 @@ const char* ReasonOf(int status) {
 struct Connection {
   std::shared_ptr<HttpServer> server;
   SOCKET socket;
+  void* hold;
 };
 
 // "/Events" at the start of the request's path.
@@ -70,7 +71,7 @@ std::shared_ptr<HttpServer> HttpServer::Create(const HttpServerHooks& hooks, con
 }
 
 HttpServer::HttpServer(const HttpServerHooks& hooks, const HttpServerLimits& limits)
-    : hooks_(hooks), limits_(limits) {}
+    : hooks_(hooks), limits_(limits), events_(std::make_shared<HttpEventList>(limits)) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -152,10 +153,12 @@ void HttpServer::Listen() {
       shutdown(client.get(), SD_SEND);
       continue;
     }
-    auto* connection = new Connection{shared_from_this(), client.get()};
+    void* hold = hooks_.onAccept ? hooks_.onAccept(hooks_.context.get()) : nullptr;
+    auto* connection = new Connection{shared_from_this(), client.get(), hold};
     ScopedHandle thread(CreateThread(nullptr, 0, ConnectionThread, connection, 0, nullptr));
     if (!thread) {
       delete connection;
+      if (hold && hooks_.onRelease) hooks_.onRelease(hooks_.context.get(), hold);
       InterlockedDecrement(&active_);
       continue;
     }
@@ -168,7 +171,7 @@ DWORD WINAPI HttpServer::ConnectionThread(void* parameter) {
   HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ScopedSocket socket(connection->socket);
   try {
-    connection->server->Serve(socket.get());
+    connection->server->Serve(socket.get(), connection->hold);
   } catch (...) {
     LogPrintf("!HttpServer::ConnectionThread: Unexpected exception...");
   }
@@ -180,13 +183,15 @@ DWORD WINAPI HttpServer::ConnectionThread(void* parameter) {
   for (int i = 0; i < 64 && recv(socket.get(), drain, sizeof(drain), 0) > 0; i++) {
   }
   socket.reset();
+  const HttpServerHooks& hooks = connection->server->hooks_;
+  if (connection->hold && hooks.onRelease) hooks.onRelease(hooks.context.get(), connection->hold);
   InterlockedDecrement(&connection->server->active_);
   connection.reset();
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
 }
 
-void HttpServer::Serve(SOCKET socket) {
+void HttpServer::Serve(SOCKET socket, void* hold) {
   // A client that stops sending in the middle loses the connection.
   SetSocketTimeOut(int(limits_.readTimeoutMs), socket);
   char* head = nullptr;
@@ -199,7 +204,7 @@ void HttpServer::Serve(SOCKET socket) {
   char first = 0;
   if (recv(socket, &first, 1, MSG_PEEK) == 0) {
     // Closed by the client before any request.
-    if (hooks_.onClose) hooks_.onClose(hooks_.context.get(), socket);
+    if (hooks_.onClose) hooks_.onClose(hooks_.context.get(), socket, hold);
     return;
   }
   if (!HTTPReceiveMessage(socket, &head, &body, &bodyLength, &status, limits)) {
@@ -223,6 +228,7 @@ void HttpServer::Serve(SOCKET socket) {
            (peer >> 24) & 0xFF);
   request.fromIp = dotted;
   request.eventListener = IsEventListenerRequest(request.head);
+  request.hold = hold;
 
   HttpServerReply reply;
   if (hooks_.onRequest) hooks_.onRequest(hooks_.context.get(), request, &reply);
@@ -231,11 +237,12 @@ void HttpServer::Serve(SOCKET socket) {
     text = NotFoundReply();
   } else if (request.eventListener && reply.action == kHttpActionContinue) {
     // Wait for the named event, for a bounded time; an empty name can never
-    // be served.
+    // be served. A listener stopped meanwhile does not end the wait of a
+    // connection it accepted before.
     std::string event;
     bool found = false;
     DWORD started = GetTickCount();
-    while (!reply.body.empty() && listening_) {
+    while (!reply.body.empty() && !waitsEnded_) {
       if (TakeEvent(reply.body, &event)) {
         found = true;
         break;
@@ -301,13 +308,30 @@ std::string HttpServer::StatusReply(int status) {
   return StringFormat("HTTP/1.1 %d %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", status, ReasonOf(status));
 }
 
-void HttpServer::PushEvent(const std::string& name, const std::string& text) {
+void HttpServer::UseEvents(const std::shared_ptr<HttpEventList>& events) {
+  if (!events) return;
+  SectionLock lock(lock_);
+  events_ = events;
+}
+
+std::shared_ptr<HttpEventList> HttpServer::Events() {
+  SectionLock lock(lock_);
+  return events_;
+}
+
+void HttpServer::PushEvent(const std::string& name, const std::string& text) { Events()->Push(name, text); }
+
+bool HttpServer::TakeEvent(const std::string& name, std::string* text) { return Events()->Take(name, text); }
+
+size_t HttpServer::PendingEvents() { return Events()->Pending(); }
+
+void HttpEventList::Push(const std::string& name, const std::string& text) {
   SectionLock lock(lock_);
   if (events_.size() >= limits_.maxEvents) events_.erase(events_.begin());
   events_.push_back(Event{name, text, GetTickCount()});
 }
 
-bool HttpServer::TakeEvent(const std::string& name, std::string* text) {
+bool HttpEventList::Take(const std::string& name, std::string* text) {
   SectionLock lock(lock_);
   for (auto it = events_.begin(); it != events_.end();) {
     if (GetTickCount() - it->stamp > limits_.eventMaxAgeMs) {
@@ -324,7 +348,7 @@ bool HttpServer::TakeEvent(const std::string& name, std::string* text) {
   return false;
 }
 
-size_t HttpServer::PendingEvents() {
+size_t HttpEventList::Pending() {
   SectionLock lock(lock_);
   return events_.size();
 }

@@ -37,6 +37,7 @@ struct HttpServerRequest {
   std::string body;
   std::string fromIp;           // dotted IPv4 of the peer
   bool eventListener = false;   // a GET of "/Events..."
+  void* hold = nullptr;         // what onAccept answered for the connection
 };
 
 // What the hook answers: the page's reply array. valid false gives the
@@ -57,7 +58,13 @@ struct HttpServerHooks {
   // kHttpActionContinue waits for the event named in body.
   void (*onRequest)(void* context, const HttpServerRequest& request, HttpServerReply* reply) = nullptr;
   // A connection the client closed before it sent a request (its "Id").
-  void (*onClose)(void* context, SOCKET id) = nullptr;
+  void (*onClose)(void* context, SOCKET id, void* hold) = nullptr;
+  // A connection was accepted: what the hook keeps for it (the script
+  // object, referenced) until onRelease, whether or not the server still
+  // listens by then. The hold comes back with the connection's request or
+  // close.
+  void* (*onAccept)(void* context) = nullptr;
+  void (*onRelease)(void* context, void* hold) = nullptr;
 };
 
 struct HttpServerLimits {
@@ -68,6 +75,28 @@ struct HttpServerLimits {
   DWORD eventMaxAgeMs = 10000;     // pushed events older than this are dropped
   LONG maxConnections = 64;        // connection threads at once; more get 503
   size_t maxEvents = 1000;         // pushed events kept at once (the oldest go first)
+};
+
+// Events pushed for the "/Events" listeners: one list may serve several
+// servers (those of one page). Any thread.
+class HttpEventList {
+ public:
+  explicit HttpEventList(const HttpServerLimits& limits = HttpServerLimits()) : limits_(limits) {}
+  void Push(const std::string& name, const std::string& text);
+  // Takes the oldest pending event of that name (dropping stale ones);
+  // false when there is none.
+  bool Take(const std::string& name, std::string* text);
+  size_t Pending();
+
+ private:
+  struct Event {
+    std::string name;
+    std::string text;
+    DWORD stamp;
+  };
+  HttpServerLimits limits_;
+  CriticalSection lock_;
+  std::vector<Event> events_;
 };
 
 class HttpServer : public std::enable_shared_from_this<HttpServer> {
@@ -85,6 +114,11 @@ class HttpServer : public std::enable_shared_from_this<HttpServer> {
   bool Listening() const { return listening_ != 0; }
   int Port() const { return port_; }
 
+  // The list the listeners take their events from (the server's own until
+  // one is given).
+  void UseEvents(const std::shared_ptr<HttpEventList>& events);
+  // Ends the listeners' waits: the server's owner is gone.
+  void EndWaits() { InterlockedExchange(&waitsEnded_, 1); }
   // Keeps an event for a listener that asks for its name.
   void PushEvent(const std::string& name, const std::string& text);
   // Takes the freshest-first pending event of that name (dropping stale
@@ -106,14 +140,10 @@ class HttpServer : public std::enable_shared_from_this<HttpServer> {
   static DWORD WINAPI ListenThread(void* self);
   static DWORD WINAPI ConnectionThread(void* parameter);
   void Listen();
-  void Serve(SOCKET socket);
+  void Serve(SOCKET socket, void* hold);
   bool ShouldStop() const { return !listening_; }
 
-  struct Event {
-    std::string name;
-    std::string text;
-    DWORD stamp;
-  };
+  std::shared_ptr<HttpEventList> Events();
 
   HttpServerHooks hooks_;
   HttpServerLimits limits_;
@@ -121,7 +151,8 @@ class HttpServer : public std::enable_shared_from_this<HttpServer> {
   ScopedHandle thread_;
   volatile LONG listening_ = 0;
   volatile LONG active_ = 0;
+  volatile LONG waitsEnded_ = 0;
   int port_ = 0;
   CriticalSection lock_;  // events_ and listeningSocket_
-  std::vector<Event> events_;
+  std::shared_ptr<HttpEventList> events_;
 };

@@ -104,6 +104,7 @@ MonitorSystemFunctions Functions() {
   MonitorSystemFunctions functions = g_functions;
   if (!functions.ping) functions.ping = SystemPing;
   if (!functions.queryName) functions.queryName = SystemQueryName;
+  if (!functions.notifyAddrChange) functions.notifyAddrChange = NotifyAddrChange;
   return functions;
 }
 
@@ -205,24 +206,36 @@ uint32_t NetworkMonitorGetAddress(NetworkMonitorRecord* record) {
 }
 
 // Waits for an address change, Finalize or the application's end: true on
-// a change. Polls the address table where the system cannot notify.
+// a change; false with *error set when the wait failed. Polls the address
+// table where the system cannot notify.
 bool WaitForAddressChange(NetworkMonitorRecord* record, DWORD* error) {
   *error = 0;
   ScopedHandle changed(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   OVERLAPPED overlapped = {};
   overlapped.hEvent = changed.get();
   HANDLE handle = nullptr;
-  DWORD result = NotifyAddrChange(&handle, &overlapped);
+  DWORD result = Functions().notifyAddrChange(&handle, &overlapped);
+  if (result == NO_ERROR) return true;
   if (result == ERROR_IO_PENDING) {
     HANDLE waits[2] = {changed.get(), record->stopEvent.get()};
     for (;;) {
       DWORD waited = WaitForMultipleObjects(2, waits, FALSE, 500);
-      if (waited == WAIT_OBJECT_0) return true;
+      if (waited == WAIT_OBJECT_0) {
+        // The notification completes with the outcome of the wait.
+        DWORD transferred = 0;
+        if (!handle || GetOverlappedResult(handle, &overlapped, &transferred, FALSE)) return true;
+        *error = GetLastError();
+        return false;
+      }
       if (waited == WAIT_OBJECT_0 + 1 || record->Stopping()) {
         CancelIPChangeNotify(&overlapped);
         return false;
       }
     }
+  }
+  if (result != ERROR_NOT_SUPPORTED && result != ERROR_CALL_NOT_IMPLEMENTED) {
+    *error = result;
+    return false;
   }
   // No notification: compare the address table every two seconds.
   std::vector<std::string> before;
@@ -246,7 +259,14 @@ DWORD WINAPI NetworkMonitorThread(void* parameter) {
   NetworkMonitorGetAddress(record);
   while (!record->Stopping()) {
     DWORD error = 0;
-    if (!WaitForAddressChange(record, &error)) break;
+    if (!WaitForAddressChange(record, &error)) {
+      if (!error) break;  // Finalize or the application's end
+      LogPrintf("NetworkMonitor: OnError: %d", int(error));
+      record->Raise(L"OnError", 0, {Number(LONG(error))});
+      // A wait that keeps failing is entered again once a second.
+      WaitForSingleObject(record->stopEvent.get(), 1000);
+      continue;
+    }
     HostNameCacheClear();
     uint32_t address = NetworkMonitorGetAddress(record);
     char text[32];

@@ -38,6 +38,9 @@ struct MonitorSystemFunctions {
   LONG (*ping)(const char* host, const std::string& payload, DWORD timeoutMs) = nullptr;
   // A DNS query's status for an A record of the name (0, 9003 name error, ...).
   LONG (*queryName)(const char* name) = nullptr;
+  // Asks for the next change of the local addresses (the system's
+  // NotifyAddrChange with an overlapped structure whose event is set then).
+  DWORD(WINAPI* notifyAddrChange)(HANDLE* handle, OVERLAPPED* overlapped) = nullptr;
 };
 // Installs the functions (null members fall back to the system's); passing
 // an empty table restores the system's.

@@ -70,6 +70,7 @@ LONG FakePing(const char* host, const std::string&, DWORD timeout) {
 struct Seen {
   volatile LONG initialize = 0, available = 0, unavailable = 0, reports = 0, finalize = 0;
   volatile LONG lastAverage = 0, lastLevel = 0;
+  volatile LONG errors = 0, lastError = 0;
 } g_seen;
 
 HRESULT Record(CVYNDispatchEx* function, DISPPARAMS* params, VARIANT* result) {
@@ -78,6 +79,10 @@ HRESULT Record(CVYNDispatchEx* function, DISPPARAMS* params, VARIANT* result) {
   if (name == L"OnConnectionAvaliable") InterlockedIncrement(&g_seen.available);
   if (name == L"OnConnectionUnavaliable") InterlockedIncrement(&g_seen.unavailable);
   if (name == L"OnFinalize") InterlockedIncrement(&g_seen.finalize);
+  if (name == L"OnError" && params->cArgs > params->cNamedArgs) {
+    g_seen.lastError = VariantToInt(&params->rgvarg[params->cNamedArgs]);
+    InterlockedIncrement(&g_seen.errors);
+  }
   if (name == L"OnConnectionQualityReport" && params->cArgs >= params->cNamedArgs + 2) {
     // Named "this" first, then the arguments last first.
     g_seen.lastLevel = VariantToInt(&params->rgvarg[params->cNamedArgs]);
@@ -332,6 +337,45 @@ TEST_F(MonitorTest, NetworkMonitorStartsAndFinalizesAtOnce) {
   EXPECT_EQ(0, Method(monitor, L"IsInternetAvailable"));
   g_queryStatus = 1460;
   EXPECT_EQ(2, Method(monitor, L"IsInternetAvailable"));
+  monitor->Release();
+  classObject->Release();
+}
+
+// The address-change wait fails at once with a system error: the page
+// hears OnError with the error, the log says so, and the wait is entered
+// again; Finalize still ends the monitor.
+volatile LONG g_addressWaits = 0;
+DWORD WINAPI FailingAddressWait(HANDLE*, OVERLAPPED*) {
+  InterlockedIncrement(&g_addressWaits);
+  return ERROR_INVALID_HANDLE;
+}
+
+TEST_F(MonitorTest, NetworkMonitorReportsAFailedAddressWait) {
+  MonitorSystemFunctions functions;
+  functions.notifyAddrChange = FailingAddressWait;
+  SetMonitorSystemFunctions(functions);
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNNetworkMonitor", page.Window(), MonitorGetDispID, NetworkMonitorDispatch, 0x10001);
+  HRESULT hr;
+  CVYNDispatchEx* monitor = Construct(classObject, {}, &hr);
+  ASSERT_NE(nullptr, monitor);
+  Handle(monitor, L"OnError");
+  Handle(monitor, L"OnFinalize");
+  ProcessLogCapture log("network-monitor-error");
+  ASSERT_TRUE(log.opened());
+  g_addressWaits = 0;
+  EXPECT_EQ(2, Method(monitor, L"Start"));
+  EXPECT_TRUE(Eventually([] { return g_seen.errors >= 2; }, 60000));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, g_seen.lastError);
+  EXPECT_GE(g_addressWaits, 2);
+  EXPECT_EQ(0, Method(monitor, L"Finalize"));
+  EXPECT_TRUE(Eventually([&] { return !MonitorThreadRunning(monitor); }, 60000));
+  EXPECT_TRUE(Eventually([] { return g_seen.finalize == 1; }));
+  const std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("NetworkMonitor: OnError: 6")) << text;
   monitor->Release();
   classObject->Release();
 }

@@ -1,5 +1,7 @@
 #include "net/server_objects.h"
 
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,16 +88,30 @@ void AddHeaderProperty(void* context, const wchar_t* name, const char* value) {
   VYNAddStringPropertyA(static_cast<CVYNDispatchEx*>(context), name, value);
 }
 
+// The object an accepted connection raises its events on: the one it was
+// accepted for (a connection outlives its listener), referenced for the
+// caller. Null when there is none.
+CVYNDispatchEx* ConnectionObject(HttpLink* link, void* hold, HWND* owner) {
+  SectionLock lock(link->lock);
+  *owner = link->owner;
+  auto* object = static_cast<CVYNDispatchEx*>(hold);
+  return object && object->TryAddRef() ? object : nullptr;
+}
+
+// A connection keeps the object it was accepted for until it ends.
+void* OnHttpAccept(void* context) {
+  auto* link = static_cast<HttpLink*>(context);
+  SectionLock lock(link->lock);
+  return link->object && link->object->TryAddRef() ? link->object : nullptr;
+}
+
+void OnHttpRelease(void*, void* hold) { static_cast<CVYNDispatchEx*>(hold)->Release(); }
+
 void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerReply* reply) {
   auto* link = static_cast<HttpLink*>(context);
-  CVYNDispatchEx* object = nullptr;
   HWND owner = nullptr;
-  {
-    SectionLock lock(link->lock);
-    if (link->object && link->object->TryAddRef()) object = link->object;
-    owner = link->owner;
-  }
-  if (!object) return;  // the listener was stopped: no answer
+  CVYNDispatchEx* object = ConnectionObject(link, request.hold, &owner);
+  if (!object) return;  // accepted while the listener stopped: no answer
   CVYNDispatchEx* requestObject = VYNCreateReturnObject(owner, 0, 0, static_cast<ULONG>(-1), 1);
   if (requestObject) {
     VYNAddUIntProperty(requestObject, L"Id", static_cast<ULONG>(request.id));
@@ -131,15 +147,10 @@ void OnHttpRequest(void* context, const HttpServerRequest& request, HttpServerRe
 }
 
 // OnClose with an object that has only the connection's Id.
-void OnHttpClose(void* context, SOCKET id) {
+void OnHttpClose(void* context, SOCKET id, void* hold) {
   auto* link = static_cast<HttpLink*>(context);
-  CVYNDispatchEx* object = nullptr;
   HWND owner = nullptr;
-  {
-    SectionLock lock(link->lock);
-    if (link->object && link->object->TryAddRef()) object = link->object;
-    owner = link->owner;
-  }
+  CVYNDispatchEx* object = ConnectionObject(link, hold, &owner);
   if (!object) return;
   CVYNDispatchEx* closed = CVYNDispatchEx::Create(L"VYNReturn", owner, VYNReturnGetDispID, VYNReturnDispatch, kDispNamed);
   if (closed) {
@@ -158,26 +169,57 @@ HttpServerRecord* HttpRecordOf(CVYNDispatchEx* object) {
   return object ? static_cast<HttpServerRecord*>(object->nativeRecord) : nullptr;
 }
 
-// The record's server (made once; its pushed events wait for the listener).
+// The events a page pushed, one list for all the servers of the page (the
+// owner window); it lives while one of them does.
+std::shared_ptr<HttpEventList> PageEventList(HWND owner) {
+  static CriticalSection* lock = new CriticalSection();
+  static auto* lists = new std::map<HWND, std::weak_ptr<HttpEventList>>();
+  SectionLock guard(*lock);
+  for (auto it = lists->begin(); it != lists->end();) {
+    it = it->second.expired() ? lists->erase(it) : std::next(it);
+  }
+  std::shared_ptr<HttpEventList> list = (*lists)[owner].lock();
+  if (!list) {
+    list = std::make_shared<HttpEventList>();
+    (*lists)[owner] = list;
+  }
+  return list;
+}
+
+// The record's server (made once; its pushed events wait for a listener of
+// any server of the page).
 HttpServer* EnsureHttpServer(HttpServerRecord* record) {
   if (!record->server) {
     HttpServerHooks hooks;
     hooks.context = record->link;
     hooks.onRequest = OnHttpRequest;
     hooks.onClose = OnHttpClose;
+    hooks.onAccept = OnHttpAccept;
+    hooks.onRelease = OnHttpRelease;
     record->server = HttpServer::Create(hooks);
+    record->server->UseEvents(PageEventList(record->link->owner));
   }
   return record->server.get();
 }
 
+LONG HttpStopListener(HttpServerRecord* record);
+
 LONG HttpStartListener(CVYNDispatchEx* object, HttpServerRecord* record) {
   HttpServer* server = EnsureHttpServer(record);
   if (server->Listening()) return 0;
-  if (!server->Start(record->port, g_bindAddress)) return 2;
-  SectionLock lock(record->link->lock);
-  if (!record->link->object) {
-    object->AddRef();
-    record->link->object = object;
+  // Held before the first connection can be accepted.
+  bool held = false;
+  {
+    SectionLock lock(record->link->lock);
+    if (!record->link->object) {
+      object->AddRef();
+      record->link->object = object;
+      held = true;
+    }
+  }
+  if (!server->Start(record->port, g_bindAddress)) {
+    if (held) HttpStopListener(record);
+    return 2;
   }
   return 0;
 }
@@ -240,7 +282,10 @@ class WebSocketRecord : public wsHookInterface {
   LONG Stop() {
     ReleaseObject();
     SectionLock lock(lock_);
+    // The server is dropped at once: a Send or Broadcast after Stop reaches
+    // no client, though the worker may still be winding the server down.
     if (server_) server_->stop();
+    server_ = nullptr;
     return 0;
   }
   LONG Broadcast(const std::string& text) {
@@ -418,7 +463,10 @@ HRESULT HTTPServerObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
       auto* record = HttpRecordOf(object);
       object->nativeRecord = nullptr;
       if (record) {
-        if (record->server) record->server->Stop();
+        if (record->server) {
+          record->server->Stop();
+          record->server->EndWaits();
+        }
         delete record;
       }
     }
@@ -566,4 +614,10 @@ int ServerObjectPort(CVYNDispatchEx* object) {
     return box ? (*box)->BoundPort() : 0;
   }
   return 0;
+}
+
+long ServerObjectConnections(CVYNDispatchEx* object) {
+  if (!object || object->Callback() != HTTPServerObjectDispatch) return 0;
+  HttpServerRecord* record = HttpRecordOf(object);
+  return record && record->server ? record->server->ActiveConnections() : 0;
 }

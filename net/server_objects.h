@@ -61,3 +61,6 @@ void InstallServerScriptClasses();
 void SetServerObjectBindAddress(DWORD address);
 // The port the object's server listens on (0 when it does not listen).
 int ServerObjectPort(CVYNDispatchEx* object);
+// The connections a VYNHTTPServer object's server serves now (accepted and
+// not yet ended), listening or not.
+long ServerObjectConnections(CVYNDispatchEx* object);

@@ -431,4 +431,132 @@ TEST_F(ServerObjectsTest, HttpMethodsAnswer2OnceThePageContainerIsGone) {
   classObject->Release();
 }
 
+// Stop drops the server at once: a Send or Broadcast right after it
+// answers 0 and reaches no client, which hears only the server's close.
+TEST_F(ServerObjectsTest, WebSocketSendAndBroadcastAfterStopSendNothing) {
+  WebSocketPage page;
+  int port = 0;
+  CVYNDispatchEx* server = page.Start(OnMessageHandler, &port);
+  ASSERT_NE(nullptr, server);
+  ASSERT_GT(port, 0);
+  ScopedSocket client = ws_test::OpenClient(port);
+  ASSERT_TRUE(client);
+  VARIANT result, text;
+  ASSERT_EQ(S_OK, Call(server, L"Stop", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  MakeVariantWideString(L"after stop", &text);
+  ASSERT_EQ(S_OK, Call(server, L"Send", DISPATCH_METHOD, {Long(0), text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  ASSERT_EQ(S_OK, Call(server, L"Broadcast", DISPATCH_METHOD, {text}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  VariantClear(&text);
+  const std::string bytes = ws_test::ReadToEnd(client.get());
+  std::vector<wsFrame> frames = ws_test::FramesOf(bytes);
+  for (const wsFrame& frame : frames) EXPECT_NE(frame.opcode, kWsOpText) << frame.payload;
+  EXPECT_EQ(bytes.find("after stop"), std::string::npos);
+  EXPECT_TRUE(net_test::Eventually([&] { return ServerObjectPort(server) == 0; }));
+  server->Release();
+}
+
+// A page on its own thread with a VYNHTTPServer class object.
+struct HttpServerPage {
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  CVYNDispatchEx* classObject =
+      CVYNDispatchEx::Create(L"VYNHTTPServer", page.Window(), VYNHTTPServerGetDispID, HTTPServerObjectDispatch, 0x10001);
+  ~HttpServerPage() { classObject->Release(); }
+  // A listening server on a port the system chooses; null when it failed.
+  CVYNDispatchEx* Listening() {
+    HRESULT hr;
+    CVYNDispatchEx* server = Construct(classObject, {Long(0)}, &hr);
+    VARIANT result;
+    if (server && (FAILED(Call(server, L"StartListener", DISPATCH_METHOD, {}, &result)) || VariantToInt(&result) != 0)) {
+      server->Release();
+      return nullptr;
+    }
+    return server;
+  }
+};
+
+LONG Push(CVYNDispatchEx* server, const wchar_t* name, const wchar_t* text) {
+  VARIANT result, nameArg, textArg;
+  MakeVariantWideString(name, &nameArg);
+  MakeVariantWideString(text, &textArg);
+  HRESULT hr = Call(server, L"PushEvent", DISPATCH_METHOD, {nameArg, textArg}, &result);
+  VariantClear(&nameArg);
+  VariantClear(&textArg);
+  return SUCCEEDED(hr) ? VariantToInt(&result) : -1;
+}
+
+// The events a page pushes are one list for the page: an "/Events" listener
+// of any of its servers takes them, whichever server pushed them; another
+// page's events are not in it.
+TEST_F(ServerObjectsTest, HttpEventsArePushedForEveryServerOfThePage) {
+  HttpServerPage page, otherPage;
+  CVYNDispatchEx* pusher = page.Listening();
+  CVYNDispatchEx* listener = page.Listening();
+  CVYNDispatchEx* other = otherPage.Listening();
+  ASSERT_NE(nullptr, pusher);
+  ASSERT_NE(nullptr, listener);
+  ASSERT_NE(nullptr, other);
+  CVYNDispatchEx* onListener = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnEventListenerHandler, kDispRaw);
+  Assign(listener, L"OnEventListener", onListener);
+  EXPECT_EQ(0, Push(other, L"news", L"of the other page"));
+  EXPECT_EQ(0, Push(pusher, L"news", L"first"));
+  EXPECT_EQ(0, Push(pusher, L"news", L"second"));
+  const std::string url = "http://127.0.0.1:" + std::to_string(ServerObjectPort(listener)) + "/Events";
+  EXPECT_EQ("first", Curl(url));
+  EXPECT_EQ("second", Curl(url));
+  VARIANT result;
+  for (CVYNDispatchEx* server : {pusher, listener, other}) {
+    Call(server, L"StopListener", DISPATCH_METHOD, {}, &result);
+    server->Release();
+  }
+  onListener->Release();
+}
+
+// StopListener closes the listening socket only: a connection accepted
+// before still brings its request to OnRequest and gets the page's reply,
+// and one closed without a request raises OnClose.
+TEST_F(ServerObjectsTest, HttpConnectionsAcceptedBeforeStopListenerAreStillServed) {
+  HttpServerPage page;
+  CVYNDispatchEx* server = page.Listening();
+  ASSERT_NE(nullptr, server);
+  CVYNDispatchEx* onRequest = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnRequestHandler, kDispRaw);
+  CVYNDispatchEx* onClose = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnCloseHandler, kDispRaw);
+  Assign(server, L"OnRequest", onRequest);
+  Assign(server, L"OnClose", onClose);
+  const int port = ServerObjectPort(server);
+  ScopedSocket asking(net_test::ConnectLoopback(port));
+  ScopedSocket leaving(net_test::ConnectLoopback(port));
+  ASSERT_TRUE(asking);
+  ASSERT_TRUE(leaving);
+  ASSERT_TRUE(net_test::Eventually([&] { return ServerObjectConnections(server) == 2; }));
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(server, L"StopListener", DISPATCH_METHOD, {}, &result));
+  EXPECT_EQ(0, VariantToInt(&result));
+  EXPECT_EQ("000", Curl("-o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(port) + "/"));
+
+  g_http = HttpPage();
+  const char request[] = "GET /late HTTP/1.1\r\nHost: x\r\n\r\n";
+  send(asking.get(), request, int(sizeof(request) - 1), 0);
+  const std::string reply = ws_test::ReadToEnd(asking.get());
+  EXPECT_EQ(0u, reply.find("HTTP/1.1 200 OK\r\n")) << reply;
+  EXPECT_NE(std::string::npos, reply.find("\r\n\r\nhello from the page")) << reply;
+  EXPECT_EQ(1, g_http.calls);
+  EXPECT_EQ(L"GET /late HTTP/1.1", g_http.requestLine);
+
+  g_closes = 0;
+  g_closedId.clear();
+  leaving.reset();
+  EXPECT_TRUE(net_test::Eventually([] { return g_closes == 1; }));
+  EXPECT_FALSE(g_closedId.empty());
+  EXPECT_TRUE(net_test::Eventually([&] { return ServerObjectConnections(server) == 0; }));
+  server->Release();
+  onRequest->Release();
+  onClose->Release();
+}
+
 }  // namespace
+

@@ -22,8 +22,10 @@ constexpr int kMaxReplyLines = 200;
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 // "<address>" for an address written with or without its angle brackets.
+// An empty address stays empty: the server refuses the command.
 std::string PathOf(const std::string& address) {
-  if (!address.empty() && address.front() == '<' && address.back() == '>') return address;
+  if (address.empty()) return address;
+  if (address.front() == '<' && address.back() == '>') return address;
   return "<" + address + ">";
 }
 
@@ -221,8 +223,9 @@ int Authenticate(SmtpSession* session, const Extensions& extensions, const std::
 int SendMail(SmtpSession* session, const std::string& host, const std::string& user, const std::string& password,
              const std::string& sender, const std::string& recipient, const std::string& subject,
              const std::string& body, const SmtpOptions& options) {
+  // Whatever the greeting says, the client introduces itself next.
   int code = 0;
-  if (!session->ReadReply(&code) || code / 100 != 2) return 0;
+  if (!session->ReadReply(&code)) return 0;
   const std::string name = options.heloName.empty() ? ThisMachineName() : options.heloName;
   Extensions extensions;
   if (!Greet(session, name, &extensions)) return 0;
@@ -236,10 +239,12 @@ int SendMail(SmtpSession* session, const std::string& host, const std::string& u
   if (!user.empty() && Authenticate(session, extensions, user, password) != 1) return 0;
 
   std::string mailFrom = "MAIL FROM:" + PathOf(sender);
-  if (extensions.size) mailFrom += " SIZE=" + std::to_string(body.size());
+  // An empty sender goes alone ("MAIL FROM:"), for the server to refuse: a
+  // parameter after it would be read as the address.
+  if (extensions.size && !sender.empty()) mailFrom += " SIZE=" + std::to_string(body.size());
   if (session->Command(mailFrom + "\r\n") / 100 != 2) return 0;
   if (session->Command("RCPT TO:" + PathOf(recipient) + "\r\n") / 100 != 2) return 0;
-  if (session->Command("DATA\r\n") != 354) return 0;
+  if (session->Command("DATA\r\n") / 100 != 3) return 0;
 
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -289,7 +294,7 @@ SOCKET SMTPConnect(const char* server, DWORD timeoutMs) {
 int SMTPSendMail(const char* server, const char* user, const char* password, const char* sender,
                  const char* recipient, const char* subject, const char* body, const SmtpOptions& options) {
   // A line break in these would let the text add commands or headers.
-  if (!server || !sender || !recipient || !*sender || !*recipient) return 0;
+  if (!server || !sender || !recipient) return 0;
   if (HasLineBreak(server) || HasLineBreak(user) || HasLineBreak(password) || HasLineBreak(sender) ||
       HasLineBreak(recipient) || HasLineBreak(subject)) {
     return 0;
@@ -342,6 +347,8 @@ void HMACMD5(size_t keyLength, const unsigned char* key, const unsigned char* da
 std::string SMTPCramMD5Response(const std::string& password, const std::string& challengeBase64,
                                 const std::string& user) {
   std::string challenge = Base64DecodeString(challengeBase64);
+  // The digest covers the challenge up to its first zero byte.
+  challenge.resize(std::strlen(challenge.c_str()));
   unsigned char digest[16];
   HMACMD5(password.size(), reinterpret_cast<const unsigned char*>(password.data()),
           reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(), digest);

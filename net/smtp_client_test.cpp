@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "net/ipc_message.h"
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/scoped_handle.h"
@@ -52,6 +53,15 @@ TEST(SmtpCramMd5, ExampleOfTheStandard) {
   EXPECT_EQ("dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw",
             SMTPCramMD5Response("tanstaaftanstaaf", "PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+",
                                 "tim"));
+}
+
+// The digest covers the decoded challenge up to its first zero byte: what
+// follows the zero changes nothing.
+TEST(SmtpCramMd5, DigestStopsAtTheChallengesFirstZeroByte) {
+  const std::string whole = "<1896.697170952@postoffice.reston.mci.net>";
+  const std::string withTail = Base64EncodeString(whole + std::string(1, '\0') + "tail");
+  EXPECT_EQ("dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw",
+            SMTPCramMD5Response("tanstaaftanstaaf", withTail, "tim"));
 }
 
 TEST(SmtpPlain, ResponseIsBase64OfBothNames) {
@@ -117,7 +127,6 @@ TEST(SmtpRefusals, LineBreaksInAddressesAndHeaders) {
       {"", "a@x", "b@y\nDATA", "s"},
       {"", "a@x", "b@y", "s\r\nBcc: evil@x"},
       {"u\r\nQUIT", "a@x", "b@y", "s"},
-      {"", "", "b@y", "s"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(0, SMTPSendMail(server.c_str(), c.user, "p", c.sender, c.recipient, c.subject, "body"));
@@ -273,6 +282,62 @@ TEST(SmtpDialogue, StartTlsWhenOffered) {
   ASSERT_TRUE(tlsServer.Read("auth", &auth));
   EXPECT_EQ("PLAIN\n", auth);
   EXPECT_FALSE(tlsServer.Read("message-2", &message));
+}
+
+// Whatever the server's greeting says, the client introduces itself and
+// goes on; the mail is sent.
+TEST(SmtpDialogue, AnyGreetingIsFollowedByTheClientsName) {
+  SmtpServer server("greeting=554_not_now");
+  ASSERT_TRUE(server.ok());
+  SmtpOptions options;
+  options.heloName = "client.example";
+  EXPECT_EQ(1, SMTPSendMail(server.address().c_str(), "", "", "a@x", "b@y", "s", "b", options));
+  std::string ehlo, message;
+  ASSERT_TRUE(server.Read("ehlo", &ehlo));
+  EXPECT_EQ("client.example", ehlo);
+  EXPECT_TRUE(server.Read("message-1", &message));
+}
+
+// An empty sender or recipient is given to the server as it is (an empty
+// path), and the server's refusal fails the call.
+TEST(SmtpDialogue, EmptyAddressesAreRefusedByTheServer) {
+  struct Case {
+    const char* sender;
+    const char* recipient;
+    const char* command;
+  } cases[] = {{"", "b@y", "MAIL FROM:\n"}, {"a@x", "", "RCPT TO:\n"}};
+  for (const Case& c : cases) {
+    SmtpServer server("");
+    ASSERT_TRUE(server.ok());
+    EXPECT_EQ(0, SMTPSendMail(server.address().c_str(), "", "", c.sender, c.recipient, "s", "b")) << c.command;
+    std::string commands, message;
+    ASSERT_TRUE(server.Read("commands", &commands)) << c.command;
+    EXPECT_NE(std::string::npos, commands.find(c.command)) << commands;
+    EXPECT_FALSE(server.Read("message-1", &message));
+  }
+}
+
+// DATA answered by any 3xx reply is followed by the message.
+TEST(SmtpDialogue, DataAnsweredWithAny3xxIsFollowedByTheMessage) {
+  SmtpServer server("data=350_go_on");
+  ASSERT_TRUE(server.ok());
+  EXPECT_EQ(1, SMTPSendMail(server.address().c_str(), "", "", "a@x", "b@y", "s", "the body"));
+  std::string message;
+  ASSERT_TRUE(server.Read("message-1", &message));
+  EXPECT_NE(std::string::npos, message.find("\r\n\r\nthe body\r\n")) << message;
+}
+
+// A CRAM-MD5 challenge with bytes after a zero byte: the server checks the
+// digest over the bytes before the zero, and the mail goes through.
+TEST(SmtpDialogue, CramMd5OverTheChallengeUpToItsZeroByte) {
+  SmtpServer server("cram=maria:s3cr3t");
+  ASSERT_TRUE(server.ok());
+  EXPECT_EQ(1, SMTPSendMail(server.address().c_str(), "maria", "s3cr3t", "a@x", "b@y", "s", "b"));
+  std::string auth, message;
+  ASSERT_TRUE(server.Read("auth", &auth));
+  EXPECT_EQ("CRAM-MD5\n", auth);
+  ASSERT_TRUE(server.Read("message-1", &message));
+  EXPECT_NE(std::string::npos, message.find("login:maria\n")) << message;
 }
 
 }  // namespace

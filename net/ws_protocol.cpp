@@ -122,9 +122,11 @@ bool wsHandshake::parse() {
     if (EqualNoCase(name, "Sec-WebSocket-Version")) {
       haveVersion = true;
       version = std::atoi(value.c_str());
+      std::printf("VERS |%d| \n", version);
     } else if (EqualNoCase(name, "Sec-WebSocket-Key")) {
       haveKey = true;
       key = value;
+      std::printf("KEY |%s|\n", key.c_str());
     } else if (EqualNoCase(name, "Host")) {
       haveHost = haveHost || !value.empty();
     } else if (EqualNoCase(name, "Upgrade")) {
@@ -240,6 +242,24 @@ wsFrame wsDecodeFrameHeader(const char* data, size_t length, uint64_t maxPayload
   frame.needed = offset + size_t(payloadLength);
   if (length - offset >= payloadLength) frame.size = frame.needed;  // else not all here yet
   return frame;
+}
+
+void wsPrintFrameHeader(const char* data, size_t length) {
+  if (length < 2) return;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
+  const int opcode = bytes[0] & 0x0F;
+  const int masked = bytes[1] >> 7;
+  const int length7 = bytes[1] & 0x7F;
+  std::printf("Header: OPCODE %x MASKED? %d, LENGTH: %d\n", opcode, masked, length7);
+  const bool known = opcode <= kWsOpBinary || (opcode >= kWsOpClose && opcode <= kWsOpPong);
+  if (!known) return;
+  // The bytes of the extended length, then with the mask's four.
+  int offset = length7 == 126 ? 2 : length7 == 127 ? 8 : 0;
+  std::printf("Payload offset: %d \n", offset);
+  if (masked) {
+    offset += 4;
+    std::printf("Payload offset: %d \n", offset);
+  }
 }
 
 wsFrame wsDecodeFrame(const char* data, size_t length, uint64_t maxPayload, bool requireMask) {

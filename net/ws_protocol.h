@@ -87,6 +87,10 @@ inline wsFrame wsDecodeFrame(const std::string& data, uint64_t maxPayload,
                              bool requireMask = true) {
   return wsDecodeFrame(data.data(), data.size(), maxPayload, requireMask);
 }
+// The console trace of a frame's head: its opcode, mask bit and 7-bit
+// length, then the bytes of its extended length and, when masked, those
+// with the mask. The payload itself is never printed.
+void wsPrintFrameHeader(const char* data, size_t length);
 // The same checks and fields as wsDecodeFrame, but the payload is left where
 // it is (still masked) and not copied: payloadOffset, payloadLength and mask
 // say where it lies and how to unmask it. A reader that owns its buffer

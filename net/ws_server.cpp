@@ -112,7 +112,7 @@ wsServer::wsServer(wsHookInterface* hook, int port, uint32_t maxMessage, uint32_
     trace("ERROR", -1, "Failed to create the socket events");
     return;
   }
-  trace("MESSAGE", -1, "Server started. Now listening on port " + std::to_string(boundPort_));
+  trace("MESSAGE", -1, "Server started. Now listening on port");
   // Set here, not in run(), so that a stop() before run() starts is not lost.
   InterlockedExchange(&running_, 1);
   if (hook_) hook_->OnServerStartup(this);
@@ -516,6 +516,7 @@ bool wsServer::handleInput(int id) {
       fail(id, kWsCloseTooBig, "message too big");
       return false;
     }
+    if (frame.error || frame.size) wsPrintFrameHeader(data, client.inputEnd - client.inputStart);
     if (frame.error) {
       trace("MESSAGE", id, "sent invalid hybi10 data!");
       fail(id, frame.error, kWsGoodbye, "invalid hybi10 data");

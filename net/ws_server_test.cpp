@@ -748,4 +748,36 @@ TEST_F(WsServerTest, SendsToFreeOrBadIdsDoNothing) {
   EXPECT_EQ(server_->clientCount(), 0);
 }
 
+// The console trace as the server writes it: the start line without the
+// port, the handshake's version and key, and for each frame its head and
+// where its payload begins (after the extended length, then after the
+// mask). Nothing of a payload is printed.
+TEST_F(WsServerTest, ConsoleTraceShowsHandshakeAndFrameHeadsButNoPayload) {
+  StandardOutputCapture output;
+  Start();
+  std::string out = RunClient("ws-handshake-sample-key.js");
+  EXPECT_NE(out.find("accept:s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\n"), std::string::npos) << out;
+  std::string payload;
+  while (payload.size() < 200) payload += "private-words-";
+  payload.resize(200);
+  out = RunClient("ws-echo-once.js", payload);
+  EXPECT_NE(out.find("text:welcome\n"), std::string::npos) << out;
+  ASSERT_TRUE(Eventually([&] { return hook_.Count("disconnect") == 2; }));
+  ASSERT_TRUE(hook_.Has("text " + payload));
+  const std::string trace = output.Text();
+  const char* expected[] = {
+      "[MESSAGE] Server started. Now listening on port\n",
+      "VERS |13| \n",
+      "KEY |dGhlIHNhbXBsZSBub25jZQ==|\n",
+      // The 200-byte text: a 16-bit length, then the mask.
+      "Header: OPCODE 1 MASKED? 1, LENGTH: 126\nPayload offset: 2 \nPayload offset: 6 \n",
+      // The client's close with its status code.
+      "Header: OPCODE 8 MASKED? 1, LENGTH: 2\nPayload offset: 0 \nPayload offset: 4 \n",
+  };
+  for (const char* line : expected) EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+  EXPECT_EQ(trace.find("private-words"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("welcome"), std::string::npos) << trace;
+}
+
 }  // namespace
+

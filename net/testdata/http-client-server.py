@@ -3,6 +3,7 @@
 # optionally a certificate and key file for HTTPS. Ends after a minute.
 #   /hello            200 "hello"
 #   /agent            answers the request's User-Agent header
+#   /headers          answers the request's header lines
 #   /echo             echoes the request body and X-Test header
 #   /redirect         302 to /hello
 #   /cookie/set       sets a cookie; /cookie/echo answers the Cookie header
@@ -37,6 +38,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.reply(407, b'proxy says no', [('Proxy-Authenticate', 'Basic realm="proxy"')])
         elif p == '/hello':
             self.reply(200, b'hello')
+        elif p == '/headers':
+            self.reply(200, str(self.headers).encode('latin-1'))
         elif p == '/agent':
             self.reply(200, (self.headers.get('User-Agent') or 'none').encode())
         elif p == '/slow':
