@@ -98,7 +98,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "function start() {\r\n"
          "  account = new VYNSIP();\r\n"
          "  account.User = 'alice'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = 'zanzibar';\r\n"
-         "  account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; account.DTMFType = 2;\r\n"
+         "  account.ProxyRemotePort = " + std::to_string(providerPort) + "; account.DTMFType = 2;\r\n"
          "  say('start ' + account.StartListener(1));\r\n"
          "}\r\n"
          "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + role); return VYNACTION_CONTINUE; }\r\n"

@@ -61,7 +61,7 @@ std::string StepsPage(const std::string& title, int providerPort) {
          "function make(user, password) {\r\n"
          "  var a = new VYNSIP();\r\n"
          "  a.User = user; a.Domain = '127.0.0.1'; a.AuthenticationPassword = password;\r\n"
-         "  a.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "  a.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "  accounts[user] = a;\r\n"
          "  say('start ' + user + ' ' + a.StartListener(1));\r\n"
          "}\r\n";
@@ -245,7 +245,7 @@ std::string AccountPage(int providerPort) {
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "var alice = new VYNSIP(), blocked = null, renewed = false;\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; alice.RegisterExpiration = 4;\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + "; alice.RegisterExpiration = 4;\r\n"
          "alice.DisplayName = 'Alice'; alice.DisplayName = 'Evil\\r\\nVia: x';\r\n"
          "say('name ' + alice.DisplayName);\r\n"
          // Settings as the page reads them back, and records that end.
@@ -277,7 +277,7 @@ std::string AccountPage(int providerPort) {
          "  later(function () {\r\n"
          "    blocked = new VYNSIP();\r\n"
          "    blocked.User = 'bob'; blocked.Domain = '127.0.0.1'; blocked.AuthenticationPassword = 'zanzibar';\r\n"
-         "    blocked.ProxyURI = alice.ProxyURI; blocked.ProxyLocalPort = alice.ConnectionInfo.ListenerPort;\r\n"
+         "    blocked.ProxyRemotePort = alice.ProxyRemotePort; blocked.ProxyLocalPort = alice.ConnectionInfo.ListenerPort;\r\n"
          "    say('start bob ' + blocked.StartListener(1));\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"

@@ -48,6 +48,7 @@ class SIPRegistrationTest : public ::testing::Test {
     SIPTransactionHolder account = MakeAccount(user, "127.0.0.1", password);
     std::string proxy = "127.0.0.1:" + std::to_string(port_);
     SIPCopyField(account->profile.proxyURI, proxy);
+    account->profile.outbound = 2;  // the registrar is the account's proxy
     accounts_.push_back(account);
     return account;
   }
