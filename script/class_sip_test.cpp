@@ -362,8 +362,11 @@ TEST_F(SIPPageRegistrarTest, WrongPasswordReachesThePageAsAnError) {
   ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"not-the-password", registrar_.ProxyURI()) +
                         L"bob.StartListener(0);"))
       << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('error:401:0')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"false", host_.Text(L"logged('register:bob')"));
+  // Heard once, as the connection's error once no host took the account
+  // (the refusal itself is an ordinary error event, which a connection that
+  // is not ready does not deliver), then the account's end.
+  ASSERT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:401:0,refused:bob", host_.Text(L"log.join()"));
   EXPECT_EQ(L"401", host_.Text(L"bob.LastError"));
 }
 

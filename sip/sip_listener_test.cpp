@@ -348,6 +348,26 @@ TEST_F(SIPListenerEventsTest, RefusedRegisterEndsTheListenerAndIsTheConnectionsE
   EXPECT_NE(std::string::npos, written.find("SIPSignalToClose: SIP: ")) << written;
 }
 
+// A host that never answers the REGISTER: once it times out the connect
+// thread closes the connection, and the page hears the time-out as the
+// connection's error, then the account's end.
+TEST_F(SIPListenerEventsTest, UnansweredRegisterEndsTheListenerAndIsTheConnectionsError) {
+  account_->profile.SetBaseTimeout(500);
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  std::string request = proxy_.Receive(5000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterExpired")) << sink_.All();
+  const std::string all = sink_.All();
+  const size_t disconnect = all.find("!VYNOnSIPLocalDisconnect");
+  const size_t error = all.find("!VYNOnSIPError 504");
+  ASSERT_NE(std::string::npos, disconnect) << all;
+  ASSERT_NE(std::string::npos, error) << all;
+  EXPECT_LT(disconnect, error) << all;
+  EXPECT_LT(error, all.find("!VYNOnSIPRegisterExpired")) << all;
+  EXPECT_EQ(504, account_->connection.errorCode);
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+}
+
 // A registered account whose renewal is refused: its connection closes
 // (the listener ends) and the page hears the local side, the registration
 // and the remote side end, then the account's end.

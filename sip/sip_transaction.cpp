@@ -159,6 +159,11 @@ LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* na
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
   if (!record.IsSet()) return kSIPActionIgnore;
   record->lastError = statusCode;
+  // While the account is not connected (its first REGISTER failed or timed
+  // out) the code is the connection's error, which the page hears once no
+  // proxy host took the account (SIPNotifyConnectionEnd).
+  SIPConnectionBlock* connection = SIPGetConnectionInfo(record.Get());
+  if (!connection->ready) connection->errorCode = statusCode;
   SIPEventSink* sink = g_sink;
   return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
 }

@@ -116,8 +116,9 @@ LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* na
                               DWORD flags, const SIPTransactionHolder& other, JSARRAY* arguments);
 // Through the installed sink (nothing without one).
 void SIPDeliverPageEvent(HWND page, const char* name);
-// Records the status code as the record's last error and raises the error
-// event.
+// Records the status code as the record's last error (and, while the
+// account's connection is not ready, as the connection's error) and raises
+// the error event.
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode);
 // Delivery flags of connection and registration events.
 constexpr DWORD kSIPEventConnection = 512;
