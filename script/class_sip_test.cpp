@@ -576,11 +576,21 @@ class SIPPageDirectTest : public SIPPageTest {
  protected:
   void SetUp() override {
     SIPPageTest::SetUp();
-    ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar",
-                                        "127.0.0.1:" + std::to_string(proxy_.port())) +
+    // The socket is the domain's registrar (the own host is the domain,
+    // Outbound 0): calls go to their targets, not through it.
+    ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar", "") +
+                          L"bob.Outbound = 0; bob.ProxyRemotePort = " + std::to_wstring(proxy_.port()) + L";"
                           L"bob.StartListener(0);"))
         << host_.Error();
-    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
+    // The page hears the listener start before the REGISTER goes out: its
+    // messages are served meanwhile.
+    std::string first;
+    for (ULONGLONG end = GetTickCount64() + 5000; first.empty() && GetTickCount64() < end;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      first = proxy_.Receive(20);
+    }
+    ASSERT_FALSE(first.empty()) << "the first REGISTER";
     // As if registered: call events are delivered.
     VARIANT value;
     ASSERT_TRUE(host_.Run(L"bob", &value, true)) << host_.Error();
