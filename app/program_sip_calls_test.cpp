@@ -475,7 +475,8 @@ std::vector<std::string> ProgramSDPsAt(const LinphonePeer& peer) {
     const size_t body = message.find("\r\n\r\n");
     if (body == std::string::npos) continue;
     const std::string sdp = message.substr(body + 4);
-    if (sdp.compare(0, 5, "v=0\r\n") == 0 && sdp.find("\r\ns=VYNCC ") != std::string::npos) sdps.push_back(sdp);
+    // The session name is the application's name and version.
+    if (sdp.compare(0, 5, "v=0\r\n") == 0 && sdp.find("\r\ns=Calls ") != std::string::npos) sdps.push_back(sdp);
   }
   return sdps;
 }

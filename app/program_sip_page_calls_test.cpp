@@ -657,14 +657,14 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
                        "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
                        "event register alice true", "listening true true true", "renew 2", "event reregister alice",
-                       "start bob 0", "event error bob 901 901", "stop bob 0", "done"},
+                       "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
                       &missing))
       << missing << "\n"
       << log;
   // Bob's one host could not be opened: after the error the page hears his
   // account's end (its stop, asked for from the error event, may come
   // between).
-  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 901 901", "event end bob"}, &missing)) << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 503 503", "event end bob"}, &missing)) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;

@@ -477,7 +477,7 @@ TEST_F(SIPListenerEventsTest, ProbeFollowsTheLocalConnectAndIsSentAgainWhileItWa
 // A proxy at the very address and port the account's socket takes (its
 // local port is the proxy's, where nothing else listens): the listener
 // would send the account's requests to itself. The host is refused, its
-// socket closed, and the page hears error 901 and the account's end; no
+// socket closed, and the page hears error 503 and the account's end; no
 // listener ever ran.
 TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ProcessLogCapture log("sip-listener-is-proxy");
