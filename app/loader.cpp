@@ -30,6 +30,7 @@
 #include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "runtime/window_messages.h"
+#include "sip/sip_session.h"
 #include "ui/container_window.h"
 #include "ui/mirel_defs.h"
 #include "ui/skin_class.h"
@@ -180,6 +181,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
   CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
   SetNetworkApplication(settings.name, settings.version);
+  SIPSetApplication(settings.name, settings.version);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
   char version[sizeof(settings.version)];

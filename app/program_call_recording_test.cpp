@@ -70,7 +70,7 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "var call = null, player = null, recording = false, ending = false;\r\n"
          "var account = new VYNSIP();\r\n"
          "account.User = 'bob'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = 'zanzibar';\r\n"
-         "account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "account.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "say('start ' + account.StartListener(1));\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('listening ' + account.ConnectionInfo.ListenerPort);\r\n"

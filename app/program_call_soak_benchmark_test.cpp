@@ -45,7 +45,7 @@ std::string AnsweringPage(int providerPort) {
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "var account = new VYNSIP(), call = null, ended = 0;\r\n"
          "account.User = 'bob'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = 'zanzibar';\r\n"
-         "account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "account.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('listening ' + account.ConnectionInfo.ListenerPort);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"

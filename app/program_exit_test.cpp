@@ -30,7 +30,7 @@ std::string ExitWhileStoppingPage(int registrarPort) {
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "var account = new VYNSIP();\r\n"
          "account.User = 'alice'; account.Domain = '127.0.0.1';\r\n"
-         "account.ProxyURI = '127.0.0.1:" + std::to_string(registrarPort) + "';\r\n"
+         "account.ProxyRemotePort = " + std::to_string(registrarPort) + ";\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register');\r\n"
          "  window.setTimeout(function () {\r\n"

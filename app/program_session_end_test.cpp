@@ -60,7 +60,7 @@ std::string Page(const std::string& mode, int providerPort) {
          "var account = new VYNSIP(), call = null;\r\n"
          "account.User = 'alice'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = '" +
          kPassword + "';\r\n"
-         "account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "account.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "if (mode == 'silent') account.BaseTimeout = 2000;\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register');\r\n"

@@ -98,7 +98,7 @@ std::string CallPage(const std::string& mode, bool accountWhileLoading, int prov
          "function start() {\r\n"
          "  account = new VYNSIP();\r\n"
          "  account.User = 'alice'; account.Domain = '127.0.0.1'; account.AuthenticationPassword = 'zanzibar';\r\n"
-         "  account.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; account.DTMFType = 2;\r\n"
+         "  account.ProxyRemotePort = " + std::to_string(providerPort) + "; account.DTMFType = 2;\r\n"
          "  say('start ' + account.StartListener(1));\r\n"
          "}\r\n"
          "function VYNOnSIPRemoteConnect(sip, role) { say('event remoteconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
@@ -475,7 +475,8 @@ std::vector<std::string> ProgramSDPsAt(const LinphonePeer& peer) {
     const size_t body = message.find("\r\n\r\n");
     if (body == std::string::npos) continue;
     const std::string sdp = message.substr(body + 4);
-    if (sdp.compare(0, 5, "v=0\r\n") == 0 && sdp.find("\r\ns=VYNCC ") != std::string::npos) sdps.push_back(sdp);
+    // The session name is the application's name and version.
+    if (sdp.compare(0, 5, "v=0\r\n") == 0 && sdp.find("\r\ns=Calls ") != std::string::npos) sdps.push_back(sdp);
   }
   return sdps;
 }

@@ -53,7 +53,7 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "var alice = new VYNSIP(), call = null, moved = null, tooLong = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "function VYNOnSIPLocalConnect(sip, role) { say('event localconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
          "  say('event localdisconnect ' + role);\r\n"
@@ -136,7 +136,7 @@ std::string AnsweringPage(int providerPort) {
          "var tag = run('x', 1600) + 'y', callID = run('c', 1600) + '-', invited = '', step = '';\r\n"
          "var alice = new VYNSIP();\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step == '') { step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort); }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
@@ -173,7 +173,7 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "var alice = new VYNSIP(), refused = null, call = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
          "  step = 'subscriptions'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
@@ -323,6 +323,54 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
   EXPECT_NE(std::string::npos, PageLine(log, "stop 0")) << log;
 }
 
+// An account whose registration the provider refuses (the password is
+// wrong): the page hears the listener start and end, then the refusal as
+// the connection's error (with "!": the account never connected) and the
+// account's end, and never hears it registered. Its REGISTER names the
+// application as its User-Agent.
+TEST_F(ProgramSipListenerTest, RefusedRegistrationIsHeardAsTheConnectionsError) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Refused\r\n\tversion: 2.5.1\r\n\tid: 64\r\n");
+  program_run::WriteBytes(
+      folder_ / "main.htm",
+      "<html><head><title>Refused</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+      "var alice = new VYNSIP();\r\n"
+      "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'not-the-password';\r\n"
+      "alice.ProxyURI = '127.0.0.1:" + std::to_string(provider_.port()) + "'; alice.Outbound = 2;\r\n"
+      "function VYNOnSIPLocalConnect(sip, role) { say('event localconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
+      "function VYNOnSIPLocalDisconnect(sip, role) { say('event localdisconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
+      "function VYNOnSIPRegister(sip, role) { say('event register'); return VYNACTION_CONTINUE; }\r\n"
+      "function VYNOnSIPError(sip, role, code) { say('event error ' + role + ' ' + code); return VYNACTION_CONTINUE; }\r\n"
+      "function VYNOnSIPRegisterRefused(sip, role) {\r\n"
+      "  say('event refused ' + role + ' ' + alice.ConnectionStatus);\r\n"
+      "  window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0);\r\n"
+      "  return VYNACTION_CONTINUE;\r\n"
+      "}\r\n"
+      "say('start ' + alice.StartListener(1) + ' ' + alice.ProxyURI);\r\n"
+      "</script></body></html>\r\n");
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  EXPECT_NE(std::string::npos, PageLine(log, "start 0 127.0.0.1:" + std::to_string(provider_.port()))) << log;
+  const size_t connect = PageLine(log, "event localconnect 0");
+  const size_t disconnect = PageLine(log, "event localdisconnect 0");
+  const size_t error = log.find("[PAGE] event error 0 40");  // 401 or 403, as the provider refuses
+  const size_t refused = PageLine(log, "event refused 2 0");
+  ASSERT_NE(std::string::npos, connect) << log;
+  ASSERT_NE(std::string::npos, disconnect) << log;
+  ASSERT_NE(std::string::npos, error) << log;
+  ASSERT_NE(std::string::npos, refused) << log;
+  EXPECT_LT(connect, disconnect) << log;
+  EXPECT_LT(disconnect, error) << log;
+  EXPECT_LT(error, refused) << log;
+  EXPECT_EQ(log.find("[PAGE] event error", error + 1), std::string::npos) << "the error is heard once\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event register")) << log;
+  EXPECT_NE(std::string::npos, log.find("User-Agent: Refused 2.5.1\r\n")) << log;
+}
+
 // A route of the test's own on the host's loopback: datagrams to the
 // provider's address (one of 127.0.0.0/8 picked for this run) leave from a
 // source address the test chooses, and move to another when the test says
@@ -361,7 +409,7 @@ std::string MovingPage(const std::string& domain, const std::string& proxy, int 
          "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
          "var alice = new VYNSIP();\r\n"
          "alice.User = 'alice'; alice.Domain = '" + domain + "'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '" + proxy + ":" + std::to_string(port) + "'; alice.RegisterExpiration = 3;\r\n"
+         "alice.ProxyURI = '" + proxy + ":" + std::to_string(port) + "'; alice.Outbound = 2; alice.RegisterExpiration = 3;\r\n"
          "function VYNOnSIPRegister(sip, role) { say('event register'); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
          "  window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0);\r\n"

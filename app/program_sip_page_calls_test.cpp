@@ -61,7 +61,7 @@ std::string StepsPage(const std::string& title, int providerPort) {
          "function make(user, password) {\r\n"
          "  var a = new VYNSIP();\r\n"
          "  a.User = user; a.Domain = '127.0.0.1'; a.AuthenticationPassword = password;\r\n"
-         "  a.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "  a.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "  accounts[user] = a;\r\n"
          "  say('start ' + user + ' ' + a.StartListener(1));\r\n"
          "}\r\n";
@@ -245,7 +245,7 @@ std::string AccountPage(int providerPort) {
          "function later(f) { window.setTimeout(f, 0); }\r\n"
          "var alice = new VYNSIP(), blocked = null, renewed = false;\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "'; alice.RegisterExpiration = 4;\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + "; alice.RegisterExpiration = 4;\r\n"
          "alice.DisplayName = 'Alice'; alice.DisplayName = 'Evil\\r\\nVia: x';\r\n"
          "say('name ' + alice.DisplayName);\r\n"
          // Settings as the page reads them back, and records that end.
@@ -277,7 +277,7 @@ std::string AccountPage(int providerPort) {
          "  later(function () {\r\n"
          "    blocked = new VYNSIP();\r\n"
          "    blocked.User = 'bob'; blocked.Domain = '127.0.0.1'; blocked.AuthenticationPassword = 'zanzibar';\r\n"
-         "    blocked.ProxyURI = alice.ProxyURI; blocked.ProxyLocalPort = alice.ConnectionInfo.ListenerPort;\r\n"
+         "    blocked.ProxyRemotePort = alice.ProxyRemotePort; blocked.ProxyLocalPort = alice.ConnectionInfo.ListenerPort;\r\n"
          "    say('start bob ' + blocked.StartListener(1));\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
@@ -657,14 +657,14 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
                        "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
                        "event register alice true", "listening true true true", "renew 2", "event reregister alice",
-                       "start bob 0", "event error bob 901 901", "stop bob 0", "done"},
+                       "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
                       &missing))
       << missing << "\n"
       << log;
   // Bob's one host could not be opened: after the error the page hears his
   // account's end (its stop, asked for from the error event, may come
   // between).
-  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 901 901", "event end bob"}, &missing)) << log;
+  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 503 503", "event end bob"}, &missing)) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;

@@ -489,8 +489,10 @@ HRESULT StartListener(const SIPTransactionHolder& holder, VARIANT* result) {
   SIPTransaction* r = holder.Get();
   if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kInvalidArgument);
   if (SIPIsListenerRunning(holder) || r->connection.ready) return AnswerSipCode(result, kAlreadyExists);
-  if (!r->profile.proxyURI[0] && !r->profile.domain[0]) return AnswerSipCode(result, kNotAcceptable);
-  if (!r->profile.proxyURI[0]) SIPCopyField(r->profile.proxyURI, r->profile.domain);
+  // The own host: ProxyURI when Outbound is 2, else the domain. No
+  // setting is changed here.
+  const char* own = r->profile.outbound == 2 ? r->profile.proxyURI : r->profile.domain;
+  if (!own[0]) return AnswerSipCode(result, kNotAcceptable);
   // A domain that does not exist answers at once.
   if (!SIPProxyResolves(holder)) return AnswerSipCode(result, kNotAcceptable);
   // Opened on the account's connect thread: the page does not wait.

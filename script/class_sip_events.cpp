@@ -59,12 +59,13 @@ class PageEventSink final : public SIPEventSink {
       SIPSetTransactionState(record, kSIPStateTerminated);
       return kSIPActionContinue;
     }
-    // While the account is not connected (a refused registration) the
-    // page still hears of it.
-    bool ready = SIPGetConnectionInfo(r)->ready != 0;
+    // An ordinary event: while the account is not connected it is not
+    // delivered. A refused registration reaches the page as the
+    // connection's error once no host took the account
+    // (SIPNotifyConnectionEnd raises "!VYNOnSIPError").
     JSARRAY arguments;
     JSArrayInsertULong(&arguments, static_cast<ULONG>(statusCode), kListAppend);
-    return Deliver(record, ready ? "VYNOnSIPError" : "!VYNOnSIPError", 0, 0, &arguments);
+    return Deliver(record, "VYNOnSIPError", 0, 0, &arguments);
   }
 
   void DeliverPageEvent(HWND page, const char* name) override {

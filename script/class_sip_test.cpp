@@ -203,7 +203,7 @@ class SIPPageTest : public ::testing::Test {
                                     const std::wstring& password, const std::string& proxy) {
     return L"var " + name + L" = new VYNSIP(); " + name + L".User = '" + user + L"'; " + name +
            L".Domain = '127.0.0.1'; " + name + L".AuthenticationPassword = '" + password + L"'; " +
-           name + L".ProxyURI = '" + std::wstring(proxy.begin(), proxy.end()) + L"';" +
+           name + L".ProxyURI = '" + std::wstring(proxy.begin(), proxy.end()) + L"'; " + name + L".Outbound = 2;" +
            L"if (typeof accounts == 'undefined') var accounts = []; accounts.push(" + name + L");";
   }
 
@@ -278,8 +278,8 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
 }
 
 // The connection is opened on the account's connect thread; when its one
-// host cannot be opened (the local port is taken) the page hears error 901,
-// then the account's end.
+// host cannot be opened (the local port is taken) the page hears error 503
+// (no connection to the host), then the account's end.
 TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   LoopbackSocket taken;
   ASSERT_NE(0, taken.port());
@@ -289,9 +289,29 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"started"));
   EXPECT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"error:901:0,refused:bob", host_.Text(L"log.join()"));
-  EXPECT_EQ(L"901", host_.Text(L"bob.LastError"));
+  EXPECT_EQ(L"error:503:0,refused:bob", host_.Text(L"log.join()"));
+  EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
   EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
+}
+
+// The account's own host is its ProxyURI only with Outbound 2, else its
+// domain; StartListener changes no setting (an empty ProxyURI stays empty).
+TEST_F(SIPPageTest, StartListenerTakesTheOwnHostByOutboundAndChangesNoSetting) {
+  LoopbackSocket taken;
+  ASSERT_NE(0, taken.port());
+  ASSERT_TRUE(host_.Run(L"var carol = new VYNSIP(); carol.User = 'carol'; carol.Domain = '127.0.0.1';"
+                        L"carol.ProxyLocalPort = " + std::to_wstring(taken.port()) + L";"
+                        L"if (typeof accounts == 'undefined') var accounts = []; accounts.push(carol);"
+                        L"var proxied = new VYNSIP(); proxied.Domain = '127.0.0.1'; proxied.Outbound = 2;"
+                        L"var refusedStart = proxied.StartListener(0);"
+                        L"var started = carol.StartListener(0);"))
+      << host_.Error();
+  EXPECT_EQ(L"501", host_.Text(L"refusedStart")) << "Outbound 2 without a ProxyURI has no host";
+  EXPECT_EQ(L"0", host_.Text(L"started"));
+  EXPECT_EQ(L"", host_.Text(L"carol.ProxyURI"));
+  EXPECT_EQ(L"", host_.Text(L"proxied.ProxyURI"));
+  EXPECT_TRUE(WaitUntil(L"logged('refused:carol')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:503:0,refused:carol", host_.Text(L"log.join()"));
 }
 
 class SIPPageRegistrarTest : public SIPPageTest {
@@ -342,8 +362,11 @@ TEST_F(SIPPageRegistrarTest, WrongPasswordReachesThePageAsAnError) {
   ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"not-the-password", registrar_.ProxyURI()) +
                         L"bob.StartListener(0);"))
       << host_.Error();
-  ASSERT_TRUE(WaitUntil(L"logged('error:401:0')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"false", host_.Text(L"logged('register:bob')"));
+  // Heard once, as the connection's error once no host took the account
+  // (the refusal itself is an ordinary error event, which a connection that
+  // is not ready does not deliver), then the account's end.
+  ASSERT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:401:0,refused:bob", host_.Text(L"log.join()"));
   EXPECT_EQ(L"401", host_.Text(L"bob.LastError"));
 }
 
@@ -553,11 +576,21 @@ class SIPPageDirectTest : public SIPPageTest {
  protected:
   void SetUp() override {
     SIPPageTest::SetUp();
-    ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar",
-                                        "127.0.0.1:" + std::to_string(proxy_.port())) +
+    // The socket is the domain's registrar (the own host is the domain,
+    // Outbound 0): calls go to their targets, not through it.
+    ASSERT_TRUE(host_.Run(AccountScript(L"bob", L"bob", L"zanzibar", "") +
+                          L"bob.Outbound = 0; bob.ProxyRemotePort = " + std::to_wstring(proxy_.port()) + L";"
                           L"bob.StartListener(0);"))
         << host_.Error();
-    ASSERT_FALSE(proxy_.Receive(3000).empty()) << "the first REGISTER";
+    // The page hears the listener start before the REGISTER goes out: its
+    // messages are served meanwhile.
+    std::string first;
+    for (ULONGLONG end = GetTickCount64() + 5000; first.empty() && GetTickCount64() < end;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      first = proxy_.Receive(20);
+    }
+    ASSERT_FALSE(first.empty()) << "the first REGISTER";
     // As if registered: call events are delivered.
     VARIANT value;
     ASSERT_TRUE(host_.Run(L"bob", &value, true)) << host_.Error();

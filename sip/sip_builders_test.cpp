@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sip/sip_header_writers.h"
+#include "sip/sip_sdp.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 
@@ -516,6 +517,34 @@ TEST_F(SIPBuildersTest, BasedRecordsUseTheRootProfile) {
   strcpy(account_->alive, "FALSE");
   EXPECT_EQ(&middle->profile, SIPGetProfile(leaf.Get()));
   strcpy(account_->alive, "TRUE");
+}
+
+// The User-Agent header and the SDP session name give the application's
+// name and version; without an application name, "VYNCC 3.1".
+TEST_F(SIPBuildersTest, UserAgentNamesTheApplication) {
+  struct Case {
+    const char* name;
+    const char* version;
+    const char* expected;
+  } const cases[] = {
+      {"Discador", "4.0.7", "Discador 4.0.7"},
+      {"", "4.0.7", "VYNCC 3.1"},
+      {nullptr, nullptr, "VYNCC 3.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    SIPSetApplication(c.name, c.version);
+    SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
+    strcpy(call->rtpAddress, "192.0.2.10");
+    call->rtpPort = 8192;
+    call->codecs.Add({0, "PCMU", 8000, 160, 1, 64000});
+    char sdp[kSDPTextSize];
+    ASSERT_EQ(1, SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get()));
+    EXPECT_NE(std::string::npos, std::string(sdp).find(std::string("\r\ns=") + c.expected + "\r\n")) << sdp;
+    ASSERT_TRUE(SIPPrepareRequestBuffer("INVITE", "application/sdp", sdp, call).IsSet());
+    EXPECT_EQ(std::vector<std::string>{c.expected}, HeaderLines(call->outgoingMessage.Text(), "User-Agent"));
+  }
+  SIPSetApplication(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1879,6 +1879,13 @@ int SIPEndCallsOf(const SIPTransactionHolder& account) {
   return ended;
 }
 
+void SIPRemoveServerTransactionsOfRecord(const SIPTransactionHolder& record) {
+  std::shared_ptr<CallEntry> entry = EntryOf(record.Get());
+  if (!entry) return;
+  Forget(record.Get());
+  StopMedia(entry);
+}
+
 void SIPForgetCalls(const SIPTransactionHolder& account) {
   std::vector<std::shared_ptr<CallEntry>> gone;
   {

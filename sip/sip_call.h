@@ -135,6 +135,10 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye);
 SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record);
 // The account's calls are dropped from the table (the account stops).
 void SIPForgetCalls(const SIPTransactionHolder& account);
+// The record's own call entry (its dialog) is dropped from the table, its
+// media stopped (the record is destroyed). Not with the transaction list's
+// lock held.
+void SIPRemoveServerTransactionsOfRecord(const SIPTransactionHolder& record);
 // Every call of the account ends as the account stops: one that rings here
 // is refused with 480, an unanswered outgoing one cancelled, an established
 // one hung up with BYE. The number of calls ended.

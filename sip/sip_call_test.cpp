@@ -527,9 +527,11 @@ TEST_F(SIPCallTest, OptionsRequestIsAnswered) {
   StartPeer("options-answer.xml");
   SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
   ASSERT_TRUE(options.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
-  EXPECT_EQ(1, sink_.Count("VYNOnSIPOptions"));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptions")) << sink_.All();
+  EXPECT_EQ("VYNOnSIPOptions 1; ", sink_.WithRoles({"VYNOnSIPOptions"}));
   EXPECT_EQ(200, options->fields.statusCode);
+  // The answer is the OPTIONS' only event: no end event follows.
+  EXPECT_FALSE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized", 1, 500)) << sink_.All();
 }
 
 // A request outside any dialog, challenged: sent again with credentials.
@@ -537,7 +539,7 @@ TEST_F(SIPCallTest, ChallengedOptionsIsSentAgainWithCredentials) {
   StartPeer("options-challenged-407.xml");
   SIPTransactionHolder options = SIPSendOPTIONS(account_, PeerURI().c_str());
   ASSERT_TRUE(options.IsSet());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptionsFinalized")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPOptions")) << sink_.All();
   EXPECT_EQ(200, options->fields.statusCode);
   EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
 }

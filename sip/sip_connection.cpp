@@ -245,9 +245,10 @@ void OnRegisterAnswer(const SIPTransactionHolder& account, const char* response)
   }
 }
 
-// The answer to an OPTIONS this side sent: a 200 raises "VYNOnSIPOptions"
-// and ends it Finalized; another final answer ends it Refused with the error
-// event.
+// The answer to an OPTIONS this side sent: a 200 completes it and raises
+// "VYNOnSIPOptions" (role 1), and no end event follows; a 202 does nothing
+// more; any other final answer (a 204 among them) ends it Refused with the
+// error event and the end event.
 void OnOptionsAnswer(const SIPTransactionHolder& options) {
   int status = options->fields.statusCode;
   if (status < 200) {
@@ -256,14 +257,14 @@ void OnOptionsAnswer(const SIPTransactionHolder& options) {
     }
     return;
   }
+  if (status == 202) return;
   if (!SIPSetTransactionState(options, kSIPStateCompleted)) return;  // a resent answer
-  if (status < 300) {
-    SIPInvokeEvent(options, "VYNOnSIPOptions", 2, kSIPEventConnection);
-    SIPSetTransactionEnd(kSIPEndFinalized, options, false);
-  } else {
-    SIPRaiseTransactionError(options, status);
-    SIPSetTransactionEnd(kSIPEndRefused, options, false);
+  if (status == 200) {
+    SIPInvokeEvent(options, "VYNOnSIPOptions", 1, kSIPEventConnection);
+    return;
   }
+  SIPRaiseTransactionError(options, status);
+  SIPSetTransactionEnd(kSIPEndRefused, options, false);
   VYNInvokeSIPDestroyTransactionEvent(options, "VYNOnSIPOptions", false, 0);
 }
 
@@ -505,9 +506,11 @@ void ProbeRegister(const SIPTransactionHolder& account) {
   SIPTransactionHolder probe = SIPNewTransaction(account);
   SIPPushTransaction(probe, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindProbeRegister);
+  // TRYING: Timer E resends the probe while it waits for its answer.
+  const bool trying = SIPSetTransactionState(probe, kSIPStateTrying) != 0;
   ++probe->fields.cseqNumber;
   std::string branch, callID;
-  if (SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, probe).IsSet()) {
+  if (trying && SIPPrepareRequestBuffer("REGISTER", nullptr, nullptr, probe).IsSet()) {
     branch = probe->fields.vias[0].branch;
     callID = probe->fields.callID;
   }
@@ -532,6 +535,8 @@ void ProbeRegister(const SIPTransactionHolder& account) {
           answer->fields.vias[0].branch != branch || callID != answer->fields.callID) {
         continue;
       }
+      SIPTraceRecord("SIP:Message", std::string(datagram.data(), static_cast<size_t>(n)), std::string(), 0, "",
+                     kSIPTraceIn, Dotted(from.sin_addr.s_addr).c_str(), ntohs(from.sin_port), answer);
       std::string address;
       int port = 0;
       ViaReceivedAddress(answer.Get(), &address, &port);
@@ -542,8 +547,8 @@ void ProbeRegister(const SIPTransactionHolder& account) {
       break;
     }
   }
-  SIPPopTransaction(probe);
-  SIPDestroyTransaction(probe);
+  SIPSetTransactionState(probe, kSIPStateTerminated);
+  if (IsSIPTransactionValid(probe)) SIPDestroyTransaction(probe);
 }
 
 DWORD WINAPI ListenerThread(void* parameter) {
@@ -554,12 +559,10 @@ DWORD WINAPI ListenerThread(void* parameter) {
   LogPrintf("SIPListenerThread: SIP: %08X %s:%d - [ENTER]", Id(account.Get()), proxy.c_str(), c->proxyPort);
   LogPrintf("thSIPListener: [ENTER] SIP: %08X, LISTENER: %s:%d", Id(account.Get()),
             c->listenerAddress, c->listenerPort);
+  // The page hears that the local side is up before anything is sent.
+  Raise(account, "!VYNOnSIPLocalConnect", 0);
   ProbeRegister(account);
   SIPSendREGISTER(account);
-  // The page hears that the local side is up (before any answer to that
-  // REGISTER, which this thread reads next); the REGISTER does not wait for
-  // the page.
-  Raise(account, "!VYNOnSIPLocalConnect", 0);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
   // The thread sleeps until a datagram arrives or another thread wakes it
@@ -569,6 +572,12 @@ DWORD WINAPI ListenerThread(void* parameter) {
   // datagrams, to give the record pages left cached back to the system.
   bool burst = false;  // datagrams came since the cached pages were last given back
   while (!c->stopping) {
+    // Closed by SIPSignalToClose (the account's REGISTER ended, or the
+    // account was destroyed): as if the socket had been closed.
+    if (c->closeDue) {
+      socketGone = true;
+      break;
+    }
     if (InterlockedCompareExchange(&c->unregisterDue, 0, 1) == 1) SIPSendUnREGISTER(account);
     if (c->dropRequestsMade && DropDone(account)) break;
     if (InterlockedExchange(&c->refreshDue, 0) && !c->dropping) SIPSendREGISTER(account);
@@ -609,15 +618,20 @@ DWORD WINAPI ListenerThread(void* parameter) {
     datagram[n] = 0;
     HandleDatagram(account, datagram.data(), static_cast<size_t>(n), from);
   }
-  if (socketGone) LogPrintf("SIPListenerThread: SIP: %08X - Socket has been closed...", Id(account.Get()));
+  if (socketGone) {
+    LogPrintf("SIPListenerThread: SIP: %08X - Socket has been closed...", Id(account.Get()));
+    SIPPopTransaction(account);
+  }
+  InterlockedExchange(&c->listening, 0);
   LogPrintf("SIPListenerThread: SIP: %08X, %s:%d (%08X) - [LEAVE]", Id(account.Get()), proxy.c_str(), c->proxyPort,
             static_cast<unsigned>(c->proxySocket.get()));
   Raise(account, "!VYNOnSIPLocalDisconnect", 0);
   // Ended by the socket rather than by the account's stop: the page hears
   // that the connection ended (no longer registered, the remote side gone,
   // the account's end), so that it never shows a dead listener as
-  // registered.
-  if (socketGone && !c->stopping && !c->dropping) SIPNotifyConnectionEnd(account);
+  // registered. While the connect thread runs, it tells the page itself
+  // (the next host, or the end).
+  if (socketGone && !c->stopping && !c->dropping && !c->connecting) SIPNotifyConnectionEnd(account);
   CloseConnection(account);
   // From here on the thread only returns: the account may start again.
   InterlockedExchange(&c->listenerDone, 1);
@@ -714,12 +728,12 @@ void JoinPumping(ScopedHandle* thread, DWORD milliseconds) {
   thread->reset();
 }
 
-// "host[:port]" of the proxy from the profile: its ProxyURI (a "sip:"
-// prefix and user part removed), else its domain.
-// True when the text named the port.
+// "host[:port]" of the account's own host from the profile: its ProxyURI
+// (a "sip:" prefix and user part removed) when Outbound is 2, else its
+// domain. True when the text named the port.
 bool ProxyOf(SIPTransaction* account, std::string* host, int* port) {
   SIPProfile* p = &account->profile;
-  std::string text = SIPStripToHost(p->proxyURI[0] ? p->proxyURI : p->domain);
+  std::string text = SIPStripToHost(p->outbound == 2 ? p->proxyURI : p->domain);
   *port = p->proxyRemotePort > 0 ? p->proxyRemotePort : 5060;
   size_t cut = text.find_first_of(";>");
   if (cut != std::string::npos) text.resize(cut);
@@ -886,11 +900,18 @@ int SIPGetContactExpires(SIPTransaction* account, const char* response) {
     // Our own binding among the others: user at our contact address.
     SIPProfile* profile = SIPGetProfile(account);
     SIPConnectionBlock* c = SIPGetConnectionInfo(account);
-    std::string ours[2] = {
+    std::vector<std::string> ours = {
         std::string(profile->user) + "@" + profile->contactIP + ":" +
-            std::to_string(profile->contactPort),
-        std::string(profile->user) + "@" + c->listenerAddress + ":" +
-            std::to_string(c->listenerPort)};
+            std::to_string(profile->contactPort)};
+    if (c->listenerAddress[0]) {
+      ours.push_back(std::string(profile->user) + "@" + c->listenerAddress + ":" + std::to_string(c->listenerPort));
+    }
+    // The address the registrar saw the REGISTER come from, at the
+    // listener's port.
+    const char* received = account->fields.vias[0].received;
+    if (received[0]) {
+      ours.push_back(std::string(profile->user) + "@" + received + ":" + std::to_string(c->listenerPort));
+    }
     for (int i = 0; i < n && found < 0; ++i) {
       for (const std::string& binding : ours) {
         if (contacts[i].find(binding) != std::string::npos) {
@@ -988,6 +1009,10 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   SIPTransaction* a = account.Get();
   SIPConnectionBlock* c = &a->connection;
   if (c->listenerThread) return true;
+  // The host of this attempt, its address known once it resolves.
+  SIPCopyField(c->proxyHost, host);
+  c->proxyPort = port;
+  c->proxyAddress = 0;
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   uint32_t address = SIPResolveHost(host.c_str());
@@ -1095,10 +1120,13 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   LogPrintf("SIPGetProxyConnection: [SUCCESS] SIP: %08X, %d, HOST: %s:%d, LISTENER: %s:%d", Id(a),
             static_cast<int>(c->proxySocket.get()), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
   InterlockedExchange(&c->listenerDone, 0);
+  InterlockedExchange(&c->closeDue, 0);
+  InterlockedExchange(&c->listening, 1);
   AccountBox* box = new AccountBox{account};
   HANDLE thread = CreateThread(nullptr, 0, ListenerThread, box, 0, nullptr);
   if (!thread) {
     delete box;
+    InterlockedExchange(&c->listening, 0);
     c->proxySocket.reset();
     c->listenerWake.reset();
     c->stopEvent.reset();
@@ -1263,45 +1291,50 @@ bool WaitServingMessages(DWORD milliseconds, const std::function<bool()>& done) 
 }
 
 // Whether the host took the account: waits until the first REGISTER is
-// granted (true) or refused, ends without answer or the account is being
-// stopped (false), at most the transaction's Timer F and a second.
+// granted (true) or refused, ends without answer, the listener ended or
+// the account is being stopped (false), at most the transaction's Timer F
+// and a second.
 bool RegisteredOnHost(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   ULONGLONG end = GetTickCount64() + ClientTransactionTimeout(account);
-  while (GetTickCount64() < end && !c->ready && !c->errorCode && !c->connectCancel &&
+  while (GetTickCount64() < end && !c->ready && !c->errorCode && !c->connectCancel && c->listening &&
          !(account->endCode & ~0x80000000)) {
     Sleep(10);
   }
   return c->ready != 0;
 }
 
-// Tries the account's proxy hosts in turn until one registers it (or the
-// last one answers, whatever the answer).
+// Tries the account's proxy hosts in turn until one registers it. Every
+// host, the last one included, is waited for: one that does not take the
+// account has its connection closed (its listener ends) before the next is
+// tried. When none took it, the page hears the connection's error and the
+// account's end (SIPNotifyConnectionEnd).
 void ConnectToHosts(const SIPTransactionHolder& account) {
+  SIPConnectionBlock* c = &account->connection;
   std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
-  for (size_t i = 0; i < hosts.size() && !account->connection.connectCancel; ++i) {
-    bool last = i + 1 == hosts.size();
+  for (size_t i = 0; i < hosts.size() && !c->connectCancel; ++i) {
+    // Each host on a fresh REGISTER transaction.
+    SIPResetTransaction(account, kSIPKindRegisterClient);
     if (StartAccountOn(account, hosts[i].first, hosts[i].second)) {
-      // The last host's answer is the page's, whatever it is.
-      if (last || RegisteredOnHost(account)) return;
+      if (RegisteredOnHost(account)) break;
+      SIPSignalToClose(account);
       DropConnection(account);
-      // The next host starts on a fresh REGISTER transaction.
-      SIPResetTransaction(account, kSIPKindRegisterClient);
-      account->connection.errorCode = 0;
+    } else {
+      if (SIPIsTransactionOpen(account)) InterlockedExchange(&account->endCode, kSIPEndRefused);
+      c->errorCode = 503;
+      SIPTraceRecord("SIP:Message", "Code: " + std::to_string(c->errorCode), std::string(), 503, "",
+                     "Label=\"Network Connection Failure\", Direction=\"OUT\"", hosts[i].first.c_str(),
+                     hosts[i].second, account);
     }
-    SIPTraceRecord("SIP:Message", "Code: 503", std::string(), 503, "",
-                   "Label=\"Network Connection Failure\", Direction=\"OUT\"", hosts[i].first.c_str(),
-                   hosts[i].second, account);
     LogPrintf("thSIPGetProxyConnection: [RETRY] SIP: %08X, HOST: %s:%d failed to connect. Retrying to "
               "(possible) next host...",
-              Id(account.Get()), hosts[i].first.c_str(), hosts[i].second);
+              Id(account.Get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
   }
-  if (account->connection.connectCancel) return;  // stopped by the page: no error
-  // Every host failed: the page hears the error (901) and the account's end.
+  if (c->connectCancel) return;  // stopped by the page: no error
+  if (c->ready) return;  // logged "[OK]" by the registration
+  // No host took the account: the page hears the error and its end.
   LogPrintf("SIPConnectAccount: [FAILED] SIP: %08X, every host failed", Id(account.Get()));
-  account->connection.errorCode = 901;
-  SIPSetTransactionEnd(kSIPEndRefused, account, false);
-  SIPRaiseTransactionError(account, 901);
+  if (SIPSetTransactionEnd(kSIPEndRefused, account, false)) c->errorCode = 901;
   SIPNotifyConnectionEnd(account);
 }
 
@@ -1455,6 +1488,17 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
   return SIPRequestReRegister(account);
 }
 
+int SIPSignalToClose(const SIPTransactionHolder& record) {
+  if (!record.IsSet()) return 0;
+  SIPConnectionBlock* c = &record->connection;
+  LogPrintf("SIPSignalToClose: SIP: %08X, %s:%d", Id(record.Get()), c->proxyHost, c->proxyPort);
+  if (!c->listening) return SIPClearRTPListener(record);
+  // The listener closes the socket and ends (woken when it waits).
+  InterlockedExchange(&c->closeDue, 1);
+  WakeListener(c);
+  return 1;
+}
+
 bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   // Running until it has told the page that it ended (the page may start
@@ -1465,8 +1509,21 @@ bool SIPIsListenerRunning(const SIPTransactionHolder& account) {
 
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   if (!account.IsSet()) return 0;
-  account->connection.ready = 0;
-  ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
+  SIPConnectionBlock* c = &account->connection;
+  c->ready = 0;
+  if (c->connecting) {
+    // From the connect thread: no host took the account. The page hears
+    // the connection's error even though the account is not connected.
+    const int code = c->errorCode;
+    if (code > 0) {
+      account->lastError = code;
+      JSARRAY arguments;
+      JSArrayInsertULong(&arguments, static_cast<ULONG>(code), kListAppend);
+      SIPInvokeEventWithArguments(account, "!VYNOnSIPError", 0, kSIPEventConnection, &arguments);
+    }
+  } else {
+    ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
+  }
   SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   // Named: an account whose socket never opened has sent no REGISTER.
   VYNInvokeSIPDestroyTransactionEvent(account, "VYNOnSIPRegister", true, kSIPEventConnection);

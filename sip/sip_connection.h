@@ -30,15 +30,22 @@ bool SIPStartAccount(const SIPTransactionHolder& account);
 
 // The same on a connect thread of the account, so that the caller (the
 // page) does not wait for name lookups: 1 when the thread started, 0 when
-// it could not, -1 when a connect thread or the listener already runs. When
-// every proxy host failed, the error event is raised with 901, then the
-// account's end event ("!VYNOnSIPRegisterRefused").
+// it could not, -1 when a connect thread or the listener already runs. The
+// account's proxy hosts are tried in turn, each until its first REGISTER is
+// answered or times out; one that does not take the account has its
+// connection closed. When none took it, SIPNotifyConnectionEnd tells the
+// page.
 int SIPConnectAccount(const SIPTransactionHolder& account);
 
-// Tells the page that the account's connection ended by itself (its socket
-// failed): the registered and remote-connected flags end with
-// "!VYNOnSIPUnRegister" and "!VYNOnSIPRemoteDisconnect", then the account's
-// end event is raised. Returns 1 (0 for an empty holder).
+// Tells the page that the account's connection ended. From the connect
+// thread (no host took the account): "!VYNOnSIPError" with the
+// connection's error code (503 no connection to the host, 901 no host
+// tried, or the code of the failed registration) when there is one.
+// Otherwise (the listener ended by itself: its socket failed or its
+// REGISTER ended) the registered and remote-connected flags end with
+// "!VYNOnSIPUnRegister" and "!VYNOnSIPRemoteDisconnect". Then the account's
+// end event is raised ("!VYNOnSIPRegister" and the end word). Returns 1 (0
+// for an empty holder).
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // Reads the local address toward the proxy again: when it (or the
 // socket's port) changed, the connection and the profile's Contact take the

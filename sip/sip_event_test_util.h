@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "runtime/locks.h"
+#include "runtime/script_array.h"
 #include "runtime/timer_thread.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_test_util.h"
@@ -42,6 +45,16 @@ class RecordingSink : public SIPEventSink {
     if (kept_.count(name)) records_[name] = record;
     auto answer = answers_.find(name);
     return answer == answers_.end() ? kSIPActionContinue : answer->second;
+  }
+  // The connection's error ("!VYNOnSIPError") is recorded with its code:
+  // "!VYNOnSIPError 503".
+  LONG InvokeEventWithArguments(const SIPTransactionHolder& record, const char* name, int role,
+                                DWORD flags, JSARRAY* arguments) override {
+    if (arguments && strcmp(name, "!VYNOnSIPError") == 0 && JSArrayCount(arguments) > 0) {
+      const std::string named = std::string(name) + " " + std::to_string(VariantToInt(JSArrayItem(arguments, 0)));
+      return InvokeEvent(record, named.c_str(), role, flags);
+    }
+    return InvokeEvent(record, name, role, flags);
   }
   LONG InvokeEventWithRecord(const SIPTransactionHolder& record, const char* name, int role,
                              DWORD flags, const SIPTransactionHolder& other,
@@ -220,7 +233,7 @@ inline bool WaitForEvent(RecordingSink* sink, const std::string& event, int coun
 // delivered. False when it did not start or sent nothing.
 inline bool StartDirectAccount(LoopbackSocket* proxy, SIPTransactionHolder* account) {
   *account = MakeAccount("bob", "127.0.0.1", "zanzibar");
-  SIPCopyField((*account)->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy->port()));
+  (*account)->profile.proxyRemotePort = proxy->port();  // the domain's registrar
   if (!SIPStartAccount(*account) || proxy->Receive(5000).empty()) return false;
   (*account)->connection.ready = 1;
   return true;

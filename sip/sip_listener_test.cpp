@@ -24,6 +24,7 @@ class SIPListenerTest : public ::testing::Test {
     ASSERT_NE(0, proxy_.port());
     account_ = MakeAccount("bob", "127.0.0.1", "zanzibar");
     SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy_.port()));
+    account_->profile.outbound = 2;  // the socket plays the account's proxy
   }
   void TearDown() override { SIPStopAccount(account_, 0); }
 
@@ -214,6 +215,20 @@ TEST_F(SIPListenerTest, StoppingLeavesTheThreadsQuitForItsLoop) {
   EXPECT_EQ(9u, message.wParam);
 }
 
+// The next REGISTER the proxy receives within the time whose CSeq is not
+// that of `before` (a resend of an answered one is passed over); "" when
+// none comes.
+std::string NextRegister(LoopbackSocket* proxy, const std::string& before, int milliseconds) {
+  const std::vector<std::string> old = HeaderLines(before, "CSeq");
+  for (ULONGLONG end = GetTickCount64() + milliseconds; GetTickCount64() < end;) {
+    std::string request = proxy->Receive(100);
+    if (request.find("REGISTER ") != 0) continue;
+    if (!old.empty() && HeaderLines(request, "CSeq") == old) continue;
+    return request;
+  }
+  return "";
+}
+
 // The listener as the page sees it: the events of its start and end.
 class SIPListenerEventsTest : public SIPListenerTest {
  protected:
@@ -279,24 +294,190 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
 
 // Every proxy host fails (here the one host: the account's local port is
 // held by another socket, so its socket cannot be opened): the page hears
-// the connection error 901 and then the account's end.
-TEST_F(SIPListenerEventsTest, EveryHostFailingIsError901ThenTheAccountsEnd) {
+// the connection's error (503: no connection to the host) and then the
+// account's end. The failure is traced; the retry names the host's address.
+TEST_F(SIPListenerEventsTest, EveryHostFailingIsTheConnectionsErrorThenTheAccountsEnd) {
+  ProcessLogCapture log("sip-every-host-fails");
+  ASSERT_TRUE(log.opened());
   account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
   ASSERT_EQ(1, SIPConnectAccount(account_));
   ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
   const std::string all = sink_.All();
-  EXPECT_EQ(1, sink_.Count("error 901")) << all;
-  EXPECT_EQ(0, sink_.CountStarting("error 503")) << all;
-  EXPECT_LT(all.find("error 901"), all.find("!VYNOnSIPRegisterRefused")) << all;
-  EXPECT_EQ(901, account_->connection.errorCode);
-  EXPECT_EQ(901, account_->lastError);
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
+  EXPECT_EQ(0, sink_.CountStarting("error ")) << all;
+  EXPECT_LT(all.find("!VYNOnSIPError 503"), all.find("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(503, account_->connection.errorCode);
+  EXPECT_EQ(503, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
+  const std::string host = "127.0.0.1:" + std::to_string(proxy_.port());
+  const std::string written = log.Text();
+  EXPECT_NE(std::string::npos, written.find("Label=\"Network Connection Failure\", Direction=\"OUT\"")) << written;
+  EXPECT_NE(std::string::npos, written.find(", HOST: " + host + " failed to connect. Retrying")) << written;
+}
+
+// A host that takes the socket but refuses the REGISTER (403): the
+// connect thread closes the connection (the listener ends), and once no
+// host is left the page hears the refusal as the connection's error, then
+// the account's end. No failure to connect is traced; the retry names the
+// host's address.
+TEST_F(SIPListenerEventsTest, RefusedRegisterEndsTheListenerAndIsTheConnectionsError) {
+  ProcessLogCapture log("sip-register-refused");
+  ASSERT_TRUE(log.opened());
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  std::string request = proxy_.Receive(5000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  ASSERT_TRUE(proxy_.SendTo(account_->connection.listenerPort,
+                            WithMandatoryHeaders("SIP/2.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n", request)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  const std::string all = sink_.All();
+  const size_t disconnect = all.find("!VYNOnSIPLocalDisconnect");
+  const size_t error = all.find("!VYNOnSIPError 403");
+  ASSERT_NE(std::string::npos, disconnect) << all;
+  ASSERT_NE(std::string::npos, error) << all;
+  EXPECT_LT(all.find("!VYNOnSIPLocalConnect"), disconnect) << all;
+  EXPECT_LT(disconnect, error) << all;
+  EXPECT_LT(error, all.find("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(403, account_->connection.errorCode);
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+  const std::string host = "127.0.0.1:" + std::to_string(proxy_.port());
+  const std::string written = log.Text();
+  EXPECT_EQ(std::string::npos, written.find("Network Connection Failure")) << written;
+  EXPECT_NE(std::string::npos, written.find(", HOST: " + host + " failed to connect. Retrying")) << written;
+  EXPECT_NE(std::string::npos, written.find("SIPSignalToClose: SIP: ")) << written;
+}
+
+// A host that never answers the REGISTER: once it times out the connect
+// thread closes the connection, and the page hears the time-out as the
+// connection's error, then the account's end.
+TEST_F(SIPListenerEventsTest, UnansweredRegisterEndsTheListenerAndIsTheConnectionsError) {
+  account_->profile.SetBaseTimeout(500);
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  std::string request = proxy_.Receive(5000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterExpired")) << sink_.All();
+  const std::string all = sink_.All();
+  const size_t disconnect = all.find("!VYNOnSIPLocalDisconnect");
+  const size_t error = all.find("!VYNOnSIPError 504");
+  ASSERT_NE(std::string::npos, disconnect) << all;
+  ASSERT_NE(std::string::npos, error) << all;
+  EXPECT_LT(disconnect, error) << all;
+  EXPECT_LT(error, all.find("!VYNOnSIPRegisterExpired")) << all;
+  EXPECT_EQ(504, account_->connection.errorCode);
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+}
+
+// A registered account whose renewal is refused: its connection closes
+// (the listener ends) and the page hears the local side, the registration
+// and the remote side end, then the account's end.
+TEST_F(SIPListenerEventsTest, RefusedRenewalClosesTheConnection) {
+  Register();
+  ASSERT_EQ(1, SIPRequestReRegister(account_));
+  std::string renewal = NextRegister(&proxy_, first_, 5000);
+  ASSERT_EQ(0u, renewal.find("REGISTER ")) << renewal;
+  ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+                                                            renewal)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  const std::string all = sink_.All();
+  const size_t disconnect = all.find("!VYNOnSIPLocalDisconnect");
+  const size_t unregister = all.find("!VYNOnSIPUnRegister");
+  const size_t remote = all.find("!VYNOnSIPRemoteDisconnect");
+  ASSERT_NE(std::string::npos, disconnect) << all;
+  EXPECT_LT(disconnect, unregister) << all;
+  EXPECT_LT(unregister, remote) << all;
+  EXPECT_LT(remote, all.find("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(1, sink_.Count("error 403")) << all;
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPRegisterRefused")) << "the end event comes once, as the listener ends";
+  EXPECT_EQ(0, account_->connection.flags);
+  EXPECT_TRUE(PumpUntil([&] { return !SIPIsListenerRunning(account_); }, 5000));
+}
+
+// Destroying a registered account closes its connection: its listener ends.
+TEST_F(SIPListenerEventsTest, DestroyingTheAccountEndsItsListener) {
+  Register();
+  SIPDestroyTransaction(account_);
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPLocalDisconnect")) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return !SIPIsListenerRunning(account_); }, 5000));
+  EXPECT_FALSE(IsSIPTransactionValid(account_));
+}
+
+// The answer to an OPTIONS this side sent: a 200 raises "VYNOnSIPOptions"
+// as the server's answer (role 1) and nothing after it; a 204 is an error
+// answer: the error event and the end event Refused.
+TEST_F(SIPListenerEventsTest, OnlyA200ToOptionsRaisesTheOptionsEvent) {
+  Register();
+  struct Case {
+    const char* status;
+    const char* events;
+  } const cases[] = {
+      {"200 OK", "VYNOnSIPOptions 1; "},
+      {"204 No Content", "error 204 0; VYNOnSIPOptionsRefused 2; "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    sink_.Clear();
+    ASSERT_TRUE(SIPSendOPTIONS(account_, nullptr).IsSet());
+    std::string options = proxy_.Receive(3000);
+    ASSERT_EQ(0u, options.find("OPTIONS ")) << options;
+    ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders(std::string("SIP/2.0 ") + c.status +
+                                                                  "\r\nContent-Length: 0\r\n\r\n",
+                                                              options)));
+    ASSERT_TRUE(PumpUntil([&] { return sink_.All().find("VYNOnSIPOptions") != std::string::npos; }, 5000))
+        << sink_.All();
+    PumpUntil([] { return false; }, 300);  // an end event would follow at once
+    EXPECT_EQ(c.events, sink_.WithRoles({"error 204", "VYNOnSIPOptions", "VYNOnSIPOptionsRefused",
+                                         "VYNOnSIPOptionsFinalized"}));
+  }
+}
+
+// The page hears that the local side is up before anything goes out: the
+// probe REGISTER comes after the event. While the probe waits for its
+// answer it is sent again (Timer E); its answer is traced as received, as
+// the probe's.
+TEST_F(SIPListenerEventsTest, ProbeFollowsTheLocalConnectAndIsSentAgainWhileItWaits) {
+  ProcessLogCapture log("sip-probe-resent");
+  ASSERT_TRUE(log.opened());
+  account_->profile.options |= 4;
+  std::string beforeEvent = "not run";
+  sink_.RunIn("!VYNOnSIPLocalConnect", [&] { beforeEvent = proxy_.Receive(300); });
+  ASSERT_TRUE(SIPStartAccount(account_));
+  std::string probe;
+  ASSERT_TRUE(PumpUntil([&] { return !(probe = proxy_.Receive(10)).empty(); }, 5000));
+  EXPECT_EQ("", beforeEvent) << "sent before the page heard the local side";
+  ASSERT_EQ(0u, probe.find("REGISTER ")) << probe;
+  // Timer E: the same request again, unanswered.
+  std::string again;
+  ASSERT_TRUE(PumpUntil([&] { return !(again = proxy_.Receive(10)).empty(); }, 4000));
+  EXPECT_EQ(probe, again);
+  listener_ = account_->connection.listenerPort;
+  std::string via = HeaderLines(probe, "Via")[0];
+  via.erase(via.find(";rport"), 6);
+  ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 200 OK\r\nVia: " + via +
+                                                                ";received=127.0.0.9;rport=4321\r\nContent-Length: 0\r\n\r\n",
+                                                            probe)));
+  std::string registered;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::string r = proxy_.Receive(10);
+    if (r.find("REGISTER ") == 0 && HeaderLines(r, "Call-ID") != HeaderLines(probe, "Call-ID")) registered = r;
+    return !registered.empty();
+  }, 6000));
+  EXPECT_NE(std::string::npos, HeaderLines(registered, "Contact")[0].find("@127.0.0.9:4321")) << registered;
+  SIPStopAccount(account_, 0);
+  const std::string written = log.Text();
+  const size_t answer = written.find("< SIP/2.0 200 OK");
+  ASSERT_NE(std::string::npos, answer) << written;
+  const size_t head = written.rfind("<<\\Type=\"SIP:Message\"", answer);
+  ASSERT_NE(std::string::npos, head) << written;
+  const std::string record = written.substr(head, answer - head);
+  EXPECT_NE(std::string::npos, record.find("Direction=\"IN\", Mode=\"Probe\"")) << record;
+  EXPECT_NE(std::string::npos, record.find("Source=\"127.0.0.1:" + std::to_string(proxy_.port()) + "\"")) << record;
 }
 
 // A proxy at the very address and port the account's socket takes (its
 // local port is the proxy's, where nothing else listens): the listener
 // would send the account's requests to itself. The host is refused, its
-// socket closed, and the page hears error 901 and the account's end; no
+// socket closed, and the page hears error 503 and the account's end; no
 // listener ever ran.
 TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ProcessLogCapture log("sip-listener-is-proxy");
@@ -308,9 +489,9 @@ TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ASSERT_EQ(1, SIPConnectAccount(account_));
   ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
   const std::string all = sink_.All();
-  EXPECT_EQ(1, sink_.Count("error 901")) << all;
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << all;
-  EXPECT_EQ(901, account_->connection.errorCode);
+  EXPECT_EQ(503, account_->connection.errorCode);
   EXPECT_FALSE(account_->connection.listenerThread);
   // The socket is closed: the port is free again.
   LoopbackSocket again(port);
@@ -328,20 +509,6 @@ TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ASSERT_GE(line.size(), strlen(rest)) << line;
   EXPECT_EQ(rest, line.substr(line.size() - strlen(rest))) << line;
   EXPECT_EQ(std::string::npos, written.find("SIPGetProxyConnection: [SUCCESS]")) << written;
-}
-
-// The next REGISTER the proxy receives within the time whose CSeq is not
-// that of `before` (a resend of an answered one is passed over); "" when
-// none comes.
-std::string NextRegister(LoopbackSocket* proxy, const std::string& before, int milliseconds) {
-  const std::vector<std::string> old = HeaderLines(before, "CSeq");
-  for (ULONGLONG end = GetTickCount64() + milliseconds; GetTickCount64() < end;) {
-    std::string request = proxy->Receive(100);
-    if (request.find("REGISTER ") != 0) continue;
-    if (!old.empty() && HeaderLines(request, "CSeq") == old) continue;
-    return request;
-  }
-  return "";
 }
 
 // The machine's address changed under a registered account (played by

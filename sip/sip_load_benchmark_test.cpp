@@ -36,7 +36,7 @@ TEST(SIPLoadBenchmark, DISABLED_OptionsPerSecond) {
   }
   LoopbackSocket proxy;  // takes the account's REGISTER and stays silent
   SIPTransactionHolder account = MakeAccount("bob", "127.0.0.1", "zanzibar");
-  SIPCopyField(account->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy.port()));
+  account->profile.proxyRemotePort = proxy.port();  // the domain's registrar
   SIPInstallNetworkSender();
   LogMuteThread(GetCurrentThreadId());
   ASSERT_TRUE(SIPStartAccount(account));
@@ -94,7 +94,7 @@ TEST(SIPLoadBenchmark, DISABLED_TwoHundredCallsInARow) {
   SIPInstallNetworkSender();
   LoopbackSocket proxy;
   SIPTransactionHolder account = MakeAccount("bob", "127.0.0.1", "zanzibar");
-  SIPCopyField(account->profile.proxyURI, "127.0.0.1:" + std::to_string(proxy.port()));
+  account->profile.proxyRemotePort = proxy.port();  // the domain's registrar
   account->profile.baseTimeout = 1;  // transactions leave the list within a few seconds
   LogMuteThread(GetCurrentThreadId());
   ASSERT_TRUE(SIPStartAccount(account));

@@ -48,6 +48,7 @@ class SIPRegistrationTest : public ::testing::Test {
     SIPTransactionHolder account = MakeAccount(user, "127.0.0.1", password);
     std::string proxy = "127.0.0.1:" + std::to_string(port_);
     SIPCopyField(account->profile.proxyURI, proxy);
+    account->profile.outbound = 2;  // the registrar is the account's proxy
     accounts_.push_back(account);
     return account;
   }
@@ -144,6 +145,44 @@ TEST(SIPReRegisterDelayTest, RenewsATenthBeforeTheBindingRunsOut) {
   for (const auto& c : kCases) EXPECT_EQ(c.milliseconds, SIPReRegisterDelay(c.seconds)) << c.seconds;
 }
 
+// The seconds a REGISTER answer grants this side: the expires parameter of
+// the one Contact, or of this side's binding among several (the user at
+// the Contact address, at the listener's address, or at the address the
+// registrar saw the REGISTER come from with the listener's port), else the
+// Expires header.
+TEST(SIPContactExpiresTest, ReadsTheBindingOfThisSide) {
+  SIPTransactionHolder account = MakeAccount("bob", "biloxi.com");
+  SIPCopyField(account->profile.contactIP, "192.0.2.1");
+  account->profile.contactPort = 5060;
+  SIPCopyField(account->connection.listenerAddress, "10.0.0.2");
+  account->connection.listenerPort = 5071;
+  SIPCopyField(account->fields.vias.Slot(0).received, "203.0.113.5");
+  const struct {
+    const char* name;
+    std::string headers;
+    int seconds;
+  } cases[] = {
+      {"one Contact", "Contact: <sip:bob@198.51.100.7:5080>;expires=120\r\n", 120},
+      {"ours by the Contact address",
+       "Contact: <sip:bob@198.51.100.7:5080>;expires=60\r\nContact: <sip:bob@192.0.2.1:5060>;expires=300\r\n", 300},
+      {"ours by the listener's address",
+       "Contact: <sip:bob@198.51.100.7:5080>;expires=60\r\nContact: <sip:bob@10.0.0.2:5071>;expires=400\r\n", 400},
+      {"ours by the address the registrar saw",
+       "Contact: <sip:bob@198.51.100.7:5080>;expires=60\r\nContact: <sip:bob@203.0.113.5:5071>;expires=500\r\n", 500},
+      {"none of ours: the Expires header",
+       "Contact: <sip:bob@198.51.100.7:5080>;expires=60\r\nContact: <sip:bob@198.51.100.8:5080>;expires=70\r\n"
+       "Expires: 900\r\n",
+       900},
+      {"no expires parameter", "Contact: <sip:bob@198.51.100.7:5080>\r\nExpires: 1800\r\n", 1800},
+      {"neither", "Contact: <sip:bob@198.51.100.7:5080>\r\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string response = "SIP/2.0 200 OK\r\n" + c.headers + "Content-Length: 0\r\n\r\n";
+    EXPECT_EQ(c.seconds, SIPGetContactExpires(account.Get(), response.c_str()));
+  }
+}
+
 TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   bob->profile.registerExpiration = 2;
@@ -155,8 +194,9 @@ TEST_F(SIPRegistrationTest, ReRegistersBeforeTheBindingExpires) {
 }
 
 // A proxy name whose SRV answers name two hosts: the first never answers,
-// so the account registers with the second one. The log tells the hosts
-// found, the one given up and the one connected.
+// so its connection is closed and the account registers with the second
+// one. The log tells the hosts found, the one given up and the one
+// connected.
 TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
   ProcessLogCapture log("sip-srv-hosts");
   ASSERT_TRUE(log.opened());
@@ -186,13 +226,13 @@ TEST_F(SIPRegistrationTest, TheNextSrvHostIsTriedWhenOneDoesNotAnswer) {
        {std::string("SIPPrepareDNSSRV: [START] SIP: "), std::string(", Host: _sip._udp.voip.example.test"),
         ", Host: " + silentHost, ", Host: " + registrar,
         ", HOST: " + silentHost + " failed to connect. Retrying to (possible) next host...",
-        "Target=\"" + silentHost + "\", ResultCode=\"000001F7\", ResultMessage=\"\", Label=\"Network Connection Failure\", "
-        "Direction=\"OUT\"",
-        std::string("Code: 503"),
-        "SIPGetConnectionListenterInfo: [OK] HOST: " + registrar, ", HOST: " + registrar + ", LISTENER: 127.0.0.1:",
+        std::string("SIPSignalToClose: SIP: "), "SIPGetConnectionListenterInfo: [OK] HOST: " + registrar,
+        ", HOST: " + registrar + ", LISTENER: 127.0.0.1:",
         ", HOST: " + registrar + " connected successfully..."}) {
     EXPECT_NE(std::string::npos, written.find(line)) << line << "\n" << written;
   }
+  // The silent host was connected to: no failure to connect is traced.
+  EXPECT_EQ(std::string::npos, written.find("Network Connection Failure")) << written;
 }
 
 // Stopping an account while its connect thread waits for a host that does

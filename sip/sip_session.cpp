@@ -1,6 +1,8 @@
 #include "sip/sip_session.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/process_log.h"
 #include "sip/sip_builders.h"
@@ -12,7 +14,31 @@
 namespace {
 volatile LONG g_instanceCounter = 0;
 volatile LONG g_liveRecords = 0;
+
+SRWLOCK g_applicationLock = SRWLOCK_INIT;
+std::string& ApplicationText() {
+  static std::string* text = new std::string();  // lives for the process
+  return *text;
+}
 }  // namespace
+
+void SIPSetApplication(const char* name, const char* version) {
+  char text[sizeof(SIPMessageFields::userAgent) * 2] = {};
+  if (name && *name) snprintf(text, sizeof(text), "%s %s", name, version ? version : "");
+  AcquireSRWLockExclusive(&g_applicationLock);
+  ApplicationText() = text;
+  ReleaseSRWLockExclusive(&g_applicationLock);
+}
+
+std::string SIPUserAgentText() {
+  AcquireSRWLockShared(&g_applicationLock);
+  std::string text = ApplicationText();
+  ReleaseSRWLockShared(&g_applicationLock);
+  if (!text.empty()) return text;
+  char fallback[32];
+  snprintf(fallback, sizeof(fallback), "VYNCC %d.%d", 3, 1);
+  return fallback;
+}
 
 void SIPProfile::SetUser(const char* text) {
   SIPCopyField(user, text ? text : "");
@@ -35,7 +61,7 @@ SIPTransaction::SIPTransaction() : TaggedRecord(kSIPTransactionTag) {
   playInto = std::make_shared<CallPlayInto>();
   SIPCopyField(alive, "TRUE");
   InterlockedIncrement(&g_liveRecords);
-  SIPCopyField(fields.userAgent, "VYNCC 3.1");
+  SIPCopyField(fields.userAgent, SIPUserAgentText());
   DWORD tick = GetTickCount();
   sessionId = ((tick + GetCurrentProcessId() + static_cast<DWORD>(reinterpret_cast<uintptr_t>(this))) &
                0xFFFF0000u) |

@@ -176,6 +176,12 @@ struct SIPConnectionBlock {
   ScopedHandle connectThread;     // opens the connection for a page (SIPConnectAccount)
   ScopedHandle listenerThread;
   volatile LONG listenerDone = 0;  // the listener thread told the page it ended
+  // 1 while the listener's loop runs (from before its thread starts until
+  // the loop ends): the account's socket is open and read.
+  volatile LONG listening = 0;
+  // Asked of the listener (SIPSignalToClose): it closes the connection as
+  // if its socket had been closed, and ends.
+  volatile LONG closeDue = 0;
   ScopedHandle keepAliveThread;
   // The connection is being closed or was closed (until it opens again):
   // no transaction of the account is listed meanwhile (SIPPushTransaction).
@@ -411,5 +417,11 @@ bool IsSIPTransactionValid(const SIPTransactionHolder& holder);
 // Adds or replaces a page-given header of requests (or of answers).
 void SIPSetCustomHeader(SIPTransaction* record, bool response, const char* name,
                         const char* value);
+// The application whose name and version new records give as their User-Agent
+// (and SDP session name): "<name> <version>"; without a name (null or empty)
+// "VYNCC 3.1". Any thread; the loader sets it once the definitions are read.
+void SIPSetApplication(const char* name, const char* version);
+// The User-Agent text of records made from now on.
+std::string SIPUserAgentText();
 // A copy of the record's parsed message in a new record (the ACK source).
 SIPTransactionHolder SIPSnapshotMessage(SIPTransaction* record);

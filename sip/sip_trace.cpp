@@ -5,6 +5,7 @@
 
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
+#include "runtime/profiler.h"
 #include "sip/sip_call.h"
 #include "sip/sip_message.h"
 #include "sip/sip_transaction.h"
@@ -103,17 +104,18 @@ bool SIPTraceRecord(const char* type, const std::string& data, const std::string
   }
   SYSTEMTIME now;
   GetLocalTime(&now);
-  LARGE_INTEGER counter = {};
-  QueryPerformanceCounter(&counter);
   SectionLock lock(TraceLock());
   std::string text = SIPTraceText(type, data, extra, resultCode, resultMessage, attributes,
                                   peerAddress, peerPort, session.Get());
+  // The log profiler's clock, in whole seconds.
+  Profiler* profiler = GetProcessLog()->profiler;
+  const double seconds = profiler ? profiler->GetTime() : 0.0;
   char trailer[160];
   snprintf(trailer, sizeof(trailer),
            "Thread=\"%08X\", Date=\"%02d/%02d/%04d\", Time=\"%02d:%02d:%02d:%03d\", "
            "HRCounter=\"%.0f\"/>>",
            static_cast<unsigned>(GetCurrentThreadId()), now.wDay, now.wMonth, now.wYear, now.wHour,
-           now.wMinute, now.wSecond, now.wMilliseconds, static_cast<double>(counter.QuadPart));
+           now.wMinute, now.wSecond, now.wMilliseconds, seconds);
   text += "\r\n";
   text += trailer;
   LogPrintf("%s", text.c_str());

@@ -2,10 +2,14 @@
 // texts written as they are.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "runtime/process_log.h"
+#include "runtime/profiler.h"
 #include "sip/sip_send.h"
 
 #include "sip/sip_test_util.h"
@@ -158,6 +162,28 @@ TEST(SIPTraceTest, SendingTracesTheDestinationAndWhatFailed) {
   EXPECT_NE(std::string::npos,
             log.find("ResultCode=\"00000002\", ResultMessage=\"Error Resolving Destination\", Direction=\"OUT\""))
       << log;
+}
+
+// The trailer's HRCounter is the log profiler's clock in whole seconds.
+TEST(SIPTraceTest, TheTrailerCountsTheLogProfilersSeconds) {
+  ProcessLogCapture capture("sip-trace-counter");
+  ASSERT_TRUE(capture.opened());
+  Profiler* profiler = GetProcessLog()->profiler;
+  ASSERT_NE(nullptr, profiler);
+  SIPTransactionHolder account = MakeAccount();
+  const double before = profiler->GetTime();
+  ASSERT_TRUE(SIPTraceRecord("SIP:Event", "Code: 0", "", 0, "", "Label=\"VYNOnSIPRegister\", Direction=\"IN\"",
+                             nullptr, 0, account));
+  const double after = profiler->GetTime();
+  const std::string log = capture.Text();
+  const size_t at = log.find("HRCounter=\"");
+  ASSERT_NE(std::string::npos, at) << log;
+  const std::string value = log.substr(at + 11, log.find('"', at + 11) - at - 11);
+  ASSERT_FALSE(value.empty()) << log;
+  EXPECT_EQ(std::string::npos, value.find_first_not_of("0123456789")) << value;
+  const double counter = atof(value.c_str());
+  EXPECT_GE(counter, floor(before + 0.5) ) << value;
+  EXPECT_LE(counter, floor(after + 0.5)) << value;
 }
 
 }  // namespace

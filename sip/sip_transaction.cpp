@@ -11,7 +11,10 @@
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/timer_thread.h"
+#include "sip/sip_call.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_header_writers.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction_internal.h"
 
@@ -156,6 +159,11 @@ LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* na
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
   if (!record.IsSet()) return kSIPActionIgnore;
   record->lastError = statusCode;
+  // While the account is not connected (its first REGISTER failed or timed
+  // out) the code is the connection's error, which the page hears once no
+  // proxy host took the account (SIPNotifyConnectionEnd).
+  SIPConnectionBlock* connection = SIPGetConnectionInfo(record.Get());
+  if (!connection->ready) connection->errorCode = statusCode;
   SIPEventSink* sink = g_sink;
   return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
 }
@@ -348,19 +356,16 @@ void SIPOpenServerTransaction(const SIPTransactionHolder& request, int32_t kind)
   SIPSetTransactionState(request, kSIPStateTrying);
 }
 
-int SIPSignalToClose(const SIPTransactionHolder& record) {
-  if (!record.IsSet()) return 0;
-  const SIPConnectionBlock& c = record->connection;
-  LogPrintf("SIPSignalToClose: SIP: %08X, %s:%d", Id(record.Get()), c.proxyHost, c.proxyPort);
-  return 0;
-}
-
 void SIPDestroyTransaction(const SIPTransactionHolder& record) {
   LogPrintf("-SIPDestroyTransaction: [ENTER] SIP: %08X", Id(record.Get()));
   if (!IsSIPTransactionValid(record)) {
     LogPrintf("SIPDestroyTransaction: [ALREADY DESTROYED] SIP: %08X", Id(record.Get()));
     return;
   }
+  // The recording's file is written out first: that takes the "SIPREC"
+  // lock and the disk, neither of them under the list's lock.
+  DWORD recordError = 0;
+  SIPRecordFinish(record.Get(), &recordError);
   {
     SIPTransactionListLock lock;
     if (SIPIsRTPLocked(record)) InterlockedExchange(&record->rtpListener, 0);
@@ -368,7 +373,12 @@ void SIPDestroyTransaction(const SIPTransactionHolder& record) {
     SIPSignalToClose(record);
     SIPCopyField(record->alive, "FALSE");
     SIPTransactionDestroyTimer(kSIPAllTimers, record);
+    SIPReleaseRTPPort(record.Get());
   }
+  // The record's dialog entries go after the list's lock is left: a call's
+  // media stop with its entry, and the media thread raises its last events
+  // (which take that lock) before it ends.
+  SIPRemoveServerTransactionsOfRecord(record);
   LogPrintf("-SIPDestroyTransaction: [LEAVE] SIP: %08X", Id(record.Get()));
 }
 

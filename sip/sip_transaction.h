@@ -116,8 +116,9 @@ LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* na
                               DWORD flags, const SIPTransactionHolder& other, JSARRAY* arguments);
 // Through the installed sink (nothing without one).
 void SIPDeliverPageEvent(HWND page, const char* name);
-// Records the status code as the record's last error and raises the error
-// event.
+// Records the status code as the record's last error (and, while the
+// account's connection is not ready, as the connection's error) and raises
+// the error event.
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode);
 // Delivery flags of connection and registration events.
 constexpr DWORD kSIPEventConnection = 512;
@@ -179,10 +180,16 @@ int SIPPopTransaction(const SIPTransactionHolder& record);
 int SIPPopAccountTransactions(const SIPTransactionHolder& account);
 int SIPIsTransactionListed(const SIPTransactionHolder& record);
 int SIPTransactionListCount();
-// Final: the record is marked dead ("FALSE"); a second call changes nothing.
+// Final: the record is marked dead ("FALSE"); its recording is written
+// out, it leaves the list, an account's listener closes its connection
+// (SIPSignalToClose), its timers go, its reserved RTP port is released and
+// its dialog entries are dropped (a call's media stop). A second call
+// changes nothing.
 void SIPDestroyTransaction(const SIPTransactionHolder& record);
-// Closes the proxy socket of an account whose listener runs (the connection
-// layer provides the socket; without one nothing is closed): 1 when closed.
+// Closes the connection of an account whose listener runs (the record's own
+// connection block: the listener closes its socket and ends): 1 then.
+// Without a listener the RTP listener flag is cleared instead
+// (SIPClearRTPListener's result). Defined by the connection layer.
 int SIPSignalToClose(const SIPTransactionHolder& record);
 bool IsSIPSessionActive(const SIPTransactionHolder& record);
 bool SIPIsSessionStarted(const SIPTransactionHolder& record);

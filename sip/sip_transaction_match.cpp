@@ -34,18 +34,20 @@ bool URIsEqual(const SIPURI& a, const SIPRequestKey& r) {
 
 bool TagsEqual(const char* a, const char* b) { return !*a || !*b || strcmp(a, b) == 0; }
 
-// A branch matches only the same branch: an empty one or the "0" of old
-// peers matches nothing (it would take over any transaction).
+// A response's branch matches only the same branch: an empty one or the
+// "0" of old peers matches nothing (a response would take over any
+// transaction of its method: nothing else of it is compared).
 bool BranchesEqual(const char* m, const std::string& r) {
   return *m && strcmp(m, "0") != 0 && EqualNoCase(m, r);
 }
 
-// The message's top Via against the kept request's.
+// The top Via of a request without a magic-cookie branch against the kept
+// request's: a branch of "0" stands for any.
 bool ViasEqual(const SIPViaEntry& m, const SIPRequestKey& r) {
   if (!EqualNoCase(m.sentProtocol, r.viaProtocol) || !EqualNoCase(m.sentBy, r.viaSentBy)) {
     return false;
   }
-  return BranchesEqual(m.branch, r.viaBranch);
+  return strcmp(m.branch, "0") == 0 || EqualNoCase(m.branch, r.viaBranch);
 }
 
 // The comparisons of a request without a magic-cookie branch.
@@ -86,9 +88,11 @@ bool Matches(const SIPTransaction* candidate, const SIPTransaction* message, boo
     if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
     return false;
   }
-  if (!BranchesEqual(branch, r.viaBranch)) return false;
-  if (isResponse) return EqualNoCase(m.cseqMethod, r.method);
+  if (isResponse) return BranchesEqual(branch, r.viaBranch) && EqualNoCase(m.cseqMethod, r.method);
   if (!isRequest) return false;
+  // A request of an older peer: its branch is "0" or the kept one (none on
+  // either side among them), and the dialog fields decide.
+  if (strcmp(branch, "0") != 0 && !EqualNoCase(branch, r.viaBranch)) return false;
   if (EqualNoCase(m.method, "ACK")) {
     if (!EqualNoCase("INVITE", r.method)) return false;
     // The To tag is that of the response the candidate sent.
@@ -216,6 +220,9 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
     return kSIPActionIgnore;
   }
   int role = SIPIsClientTransaction(record) == 1 ? 2 : 1;
+  // An account whose listener runs: its REGISTER ended, and so does its
+  // connection. The listener tells the page as it ends.
+  if (r->connection.listening) return SIPSignalToClose(record);
   const char* base = (name && *name) ? name : SIPMethodEventName(r);
   if (!base) return kSIPActionIgnore;
   const char* word = nullptr;

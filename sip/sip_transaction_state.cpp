@@ -377,11 +377,7 @@ void __stdcall SIPTransactionTimeoutTimer(VYNTIMER* timer) {
     return;
   }
   SIPSetTransactionEnd(kSIPEndExpired, record, true);
-  SIPEventSink* sink = g_sink;
-  if (code && sink) {
-    r->lastError = code;
-    sink->RaiseError(record, code);
-  }
+  if (code) SIPRaiseTransactionError(record, code);
   VYNInvokeSIPDestroyTransactionEvent(record, nullptr, false, kSIPEventWait);
   LogPrintf(
       "SIPTransactionTimeoutTimer: [LEAVE] SIP: %08X - Timer: %d, Current Transaction Status: %d",

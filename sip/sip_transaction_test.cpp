@@ -11,6 +11,8 @@
 
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
+#include "sip/sip_call_media.h"
+#include "sip/sip_rtp_ports.h"
 #include "sip/sip_test_util.h"
 
 namespace {
@@ -201,6 +203,34 @@ TEST_F(TransactionTest, DestroyIsFinal) {
   EXPECT_STREQ("FALSE", r->alive);
   SIPDestroyTransaction(r);  // logged as already destroyed
   EXPECT_EQ(nullptr, r->timers[kSIPTimerF]);
+}
+
+// Destroying a record ends what it holds: a recording in memory is written
+// out, and its reserved RTP port is given back (its socket closed).
+TEST_F(TransactionTest, DestroyWritesTheRecordingAndReleasesTheRTPPort) {
+  LoopbackSocket network;  // keeps WinSock started
+  SIPTransactionHolder call = Client(kSIPKindInviteClient, "INVITE sip:x SIP/2.0");
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof(folder), folder);
+  const std::string path = std::string(folder) + "vyncc-destroy-recording-" + std::to_string(GetCurrentProcessId()) + ".wav";
+  DeleteFileA(path.c_str());
+  SIPCopyField(call->recordFile, "*" + path);
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
+  const int port = SIPReserveRTPPort(call.Get(), "127.0.0.1");
+  ASSERT_NE(0, port);
+  SIPDestroyTransaction(call);
+  EXPECT_EQ(0, call->recording);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << "the recording was not written";
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(0u, SIPRTPPortHandle(call.Get()));
+  // The port binds again.
+  ScopedSocket again(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  sockaddr_in at = {};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(static_cast<u_short>(port));
+  EXPECT_EQ(0, bind(again.get(), reinterpret_cast<sockaddr*>(&at), sizeof(at))) << WSAGetLastError();
 }
 
 TEST_F(TransactionTest, ServerTransactionKeepsTheRequestAsReceived) {
@@ -626,6 +656,31 @@ TEST_F(TransactionTest, MatchingReceivedMessages) {
   };
   // Branch comparison ignores case: the third-from-last case matches.
   cases[11].expected = server.Get();
+  // An older peer's INVITE without a branch: its resend and its CANCEL
+  // match it by the dialog fields, as does a branch of "0".
+  const std::string old = Replace(Replace(kInvite, "z9hG4bK776asdhds", "1"), ";branch=1", "");
+  const std::string oldCall = Replace(Replace(old, "a84b4c76e66710", "c84b4c76e66712"), "tag=1928301774", "tag=3");
+  SIPTransactionHolder oldServer = Server(oldCall, kSIPKindInviteServer);
+  const std::string oldCancel = Replace(Replace(oldCall, "INVITE sip", "CANCEL sip"), "314159 INVITE", "314159 CANCEL");
+  const std::string zero = Replace(oldCall, "pc33.atlanta.com\r\n", "pc33.atlanta.com;branch=0\r\n");
+  const Case older[] = {
+      {"resent INVITE without a branch", oldCall, false, true, oldServer.Get()},
+      {"CANCEL without a branch", oldCancel, false, true, oldServer.Get()},
+      {"CANCEL without a branch, no pairing", oldCancel, false, false, nullptr},
+      {"INVITE with branch 0", zero, false, true, oldServer.Get()},
+      {"INVITE without a branch, other CSeq", Replace(oldCall, "314159 INVITE", "314160 INVITE"), false, true,
+       nullptr},
+      {"INVITE without a branch, other From tag", Replace(oldCall, "tag=3", "tag=4"), false, true, nullptr},
+      {"INVITE without a branch, other Request-URI", Replace(oldCall, "INVITE sip:bob@", "INVITE sip:carol@"),
+       false, true, nullptr},
+  };
+  for (const Case& c : older) {
+    SCOPED_TRACE(c.name);
+    SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());
+    ASSERT_TRUE(message.IsSet());
+    SIPTransactionHolder found = SIPMatchTransaction(c.ackOf2xx, c.pairing, message);
+    EXPECT_EQ(c.expected ? c.expected : message.Get(), found.Get());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SIPTransactionHolder message = ParseInto(c.wire, SIPTransactionHolder());
