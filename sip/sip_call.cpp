@@ -44,6 +44,9 @@ struct CallEntry {
   volatile LONG ringing = 0;      // an incoming call not yet answered
   volatile LONG pageAnswers = 0;  // the page began its answer to it (no 180 from then on)
   volatile LONG established = 0;  // answered and not ended
+  // The ACK of the 2xx that answered this side's INVITE went out: a
+  // re-INVITE of this side never overtakes it.
+  volatile LONG acked = 0;
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
@@ -948,6 +951,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
       SendSIPMessage(call, 0);
     }
+    InterlockedExchange(&entry->acked, 1);
     if (first && !SIPIsTransactionOpen(call)) {
       // Answered after this side ended it (a CANCEL crossed the 2xx): the
       // call is ACKed and hung up at once.
@@ -1301,11 +1305,14 @@ int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
     SIPUpdateVEActivity(call);
     return 1;
   }
-  // The call's INVITE has its final answer: the hold goes out at once
-  // unless another re-INVITE runs.
-  if (entry->established && !entry->reinvite.IsSet()) return SIPHoldCall(call, hold);
-  // Busy (the INVITE still waits for its answer, or a re-INVITE runs):
-  // tried again in 500 ms with what the page then asks for.
+  // The call's INVITE has its final answer (and, where this side placed
+  // the call, the answer its ACK): the hold goes out at once unless another
+  // re-INVITE runs.
+  if (entry->established && (entry->incoming || entry->acked) && !entry->reinvite.IsSet()) {
+    return SIPHoldCall(call, hold);
+  }
+  // Busy (the INVITE still waits for its answer or its ACK, or a re-INVITE
+  // runs): tried again in 500 ms with what the page then asks for.
   SIPTransactionListLock lock;
   if (!call->timers[kSIPTimerHold]) {
     call->timers[kSIPTimerHold] =

@@ -380,7 +380,9 @@ TEST_F(SIPCallFlowTest, HoldBeforeTheAnswerGoesOutOnceTheCallIsAnswered) {
   EXPECT_EQ(0, SIPRequestHold(call, true)) << "put off to the hold timer";
   EXPECT_EQ(0, call->localHold);
   ASSERT_TRUE(Send(Answer(invite, "SIP/2.0 200 OK", PeerSDP(media_.port(), "sendrecv"))));
-  ASSERT_FALSE(Receive("ACK ", "1 ACK").empty());
+  std::vector<std::string> next = HeaderLines(Receive(""), "CSeq");
+  ASSERT_FALSE(next.empty());
+  EXPECT_EQ("1 ACK", next[0]) << "the answer's ACK goes before the hold";
   std::string reinvite = Receive("INVITE ", "2 INVITE");
   ASSERT_FALSE(reinvite.empty()) << sink_.All();
   EXPECT_NE(std::string::npos, reinvite.find("a=sendonly")) << reinvite;
