@@ -77,7 +77,7 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInvite(sip, role) {\r\n"
-         "  if (role == 1 && !call) { call = sip; say('accept ' + sip.AcceptInvite(0)); }\r\n"
+         "  if (role == 1 && !call) { call = sip; call.Focus = true; say('accept ' + sip.AcceptInvite(0)); }\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnRTPStartStreaming(sip, role) {\r\n"

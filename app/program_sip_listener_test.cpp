@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,11 +194,68 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          "  later(function () { say('refused last error ' + refused.LastError); });\r\n"
          "  return VYNACTION_CANCEL;\r\n"
          "}\r\n"
+         "function VYNOnSIPInvite(sip, role) { return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPInviteRinging(sip, role) { say('event ringing ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPInviteRefused(sip, role) {\r\n"
          "  say('event refused ' + role + ' ' + sip.LastError);\r\n"
          "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
+}
+
+// The page of a call held before its answer and then replaced: its account
+// calls the callee once registered; the callee's ringing makes the page
+// ask for the hold at once, which goes out once the call is answered. The
+// hold's event makes the page say the call's dialog (Call-ID, its own tag,
+// the callee's tag); a caller that names it in a Replaces is offered to the
+// page with the call it replaces, and answered. The replacing call's end
+// stops the account.
+std::string ReplacedCallPage(int providerPort, const std::string& callee) {
+  return "<html><head><title>Held and replaced</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "function later(f) { window.setTimeout(f, 0); }\r\n"
+         "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
+         "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  if (step != '') return VYNACTION_CONTINUE;\r\n"
+         "  step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
+         "  call = new VYNSIP(alice);\r\n"
+         "  say('invite ' + first(call.Invite('" + callee + "', 0)));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) { return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteRinging(sip, role) {\r\n"
+         "  say('event ringing ' + role);\r\n"
+         "  call.PutOnHold = true;\r\n"
+         "  say('hold asked ' + call.PutOnHold + ' ' + call.HoldState.LocalHold);\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
+         "  say('event hold ' + role + ' ' + local + ' ' + remote + ' ' + global);\r\n"
+         "  if (step == 'call' && same(sip, call)) {\r\n"
+         "    step = 'replace';\r\n"
+         "    say('dialog ' + call.CallID + ' ' + call.From.Tag + ' ' + call.To.Tag);\r\n"
+         "  }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnReplaceSIPInvite(sip, role, replaced) {\r\n"
+         "  replacing = sip;\r\n"
+         "  say('event replace ' + role + ' ' + same(replaced, call) + ' ' + same(replaced, sip));\r\n"
+         "  say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + (same(sip, call) ? 'call' : same(sip, replacing) ? 'replacing' : 'other'));\r\n"
+         "  if (same(sip, replacing)) later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
          std::string(kStartAndEndWithTheAccount);
@@ -581,6 +639,52 @@ TEST_F(ProgramSipListenerTest, SubscriptionsAreAnsweredAsThePageAndTheirExpiryDe
   ASSERT_NE(std::string::npos, heldOff) << log;
   EXPECT_NE(std::string::npos, log.find("- [RE-INVITE] - Server Internal Error...", heldOff + 1)) << log;
   EXPECT_LT(PageLine(log, "event ringing 1"), PageLine(log, "event refused 2 486")) << log;
+}
+
+// The page asks for the hold of its call while the callee (sipp) rings: the
+// hold waits for the answer, then its re-INVITE holds the call (the
+// callee's scenario checks sendonly) and the page hears of it as this
+// side's change. A caller (sipp) then replaces that call: the page is
+// offered the new call with the replaced one, answers it, and the replaced
+// call ends.
+TEST_F(ProgramSipListenerTest, CallHeldBeforeItsAnswerThenReplaced) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  const int calleePort = FreeLoopbackUdpPort();
+  peers_.push_back(StartSippInBackground("ringing-answered-then-held-by-caller.xml", calleePort, ""));
+  ASSERT_FALSE(peers_[0].empty()) << "sipp did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Held and replaced\r\n\tid: 66\r\n");
+  program_run::WriteBytes(folder_ / "main.htm",
+                          ReplacedCallPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(calleePort)));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] dialog ", kRunTimeoutMs)) << LogText();
+  std::string log = LogText();
+  std::istringstream dialog(log.substr(log.find("[PAGE] dialog ") + 14));
+  std::string callID, localTag, remoteTag;
+  dialog >> callID >> localTag >> remoteTag;
+  ASSERT_FALSE(remoteTag.empty()) << log;
+  EXPECT_TRUE(RunSipp("invite-replacing.xml", FreeLoopbackUdpPort(),
+                      "-key replaced_call '" + callID + "' -key replaced_to '" + localTag + "' -key replaced_from '" +
+                          remoteTag + "' 127.0.0.1:" + std::to_string(listener)))
+      << LogText();
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+
+  // Asked for while ringing, the hold waited for the answer (the 500 ms
+  // timer) and then went out.
+  EXPECT_LT(PageLine(log, "event ringing 1"), PageLine(log, "hold asked true false")) << log;
+  EXPECT_NE(std::string::npos, log.find("SIPPutOnHold: [LEAVE] [CREATED TIMER to ENABLE]")) << log;
+  EXPECT_LT(PageLine(log, "hold asked true false"), PageLine(log, "event accepted 1")) << log;
+  EXPECT_LT(PageLine(log, "event accepted 1"), PageLine(log, "event hold 2 true false false")) << log;
+  // The replacing call names the call it replaces; answering it ends that
+  // call, and the replacing one ends with the caller's BYE.
+  const size_t replace = PageLine(log, "event replace 1 true false");
+  ASSERT_NE(std::string::npos, replace) << log;
+  EXPECT_LT(PageLine(log, "event hold 2 true false false"), replace) << log;
+  EXPECT_LT(replace, PageLine(log, "accept 0")) << log;
+  EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized call")) << log;
+  EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized replacing")) << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
 }
 
 }  // namespace

@@ -178,6 +178,20 @@ bool Muted(HWND window, bool microphone) {
 bool MicrophoneOff(void*, HWND window) { return Muted(window, true); }
 bool SpeakerOff(void*, HWND window) { return Muted(window, false); }
 
+// The extra playout gain of the container's host (its own one when it has
+// one) for the calls of a window's page.
+float PlayoutGain(void*, HWND window) {
+  if (window) {
+    ContainerPointer container;
+    VYNGetContainerOfWindow(window, &container);
+    if (std::shared_ptr<ContainerAudio> audio = AudioOf(container, false)) {
+      SectionLock lock(Table().lock);
+      if (audio->ownEngine) return audio->ownEngine->PlayoutGain();
+    }
+  }
+  return VoiceEngineHost::Process().PlayoutGain();
+}
+
 // VYNSetDefaultAudioDevice: the device goes to the container's host.
 int SetEngineDevice(void*, HWND containerWindow, int type, int index) {
   ContainerPointer container;
@@ -269,7 +283,7 @@ HRESULT RunContainerAudioMember(const ContainerPointer& container, DISPID member
 }
 
 void InstallContainerAudioHooks() {
-  SIPSetContainerAudioHooks({nullptr, MicrophoneOff, SpeakerOff});
+  SIPSetContainerAudioHooks({nullptr, MicrophoneOff, SpeakerOff, PlayoutGain});
   SoundEventHooks sound = GetSoundEventHooks();
   sound.muteMicrophone = MicrophoneOff;
   sound.muteSpeaker = SpeakerOff;

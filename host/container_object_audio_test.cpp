@@ -125,6 +125,7 @@ TEST_F(ContainerAudioTest, SwitchesMuteTheContainersCalls) {
   SIPTransactionHolder account = MakeAccount();
   account->profile.ownerWindow = window_;
   SIPTransactionHolder call = SIPNewTransaction(account);
+  call->focus = 1;  // the page's call
   ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
   std::vector<int16_t> sound = tone_test::Sine(16000, 8000, 1000, 6000);
   auto run = [&](std::vector<int16_t>* sent, std::vector<int16_t>* played) {
@@ -191,6 +192,38 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
   EXPECT_NE(VARIANT_FALSE, V_BOOL(&result));
   EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
   EXPECT_FALSE(own.use_count() > 1) << "the container let its engine go";
+}
+
+// The container's own voice engine gives the playout gain of its calls: a
+// speaker volume above the engine's range on it reaches the call's channel
+// at the next received frame, which passes on as it came (the gain takes
+// that frame's turn); the frames after it are the call's again (silence,
+// its speaker muted).
+TEST_F(ContainerAudioTest, TheContainersOwnEngineGivesItsCallsThePlayoutGain) {
+  ASSERT_FLOAT_EQ(1.0f, VoiceEngineHost::Process().PlayoutGain()) << "the process's host has no extra gain";
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {};
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
+  std::shared_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
+  ASSERT_TRUE(own->IsReady());
+  ASSERT_EQ(0, own->SetSpeakerVolume(255));
+  ASSERT_GT(own->PlayoutGain(), 1.0f);
+  SIPTransactionHolder account = MakeAccount();
+  account->profile.ownerWindow = window_;
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  call->focus = 1;
+  call->muteSpeaker = 1;
+  ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
+  std::vector<int16_t> frames[2];
+  for (std::vector<int16_t>& frame : frames) {
+    frame = tone_test::Sine(80, 8000, 600, 6000);
+    SIPMixSpeakerFrame(call.Get(), frame.data(), 80, 8000);
+  }
+  EXPECT_GT(tone_test::ToneLevel(frames[0], 8000, 600), 3000) << "the frame the gain went with";
+  EXPECT_LT(tone_test::ToneLevel(frames[1], 8000, 600), 300);
+  SIPRegisterMediaSession(false, call);
+  RunContainerAudioMember(container_, kCloseAudioDevice, DISPATCH_METHOD, &none, &result);
 }
 
 // VYNSetDefaultAudioDevice of a page in the container: the device goes to

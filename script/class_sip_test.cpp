@@ -124,6 +124,9 @@ const wchar_t kPageScript[] =
     L"function VYNOnSIPReRegister(sip, role) { return note('reregister:' + sip.User); }"
     L"function VYNOnSIPRegisterRefused(sip, role) { return note('refused:' + sip.User); }"
     L"function VYNOnSIPError(sip, role, code) { return note('error:' + code + ':' + role); }"
+    // The page lets its calls go (only its continue does); a test's own
+    // handler takes this one's place.
+    L"function VYNOnSIPInvite(sip, role) { return VYNACTION_CONTINUE; }"
     L"function logged(text) { for (var i = 0; i < log.length; ++i) if (log[i] == text) return true;"
     L"  return false; }";
 

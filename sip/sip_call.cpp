@@ -44,6 +44,9 @@ struct CallEntry {
   volatile LONG ringing = 0;      // an incoming call not yet answered
   volatile LONG pageAnswers = 0;  // the page began its answer to it (no 180 from then on)
   volatile LONG established = 0;  // answered and not ended
+  // The ACK of the 2xx that answered this side's INVITE went out: a
+  // re-INVITE of this side never overtakes it.
+  volatile LONG acked = 0;
   bool ringingReported = false;
   bool provisional = false;    // a 1xx arrived for the outgoing INVITE
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
@@ -168,6 +171,17 @@ void LogAckMatch(const SIPTransactionHolder& ack, const SIPTransactionHolder& fo
   const SIPTransaction* related = found->firstLinked.IsSet() ? found->firstLinked.Get() : found.Get();
   LogPrintf("SIPACKProccessRequest: SIP: %08X - [FOUND Dialog] - Related: %08X, Type: %d", Id(ack.Get()),
             Id(related), static_cast<int>(related->kind));
+}
+
+// The Reason header of a request that ends a call (BYE, CANCEL) goes into
+// the call's record, where the page reads it (the call's Reason).
+void CopyReason(const SIPTransactionHolder& call, const SIPTransactionHolder& request) {
+  if (!call.IsSet() || !request.IsSet()) return;
+  SIPMessageFields& to = call->fields;
+  const SIPMessageFields& from = request->fields;
+  to.reasonProtocol = from.reasonProtocol;
+  to.reasonCause = from.reasonCause;
+  to.reasonText = from.reasonText;
 }
 
 // A request of a call that could not go out leaves the transaction list.
@@ -350,11 +364,15 @@ void ApplyDirection(const std::shared_ptr<CallEntry>& entry) {
   VoiceEngineHost::Process().SetHold(entry->mediaChannel, hold, mode);
 }
 
-// The media follow the hold state of either side; the page hears of it.
-void ApplyHold(const std::shared_ptr<CallEntry>& entry) {
+// The media follow the hold state of either side; the page hears of it
+// with role 2 for a change of this side's hold and 1 for one of the remote
+// side's, whichever side placed the call.
+constexpr int kLocalHoldChange = 2;
+constexpr int kRemoteHoldChange = 1;
+void ApplyHold(const std::shared_ptr<CallEntry>& entry, int role) {
   ApplyDirection(entry);
   SIPUpdateVEActivity(entry->call);
-  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", entry->incoming ? 1 : 2, kCallEventFlags);
+  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", role, kCallEventFlags);
 }
 
 // The direction of a remote SDP as the media take it: a c= address of
@@ -709,7 +727,9 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
   SIPParseNameAddr(&call->fields.to.uri, target);
   if (!call->fields.to.uri.host[0] || !call->rtpPort) return false;
   SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
-  if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) == kSIPActionCancel) {
+  // Only the page's continue lets the INVITE go: a cancel, an ignore, or
+  // no page that takes the event stops the call.
+  if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) != kSIPActionContinue) {
     ErrorSendingRequest(call);
     return false;
   }
@@ -773,7 +793,7 @@ void OnReinviteAnswer(const std::shared_ptr<CallEntry>& entry,
     entry->reinvite.Release();
     if (entry->call->localHold != (entry->reinviteHold ? 1 : 0)) {
       entry->call->localHold = entry->reinviteHold ? 1 : 0;
-      ApplyHold(entry);
+      ApplyHold(entry, kLocalHoldChange);
     }
     ApplyPendingFocusHold(entry);
   } else {
@@ -871,7 +891,8 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
         SIPRaiseTransactionError(call, 488);
       }
     }
-    if (status >= 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
+    // Ringing is a 180 (the listener hands 181 and 182 on as 183s).
+    if (status == 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
       SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
                      1, kCallEventFlags);
@@ -930,6 +951,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (SIPPrepareDialogRequestBuffer("ACK", nullptr, nullptr, &entry->dialog, call).IsSet()) {
       SendSIPMessage(call, 0);
     }
+    InterlockedExchange(&entry->acked, 1);
     if (first && !SIPIsTransactionOpen(call)) {
       // Answered after this side ended it (a CANCEL crossed the 2xx): the
       // call is ACKed and hung up at once.
@@ -948,16 +970,18 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       if (!codecRefused) ReportSessionMedia(entry);
       // Role 1 on the calling side; AcceptInvite raises it with 2 on the
       // answering side. A transfer's call names the call the REFER came on.
-      if (call->transferFlag) {
+      // An answer without a codec of this side is no accepted call: after
+      // its ACK the page hears 488 only and decides whether to hang up (no
+      // audio flows).
+      if (codecRefused) {
+        SIPRaiseTransactionError(call, 488);
+      } else if (call->transferFlag) {
         SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kCallEventFlags,
                                  entry->referredBy ? entry->referredBy->call : call->secondLinked,
                                  nullptr);
       } else {
         SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
       }
-      // An answer without a codec of this side: the page decides whether to
-      // hang up (no audio flows).
-      if (codecRefused) SIPRaiseTransactionError(call, 488);
       NotifyReferrer(entry->referredBy, status, true);
       entry->referredBy.reset();
     }
@@ -1253,13 +1277,42 @@ void SIPSetConference(const SIPTransactionHolder& call, bool conference) {
   VoiceEngineHost::Process().SetConferenceMode(running);
 }
 
+namespace {
+
+// Whether the call has a dialog with the remote side: established, an
+// incoming call (its dialog is made with the INVITE), or an outgoing one
+// whose provisional answer made an early dialog.
+bool HasDialog(const std::shared_ptr<CallEntry>& entry) {
+  if (!entry) return false;
+  if (entry->established || entry->incoming) return true;
+  SectionLock lock(Calls().lock);
+  return !entry->earlyRemoteTag.empty();
+}
+
+}  // namespace
+
 int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
   if (!call.IsSet()) return 0;
   call->holdRequested = hold ? 1 : 0;
+  if (!IsSIPTransactionValid(call) || !SIPIsTransactionOpen(call)) return 0;  // the call has ended
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->established) return 0;
-  if (!entry->reinvite.IsSet()) return SIPHoldCall(call, hold);
-  // Busy: tried again in 500 ms with what the page then asks for.
+  if (!HasDialog(entry)) {
+    // No dialog to send a re-INVITE in (a call not placed, or not answered
+    // in any way yet): the hold is this side's only, and no event tells it.
+    if ((call->localHold != 0) == hold) return 1;
+    call->localHold = hold ? 1 : 0;
+    if (entry) ApplyDirection(entry);
+    SIPUpdateVEActivity(call);
+    return 1;
+  }
+  // The call's INVITE has its final answer (and, where this side placed
+  // the call, the answer its ACK): the hold goes out at once unless another
+  // re-INVITE runs.
+  if (entry->established && (entry->incoming || entry->acked) && !entry->reinvite.IsSet()) {
+    return SIPHoldCall(call, hold);
+  }
+  // Busy (the INVITE still waits for its answer or its ACK, or a re-INVITE
+  // runs): tried again in 500 ms with what the page then asks for.
   SIPTransactionListLock lock;
   if (!call->timers[kSIPTimerHold]) {
     call->timers[kSIPTimerHold] =
@@ -1279,7 +1332,7 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   if (SIPGetProfile(call.Get())->options & kSIPOptionLocalHold) {
     // Held on this side only: the media stop, the remote side is not asked.
     call->localHold = hold ? 1 : 0;
-    ApplyHold(entry);
+    ApplyHold(entry, kLocalHoldChange);
     return 1;
   }
   SIPTransactionHolder reinvite = NewCallRequest(entry);
@@ -1518,7 +1571,7 @@ void ApplyRemoteOffer(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
   bool held = RemoteHolds(offer);
   if (call->remoteHold != (held ? 1 : 0)) {
     call->remoteHold = held ? 1 : 0;
-    ApplyHold(entry);
+    ApplyHold(entry, kRemoteHoldChange);
   }
 }
 
@@ -1660,8 +1713,11 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SectionLock lock(Calls().lock);
       Calls().entries.push_back(entry);
     }
-    int action = SIPInvokeEvent(call, replaces.callID[0] ? "VYNOnReplaceSIPInvite" : "VYNOnSIPInvite",
-                                1, kCallEventFlags);
+    // A replacing call names the call it replaces (that call's object after
+    // the role).
+    int action = replaces.callID[0] ? SIPInvokeEventWithRecord(call, "VYNOnReplaceSIPInvite", 1, kCallEventFlags,
+                                                               call->firstLinked, nullptr)
+                                    : SIPInvokeEvent(call, "VYNOnSIPInvite", 1, kCallEventFlags);
     // The page's answer holds unless it answered or refused the call inside
     // the event (the call rings no more then). A call the page turned down
     // never rang.
@@ -1700,7 +1756,14 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
-    if (SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+    const int dialogState = SIPCallDialogStateOf(request);
+    if (dialogState == kSIPCallDialogOutOfOrder) {
+      // Older than the dialog's last request: refused, the call goes on.
+      SIPOpenServerTransaction(request, kSIPKindReferServer);
+      SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    if (dialogState == kSIPCallDialogPending) {
       // The call's INVITE (or a re-INVITE of this side) has no final answer
       // yet: the peer tries again shortly.
       SIPOpenServerTransaction(request, kSIPKindReferServer);
@@ -1745,6 +1808,10 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     if (!entry || !entry->transfer.IsSet()) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
+    if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
+      SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+      return true;
+    }
     if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
       SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
       return true;
@@ -1789,6 +1856,8 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     if (entry && Claim(&entry->ringing)) {
       SIPSetTransactionEnd(kSIPEndCancelled, invite, false);
       SendFinalAnswer(entry, invite, 487, kSIPStateCompleted);
+      // After the 487, which is written back into the INVITE's record.
+      CopyReason(invite, request);
     }
     return true;
   }
@@ -1809,6 +1878,13 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
     if (!found) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindByeServer);
+    // A BYE older than the dialog's last request ends nothing: 500, and
+    // the call goes on.
+    if (!SIPCheckRemoteCSeq(&found->dialog, request.Get())) {
+      SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
+      return true;
+    }
+    CopyReason(found->call, request);
     if (!Claim(&found->established)) {
       // This side hangs up at the same time: its own BYE ends the call.
       SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);

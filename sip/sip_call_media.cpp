@@ -192,11 +192,18 @@ bool ContainerSpeakerOff(SIPTransaction* call) {
   return hooks.speakerOff && hooks.speakerOff(hooks.context, PageOf(call));
 }
 
+float ContainerPlayoutGain(SIPTransaction* call) {
+  SIPContainerAudioHooks hooks = g_containerAudio;
+  if (hooks.playoutGain) return hooks.playoutGain(hooks.context, PageOf(call));
+  return VoiceEngineHost::Process().PlayoutGain();
+}
+
 // Whether the call's audio passes (microphone out, received audio in) by
 // the focus and conference of its page: a conference member passes unless
 // the page's focused call is outside the conference; another call passes
-// with the focus, or when no call of the page has it.
+// only while it has the focus.
 bool PassesByFocus(SIPTransaction* call) {
+  if (!call->conference) return call->focus != 0;
   HWND page = PageOf(call);
   bool focused = false, focusedInConference = false;
   {
@@ -209,8 +216,7 @@ bool PassesByFocus(SIPTransaction* call) {
       }
     }
   }
-  if (call->conference) return !focused || focusedInConference;
-  return call->focus || !focused;
+  return !focused || focusedInConference;
 }
 
 void MixConferenceSources(SIPCallAudio* audio, int16_t* frame, int count, int rate) {
@@ -366,9 +372,9 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
   // place in the recording.
   RecordReceivedFrame(call, frame, count, rate, silent);
   call->playInto->MixIntoSpeaker(frame, count, rate);
-  // The page's playout gain above the engine's range goes to the channel
-  // (from the next frame on).
-  float gain = VoiceEngineHost::Process().PlayoutGain();
+  // The playout gain above the engine's range of the page's host (its
+  // own one when it has one) goes to the channel (from the next frame on).
+  float gain = ContainerPlayoutGain(call);
   {
     SectionLock lock(Sessions().lock);
     for (const auto& a : Sessions().calls) {

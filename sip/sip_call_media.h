@@ -154,13 +154,16 @@ void SIPUpdateVEActivity(const SIPTransactionHolder& call);
 
 // What the call hooks ask of the container of a call's page: whether its
 // microphone switch (what the call sends) or its speaker switch (what the
-// call plays) is off. Asked every frame on the engine's threads; installed
-// by start-up, the context lives as long as the hooks; a null member means
-// the switch is on.
+// call plays) is off, and the extra playout gain of its voice engine host
+// (its own one when it has one). Asked every frame on the engine's threads;
+// installed by start-up, the context lives as long as the hooks; a null
+// switch member means the switch is on, a null gain member the process's
+// host's gain.
 struct SIPContainerAudioHooks {
   void* context = nullptr;
   bool (*microphoneOff)(void* context, HWND page) = nullptr;
   bool (*speakerOff)(void* context, HWND page) = nullptr;
+  float (*playoutGain)(void* context, HWND page) = nullptr;
 };
 void SIPSetContainerAudioHooks(const SIPContainerAudioHooks& hooks);
 

@@ -41,6 +41,13 @@ class CallAudioTest : public ::testing::Test {
     calls_.push_back(call);
     return call;
   }
+  // A call with the page's focus (outside a conference, a call without it
+  // is neither heard nor hears the microphone).
+  SIPTransactionHolder FocusedCall() {
+    SIPTransactionHolder call = Call();
+    call->focus = 1;
+    return call;
+  }
 
   // What one call sends and what its user hears over frames of 10 ms: the
   // microphone has a tone of micHz, the remote party of each call says its
@@ -122,11 +129,14 @@ TEST_F(CallAudioTest, AFocusedCallOutsideTheConferenceSilencesItsMembers) {
   EXPECT_TRUE(Has(heard[2].played, 1300));
 }
 
-TEST_F(CallAudioTest, OnlyTheFocusedCallTalksWhenOneHasTheFocus) {
+TEST_F(CallAudioTest, ACallOutsideTheConferenceTalksOnlyWithTheFocus) {
   SIPTransactionHolder a = Call(), b = Call();
   std::vector<Heard> heard = Run({a, b}, {600, 900}, 440);
-  EXPECT_TRUE(Has(heard[0].sent, 440)) << "no call has the focus: each talks";
-  EXPECT_TRUE(Has(heard[1].sent, 440));
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(Lacks(heard[i].sent, 440)) << "no call has the focus: none talks";
+    EXPECT_TRUE(Lacks(heard[i].played, i == 0 ? 600 : 900)) << "nor is heard";
+  }
   b->focus = 1;
   heard = Run({a, b}, {600, 900}, 440);
   EXPECT_TRUE(Lacks(heard[0].sent, 440));
@@ -136,7 +146,7 @@ TEST_F(CallAudioTest, OnlyTheFocusedCallTalksWhenOneHasTheFocus) {
 }
 
 TEST_F(CallAudioTest, AMutedMicrophoneStillSendsTheSoundPlayedIntoTheCall) {
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   a->muteMicrophone = 1;
   std::vector<int16_t> sound = Sine(16000, 16000, 1000, 6000);  // one second at 16 kHz
   ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), 16000, CallPlayIntoEnd()));
@@ -165,7 +175,7 @@ TEST_F(CallAudioTest, ACallThatLeavesTheListIsNoLongerHeard) {
 TEST_F(CallAudioTest, ThePageHearsWhenTheVoiceEngineBecomesBusyOrIdle) {
   RecordingSink sink;
   SIPSetEventSink(&sink);
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   EXPECT_EQ(1, sink.Count("page VYNOnStartVEActivity")) << sink.All();
   SIPTransactionHolder b = Call();
   EXPECT_EQ(1, sink.Count("page VYNOnStartVEActivity")) << "already busy";
@@ -187,7 +197,7 @@ TEST_F(CallAudioTest, ThePageHearsWhenTheVoiceEngineBecomesBusyOrIdle) {
 std::string RecordPath(const char* stem) { return host_tools::TempFilePath(stem) + ".wav"; }
 
 TEST_F(CallAudioTest, RecordingMixesBothDirectionsIntoAMonoFile) {
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   std::string path = RecordPath("call_record");
   SIPCopyField(a->recordFile, path);
   a->recordCustomData.Assign("called Bob");
@@ -218,7 +228,7 @@ TEST_F(CallAudioTest, RecordingMixesBothDirectionsIntoAMonoFile) {
 TEST_F(CallAudioTest, APasswordEnciphersTheRecordingForThePlayer) {
   for (bool memory : {false, true}) {
     SCOPED_TRACE(memory ? "kept in memory" : "written as it comes");
-    SIPTransactionHolder a = Call();
+    SIPTransactionHolder a = FocusedCall();
     std::string path = RecordPath("call_secret");
     SIPCopyField(a->recordFile, (memory ? "*" : "") + path);
     a->recordPassword.Assign("s3cret");
@@ -250,7 +260,7 @@ TEST_F(CallAudioTest, APasswordEnciphersTheRecordingForThePlayer) {
 }
 
 TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   std::string path = RecordPath("call_append");
   SIPCopyField(a->recordFile, path);
   DWORD error = 0;
@@ -290,7 +300,7 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
   } cases[] = {{"alone", false, 0}, {"with the microphone and the far side", true, 600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SIPTransactionHolder a = Call();
+    SIPTransactionHolder a = FocusedCall();
     a->muteMicrophone = c.microphone ? 0 : 1;
     const std::string path = RecordPath("call_played");
     SIPCopyField(a->recordFile, path);
@@ -318,7 +328,7 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
 // holds the recording lock for a moment: the audio threads do not wait for
 // it, and the frames of that moment still reach the recording, in order.
 TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   a->muteMicrophone = 1;
   const std::string path = RecordPath("call_locked");
   SIPCopyField(a->recordFile, path);
@@ -388,7 +398,7 @@ TEST_F(CallAudioTest, TheFarSideIsRecordedOnceAtOneOffsetWhicheverThreadRunsLate
       const std::string unit = c.schedule.empty() ? std::string("sm") : c.schedule;
       while (schedule.size() < 300) schedule += unit;
     }
-    SIPTransactionHolder a = Call();
+    SIPTransactionHolder a = FocusedCall();
     a->muteMicrophone = 1;
     const std::string path = RecordPath("call_timeline");
     SIPCopyField(a->recordFile, path);
@@ -428,7 +438,7 @@ TEST_F(CallAudioTest, TheFarSideIsRecordedOnceAtOneOffsetWhicheverThreadRunsLate
 }
 
 TEST_F(CallAudioTest, ARecordingThatCannotStartSaysWhy) {
-  SIPTransactionHolder a = Call();
+  SIPTransactionHolder a = FocusedCall();
   DWORD error = 0;
   EXPECT_FALSE(SIPRecordStart(a.Get(), &error)) << "no file name";
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), error);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ class SIPRegistrationTest : public ::testing::Test {
     if (!WaitForRingingCall(ringing) || SIPAnswerCall(ringing[0]) != 1) return false;
     *incoming = ringing[0];
     if (!WaitFor("VYNOnAcceptSIPInvite", accepted + 1)) return false;
+    // Each end is the call its page talks in (outside a conference a call
+    // without the focus is neither heard nor hears the microphone).
+    (*outgoing)->focus = 1;
+    (*incoming)->focus = 1;
     ULONGLONG end = GetTickCount64() + 60000;
     while (GetTickCount64() < end && ((*outgoing)->mediaChannel < 0 || (*incoming)->mediaChannel < 0)) {
       Sleep(10);
@@ -411,6 +416,15 @@ TEST_F(SIPRegistrationTest, TheRemotePartiesOfAConferenceHearEachOther) {
   SIPTransactionHolder alice = Account("alice", "zanzibar");
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   SIPTransactionHolder carol = Account("carol", "zanzibar");
+  // alice's calls are those of a page of their own: the focus of bob's and
+  // carol's calls is not that of alice's conference.
+  struct WindowCloser {
+    void operator()(HWND window) const { DestroyWindow(window); }
+  };
+  std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser> page(
+      CreateWindowExA(0, "STATIC", "alice", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(page);
+  alice->profile.ownerWindow = page.get();
   for (const auto& account : {alice, bob, carol}) ASSERT_TRUE(SIPStartAccount(account));
   ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 3)) << sink_.All();
   SIPTransactionHolder toBob, atBob, toCarol, atCarol;
