@@ -363,6 +363,31 @@ TEST_F(WindowOperationsTest, TheCloseLayerIsLeftOutWhileModalChildrenAreOpen) {
   DestroyWindow(second);
 }
 
+// The close button is the first layer that closes the window: a second
+// layer with the same click (a caption strip) keeps painting.
+TEST_F(WindowOperationsTest, OnlyTheFirstCloseLayerIsLeftOut) {
+  HWND owner = Make(0);
+  SkinFromClass skin(CloseButtonSkinKeys() +
+                         "\tlayer3\r\n\t\ttype: vector\r\n"
+                         "\t\thit\r\n\t\t\tonclick: $system.close(); $system.log()\r\n"
+                         "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: 0000FF\r\n",
+                     "close_layer_first");
+  ASSERT_EQ(3, skin->layerCount);
+  VYNWindowSetSkin(owner, skin.holder());
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  VYNUpdateModalState(child, kModalEnter | kModalChild, ownerObject);
+  EXPECT_EQ(0, skin->layers[1].enabled);
+  EXPECT_EQ(1, skin->layers[2].enabled) << "a later close layer keeps painting";
+  EXPECT_EQ(0, VYNWindowSyncCloseLayers(ownerObject.Get())) << "nothing more to change";
+  VYNUpdateModalState(child, kModalLeave | kModalChild, ownerObject);
+  EXPECT_EQ(1, skin->layers[1].enabled);
+  EXPECT_EQ(1, skin->layers[2].enabled);
+  DestroyWindow(child);
+}
+
 TEST_F(WindowOperationsTest, OverrideCursorIsCounted) {
   HWND w = Make(0);
   HCURSOR wait = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
