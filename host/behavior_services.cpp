@@ -1,8 +1,10 @@
 // What the behaviour windows use of the page host and the script object
-// model: page drags and "VYNMirel" objects (ui/control_notify.h).
+// model: page drags, "VYNMirel" objects and events of page elements
+// (ui/control_notify.h).
 #include "host/behavior_services.h"
 
 #include "host/drag_source.h"
+#include "host/page_host.h"
 #include "script/class_imagelist.h"
 #include "script/class_mirel.h"
 #include "script/dispatch_ex.h"
@@ -34,6 +36,11 @@ bool ImageStrip(void*, const VARIANT* value, BehaviorImageStrip* out) {
   return out->width > 0 && out->height > 0;
 }
 
+bool FireElementEvent(void*, IDispatch* element, const char* eventName, const char* attribute, VARIANT* value,
+                      VARIANT* result) {
+  return VYNFireElementEvent(element, eventName, attribute, value, result);
+}
+
 }  // namespace
 
 void InstallBehaviorServices() {
@@ -41,5 +48,6 @@ void InstallBehaviorServices() {
   hooks.imageStrip = ImageStrip;
   hooks.startDrag = StartDrag;
   hooks.createMirel = CreateMirel;
+  hooks.fireElementEvent = FireElementEvent;
   SetBehaviorServiceHooks(hooks);
 }

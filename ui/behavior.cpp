@@ -37,6 +37,7 @@
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
+#include "ui/textout.h"
 #include "ui/tree_draw.h"
 #include "ui/window_skin_class.h"
 #include "ui/window_utils.h"
@@ -124,6 +125,18 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     }
   }
   return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The release that follows a double click's second press: the timer (on
+// the page thread's event window) names the behaviour by its id.
+constexpr UINT_PTR kDoubleClickTimerBase = 0x7D000000;
+
+void CALLBACK DoubleClickReleaseTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  CVYNBehavior* behavior = BehaviorById(static_cast<LONG>(id - kDoubleClickTimerBase));
+  if (!behavior || !IsBehaviorRecord(behavior) || !behavior->TryAddRef()) return;
+  BehaviorFireElementEvent(behavior, "onmouseup", nullptr);
+  behavior->Release();
 }
 
 // The calling thread's event window (made on first use).
@@ -468,8 +481,19 @@ STDMETHODIMP CVYNBehavior::Init(IElementBehaviorSite* site) {
 STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
   // 0: content ready; 1: document ready.
   if (event == 0 && !ready_) {
-    if (kind_ == kKindBase) ClaimInitialisation();
+    // Every kind but the base element takes clicks: the page's "onclick"
+    // is its event (bubbling), so that the data it is fired with reaches
+    // the page's handler.
+    bool listed = false;
+    for (const std::wstring& registered : registeredEvents_) listed = listed || registered == L"onclick";
+    if (kind_ == kKindBase) {
+      ClaimInitialisation();
+    } else if (!listed && !RegisterSiteEvent(L"onclick", 1)) {
+      registeredEvents_.push_back(L"onclick");
+    }
     BehaviorWindowContentReady(this);
+    ComPointer<IDispatch> element(Element());
+    if (element) ReadZOrder(element.Get());
   }
   if (event != 1 || ready_) return S_OK;
   ComPointer<IDispatch> element(Element());
@@ -493,7 +517,6 @@ STDMETHODIMP CVYNBehavior::Notify(LONG event, VARIANT*) {
     Release();
     if (detached) return S_OK;
   }
-  registeredEvents_.push_back(L"onclick");
   if (eventsMask_ != 0) ConnectSink(element.Get());
   if (kind_ == kKindParseInnerText) ParseInnerText(element.Get());
   if (motion_) {
@@ -1586,6 +1609,10 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       if (eventsMask_ & kEventOut) {
         hover_ = 0;
         SetMouseState(kMouseDefault);
+        // The text's link marks go with the pointer.
+        if (text_) {
+          TrackTextLink(EventPropertyInt(eventObject.Get(), L"offsetX"), EventPropertyInt(eventObject.Get(), L"offsetY"));
+        }
         Invalidate();
       }
       break;
@@ -1601,9 +1628,13 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
     case kEvDblClick:
       CancelEventObject(eventObject.Get());
       if (!disabled_) {
-        // A double click gives the page a second press and release.
-        FireEvent(L"onmousedown", 0, nullptr, nullptr, nullptr);
-        FireEvent(L"onmouseup", kFireEventPost, nullptr, nullptr, nullptr);
+        // A double click gives the element a second press, and its
+        // release 10 ms later.
+        BehaviorFireElementEvent(this, "onmousedown", nullptr);
+        if (eventWindow_ && IsWindow(eventWindow_)) {
+          SetTimer(eventWindow_, kDoubleClickTimerBase + static_cast<UINT_PTR>(BehaviorIdOf(this)), 10,
+                   DoubleClickReleaseTimer);
+        }
       }
       break;
     case kEvMouseDown:
@@ -1627,6 +1658,12 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
         UpdateHoverLayers(element.Get(), EventPropertyInt(eventObject.Get(), L"offsetX"),
                           EventPropertyInt(eventObject.Get(), L"offsetY"));
       }
+      // A text's links follow the pointer.
+      if ((eventsMask_ & kEventMove) && text_ &&
+          TrackTextLink(EventPropertyInt(eventObject.Get(), L"offsetX"),
+                        EventPropertyInt(eventObject.Get(), L"offsetY"))) {
+        Invalidate();
+      }
       break;
     case kEvMouseUp:
       OnMouseUp(element.Get(), eventObject.Get());
@@ -1642,6 +1679,110 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
       break;
   }
   Release();
+}
+
+void CVYNBehavior::ReadZOrder(IDispatch* element) {
+  std::wstring text;
+  if (!element) return;
+  ElementPropertyText(element, BehaviorStyleName(classPart_, L"z-order").c_str(), &text);
+  if (text == zOrderText_) return;
+  zOrderText_ = text;
+  static const struct {
+    const char* word;
+    LONG value;
+  } kOrders[] = {{"none", 0},         {"replace-all", 1}, {"replace-content", 2},
+                 {"replace-background", 3}, {"below-content", 4}, {"below-flow", 5},
+                 {"above-flow", 6},   {"above-content", 7}, {"window-top", 8}};
+  const std::string words = NarrowText(text);
+  for (size_t at = 0; at < words.size();) {
+    const size_t begin = words.find_first_not_of(" \t,", at);
+    if (begin == std::string::npos) break;
+    size_t end = words.find_first_of(" \t,", begin);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(begin, end - begin);
+    at = end;
+    const auto* found = std::find_if(std::begin(kOrders), std::end(kOrders),
+                                     [&](const auto& order) { return word == order.word; });
+    if (found == std::end(kOrders)) continue;
+    zOrder_ = found->value;
+    break;
+  }
+  if (paintSite_) paintSite_->InvalidatePainterInfo();
+}
+
+bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& name) {
+  // The short name: without "style." and the "-vyn-" prefix of the
+  // behaviour's class part (else without its first five characters).
+  std::wstring plain = _wcsnicmp(name.c_str(), L"style.", 6) == 0 ? name.substr(6) : name;
+  std::wstring prefix = BehaviorStyleName(classPart_, L"");
+  std::wstring lowered = plain;
+  for (wchar_t& c : lowered) c = towlower(c);
+  for (wchar_t& c : prefix) c = towlower(c);
+  const size_t at = lowered.find(prefix);
+  const std::wstring shortName =
+      at != std::wstring::npos ? plain.substr(at + prefix.size()) : plain.substr(std::min<size_t>(5, plain.size()));
+  if (shortName == L"mirel-class" || shortName == L"class") {
+    // The class is bound again with the kind's styles at the next paint.
+    skinFromClass_ = 0;
+    InvalidateStyles(true);
+    return true;
+  }
+  if (shortName == L"z-order") {
+    ReadZOrder(element);
+    return true;
+  }
+  if (shortName == L"image-file") {
+    InvalidateStyles(true);
+    return true;
+  }
+  if (shortName == L"label") {
+    VYNBASESKIN* skin = skin_.Get();
+    if (skin) {
+      std::wstring text;
+      ElementPropertyText(element, name.c_str(), &text);
+      label_ = NarrowText(text);
+      skin->label.text.Assign(label_.c_str());
+      RECT size;
+      if (kind_ == kKindButton && AutoSizeElement(element, classPart_, skin, label_, SKINGetDefaultFontFace(),
+                                                  GetDefaultSystemFontSize(), &size)) {
+        ++resizeSkip_;
+        elementRect_ = size;
+      }
+    }
+    Invalidate();
+    return true;
+  }
+  if (kind_ == kKindAnimatedImage && _wcsicmp(name.c_str(), L"OnStopGoToFrame") == 0) {
+    if (motion_) {
+      motion_->stopFrame = ElementPropertyInt(element, L"OnStopGoToFrame", -1);
+      if (motion_->starts == 0) motion_->frame = motion_->stopFrame;
+    }
+    Invalidate();
+    return true;
+  }
+  if (kind_ == kKindImage && _wcsicmp(name.c_str(), L"imageOffsetTop") == 0) {
+    if (VYNBASESKIN* skin = skin_.Get()) {
+      skin->image.offsetTop = ElementPropertyInt(element, L"imageOffsetTop", skin->image.offsetTop);
+    }
+    Invalidate();
+    return true;
+  }
+  return false;
+}
+
+bool CVYNBehavior::TrackTextLink(LONG x, LONG y) {
+  TextOutLayout* layout = text_ ? text_->layout : nullptr;
+  if (!layout) return false;
+  auto marked = [layout] {
+    for (const TextOutToken& token : layout->tokens) {
+      if (token.run && token.run->hover && token.run->linkId >= 0) return token.run->linkId;
+    }
+    return -1L;
+  };
+  const LONG before = marked();
+  layout->ClearHover();
+  VYNTextOutUpdateHotItem(layout, y, nullptr, x, 0);
+  return marked() != before;
 }
 
 void CVYNBehavior::OnMouseUp(IDispatch* element, IDispatch* event) {
@@ -1673,8 +1814,12 @@ void CVYNBehavior::OnMouseUp(IDispatch* element, IDispatch* event) {
   if (widthOverride_ >= 0) width = widthOverride_;
   if (heightOverride_ >= 0) height = heightOverride_;
   if (x >= 0 && y >= 0 && x <= width && y <= height) {
+    // Released inside: the element hears the pointer is over it again (the
+    // hover state is put back here too, for a page whose events do not
+    // come back through this sink).
     hover_ = 1;
     SetMouseState(kMouseOver);
+    BehaviorFireElementEvent(this, "onmouseover", nullptr);
   } else {
     hover_ = 0;
     SetMouseState(kMouseDefault);
@@ -1726,6 +1871,8 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;
     InvalidateStyles(true);
+  } else if (OnSkinPropertyChange(element, name)) {
+    // The skin's class, z-order, image, label or animation.
   } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
     UpdateWindowEnabledState();

@@ -176,6 +176,13 @@ class CVYNBehavior final : public TaggedRecord,
   const std::string& label() const { return label_; }
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
+  // The prefixed "z-order" style: when its text changed since the last
+  // read, its first word that names a paint z-order ("none",
+  // "replace-all", "replace-content", "replace-background",
+  // "below-content", "below-flow", "above-flow", "above-content",
+  // "window-top") becomes the behaviour's, and the paint site reads the
+  // painter information again.
+  void ReadZOrder(IDispatch* element);
   // The behaviour's window timer fired (page thread).
   void OnTimer();
   // Links the element to the target its "Snap" property names (through the
@@ -258,6 +265,14 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadBkColorStyles(IDispatch* element);
   bool ReadScopeStyles(IDispatch* element, LONG width, LONG height);
   HRESULT ScopePlay(bool play, VARIANT* result);
+  // A change of one of the skin's own properties (the property's name
+  // without "style." and the "-vyn-" prefix): the class, the z-order, the
+  // image file and the label, then the animated image's stop frame and the
+  // image's top offset. True when the name was one of them.
+  bool OnSkinPropertyChange(IDispatch* element, const std::wstring& name);
+  // The text kind: the link under the point (in the element) is marked;
+  // true when another link (or none) is marked than before.
+  bool TrackTextLink(LONG x, LONG y);
   void PaintProgress(IDispatch* element, HDC dc, LONG width, LONG height);
   // The window-background kind: the part of the top-level window's skin
   // that lies under the element (bounds in the page window's coordinates).
@@ -315,6 +330,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG kind_;
   DWORD painterFlags_;
   LONG zOrder_;
+  std::wstring zOrderText_;  // the "z-order" text read last
   DWORD eventsMask_;
   bool elementOrigin_;
   bool skinKind_;

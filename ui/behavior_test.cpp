@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "runtime/com_pointer.h"
+#include "ui/behavior_test_support.h"
 #include "ui/container_flags.h"
 
 namespace {
@@ -146,5 +149,121 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   painter.Release();
   members.Release();
   scope.Release();
+  factory->Release();
+}
+
+namespace {
+
+// A behaviour site over a scripted element: the events registered with it
+// and how often the painter information was asked for again.
+class RecordingSite final : public IElementBehaviorSite, public IElementBehaviorSiteOM, public IHTMLPaintSite {
+ public:
+  explicit RecordingSite(IDispatch* element) : element_(element) { element_->AddRef(); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == __uuidof(IElementBehaviorSite)) {
+      *out = static_cast<IElementBehaviorSite*>(this);
+    } else if (iid == __uuidof(IElementBehaviorSiteOM)) {
+      *out = static_cast<IElementBehaviorSiteOM*>(this);
+    } else if (iid == __uuidof(IHTMLPaintSite)) {
+      *out = static_cast<IHTMLPaintSite*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    if (--refs_ == 0) {
+      element_->Release();
+      delete this;
+      return 0;
+    }
+    return refs_;
+  }
+  STDMETHODIMP GetElement(IHTMLElement** out) override {
+    element_->AddRef();
+    *out = reinterpret_cast<IHTMLElement*>(element_);
+    return S_OK;
+  }
+  STDMETHODIMP RegisterNotification(LONG) override { return S_OK; }
+  STDMETHODIMP RegisterEvent(LPOLESTR name, LONG flags, LONG* cookie) override {
+    registered += std::wstring(name) + L":" + std::to_wstring(flags) + L";";
+    if (cookie) *cookie = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetEventCookie(LPOLESTR, LONG*) override { return E_INVALIDARG; }
+  STDMETHODIMP FireEvent(LONG, IHTMLEventObj*) override { return E_INVALIDARG; }
+  STDMETHODIMP CreateEventObject(IHTMLEventObj**) override { return E_NOTIMPL; }
+  STDMETHODIMP RegisterName(LPOLESTR) override { return S_OK; }
+  STDMETHODIMP RegisterUrn(LPOLESTR) override { return S_OK; }
+  STDMETHODIMP InvalidatePainterInfo() override {
+    ++painterInfoReads;
+    return S_OK;
+  }
+  STDMETHODIMP InvalidateRect(RECT*) override { return S_OK; }
+  STDMETHODIMP InvalidateRegion(HRGN) override { return S_OK; }
+  STDMETHODIMP GetDrawInfo(LONG, HTML_PAINT_DRAW_INFO*) override { return E_NOTIMPL; }
+  STDMETHODIMP TransformGlobalToLocal(POINT, POINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP TransformLocalToGlobal(POINT, POINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetHitTestCookie(LONG*) override { return E_NOTIMPL; }
+
+  std::wstring registered;
+  int painterInfoReads = 0;
+
+ private:
+  ~RecordingSite() = default;
+  ULONG refs_ = 1;
+  IDispatch* element_;
+};
+
+}  // namespace
+
+// At content ready a behaviour registers the page's "onclick" (bubbling)
+// and reads its "z-order" style; the base element takes no clicks.
+TEST(BehaviorObjectTest, ContentReadyRegistersTheClickAndReadsTheZOrder) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  CVYNBehavior* behavior = AsBehavior(button.Get());
+  EXPECT_EQ(behavior->zOrder(), kZOrderReplaceAll);
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
+  element->SetText(L"-vyn-z-order", L"below-content");
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  EXPECT_EQ(button->Notify(0, nullptr), S_OK);
+  EXPECT_EQ(site->registered, L"onclick:1;");
+  EXPECT_EQ(behavior->zOrder(), 4);
+  EXPECT_EQ(site->painterInfoReads, 1);
+
+  // Read again: the same text changes nothing; the first word that names
+  // an order counts.
+  behavior->ReadZOrder(element);
+  EXPECT_EQ(site->painterInfoReads, 1);
+  const struct {
+    const wchar_t* text;
+    LONG order;
+  } kCases[] = {{L"above-flow", 6},         {L"bright window-top none", 8}, {L"none", 0},
+                {L"replace-background", 3}, {L"Below-Content", 3},           {L"below-flow, above-content", 5}};
+  for (const auto& c : kCases) {
+    element->SetText(L"-vyn-z-order", c.text);
+    behavior->ReadZOrder(element);
+    EXPECT_EQ(behavior->zOrder(), c.order) << c.text;
+  }
+
+  ComPointer<IElementBehavior> base = Find(factory, L"VYNBase", &hr);
+  RecordingSite* baseSite = new RecordingSite(element);
+  base->Init(baseSite);
+  base->Notify(0, nullptr);
+  EXPECT_EQ(baseSite->registered, L"");
+
+  button.Release();
+  base.Release();
+  site->Release();
+  baseSite->Release();
+  element->Release();
   factory->Release();
 }

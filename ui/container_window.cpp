@@ -18,6 +18,7 @@
 #include "runtime/window_messages.h"
 #include "ui/behavior_controls.h"
 #include "ui/container_access.h"
+#include "ui/control_notify.h"
 #include "ui/menu_bar.h"
 #include "ui/menu_window.h"
 #include "ui/message_loop.h"
@@ -753,7 +754,13 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     }
   }
-  if (message == WM_NOTIFY) MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
+  if (message == WM_NOTIFY && lparam) {
+    MainMenuTabClick(reinterpret_cast<const NMHDR*>(lparam), window);
+    // The controls' notifications (the skin's tooltip asks for its text).
+    LONG passOn = 0;
+    LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
+    if (!passOn) return answer;
+  }
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {

@@ -13,6 +13,7 @@
 #include "ui/behavior_element.h"
 #include "ui/behavior_window.h"
 #include "ui/list_items.h"
+#include "ui/skin_paint.h"
 #include "ui/tree_draw.h"
 #include "ui/tree_items.h"
 
@@ -261,7 +262,7 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       auto* key = reinterpret_cast<NMTVKEYDOWN*>(header);
       JSARRAY* data = NewArray();
       JSArrayInsertLong(data, key->wVKey, kListAppend);
-      BehaviorRaiseArray(behavior, L"onkeydown", data, true, nullptr);
+      BehaviorFireElementEvent(behavior, "onkeydown", data);
       *answer = 0;
       return true;
     }
@@ -395,6 +396,22 @@ bool BehaviorRaiseArray(CVYNBehavior* behavior, const wchar_t* event, JSARRAY* d
   return fired;
 }
 
+bool BehaviorFireElementEvent(CVYNBehavior* behavior, const char* event, JSARRAY* data) {
+  VARIANT value;
+  VariantInit(&value);
+  if (data && JSArrayCount(data) > 0) JSArrayToSafeArray(data, &value);
+  if (data) JSArrayDelete(data);
+  BehaviorServiceHooks hooks = GetBehaviorServiceHooks();
+  ComPointer<IDispatch> element(behavior ? behavior->Element() : nullptr);
+  if (!hooks.fireElementEvent || !element) {
+    VariantClear(&value);
+    return false;
+  }
+  const bool withValue = V_VT(&value) != VT_EMPTY;
+  return hooks.fireElementEvent(hooks.context, element.Get(), event, withValue ? "VYNEventData" : nullptr,
+                                withValue ? &value : nullptr, nullptr);
+}
+
 void InstallBehaviorItemEvents() {
   static LONG installed = 0;
   if (InterlockedCompareExchange(&installed, 1, 0) != 0) return;
@@ -423,6 +440,11 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
   }
   HWND sender = notification->hwndFrom;
   int kind = VYNGetControlClassKind(sender);
+  if (notification->code == TTN_GETDISPINFOA) {
+    // A skin's tip: the layer under the cursor in the window that owns the
+    // tool names it (none: no tip).
+    reinterpret_cast<NMTTDISPINFOA*>(notification)->lpszText = const_cast<char*>(SKINGetTipAtCursor(receiver, nullptr));
+  }
   if (kind == kClassTreeView && (notification->code == TVN_DELETEITEMA || notification->code == TVN_DELETEITEMW)) {
     // The item's record goes with it, also when the behaviour has left the
     // control. The page hears of it first (the layout of both character
@@ -443,7 +465,7 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
     // The common tail: focus and the context menu.
     const UINT code = notification->code;
     if (code == NM_KILLFOCUS || code == NM_SETFOCUS) {
-      behavior->FireEvent(code == NM_KILLFOCUS ? L"onblur" : L"onfocus", kFireEventPost, nullptr, nullptr, nullptr);
+      BehaviorFireElementEvent(behavior, code == NM_KILLFOCUS ? "onblur" : "onfocus", nullptr);
     } else if (code == NM_RCLICK) {
       JSARRAY* data = NewArray();
       if (kind == kClassTreeView) {
@@ -454,7 +476,6 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
       BehaviorRaiseArray(behavior, L"oncontextmenu", data, true, nullptr);
     }
   }
-  (void)receiver;
   if (passOn) *passOn = 1;
   return 0;
 }

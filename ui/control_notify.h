@@ -29,6 +29,10 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver);
 bool BehaviorRaiseArray(CVYNBehavior* behavior, const wchar_t* event, JSARRAY* data, bool post,
                         VARIANT* answer);
 
+// Fires an event of the behaviour's element itself (not a behaviour event),
+// with the array (consumed; may be null) as "VYNEventData". True when fired.
+bool BehaviorFireElementEvent(CVYNBehavior* behavior, const char* event, JSARRAY* data);
+
 // Installs, once, the item-event seam of the item records (ItemFireEvent)
 // so that their events reach the control's behaviour.
 void InstallBehaviorItemEvents();
@@ -46,6 +50,11 @@ struct BehaviorServiceHooks {
   int (*startDrag)(void* context, IUnknown* source, HWND window, LONG value, const char* text) = nullptr;
   // A new object with one reference, or null.
   IDispatch* (*createMirel)(void* context, CVYNBehavior* behavior) = nullptr;
+  // Fires an event of the element itself (its fireEvent with a new event
+  // object that carries the value, consumed, as the named attribute); the
+  // page's answer in *result (may be null). True when fired.
+  bool (*fireElementEvent)(void* context, IDispatch* element, const char* eventName, const char* attribute,
+                           VARIANT* value, VARIANT* result) = nullptr;
 };
 BehaviorServiceHooks SetBehaviorServiceHooks(const BehaviorServiceHooks& hooks);
 BehaviorServiceHooks GetBehaviorServiceHooks();

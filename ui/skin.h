@@ -226,6 +226,9 @@ struct SkinLayer {
   HeapString tip;
   LONG staticAlignment = 0;
   POINT staticPosition = {};
+  // The alignment as written: a list of "left", "center" and "right" words
+  // (separated by ", ") places a menu highlight's frame once per word.
+  HeapString staticAlignmentWords;
   SkinPart image;
   SkinPartBuffer mesh;
   LONG corners[4] = {};  // top-left, top-right, bottom-right, bottom-left

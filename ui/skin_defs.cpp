@@ -366,6 +366,11 @@ void ReadLayer(VYNBASESKIN* skin, ClassKeys& keys, int index, const std::string&
   if (keys.Pair(Key(L.c_str(), "static.size"), &size)) SKINSetLayerSize(&layer, size.x, size.y);
   const char* alignment = keys.Get(Key(L.c_str(), "static.alignment"));
   layer.staticAlignment = alignment ? SKINParseKeyword(alignment, kSkinKwCenter) : 0;
+  if (alignment) {
+    layer.staticAlignmentWords.Assign(alignment);
+  } else {
+    layer.staticAlignmentWords.Free();
+  }
   if (keys.Pair(Key(L.c_str(), "static.position"), &layer.staticPosition)) {
     layer.staticAlignment = 0;
   }
@@ -666,6 +671,7 @@ void SKINCopyLayer(SkinLayer* to, const SkinLayer& from) {
   CopyText(&to->click, from.click);
   CopyText(&to->tip, from.tip);
   to->staticAlignment = from.staticAlignment;
+  CopyText(&to->staticAlignmentWords, from.staticAlignmentWords);
   to->staticPosition = from.staticPosition;
   SKINCopyImageDef(&to->image, from.image);
   SKINCopyImageMode(&to->mesh, from.mesh);

@@ -3,6 +3,8 @@
 // time.
 #include <windows.h>
 
+#include <string>
+
 #include "runtime/locks.h"
 #include "ui/skin.h"
 #include "ui/skin_draw.h"
@@ -50,6 +52,44 @@ void DrawMeshFrame(VYNBASESKIN* skin, LONG index, LONG state, const RECT& box, c
   SKINDrawMeshScan(dc, &box, &box, layer.mesh.scan.Get(), &layer.image.image, effect, x, layer.mesh.y);
   SKINFillAreaRect(&box, layer.mesh.x, layer.mesh.y, dc, skin->State(index, state).back);
   RestoreDC(dc, saved);
+}
+
+// A menu highlight's mesh layer: the state's frame of the layer's strip
+// (the first when the strip has too few frames) once for every word of the
+// layer's alignment list ("left", "center", "right"), clipped to the item,
+// then the inner area in the state's back colour.
+void DrawAlignedFrames(VYNBASESKIN* skin, LONG index, LONG state, const RECT& box, const RECT& item,
+                       const SkinPaintEffect& effect, HDC dc) {
+  SkinLayer& layer = skin->layers[index];
+  const LONG frameWidth = layer.mesh.x[3] - layer.mesh.x[0];
+  const LONG frameHeight = layer.mesh.y[3] - layer.mesh.y[0];
+  GdiObjectRecord* image = layer.image.image.Get();
+  const char* words = layer.staticAlignmentWords.Text();
+  if (frameWidth > 0 && frameHeight > 0 && image && words) {
+    const LONG frame = state < image->width / frameWidth ? state : 0;
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, item.left, item.top, item.right, item.bottom);
+    std::string list(words);
+    for (size_t start = 0; start <= list.size();) {
+      size_t end = list.find(',', start);
+      if (end == std::string::npos) end = list.size();
+      std::string word = list.substr(start, end - start);
+      word.erase(0, word.find_first_not_of(' '));
+      word.erase(word.find_last_not_of(' ') + 1);
+      start = end + 1;
+      LONG alignment = 0;
+      if (word == "left") alignment = kSkinKwLeftCenter;
+      if (word == "center") alignment = kSkinKwCenter;
+      if (word == "right") alignment = kSkinKwRightCenter;
+      if (!alignment) continue;
+      RECT place = box;
+      SKINAlignBox(frameHeight, frameWidth, &place, nullptr, alignment);
+      SKINDrawImage(&place, frameHeight, layer.mesh.x[0] + frame * frameWidth, layer.mesh.y[0], frameWidth, effect,
+                    dc, &layer.image.image);
+    }
+    RestoreDC(dc, saved);
+  }
+  SKINFillAreaRect(&box, layer.mesh.x, layer.mesh.y, dc, skin->State(index, state).back);
 }
 
 }  // namespace
@@ -110,7 +150,7 @@ int SKINPaintItemBackground(VYNBASESKIN* skin, HDC dc, const RECT* item, LONG st
     } else if (layer.type == kSkinLayerStatic) {
       DrawStaticFrame(layer, state, box, item, true, effect, dc);
     } else {
-      DrawMeshFrame(skin, kHighlightLayer, state, box, item, effect, dc);
+      DrawAlignedFrames(skin, kHighlightLayer, state, box, *item, effect, dc);
     }
   }
   skin->stateFlags = savedFlags;

@@ -100,4 +100,51 @@ TEST(SkinPaintItemBackground, TheSecondLayersStateFillsTheItemLessItsPaddings) {
   EXPECT_EQ(SKINPaintItemBackground(nullptr, canvas.dc(), &item, 1), 0);
 }
 
+// A mesh highlight whose alignment lists "left, right": the state's 4 x 4
+// frame at both ends of the item, nothing in the middle but the inner fill.
+TEST(SkinPaintItemBackground, AMeshLayersFrameAtEveryWordOfItsAlignment) {
+  const std::string keys = std::string(
+                               "\tlayer1\r\n"
+                               "\t\ttype: vector\r\n"
+                               "\tlayer2\r\n"
+                               "\t\ttype: mesh\r\n"
+                               "\t\tmesh\r\n"
+                               "\t\t\tvertex\r\n"
+                               "\t\t\t\thorizontal: 0,1,3,4\r\n"
+                               "\t\t\t\tvertical: 0,1,3,4\r\n"
+                               "\t\tstatic\r\n"
+                               "\t\t\talignment: left, right\r\n"
+                               "\t\tstate\r\n"
+                               "\t\t\tdefault\r\n"
+                               "\t\t\t\tcolor\r\n"
+                               "\t\t\t\t\tback: 404040\r\n"
+                               "\t\t\tover\r\n"
+                               "\t\t\t\tcolor\r\n"
+                               "\t\t\t\t\tback: 808080\r\n"
+                               "\t\timage\r\n"
+                               "\t\t\tfile: ") +
+                           SkinFixture("skin-layer-states-mask.png") + "\r\n";
+  SkinFromClass skin(keys, "mesh_highlight");
+  ASSERT_EQ(skin->layerCount, 2);
+  ASSERT_STREQ(skin->layers[1].staticAlignmentWords.Text(), "left, right") << "the reader keeps the words";
+  SkinCanvas canvas(20, 6, 0xFF000000);
+  RECT item = {0, 0, 20, 6};
+  ASSERT_EQ(SKINPaintItemBackground(skin.get(), canvas.dc(), &item, 1), 1);
+  EXPECT_EQ(canvas.Rgb(0, 2), 0x00FF00u) << "the green frame at the left";
+  EXPECT_EQ(canvas.Rgb(19, 2), 0x00FF00u) << "and at the right";
+  EXPECT_EQ(canvas.Rgb(10, 0), 0u) << "no frame in the middle";
+  EXPECT_EQ(canvas.Rgb(10, 3), 0x808080u) << "the inner area in the state's colour";
+  EXPECT_EQ(canvas.Rgb(10, 5), 0u);
+
+  // One word, one frame; the state's frame follows the state.
+  SkinFromClass centred(keys.substr(0, keys.find("left, right")) + "center" +
+                            keys.substr(keys.find("left, right") + 11),
+                        "mesh_highlight_centre");
+  canvas.Fill(0xFF000000);
+  SKINPaintItemBackground(centred.get(), canvas.dc(), &item, 2);
+  EXPECT_EQ(canvas.Rgb(8, 1), 0x0000FFu);
+  EXPECT_EQ(canvas.Rgb(0, 2), 0u);
+  EXPECT_EQ(canvas.Rgb(19, 2), 0u);
+}
+
 }  // namespace

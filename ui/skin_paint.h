@@ -49,9 +49,11 @@ int SKINPaintLayer(VYNBASESKIN* skin, const RECT* paint, LONG layer, LONG state,
                    LONG width, LONG height, const SkinPaintEffect& effect, HDC dc);
 // The highlight of a menu item from the skin's second layer in the state
 // (clamped to the layer's states): the item rectangle less the paddings
-// the state's state set gives that layer, filled by the layer as
-// SKINPaintLayer does (a static layer's frame stretched over it). The
-// skin's state flags are put back afterwards. 0 when the skin has no second
+// the state's state set gives that layer: a static layer's frame stretched
+// over it, a mesh layer's frame once per word of its alignment list
+// ("left, right" puts it at both ends) and its inner area in the state's
+// back colour, a vector layer drawn. The skin's state flags are put back
+// afterwards. 0 when the skin has no second
 // layer or it has nothing to draw.
 int SKINPaintItemBackground(VYNBASESKIN* skin, HDC dc, const RECT* item, LONG state);
 // Fills the rectangle less the vertex borders with the colour.

@@ -304,13 +304,18 @@ int VYNWindowSyncCloseLayers(VYNBASEWINDOW* object) {
   const LONG enabled = HasWindowObjectBits(&object->options, WO_DENYCLOSE) ? 0 : 1;
   int changed = 0;
   {
+    // The first layer whose click closes the window is its close button;
+    // later ones (a caption's double click, a menu) stay as they are.
     ObjectLockGuard guard(&skin->lock);
     for (LONG i = 0; i < skin->layerCount && i < kSkinMaxLayers; ++i) {
       SkinLayer& layer = skin->layers[i];
       const char* click = layer.click.Text();
-      if (!click || !strstr(click, "$system.close()") || layer.enabled == enabled) continue;
-      layer.enabled = enabled;
-      ++changed;
+      if (!click || !strstr(click, "$system.close()")) continue;
+      if (layer.enabled != enabled) {
+        layer.enabled = enabled;
+        ++changed;
+      }
+      break;
     }
   }
   if (changed && object->window && IsWindow(object->window)) {

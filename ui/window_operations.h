@@ -64,10 +64,11 @@ int VYNWindowSkinMouseState(HWND window, UINT message, WPARAM wparam);
 // the owner's window object for window. 1 when the owner has a window
 // object.
 int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner);
-// Leaves the skin layers whose click script holds "$system.close()" out of
-// painting while the window object has modal children, and brings them back
-// after the last one; the window is redrawn when a layer changed. Answers the
-// number of layers changed. Also called when a window takes a new skin.
+// Leaves the first skin layer whose click script holds "$system.close()" out
+// of painting while the window object has modal children, and brings it back
+// after the last one; the window is redrawn when the layer changed. Answers
+// the number of layers changed (0 or 1). Also called when a window takes a
+// new skin.
 int VYNWindowSyncCloseLayers(VYNBASEWINDOW* object);
 
 // The state of held modifier keys (bit 1 shift, 2 control, 4 alt, 8 the

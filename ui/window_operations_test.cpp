@@ -1,7 +1,10 @@
 #include "ui/window_operations.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <process.h>
+
+#include <string>
 
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
@@ -361,6 +364,63 @@ TEST_F(WindowOperationsTest, TheCloseLayerIsLeftOutWhileModalChildrenAreOpen) {
   EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
   DestroyWindow(first);
   DestroyWindow(second);
+}
+
+// The close button is the first layer that closes the window: a second
+// layer with the same click (a caption strip) keeps painting.
+TEST_F(WindowOperationsTest, OnlyTheFirstCloseLayerIsLeftOut) {
+  HWND owner = Make(0);
+  SkinFromClass skin(CloseButtonSkinKeys() +
+                         "\tlayer3\r\n\t\ttype: vector\r\n"
+                         "\t\thit\r\n\t\t\tonclick: $system.close(); $system.log()\r\n"
+                         "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: 0000FF\r\n",
+                     "close_layer_first");
+  ASSERT_EQ(3, skin->layerCount);
+  VYNWindowSetSkin(owner, skin.holder());
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  VYNUpdateModalState(child, kModalEnter | kModalChild, ownerObject);
+  EXPECT_EQ(0, skin->layers[1].enabled);
+  EXPECT_EQ(1, skin->layers[2].enabled) << "a later close layer keeps painting";
+  EXPECT_EQ(0, VYNWindowSyncCloseLayers(ownerObject.Get())) << "nothing more to change";
+  VYNUpdateModalState(child, kModalLeave | kModalChild, ownerObject);
+  EXPECT_EQ(1, skin->layers[1].enabled);
+  EXPECT_EQ(1, skin->layers[2].enabled);
+  DestroyWindow(child);
+}
+
+// The window's tooltip asks the window for its text: the tip of the skin
+// layer under the cursor, none elsewhere.
+TEST_F(WindowOperationsTest, TheTooltipIsAnsweredWithTheTipOfTheLayerUnderTheCursor) {
+  HWND owner = Make(0);
+  SkinFromClass skin("\tlayer1\r\n\t\ttype: vector\r\n"
+                     "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: 808080\r\n"
+                     "\tlayer2\r\n\t\ttype: vector\r\n"
+                     "\t\thit\r\n\t\t\ttip: Fechar a janela\r\n"
+                     "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: FF0000\r\n"
+                     "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n\t\t\t\tproperty: nomouseclick\r\n"
+                     "\t\t\tlayer2\r\n\t\t\t\tproperty: hit\r\n\t\t\t\tpadding: 200,10,20,110\r\n",
+                     "tip_layer");
+  VYNWindowSetSkin(owner, skin.holder());
+  WindowPointer object;
+  VYNGetWindowObject(owner, &object);
+  ASSERT_TRUE(object.IsSet());
+  RECT place = {};
+  GetWindowRect(owner, &place);
+  auto tipAt = [&](LONG x, LONG y) {
+    SetCursorPos(place.left + x, place.top + y);
+    NMTTDISPINFOA info = {};
+    info.hdr.hwndFrom = object->tooltip;
+    info.hdr.code = TTN_GETDISPINFOA;
+    info.lpszText = const_cast<char*>("unanswered");
+    SendMessageA(owner, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return std::string(info.lpszText ? info.lpszText : "(none)");
+  };
+  EXPECT_EQ(tipAt(210, 20), "Fechar a janela");
+  EXPECT_EQ(tipAt(50, 80), "(none)");
+  EXPECT_EQ(tipAt(235, 45), "Fechar a janela");
 }
 
 TEST_F(WindowOperationsTest, OverrideCursorIsCounted) {
