@@ -751,16 +751,23 @@ TEST_F(SkinnedWindowProcess, TheTitleIsDrawnInactiveAsTheWindowLosesTheActivatio
   EXPECT_TRUE(WaitForLight(title, true)) << "the title is not drawn active again\n" << Describe();
 }
 
-// A window the page opens with its page text as the address shows that
-// page: the text is served as a page of its own.
-TEST_F(SkinnedWindowProcess, AWindowOpenedWithItsPageAsCodeShowsThatPage) {
-  ASSERT_NO_FATAL_FAILURE(Start("frame-code",
-                                "var code = '<html><head><script type=\"text/javascript\">' +\r\n"
-                                "  'window.external.VYNLog(\"[CODE] ran\");<' + '/script></head><body>code</body></html>';\r\n"
-                                "L('[OPEN] code ' + list(x.VYNNewWindow(me, code, 'Code', 560, 80, 300, 200, 0, null,\r\n"
-                                "  'code', '#framewindow', 0x8000000 | 2, ''))[0]);\r\n"));
-  ASSERT_TRUE(WaitFor("[OPEN] code 0")) << Log();
-  EXPECT_TRUE(WaitFor("[CODE] ran")) << Log();
+// A window the page opens on a script file runs the script as a loader
+// page (whose load then ends the program, as a loader script's does).
+TEST_F(SkinnedWindowProcess, AWindowOpenedOnAScriptRunsItAsALoaderPage) {
+  ScratchFolder scripts("frame-script-file");
+  program_run::WriteBytes(scripts / "opened.js", "window.external.VYNLog('[SCRIPT] ran');\r\n");
+  std::string path = scripts / "opened.js";
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2)) path.insert(at, "\\");
+  ASSERT_NO_FATAL_FAILURE(Start("frame-script",
+                                "L('[OPEN] script ' + list(x.VYNNewWindow(me, '" + path +
+                                    "', 'Script', 560, 80, 300, 200, 0, null,\r\n"
+                                    "  'script', '#framewindow', 2, ''))[0]);\r\n"));
+  ASSERT_TRUE(WaitFor("[OPEN] script 0")) << Log();
+  EXPECT_TRUE(WaitFor("[SCRIPT] ran")) << Log();
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code)) << Log();
+  EXPECT_EQ(code, 0u);
+  window_ = nullptr;
 }
 
 // The page opens a modal window over its own, and while it is open a
