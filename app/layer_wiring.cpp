@@ -442,6 +442,9 @@ void InstallLayerWiring() {
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
+  SetContainerAddressHooks({nullptr, [](void*, const char* address, DWORD flags) {
+                              return BuildLoaderPage(address, flags);
+                            }});
   SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);

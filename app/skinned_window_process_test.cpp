@@ -44,13 +44,15 @@ constexpr COLORREF kTitleBlue = RGB(0x33, 0x66, 0xCC);
 // choose instead: "compact" without the close layer, "wide" with it.
 // With `titled`, the skin also draws the window's title in white in its
 // title strip (x 6 to 306).
-std::string SkinClass(const char* name, bool titled = false) {
-  const std::string titleLook = titled ? "\t\tfont\r\n"
-                                         "\t\t\theight: 16\r\n"
-                                         "\ttitle.active\r\n"
-                                         "\t\tcolor.fore: FFFFFF\r\n"
-                                         "\ttitle.inactive\r\n"
-                                         "\t\tcolor.fore: FFFFFF\r\n"
+// The title of an inactive window is drawn in inactiveFore.
+std::string SkinClass(const char* name, bool titled = false, const char* inactiveFore = "FFFFFF") {
+  const std::string titleLook = titled ? std::string("\t\tfont\r\n"
+                                                     "\t\t\theight: 16\r\n"
+                                                     "\ttitle.active\r\n"
+                                                     "\t\tcolor.fore: FFFFFF\r\n"
+                                                     "\ttitle.inactive\r\n"
+                                                     "\t\tcolor.fore: ") +
+                                             inactiveFore + "\r\n"
                                        : "";
   return std::string("@define ") + name + " as public\r\n"
          "\tlayer1\r\n"
@@ -166,10 +168,12 @@ const char kEventScript[] =
 // that logs its events and runs start-up script once it has placed its
 // window.
 struct FramePage {
-  explicit FramePage(const char* name, const std::string& startScript = "", bool titled = false) : folder(name) {
+  explicit FramePage(const char* name, const std::string& startScript = "", bool titled = false,
+                     const char* inactiveFore = "FFFFFF")
+      : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Frame\r\n\tid: 9\r\n");
-    program_run::WriteBytes(folder / "main.hdc",
-                            SkinClass("#vyncc.loader", titled) + SkinClass("#framewindow", titled));
+    program_run::WriteBytes(folder / "main.hdc", SkinClass("#vyncc.loader", titled, inactiveFore) +
+                                                     SkinClass("#framewindow", titled, inactiveFore));
     char place[160];
     snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
     std::string child = folder / "child.htm";
@@ -253,8 +257,9 @@ class SkinnedWindowProcess : public ::testing::Test {
   // stem, with the start-up script) and waits until the page placed its
   // window. The fixture keeps the page until the program has ended, so that
   // its folder goes whole: the running program holds its log open.
-  void Start(const char* name, const std::string& startScript = "", bool titled = false) {
-    page_ = std::make_unique<FramePage>(name, startScript, titled);
+  void Start(const char* name, const std::string& startScript = "", bool titled = false,
+             const char* inactiveFore = "FFFFFF") {
+    page_ = std::make_unique<FramePage>(name, startScript, titled, inactiveFore);
     ASSERT_TRUE(program_.Start("log(" + page_->log + ") " + Quoted(page_->folder / "main.htm")));
     ASSERT_TRUE(program_run::WaitForText(page_->log, "[FRAME] ready", kStartTimeoutMs)) << Log();
     // The main window has the page's title (a window the page opens has its own).
@@ -699,3 +704,97 @@ TEST(SkinnedWindowClassProcess, ThePageViewIsFittedIntoTheClientAreaOfTheClassIt
 }
 
 }  // namespace
+
+// The window menu's restore command minimizes the window in its normal
+// state and restores it when minimized; Alt+F4 closes the window without
+// the page's close question (a page answering it with cancel keeps
+// nothing), and the program ends.
+TEST_F(SkinnedWindowProcess, RestoreMinimizesTheNormalWindowAndAltF4ClosesItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start("frame-restore-close",
+                                "function VYNOnCloseWindow() { L('VYNOnCloseWindow()'); return 8194; }\r\n"
+                                "function VYNOnAfterMinimizeWindow() { L('VYNOnAfterMinimizeWindow()'); }\r\n"
+                                "function VYNOnAfterRestoreWindow() { L('VYNOnAfterRestoreWindow()'); }\r\n"));
+  PostMessageA(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(WaitFor("VYNOnAfterMinimizeWindow()")) << Describe();
+  EXPECT_TRUE(IsIconic(window_)) << Describe();
+  PostMessageA(window_, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(WaitFor("VYNOnAfterRestoreWindow()")) << Describe();
+  EXPECT_FALSE(IsIconic(window_));
+  EXPECT_TRUE(WaitForRect(kLeft, kTop, kWidth, kHeight)) << Describe();
+  ASSERT_TRUE(WaitForColour(kLeft + 150, kTop + kTitleY, kTitleBlue)) << "shown again before the keys";
+
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 150) + " sleep 0.2 click 1 sleep 0.3 key alt+F4"));
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code)) << Log();
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(Log().find("VYNOnCloseWindow()"), std::string::npos) << Log();
+  window_ = nullptr;
+}
+
+// The skin draws the title in its inactive colour as soon as the window
+// loses the activation to another window, and in its active one again when
+// it takes it back.
+TEST_F(SkinnedWindowProcess, TheTitleIsDrawnInactiveAsTheWindowLosesTheActivation) {
+  ASSERT_NO_FATAL_FAILURE(Start("frame-inactive",
+                                "VYNOnKeyDown = function (container, key) { L('[OPEN] child ' + open('child', 2)); };\r\n",
+                                true, "404040"));
+  const RECT title = {kLeft + 8, kTop + 8, kLeft + 40, kTop + 28};
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
+  ASSERT_TRUE(WaitForLight(title, true)) << "the active title is not drawn\n" << Describe();
+
+  ASSERT_TRUE(Xdo("type a"));
+  ASSERT_TRUE(WaitFor("[OPEN] child 0")) << Log();
+  EXPECT_TRUE(WaitForLight(title, false)) << "the title is still drawn active\n" << Describe();
+
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1"));
+  EXPECT_TRUE(WaitForLight(title, true)) << "the title is not drawn active again\n" << Describe();
+}
+
+// A window the page opens on a script file runs the script as a loader
+// page (whose load then ends the program, as a loader script's does).
+TEST_F(SkinnedWindowProcess, AWindowOpenedOnAScriptRunsItAsALoaderPage) {
+  ScratchFolder scripts("frame-script-file");
+  program_run::WriteBytes(scripts / "opened.js", "window.external.VYNLog('[SCRIPT] ran');\r\n");
+  std::string path = scripts / "opened.js";
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2)) path.insert(at, "\\");
+  ASSERT_NO_FATAL_FAILURE(Start("frame-script",
+                                "L('[OPEN] script ' + list(x.VYNNewWindow(me, '" + path +
+                                    "', 'Script', 560, 80, 300, 200, 0, null,\r\n"
+                                    "  'script', '#framewindow', 2, ''))[0]);\r\n"));
+  ASSERT_TRUE(WaitFor("[OPEN] script 0")) << Log();
+  EXPECT_TRUE(WaitFor("[SCRIPT] ran")) << Log();
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(program_.WaitForExit(kEventTimeoutMs, &code)) << Log();
+  EXPECT_EQ(code, 0u);
+  window_ = nullptr;
+}
+
+// The page opens a modal window over its own, and while it is open a
+// message box over its own window that the user closes; then the modal
+// window closes. The page's window is no longer modal: the user closes it
+// (the fixture's end) and the program ends.
+TEST_F(SkinnedWindowProcess, AModalWindowClosedAfterABoxLeavesItsOwnerClosable) {
+  ASSERT_NO_FATAL_FAILURE(Start("frame-modal",
+                                "var step = 0;\r\n"
+                                "VYNOnKeyDown = function (container, key) {\r\n"
+                                "  if (step++) return;\r\n"
+                                "  var made = list(x.VYNNewWindow(me, childUrl, 'Modal', 560, 80, 400, 300, 0, null,\r\n"
+                                "                                 'modal', '#framewindow', 1 | 2, ''));\r\n"
+                                "  L('[MODAL] open ' + made[0]);\r\n"
+                                "  var box = list(x.VYNMessageBox(me, 'Box', '', 'Over the page', 0, '', '', '', '',\r\n"
+                                "                                 '', '', '', '', null));\r\n"
+                                "  L('[BOX] closed ' + box[0]);\r\n"
+                                "  x.VYNCloseWindow(made[1], '', 0);\r\n"
+                                "  L('[MODAL] closed');\r\n"
+                                "};\r\n"));
+  ASSERT_TRUE(Xdo("mousemove " + At(kLeft + 100, kTop + 100) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(WaitFor("VYNOnMouseLeftButtonUp(")) << Log();
+  ASSERT_TRUE(Xdo("type a"));
+  ASSERT_TRUE(WaitFor("[MODAL] open 0")) << Log();
+  HWND box = program_.WaitForWindow("VYNCC MessageBox Window", kEventTimeoutMs, true);
+  ASSERT_NE(box, nullptr) << Log();
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  ASSERT_TRUE(WaitFor("[BOX] closed")) << Log();
+  ASSERT_TRUE(WaitFor("[MODAL] closed")) << Log();
+}

@@ -1,8 +1,9 @@
 // The focus in a page with behaviours: element.focus() and blur(), Tab in
 // tabindex order, document.activeElement, the page's focus and blur
 // handlers, a list view's window taking the keyboard when its element
-// takes the focus, clicks that give the clicked element the focus, and Tab
-// pressed in a window of the page's own. Real input comes from xdotool.
+// takes the focus, clicks that give the clicked element the focus, Tab
+// pressed in a window of the page's own staying with that window, and keys
+// reaching a behaviour's element. Real input comes from xdotool.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
 #include "ui/behavior.h"
+#include "ui/container_window.h"
 #include "ui/message_loop.h"
 
 namespace {
@@ -198,7 +200,7 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
   ClosePage(window);
 }
 
-TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindowsMovesOn) {
+TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndKeepTheirTab) {
   char title[64];
   std::snprintf(title, sizeof(title), "Focus input %lu", GetCurrentProcessId());
   HWND window = nullptr, view = nullptr, list = nullptr;
@@ -232,29 +234,15 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindows
   const std::wstring clicked = Seen(window);
   EXPECT_NE(std::wstring::npos, clicked.find(L"l+:focus;")) << Narrow(clicked);
 
-  // Tab in the list's window moves on in tab order (1, 2, then the zero
-  // ones), Shift+Tab comes back and the list takes the keyboard again.
-  struct Press {
-    const char* keys;
-    const wchar_t* active;
-    HWND keyboard;
-  };
-  const Press presses[] = {
-      {"Tab", L"b3", view},
-      {"shift+Tab", L"l1", list},
-      {"shift+Tab", L"b1", view},
-      {"Tab", L"l1", list},
-      {"Tab", L"b3", view},
-  };
-  for (const Press& press : presses) {
-    output = RunAsApplication(std::string("xdotool key ") + press.keys + " 2>&1; echo rc=$?");
-    EXPECT_TRUE(PumpUntil([&] { return Active(window) == press.active; }, 3000))
-        << press.keys << " gave " << Narrow(Active(window)) << " (" << output << ")";
-    EXPECT_EQ(press.keyboard, GetFocus()) << press.keys;
-  }
+  // Keys pressed in the list's window are the list's, not the browser's:
+  // Tab there leaves the page's focus where it is.
+  output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(L"l1", Active(window)) << output;
+  EXPECT_EQ(list, GetFocus());
 
   // A click in the tree (outside the tab order): its element takes the
-  // focus, and Tab in the tree's window goes on to the first in tab order.
+  // focus, and a Tab in the tree's window stays there too.
   HWND tree = ControlOf(view, WC_TREEVIEWA);
   ASSERT_TRUE(tree);
   std::snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1 2>&1; echo rc=$?",
@@ -265,11 +253,11 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindows
   EXPECT_EQ(L"t1", Active(window)) << Narrow(treeClicked);
   EXPECT_NE(std::wstring::npos, treeClicked.find(L"t+:focus;")) << Narrow(treeClicked);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"b1"; }, 3000)) << Narrow(Active(window)) << " " << output;
-  EXPECT_EQ(view, GetFocus());
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(L"t1", Active(window)) << output;
 
-  // A window of the page's own that asks for every key (a multi-line edit)
-  // keeps its Tab; a single-line one hands it on.
+  // Windows of the page's own get their Tab: a multi-line edit takes it as
+  // text, a single-line one leaves the page's focus alone as well.
   HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 150, 150, 40,
                                view, nullptr, GetModuleHandleA(nullptr), nullptr);
   HWND line = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 200, 150, 20, view, nullptr,
@@ -278,15 +266,16 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindows
   SetFocus(lines);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
   PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(L"b1", Active(window)) << output;
   EXPECT_EQ(lines, GetFocus());
   char text[16] = {};
   GetWindowTextA(lines, text, sizeof(text));
   EXPECT_STREQ("\t", text) << "the edit took the Tab as text";
+  const std::wstring before = Active(window);
   SetFocus(line);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"l1"; }, 3000)) << Narrow(Active(window)) << " " << output;
-  EXPECT_EQ(list, GetFocus());
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(before, Active(window)) << output;
+  EXPECT_EQ(line, GetFocus());
   DestroyWindow(line);
   DestroyWindow(lines);
   ClosePage(window);
@@ -359,5 +348,49 @@ TEST_F(BehaviorFocusPageTest, AWindowThatTakesTheKeyboardByItselfTakesThePagesFo
   EXPECT_EQ(L"b1", Active(window));
   EXPECT_EQ(tree, GetFocus());
   EvaluateText(window, "t.removeAttribute('unselectable'); return ''");
+  ClosePage(window);
+}
+
+// Keys in a subclassed behaviour's window reach its element: "onkeydown"
+// and "onkeyup" with the key code as the event data; a handler that
+// answers false ends the key there (answered 1).
+TEST_F(BehaviorFocusPageTest, KeysInABehavioursWindowReachItsElementWhichMayEndThem) {
+  HWND window = nullptr, view = nullptr, list = nullptr;
+  ASSERT_TRUE(OpenFocusPage("Focus keys", &window, &view, &list));
+  ASSERT_EQ(L"ok", EvaluateText(window,
+                                "window.keys = ''; window.refuse = false;\r\n"
+                                "function key(type) {\r\n"
+                                "  return function() {\r\n"
+                                "    keys += type + ':' + new VBArray(window.event.getAttribute("
+                                "'VYNEventData')).toArray().join(',') + ';';\r\n"
+                                "    if (refuse) window.event.returnValue = false;\r\n"
+                                "  };\r\n"
+                                "}\r\n"
+                                "l.VYNRegisterEvent('onkeydown'); l.VYNRegisterEvent('onkeyup');\r\n"
+                                "l.onkeydown = key('keydown'); l.onkeyup = key('keyup'); return 'ok'"));
+  struct Case {
+    bool refuse;
+    UINT message;
+    WPARAM key;
+    const wchar_t* heard;
+  } cases[] = {
+      {false, WM_KEYDOWN, 'A', L"keydown:65;"},
+      {false, WM_KEYUP, 'A', L"keyup:65;"},
+      {true, WM_KEYDOWN, VK_DOWN, L"keydown:40;"},
+      {true, WM_KEYUP, VK_DOWN, L"keyup:40;"},
+  };
+  // The list's window subclassed as the window's children are when its
+  // skin is applied.
+  ASSERT_EQ(1, SubclassChildWindows(list));
+  for (const Case& c : cases) {
+    EvaluateText(window, c.refuse ? "refuse = true; keys = ''; return ''" : "refuse = false; keys = ''; return ''");
+    const LRESULT result = SendMessageA(list, c.message, c.key, 1);
+    EXPECT_EQ(c.heard, EvaluateText(window, "return keys")) << c.message << " " << c.key;
+    if (c.refuse) {
+      EXPECT_EQ(result, 1) << c.message << " " << c.key << ": ended by the element";
+    } else {
+      EXPECT_EQ(result, 0) << c.message << " " << c.key << ": the list's own answer";
+    }
+  }
   ClosePage(window);
 }

@@ -51,6 +51,9 @@ HWND volatile g_mainContainerWindow = nullptr;
 typedef DWORD (*ClassObjectRegistrar)();
 ClassObjectRegistrar volatile g_registrar = nullptr;
 
+// Installed at start-up, before any window is made.
+ContainerAddressHooks g_addressHooks;
+
 void SignalReady(ContainerCreateParams* params) {
   HANDLE ready = params->readyEvent;
   if (IsValidHandle(ready)) SetEvent(ready);
@@ -262,12 +265,14 @@ LRESULT OnCreate(HWND window, CREATESTRUCTA* create) {
 }
 
 // Raises a unique event with values in the page of the window's container
-// (the window does not wait).
-void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int count) {
+// (the window does not wait), or, with toEventWindow, in the page that
+// takes the container's events.
+void RaiseContainerEvent(HWND window, const char* name, const VARIANT* args, int count, bool toEventWindow = false) {
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
   if (!container.IsSet() || !container->hostWindow) return;
-  VYNDeliverAPCArgs(container->hostWindow, name, args, count, nullptr, kDeliverReplacePending, container);
+  HWND target = toEventWindow ? VYNContainerEventWindow(container) : container->hostWindow;
+  VYNDeliverAPCArgs(target, name, args, count, nullptr, kDeliverReplacePending, container);
 }
 
 }  // namespace
@@ -333,6 +338,12 @@ int VYNRemoveExclusiveKey(HWND window) {
 
 void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
 
+ContainerAddressHooks SetContainerAddressHooks(const ContainerAddressHooks& hooks) {
+  ContainerAddressHooks previous = g_addressHooks;
+  g_addressHooks = hooks;
+  return previous;
+}
+
 DWORD VYNRegisterThreadClassObject() {
   ClassObjectRegistrar registrar = g_registrar;
   return registrar ? registrar() : 0;
@@ -354,11 +365,11 @@ int RegisterContainerWindowClasses() {
   actions.containerWindow = VYNFindContainerWindow;
   SKINSetSystemActions(actions);
   WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
+  wc.style = CS_PARENTDC | CS_DBLCLKS;
   wc.lpfnWndProc = WindowClassProc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  // No background brush: the skin or the system colour paints the background.
   wc.lpszClassName = kContainerWindowClassName;
   if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
   return RegisterCtrlWindowClass();
@@ -461,7 +472,15 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
     params->scriptObject = nullptr;
   }
   MemFree(container->url);
-  container->url = StrDuplicate(params->url, 0);
+  // The start address becomes the name to navigate to; one that gives none
+  // (a script that cannot be read) leaves the container without a page.
+  const ContainerAddressHooks hooks = g_addressHooks;
+  if (params->url && *params->url && hooks.buildAddress) {
+    container->url = hooks.buildAddress(hooks.context, params->url, params->flags);
+    if (!container->url) container->url = StrDuplicate("", 0);
+  } else {
+    container->url = StrDuplicate(params->url, 0);
+  }
   MemFree(container->hostStyleSheet);
   MemFree(container->extraNamespaces);
   container->hostStyleSheet = params->hostStyleSheet && *params->hostStyleSheet
@@ -593,6 +612,16 @@ LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARA
       RECT client = {};  // left, top, width, height
       VYNLayOutContainerChildren(window, VYNGetWindowClientRect(window, &client) ? &client : nullptr);
     }
+    if (message == CMSG_ADJUSTWINDOWCHILDREN && message) {
+      // The page's host fills the client area inside the skin's borders;
+      // the shared handler sees the message afterwards.
+      RECT client = {};  // left, top, width, height
+      HWND host = GetDlgItem(window, kContainerHostControlId);
+      if (host && VYNGetWindowClientRect(window, &client)) {
+        SetWindowPosExt(SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING, host, nullptr,
+                        client.left, client.top, client.right, client.bottom);
+      }
+    }
     return SharedWindowHandler(window, message, wparam, lparam);
   } catch (...) {
     LogPrintf("!WindowClassProc: Unexpected exception...");
@@ -699,17 +728,14 @@ HWND VisiblePageView(const ContainerPointer& container) {
 }
 
 // On activation: a minimised owner is restored, the windows that follow
-// this one in z-order are placed behind it, the skin is drawn for the new
-// activity, and the page's view becomes the active window when it shows.
+// this one in z-order are placed behind it, and the page's view becomes the
+// active window when it shows.
 void ActivateWindowAndView(HWND window) {
   HWND owner = GetWindow(window, GW_OWNER);
   if (owner && IsIconic(owner)) ShowWindowExt(SW_RESTORE, owner);
   WindowPointer object;
   VYNGetWindowObject(window, &object);
   if (object.IsSet()) VYNMoveRelatedWindows(object.Get(), kRelatedZOrder | kRelatedAsync, nullptr);
-  SkinPointer skin;
-  VYNGetWindowParam(window, &skin);
-  if (!SkinIsInactive(skin.Get())) InvalidateRect(window, nullptr, FALSE);
   ContainerPointer container;
   VYNGetContainerOfWindow(window, &container);
   if (HWND view = VisiblePageView(container)) SetActiveWindow(view);
@@ -820,20 +846,29 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       if (GetMouseCaptureOwner(window)) ReleaseMouseCapture(window);
       break;
     case WM_CLOSE:
-      VYNCloseWindowWithEvent(window);
-      return 0;
+      // The close request goes out at once (the window's closing asks its
+      // page); a window whose close posting is refused stays.
+      return VYNPostCloseWindow(1, window, 0);
     case WM_SYSCOMMAND:
       switch (wparam & 0xFFF0) {
         case SC_MINIMIZE:
           VYNMinimizeWindow(window, 1);
           return 0;
         case SC_MAXIMIZE:
-        case SC_RESTORE:
           VYNRestoreOrMaximizeWindow(window, 1);
           return 0;
-        case SC_CLOSE:
-          VYNCloseWindowWithEvent(window);
-          return 0;
+        case SC_RESTORE:
+          // A minimized or maximized window is restored, a normal one minimized.
+          VYNToggleWindowState(window);
+          return 1;
+        case SC_CLOSE: {
+          // Refused for a window that denies closing; otherwise the system's
+          // WM_CLOSE.
+          WindowPointer object;
+          VYNGetTopLevelWindowParam(window, &object);
+          if (object.IsSet() && HasWindowObjectBits(&object->options, WO_DENYCLOSE)) return 1;
+          break;
+        }
         case SC_KEYMENU:
           VYNShowWindowMenuEvent(window);
           return 0;
@@ -851,13 +886,18 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
       VYNHideTrackingTooltips(window, kTipHideOnActivation);
+      // The skin's layers and title are drawn again for the new activity.
+      SkinPointer skin;
+      VYNGetWindowParam(window, &skin);
+      if (!SkinIsInactive(skin.Get())) InvalidateRect(window, nullptr, FALSE);
       if (LOWORD(wparam) != WA_INACTIVE) ActivateWindowAndView(window);
       VYNAppBarTellShell(window, ABM_ACTIVATE);
       RaiseContainerEvent(window, LOWORD(wparam) != WA_INACTIVE ? "VYNOnActivateWindow" : "VYNOnDeactivateWindow",
                           nullptr, 0);
       break;
+    }
     case WM_ENABLE:
       RaiseContainerEvent(window, wparam ? "VYNOnEnableWindow" : "VYNOnDisableWindow", nullptr, 0);
       break;
@@ -909,7 +949,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       VARIANT args[2];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));
-      RaiseContainerEvent(window, "VYNOnWindowMoved", args, 2);
+      RaiseContainerEvent(window, "VYNOnWindowMoved", args, 2, true);
       break;
     }
     case WM_SIZE: {
@@ -919,7 +959,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));
       MakeVariantULong(&args[2], static_cast<ULONG>(wparam));
-      RaiseContainerEvent(window, "VYNOnWindowSized", args, 3);
+      RaiseContainerEvent(window, "VYNOnWindowSized", args, 3, true);
       break;
     }
     case WM_KEYDOWN:

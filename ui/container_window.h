@@ -115,6 +115,16 @@ int VYNRemoveExclusiveKey(HWND window);
 // The script object model installs the routine that registers its class
 // factory on each user-interface thread (answers the revoke cookie).
 void SetClassObjectRegistrar(DWORD (*registrar)());
+// The loader installs the routine that turns a new container's start
+// address into the name it navigates to (page text of WB_USEADDRESSASCODE
+// and js or vyn scripts become in-memory pages): a new MemAlloc text, or
+// null when there is none. Without it the address is taken as it is.
+struct ContainerAddressHooks {
+  void* context = nullptr;
+  char* (*buildAddress)(void* context, const char* address, DWORD flags) = nullptr;
+};
+// Installs the hooks; answers the ones they replace.
+ContainerAddressHooks SetContainerAddressHooks(const ContainerAddressHooks& hooks);
 // Registers the class factory on the calling user-interface thread through
 // the installed routine; the cookie to revoke, or 0.
 DWORD VYNRegisterThreadClassObject();

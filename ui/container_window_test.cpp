@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 #include <tlhelp32.h>
 
 #include "runtime/heap.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "runtime/window_messages.h"
 #include "ui/page_host.h"
+#include "ui/skin_class.h"
+#include "ui/skin_test_support.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
 #include "ui/window_test_support.h"
+#include "ui/window_tips.h"
 
 namespace {
 
@@ -557,6 +563,340 @@ TEST_F(DebugOutputWindowTest, ClosesThroughWmCloseAndFreesWhatItHolds) {
   WindowPointer gone;
   VYNGetWindowObject(window_, &gone);
   EXPECT_FALSE(gone.IsSet());
+}
+
+
+// What the container window's class and procedure do with a window's
+// messages: the class's styles, the start address a new container
+// navigates to, the host laid out again on request, the system commands
+// and the close request, the skin drawn again as the window loses the
+// activation, the position notices to the page that takes the container's
+// events, the owner's modal state as a modal window closes, and the fonts
+// of the title and of a tip's close mark.
+
+// Skin classes live for the process; each test defines names of its own.
+std::string NewMessagesClass(const char* stem) {
+  static LONG serial = 0;
+  return std::string("#") + stem + std::to_string(GetCurrentProcessId()) + "m" +
+         std::to_string(InterlockedIncrement(&serial));
+}
+
+// A public class of one layer with the client insets.
+std::string DefineInsetClass(const char* stem, const char* insets) {
+  const std::string name = NewMessagesClass(stem);
+  const std::string text = "@define " + name + " as public\r\n" + OneLayerSkinKeys("2060A0", nullptr, insets);
+  AllowResourceGrowth("classes live in the process-wide class table");
+  return MirelClassDefsLoad(nullptr, text.c_str(), text.size()) == 1 ? name : std::string();
+}
+
+// The child's rectangle in its parent window's coordinates.
+RECT ChildPlace(HWND child) {
+  RECT place = {};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+std::string DescribePlace(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+class ContainerWindowMessagesTest : public ContainerWindowFixture {
+ protected:
+  HWND MakeSkinned(const std::string& className, DWORD flags = 0) {
+    RECT rect = {40, 40, 260, 160};
+    HWND window = nullptr;
+    VYNIBCCreate(className.c_str(), "Skinned", "vyn:/messages.htm", &rect, nullptr, "skinned", flags, 0, &window,
+                 ContainerPointer(), ContainerPointer());
+    windows_.push_back(window);
+    return window;
+  }
+  static ContainerPointer ContainerOf(HWND window) {
+    ContainerPointer container;
+    VYNGetContainerOfWindow(window, &container);
+    return container;
+  }
+};
+
+// The addresses a new container's start address was handed to the
+// builder with, and what the builder answers.
+struct AddressBuilder {
+  std::vector<std::string> addresses;
+  std::vector<DWORD> flags;
+  const char* answer = "vyn:built.html";
+  static char* Build(void* context, const char* address, DWORD flags) {
+    auto* self = static_cast<AddressBuilder*>(context);
+    self->addresses.push_back(address);
+    self->flags.push_back(flags);
+    return self->answer ? StrDuplicate(self->answer, 0) : nullptr;
+  }
+};
+
+TEST_F(ContainerWindowMessagesTest, TheClassDrawsWithItsParentsContextTakesDoubleClicksAndHasNoBrush) {
+  WNDCLASSA registered = {};
+  ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), kContainerWindowClassName, &registered));
+  EXPECT_EQ(registered.style, static_cast<UINT>(CS_PARENTDC | CS_DBLCLKS));
+  EXPECT_EQ(registered.hbrBackground, nullptr);
+  EXPECT_EQ(registered.hIcon, nullptr);
+  EXPECT_EQ(registered.lpszMenuName, nullptr);
+  EXPECT_EQ(registered.hCursor, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+}
+
+TEST_F(ContainerWindowMessagesTest, TheStartAddressBecomesTheNameTheBuilderGives) {
+  AddressBuilder builder;
+  const ContainerAddressHooks previous = SetContainerAddressHooks({&builder, AddressBuilder::Build});
+  struct Case {
+    const char* address;
+    DWORD flags;
+    const char* answer;
+    const char* navigated;
+    bool asked;
+  } cases[] = {
+      {"<html><body>code</body></html>", WB_USEADDRESSASCODE, "vyn:built.html", "vyn:built.html", true},
+      {"C:\\app\\start.js", 0, "vyn:loader.html", "vyn:loader.html", true},
+      {"vyn:/page.htm", 0, "vyn:/page.htm", "vyn:/page.htm", true},
+      // A script that cannot be read gives no name: the container has no page.
+      {"C:\\app\\gone.vyn", 0, nullptr, "", true},
+      // No address: nothing to build.
+      {"", 0, "vyn:unused.html", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    builder.addresses.clear();
+    builder.flags.clear();
+    builder.answer = c.answer;
+    RECT rect = {40, 40, 200, 120};
+    HWND window = MakeWindow(c.flags, &rect, "built", c.address);
+    windows_.push_back(window);
+    ASSERT_TRUE(IsWindow(window));
+    ContainerPointer container = ContainerOf(window);
+    ASSERT_TRUE(container.IsSet());
+    ASSERT_NE(container->url, nullptr);
+    EXPECT_STREQ(container->url, c.navigated);
+    ASSERT_EQ(builder.addresses.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(builder.addresses[0], c.address);
+      EXPECT_EQ(builder.flags[0], c.flags);
+    }
+  }
+  SetContainerAddressHooks(previous);
+}
+
+TEST_F(ContainerWindowMessagesTest, AdjustingTheChildrenPutsTheHostInsideTheSkinsBorders) {
+  struct Case {
+    const char* insets;  // empty: no skin (the system frame's client area)
+    RECT place;          // in a 260 x 160 window; empty: the client area
+  } cases[] = {
+      {"3,38,3,3", {3, 38, 257, 157}},
+      {"8,8,8,8", {8, 8, 252, 152}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.insets);
+    const std::string name = *c.insets ? DefineInsetClass("adjust", c.insets) : std::string("#no-such-class");
+    ASSERT_FALSE(name.empty());
+    HWND window = MakeSkinned(name);
+    ASSERT_TRUE(IsWindow(window));
+    HWND host = GetDlgItem(window, kContainerHostControlId);
+    ASSERT_NE(host, nullptr);
+    MoveWindow(host, 1, 2, 10, 10, FALSE);
+    SendMessageA(window, CMSG_ADJUSTWINDOWCHILDREN, 0, 0);
+    RECT place = c.place;
+    if (IsRectEmpty(&place)) GetClientRect(window, &place);
+    EXPECT_EQ(DescribePlace(ChildPlace(host)), DescribePlace(place));
+  }
+}
+
+TEST_F(ContainerWindowMessagesTest, RestoreMinimizesANormalWindowAndRestoresAnyOther) {
+  FakePage page;
+  struct Case {
+    int before;  // show command that sets the state
+    bool minimized;
+    bool maximized;
+    const char* asked;
+  } cases[] = {
+      {SW_SHOWNORMAL, true, false, "VYNOnBeforeMinimizeWindow"},
+      {SW_SHOWMINIMIZED, false, false, "VYNOnBeforeRestoreWindow"},
+      {SW_SHOWMAXIMIZED, false, false, "VYNOnBeforeRestoreWindow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    HWND window = Make(WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE);
+    ShowWindow(window, c.before);
+    const int asked = page.Count(c.asked);
+    EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0), 1);
+    EXPECT_EQ(IsIconic(window) != 0, c.minimized);
+    EXPECT_EQ(IsZoomed(window) != 0, c.maximized);
+    EXPECT_EQ(page.Count(c.asked), asked + 1);
+    EXPECT_EQ(page.Count("VYNOnBeforeMaximizeWindow"), 0);
+  }
+}
+
+TEST_F(ContainerWindowMessagesTest, CloseMessagePostsTheCloseRequestWithoutAskingThePage) {
+  FakePage page;
+  page.Answer("VYNOnCloseWindow", VYNACTION_CANCEL);
+  HWND window = Make(0);
+  EXPECT_EQ(SendMessageA(window, WM_CLOSE, 0, 0), 1);
+  MSG posted = {};
+  ASSERT_TRUE(PeekMessageA(&posted, window, CMSG_CLOSEWINDOW, CMSG_CLOSEWINDOW, PM_NOREMOVE));
+  EXPECT_EQ(posted.lParam, 1) << "a checked request";
+  PumpFor(5);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(page.Count("VYNOnCloseWindow"), 0);
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
+
+  // A window whose close posting is refused keeps its place.
+  HWND kept = Make(0);
+  WindowPointer object;
+  VYNGetWindowObject(kept, &object);
+  SetWindowObjectBits(&object->stateA, WSA_NOCLOSEPOST);
+  EXPECT_EQ(SendMessageA(kept, WM_CLOSE, 0, 0), 0);
+  PumpFor(5);
+  EXPECT_TRUE(IsWindow(kept));
+}
+
+TEST_F(ContainerWindowMessagesTest, TheCloseCommandIsRefusedOnlyByAWindowThatDeniesClosing) {
+  FakePage page;
+  page.Answer("VYNOnCloseWindow", VYNACTION_CANCEL);
+  HWND denied = Make(WB_DENYCLOSE);
+  EXPECT_EQ(SendMessageA(denied, WM_SYSCOMMAND, SC_CLOSE, 0), 1);
+  PumpFor(5);
+  EXPECT_TRUE(IsWindow(denied));
+  // The system's own answer: WM_CLOSE, whose request goes out at once.
+  HWND window = Make(0);
+  SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PumpFor(5);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(page.Count("VYNOnCloseWindow"), 0);
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
+}
+
+TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
+  FakePage page;
+  const std::string name = DefineInsetClass("inactive", "8,8,8,8");
+  ASSERT_FALSE(name.empty());
+  struct Case {
+    const char* className;
+    bool redrawn;
+  } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    HWND window = MakeSkinned(c.className);
+    ASSERT_TRUE(IsWindow(window));
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    ValidateRect(window, nullptr);
+    SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    RECT update = {};
+    EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != 0, c.redrawn);
+  }
+}
+
+TEST_F(ContainerWindowMessagesTest, MovesAndSizesAreToldToThePageThatTakesTheContainersEvents) {
+  FakePage page;
+  page.RecordPositionNotices(true);
+  HWND window = Make(0);
+  HWND events = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(events, nullptr);
+  ContainerPointer container = ContainerOf(window);
+  ASSERT_TRUE(container.IsSet());
+  container->eventWindow = events;
+  const int moves = page.Count("VYNOnWindowMoved"), sizes = page.Count("VYNOnWindowSized");
+  MoveWindow(window, 70, 80, 320, 210, FALSE);
+  ASSERT_EQ(page.Count("VYNOnWindowMoved"), moves + 1);
+  ASSERT_EQ(page.Count("VYNOnWindowSized"), sizes + 1);
+  // The client area's place and size (the system frame's).
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  RECT client = {};
+  GetClientRect(window, &client);
+  const FakePage::Call* moved = page.Last("VYNOnWindowMoved");
+  EXPECT_EQ(moved->target, events);
+  ASSERT_EQ(moved->args.size(), 2u);
+  EXPECT_EQ(moved->args[0].ulVal, static_cast<ULONG>(origin.x));
+  const FakePage::Call* sized = page.Last("VYNOnWindowSized");
+  EXPECT_EQ(sized->target, events);
+  ASSERT_EQ(sized->args.size(), 3u);
+  EXPECT_EQ(sized->args[0].ulVal, static_cast<ULONG>(client.right));
+  // The page's own activation notices stay with its own host.
+  SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+  const FakePage::Call* deactivated = page.Last("VYNOnDeactivateWindow");
+  ASSERT_NE(deactivated, nullptr);
+  EXPECT_EQ(deactivated->target, container->hostWindow);
+
+  // Without an event window of its own the container's host hears them.
+  container->eventWindow = nullptr;
+  MoveWindow(window, 90, 80, 300, 200, FALSE);
+  EXPECT_EQ(page.Last("VYNOnWindowMoved")->target, container->hostWindow);
+  EXPECT_EQ(page.Last("VYNOnWindowSized")->target, container->hostWindow);
+  container.Release();
+  DestroyWindow(events);
+}
+
+// A modal window made its owner modal as it opened; another window (a box)
+// took the owner's content slot and gave it up while the modal one was
+// open. Closing the modal window still ends the owner's modal state.
+TEST_F(ContainerWindowMessagesTest, ClosingAModalWindowEndsItsOwnersModalStateWhoeverFilledTheOwnerSince) {
+  FakePage page;
+  const std::string name = DefineInsetClass("modal", "4,4,4,4");
+  ASSERT_FALSE(name.empty());
+  HWND owner = Make(0);
+  ContainerPointer ownerContainer = ContainerOf(owner);
+  RECT rect = {60, 60, 200, 120};
+  HWND modal = nullptr;
+  ASSERT_EQ(VYNIBCCreate(name.c_str(), "Modal", "vyn:/modal.htm", &rect, nullptr, "modal", WB_MODAL, 0, &modal,
+                         ContainerPointer(), ownerContainer),
+            kCreateOk);
+  windows_.push_back(modal);
+  WindowPointer modalObject;
+  VYNGetWindowObject(modal, &modalObject);
+  ASSERT_TRUE(modalObject.IsSet());
+  ASSERT_EQ(modalObject->owner, owner);
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  VYNUpdateModalState(modal, kModalEnter | kModalChild, ownerObject);
+  HWND box = Make(0);
+  VYNUpdateModalState(box, kModalEnter | kModalChild, ownerObject);
+  VYNUpdateModalState(box, kModalLeave | kModalChild, ownerObject);
+  EXPECT_EQ(ownerObject->modalCount, 1);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+
+  modalObject.Release();
+  EXPECT_EQ(VYNWindowRequestClose(modal), 1);
+  EXPECT_FALSE(IsWindow(modal));
+  EXPECT_EQ(ownerObject->modalCount, 0);
+  EXPECT_EQ(ownerObject->modalChildren, 0);
+  EXPECT_EQ(ownerObject->contentWindow, nullptr);
+  EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  // The owner closes again.
+  ownerObject.Release();
+  ownerContainer.Release();
+  SendMessageA(owner, WM_CLOSE, 0, 0);
+  PumpFor(5);
+  EXPECT_FALSE(IsWindow(owner));
+}
+
+TEST_F(ContainerWindowMessagesTest, TheTitleAndTheCloseMarkFontsAskForDevicePrecision) {
+  HWND window = Make(0);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  ASSERT_NE(object->titleFont, nullptr);
+  LOGFONTA title = {};
+  ASSERT_EQ(GetObjectA(object->titleFont, sizeof(title), &title), static_cast<int>(sizeof(title)));
+  EXPECT_EQ(title.lfOutPrecision, OUT_DEVICE_PRECIS);
+  EXPECT_EQ(title.lfQuality, CLEARTYPE_QUALITY);
+  EXPECT_EQ(title.lfWeight, FW_NORMAL);
+
+  ScopedGdiObject mark(VYNCreateCloseMarkFont());
+  ASSERT_NE(mark.get(), nullptr);
+  LOGFONTA closeMark = {};
+  ASSERT_EQ(GetObjectA(mark.get(), sizeof(closeMark), &closeMark), static_cast<int>(sizeof(closeMark)));
+  EXPECT_EQ(closeMark.lfOutPrecision, OUT_DEVICE_PRECIS);
+  EXPECT_EQ(closeMark.lfWeight, FW_BOLD);
+  EXPECT_EQ(closeMark.lfQuality, CLEARTYPE_QUALITY);
 }
 
 }  // namespace

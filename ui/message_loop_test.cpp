@@ -342,4 +342,35 @@ TEST_F(MessageLoopTest, BrowserKeysGoToTheContainersHookFirst) {
   SetContainerPageHost(hook.previous);
 }
 
+// A window inside the browser's view (a behaviour's control) and the host
+// beside it keep their keys, Tab included: only the view's own go to the hook.
+TEST_F(MessageLoopTest, KeysOfOtherWindowsNeverGoToTheHook) {
+  ConsumingHost hook;
+  hook.previous = SetContainerPageHost(&hook);
+  HWND window = MakeWindow(0);
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "Internet Explorer_Server";
+  RegisterClassA(&wc);
+  HWND browser = CreateWindowExA(0, "Internet Explorer_Server", "", WS_CHILD, 0, 0, 10, 10, host, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(browser, nullptr);
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, browser, nullptr, nullptr, nullptr);
+  ASSERT_NE(control, nullptr);
+  for (HWND target : {control, host, window}) {
+    for (WPARAM key : {WPARAM(VK_TAB), WPARAM('X')}) {
+      MSG message = {target, WM_KEYDOWN, key, 0};
+      EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << key;
+    }
+  }
+  EXPECT_EQ(hook.offered, 0);
+  MSG tab = {browser, WM_KEYDOWN, VK_TAB, 0};
+  EXPECT_EQ(VYNPreTranslateMessage(nullptr, &tab), 1);
+  EXPECT_EQ(hook.offered, 1) << "the view's own Tab is offered";
+  DestroyNow(window);
+  SetContainerPageHost(hook.previous);
+}
+
 }  // namespace

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "runtime/process_log.h"
+#include "runtime/script_array.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
+#include "ui/behavior_window.h"
 #include "ui/container_window.h"
+#include "ui/control_notify.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
 #include "ui/window_frame.h"
@@ -109,6 +112,21 @@ LONG AskKey(HWND window, const char* eventName, WPARAM wparam, LPARAM lparam) {
   VARIANT args[3];
   KeyArgs(args, wparam, lparam);
   return AskPage(object, eventName, kDeliverWait, args, 3);
+}
+
+// The control's element behaviour hears of the key ("onkeydown" or
+// "onkeyup", the key code as its event data); true when its handler
+// answered false.
+bool BehaviorRefusesKey(HWND window, const wchar_t* event, WPARAM key) {
+  CVYNBehavior* behavior = BehaviorOfWindow(window);
+  if (!behavior) return false;
+  auto* data = new JSARRAY();
+  JSArrayInsertLong(data, static_cast<LONG>(key), kListAppend);
+  VARIANT answer;
+  BehaviorRaiseArray(behavior, event, data, false, &answer);
+  const bool refused = V_VT(&answer) == VT_BOOL && V_BOOL(&answer) == VARIANT_FALSE;
+  VariantClear(&answer);
+  return refused;
 }
 
 void MoveTabFocus(HWND window) {
@@ -277,12 +295,14 @@ int VYNWindowRequestClose(HWND window) {
     if (object->contentWindow && IsWindow(object->contentWindow)) {
       PostMessageA(object->contentWindow, CMSG_CLOSEWINDOW, 0, 0);
     }
-    if (HasWindowObjectBits(&object->options, WO_MODAL) && object->owner) {
+    // A modal window with an active skin made its owner modal when it
+    // opened; its closing ends that, whatever window has filled the
+    // owner's content since.
+    SkinPointer skin(object->skin);
+    if (HasWindowObjectBits(&object->options, WO_MODAL) && !SkinIsInactive(skin.Get()) && object->owner) {
       WindowPointer owner;
       VYNGetWindowObject(object->owner, &owner);
-      if (owner.IsSet() && owner->contentWindow == window) {
-        VYNUpdateModalState(window, kModalLeave | kModalChild, owner);
-      }
+      if (owner.IsSet()) VYNUpdateModalState(window, kModalLeave | kModalChild, owner);
     }
     ClearWindowObjectBits(&object->stateB, WSB_CLEAREDONCLOSE);
     SetWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED);
@@ -344,7 +364,7 @@ int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner) {
     }
   } else if (flags & kModalLeave) {
     if (flags & kModalChild) {
-      if (o->contentWindow == window) o->contentWindow = nullptr;
+      o->contentWindow = nullptr;
       UpdateCloseLayers(false, o);
       InterlockedReleaseCount(&o->modalCount);
       ForOwnerAndFollowers(o, [](HWND w) { VYNSetWindowCursor(nullptr, w); });
@@ -433,6 +453,7 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
       if (wparam == VK_ESCAPE) return 1;
       if (WindowClassIs(window, "BUTTON")) InvalidateRect(window, nullptr, FALSE);
       if (wparam == VK_RETURN && PressDefaultButton(window)) return 0;
+      if (BehaviorRefusesKey(window, L"onkeydown", wparam)) return 1;
       if (wparam == VK_TAB) MoveTabFocus(window);
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
     case WM_SYSKEYDOWN:
@@ -440,6 +461,7 @@ LRESULT VYNControlKeyHandler(HWND window, WNDPROC previous, UINT message, WPARAM
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
     case WM_KEYUP:
       if (AskKey(window, "VYNOnKeyUp", wparam, lparam) == VYNACTION_CANCEL) return 0;
+      if (BehaviorRefusesKey(window, L"onkeyup", wparam)) return 1;
       return DefaultProcessing(window, previous, message, wparam, lparam, chain);
     case WM_CHAR:
     case WM_SYSCHAR:

@@ -192,23 +192,26 @@ TEST_F(WindowOperationsTest, AWindowIsOnlyChangedOnItsOwnThread) {
 TEST_F(WindowOperationsTest, SystemCommandsOfAnotherThreadAreAskedThere) {
   FakePage page;
   page.Answer("VYNOnBeforeMinimizeWindow", VYNACTION_CANCEL);
-  page.Answer("VYNOnCloseWindow", VYNACTION_CANCEL);
+  page.Answer("VYNOnClosingWindow", VYNACTION_CANCEL);
   HWND w = nullptr;
   ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/s.htm", nullptr, nullptr, "s", WB_SEPARATEDTHREAD | WB_ALLOWSMINIMIZE,
                          0, &w, ContainerPointer(), ContainerPointer()),
             kCreateOk);
   const DWORD uiThread = GetWindowThreadProcessId(w, nullptr);
   PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  // The close command is the system's WM_CLOSE: the request goes out at
+  // once and the window's closing asks the page.
   PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_TRUE(PumpUntil([&] { return page.Count("VYNOnCloseWindow") == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return page.Count("VYNOnClosingWindow") == 1; }));
   EXPECT_FALSE(IsIconic(w));
   EXPECT_TRUE(IsWindow(w));
   ASSERT_NE(page.Last("VYNOnBeforeMinimizeWindow"), nullptr);
   EXPECT_EQ(page.Last("VYNOnBeforeMinimizeWindow")->thread, uiThread);
-  EXPECT_EQ(page.Last("VYNOnCloseWindow")->thread, uiThread);
+  EXPECT_EQ(page.Last("VYNOnClosingWindow")->thread, uiThread);
   EXPECT_EQ(page.Count("VYNOnAfterMinimizeWindow"), 0);
-  // The page agrees now: the close request goes out and the thread ends.
-  page.Answer("VYNOnCloseWindow", VYNACTION_CONTINUE);
+  EXPECT_EQ(page.Count("VYNOnCloseWindow"), 0);
+  // The page agrees now: the window goes and the thread ends.
+  page.Answer("VYNOnClosingWindow", VYNACTION_CONTINUE);
   PostMessageA(w, WM_CLOSE, 0, 0);
   HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, uiThread);
   if (thread) {
@@ -216,7 +219,7 @@ TEST_F(WindowOperationsTest, SystemCommandsOfAnotherThreadAreAskedThere) {
     CloseOwnedHandle(thread);
   }
   EXPECT_FALSE(IsWindow(w));
-  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
+  EXPECT_EQ(page.Count("VYNOnClosingWindow"), 2);
 }
 
 TEST_F(WindowOperationsTest, EnterPressesTheDefaultButton) {
@@ -294,6 +297,9 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   VYNIBCCreate(nullptr, "m", "vyn:/m.htm", nullptr, nullptr, "modal", WB_MODAL, 0, &child, ContainerPointer(),
                ownerContainer);
   ASSERT_TRUE(IsWindow(child));
+  // A modal window makes its owner modal when it has an active skin.
+  SkinFromClass skin(OneLayerSkinKeys("808080"), "modal_child");
+  VYNWindowSetSkin(child, skin.holder());
   WindowPointer ownerObject;
   VYNGetWindowObject(owner, &ownerObject);
   EXPECT_EQ(VYNUpdateModalState(child, kModalEnter | kModalChild, ownerObject), 1);
@@ -306,6 +312,20 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   EXPECT_EQ(ownerObject->contentWindow, nullptr);
   EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
   EXPECT_EQ(ownerObject->overrideCursor, nullptr);
+
+  // One without a skin never made its owner modal: its closing leaves the
+  // owner's modal state (here for another window) alone.
+  HWND plain = nullptr;
+  VYNIBCCreate(nullptr, "p", "vyn:/p.htm", nullptr, nullptr, "plain", WB_MODAL, 0, &plain, ContainerPointer(),
+               ownerContainer);
+  ASSERT_TRUE(IsWindow(plain));
+  HWND box = Make(0);
+  VYNUpdateModalState(box, kModalEnter | kModalChild, ownerObject);
+  EXPECT_EQ(VYNCloseContainerWindow(0, plain), 1);
+  EXPECT_EQ(ownerObject->contentWindow, box);
+  EXPECT_EQ(ownerObject->modalCount, 1);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  VYNUpdateModalState(box, kModalLeave | kModalChild, ownerObject);
 }
 
 // A grey frame with a red close button in its top right corner.

@@ -344,7 +344,7 @@ int VYNWindowApplyFlags(HWND window, const char* title, const SkinPointer& skin)
     dc.reset();
     const char* face = WindowSkinTitleFace(skin);
     HFONT font = CreateFontA(-metrics.tmHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face ? face : "");
+                             OUT_DEVICE_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, 0, face ? face : "");
     DeleteOwnedGdiObject(object->titleFont);
     object->titleFont = font;
   }

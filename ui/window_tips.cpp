@@ -51,6 +51,16 @@ LRESULT CallPrevious(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return CallWindowProcA(previous, window, message, wparam, lparam);
 }
 
+}  // namespace
+
+HFONT VYNCreateCloseMarkFont() {
+  return CreateFontA(-GetDefaultSystemFontSize(), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEVICE_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                     SKINGetDefaultFontFace());
+}
+
+namespace {
+
 // The "x" in the top-right corner of the tip's text area.
 void DrawCloseMark(HWND window) {
   RECT area = {};
@@ -58,9 +68,7 @@ void DrawCloseMark(HWND window) {
   SendMessageA(window, TTM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
   ScopedWindowDC dc(window);
   if (!dc.get()) return;
-  ScopedGdiObject font(CreateFontA(-GetDefaultSystemFontSize(), 0, 0, 0, FW_BOLD, FALSE, FALSE,
-                                   FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS,
-                                   CLEARTYPE_QUALITY, DEFAULT_PITCH, SKINGetDefaultFontFace()));
+  ScopedGdiObject font(VYNCreateCloseMarkFont());
   ScopedSelectObject selected(dc.get(), font.get());
   SetTextColor(dc.get(), static_cast<COLORREF>(SendMessageA(window, TTM_GETTIPTEXTCOLOR, 0, 0)));
   SetBkColor(dc.get(), static_cast<COLORREF>(SendMessageA(window, TTM_GETTIPBKCOLOR, 0, 0)));

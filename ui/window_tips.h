@@ -43,6 +43,10 @@ struct TrackingTip {
   TrackingTipHooks hooks;
 };
 
+// The bold font of a tip's close mark (kTipCloseMark), at the system's
+// default size in the skins' default face. The caller deletes it.
+HFONT VYNCreateCloseMarkFont();
+
 // Adds a tip to the list (one entry per tooltip window; a second add
 // replaces the first).
 void VYNAddTrackingTip(const TrackingTip& tip);
