@@ -276,8 +276,12 @@ TEST(PageHostProcess, AParentPageHearsTheContextMenuAndScriptErrorsOfAPageMadeIn
     box = FindDescendantWindowByClass(window, "VYNCC MessageBox Window");
   }
   ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  // The box takes its caption as it is laid out, a moment after it is made.
   char caption[128] = {};
-  GetWindowTextA(box, caption, sizeof(caption));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50)) {
+    GetWindowTextA(box, caption, sizeof(caption));
+    if (strcmp(caption, "Aten\xE7\xE3o") != 0) break;
+  }
   EXPECT_STREQ(caption, "Eventos");
   SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
   EXPECT_TRUE(program_run::WaitForText(log, "[EVT] alerted", 10000)) << program_run::ReadBytes(log);
