@@ -113,20 +113,31 @@ class ObjectScopeEventTest : public ::testing::Test {
     CoUninitialize();
   }
 
-  // AddEventListener(event, listener) on the page's thread; the identity.
-  LONG Listen(const wchar_t* event, IDispatch* listener) {
-    VARIANT args[2];
-    MakeVariantDispatch(&args[0], listener);
-    MakeVariantWideString(event, &args[1]);
+  // Calls the scope's method member with the two arguments (last first, as
+  // DISPPARAMS holds them; both cleared) on the page's thread: the answer's
+  // number, the call's result in *hr when given.
+  LONG CallMethod(DISPID member, VARIANT second, VARIANT first, HRESULT* hr = nullptr) {
+    VARIANT args[2] = {second, first};
     DISPPARAMS params = {args, nullptr, 2, 0};
     VARIANT result;
     VariantInit(&result);
+    HRESULT called = E_FAIL;
     page_->Run([&] {
-      ObjectScopeDispatch(scope_, kScopeAddEventListener, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+      called = ObjectScopeDispatch(scope_, member, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
     });
     VariantClear(&args[0]);
     VariantClear(&args[1]);
-    return VariantToInt(&result);
+    if (hr) *hr = called;
+    const LONG answer = VariantToInt(&result);
+    VariantClear(&result);
+    return answer;
+  }
+  // AddEventListener(event, listener) on the page's thread; the identity.
+  LONG Listen(const wchar_t* event, IDispatch* listener) {
+    VARIANT handler, name;
+    MakeVariantDispatch(&handler, listener);
+    MakeVariantWideString(event, &name);
+    return CallMethod(kScopeAddEventListener, handler, name);
   }
 
   // Fires (event, values...) on the page's thread; the code, answers in result.
@@ -300,19 +311,10 @@ TEST_F(ObjectScopeEventTest, CallsNeedACallingPageAndEventsThePagesBaseBehaviour
   });
   ASSERT_TRUE(maker);
   auto registerEvent = [&](const wchar_t* name, bool add, HRESULT* hr) {
-    VARIANT args[2];
-    MakeVariantBool(&args[0], add);
-    MakeVariantWideString(name, &args[1]);
-    DISPPARAMS params = {args, nullptr, 2, 0};
-    VARIANT result;
-    VariantInit(&result);
-    page_->Run([&] {
-      *hr = ObjectScopeDispatch(scope_, kScopeRegisterEvent, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
-    });
-    VariantClear(&args[1]);
-    LONG answer = VariantToInt(&result);
-    VariantClear(&result);
-    return answer;
+    VARIANT adding, event;
+    MakeVariantBool(&adding, add);
+    MakeVariantWideString(name, &event);
+    return CallMethod(kScopeRegisterEvent, adding, event, hr);
   };
   auto construct = [&](HRESULT* hr) {
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
