@@ -9,9 +9,12 @@
 #include <string>
 
 #include "app/program_run_test_util.h"
+#include "runtime/host_tool_test_util.h"
 #include "runtime/blowfish.h"
 #include "runtime/blowfish_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/window_search.h"
+#include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -162,6 +165,126 @@ TEST(PageHostProcess, AMessageBoxOpensOverTheContainerThePageNames) {
     SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
     if (IsWindow(box)) break;
   }
+  CloseAndExpectZero(&program);
+}
+
+// The view (the browser control's page window) of a page made inside
+// another page's view: an "Internet Explorer_Server" window below another
+// one; null when there is none.
+HWND NestedView(HWND window) {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM parameter) -> BOOL {
+        char name[64] = {};
+        GetClassNameA(child, name, sizeof(name));
+        if (strcmp(name, "Internet Explorer_Server") != 0) return TRUE;
+        for (HWND up = GetParent(child); up; up = GetParent(up)) {
+          GetClassNameA(up, name, sizeof(name));
+          if (strcmp(name, "Internet Explorer_Server") == 0) {
+            reinterpret_cast<Search*>(parameter)->found = child;
+            return FALSE;
+          }
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A page made in a container element of the application's page (without the
+// object model, so it notifies its parent) raises its context menu and its
+// script errors in the parent's page, which hears them with the container's
+// object first. The element reaches the page wrapped in a scope, and new on
+// that scope wraps an object of the page. The page's alert box is captioned
+// with the application's name.
+TEST(PageHostProcess, AParentPageHearsTheContextMenuAndScriptErrorsOfAPageMadeInIt) {
+  std::string output;
+  if (!host_tools::RunHostShell("command -v xdotool >/dev/null && echo yes", &output) ||
+      output.find("yes") == std::string::npos) {
+    VYNCC_PEER_MISSING() << "xdotool is not installed";
+  }
+  ScratchFolder folder("eventwindow");
+  program_run::WriteBytes(folder / "child.htm",
+                          "<html><head><title>Filho</title></head><body style=\"margin: 0\">\r\n"
+                          "<div style=\"width: 240px; height: 160px; background: #e0e0e0\">filho</div>\r\n"
+                          "<script type=\"text/javascript\">\r\n"
+                          "setTimeout(function () { noSuchFunction(); }, 100);\r\n"
+                          "</script></body></html>\r\n");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Eventos\r\n\tid: 11\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Eventos</title><style>body { margin: 0; }</style></head><body>\r\n"
+      "<div id=\"c1\" Name=\"filho\" Loader=" + Quoted(folder / "child.htm") +
+          " style=\"behavior: url(#default#VYNContainer); position: absolute; left: 40px; top: 40px; "
+          "width: 240px; height: 160px\"></div>\r\n"
+          "<script type=\"text/javascript\">\r\n"
+          "var x = window.external;\r\n"
+          "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+          "x.VYNSetWindowPos(me, 60, 60, 420, 300);\r\n"
+          "x.VYNShowWindow(true);\r\n"
+          "function VYNOnScriptError(container, values) {\r\n"
+          "  var v = new VBArray(values).toArray();\r\n"
+          "  x.VYNLog('[EVT] error ' + container.Name + ' ' + (String(v[2]).indexOf('noSuchFunction') >= 0));\r\n"
+          "  return true;\r\n"
+          "}\r\n"
+          "function VYNOnContextMenu(container, id, px, py, scope) {\r\n"
+          "  x.VYNLog('[EVT] menu ' + container.Name + ' ' + typeof scope);\r\n"
+          "  var made = 'refused';\r\n"
+          "  try {\r\n"
+          "    var wrapped = new scope({ Answer: function () { return 42; } }, 'public');\r\n"
+          "    made = typeof wrapped;\r\n"
+          "    try { made += ' ' + wrapped.Answer(); } catch (e) { made += ' uncalled'; }\r\n"
+          "  } catch (e) {}\r\n"
+          "  x.VYNLog('[EVT] new ' + made);\r\n"
+          "  setTimeout(function () { alert('ola'); x.VYNLog('[EVT] alerted'); }, 0);\r\n"
+          "  return false;\r\n"
+          "}\r\n"
+          "function ready() {\r\n"
+          "  if (document.getElementById('c1').VYNName != 'VYNContainer') { setTimeout(ready, 25); return; }\r\n"
+          "  x.VYNLog('[EVT] ready');\r\n"
+          "}\r\n"
+          "window.onload = ready;\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[EVT] ready", &window, &view));
+  ASSERT_TRUE(program_run::WaitForText(log, "[EVT] error", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[EVT] error filho true"), std::string::npos)
+      << program_run::ReadBytes(log);
+
+  HWND nested = nullptr;
+  for (DWORD start = GetTickCount(); !nested && GetTickCount() - start < 10000; Sleep(50)) nested = NestedView(window);
+  ASSERT_NE(nested, nullptr) << "no view of the page made in the element";
+  RECT place = {};
+  GetWindowRect(nested, &place);
+  const POINT centre = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+  ASSERT_GT(place.right - place.left, 0);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
+                               " sleep 0.1 click 3 sleep 0.3"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[EVT] new", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[EVT] menu filho object"), std::string::npos) << text;
+  EXPECT_NE(text.find("[EVT] new object 42"), std::string::npos) << text;
+
+  // The box is a child of the page's visible view.
+  HWND box = nullptr;
+  for (DWORD start = GetTickCount(); !box && GetTickCount() - start < kStartTimeoutMs; Sleep(50)) {
+    box = FindDescendantWindowByClass(window, "VYNCC MessageBox Window");
+  }
+  ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  // The box takes its caption as it is laid out, a moment after it is made.
+  char caption[128] = {};
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50)) {
+    GetWindowTextA(box, caption, sizeof(caption));
+    if (strcmp(caption, "Aten\xE7\xE3o") != 0) break;
+  }
+  EXPECT_STREQ(caption, "Eventos");
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  EXPECT_TRUE(program_run::WaitForText(log, "[EVT] alerted", 10000)) << program_run::ReadBytes(log);
   CloseAndExpectZero(&program);
 }
 

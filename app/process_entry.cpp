@@ -18,6 +18,7 @@
 #include "app/startup_options.h"
 #include "app/system_entry_points.h"
 #include "app/text_util.h"
+#include "host/page_host.h"
 #include "media/voice_channel.h"
 #include "net/main_window.h"
 #include "net/pipe_service.h"
@@ -171,33 +172,6 @@ void SeedRandomValues() {
   GenerateRandomValue(text);
 }
 
-bool CheckBrowserVersion() {
-  // The browser control's version as the system records it.
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) ==
-      ERROR_SUCCESS) {
-    char text[64] = {};
-    DWORD size = sizeof(text) - 1;
-    LONG status = RegQueryValueExA(key, "svcVersion", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-    if (status != ERROR_SUCCESS) {
-      size = sizeof(text) - 1;
-      status = RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-    }
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS) {
-      unsigned major = 0, minor = 0;
-      sscanf(text, "%u.%u", &major, &minor);
-      LogPrintf("VYNCheckBrowserVersion: %s", text);
-      return major > 5 || (major == 5 && minor >= 5);
-    }
-  }
-  // No record: the control's library must at least be there.
-  HMODULE library = LoadLibraryA("mshtml.dll");
-  if (!library) return false;
-  FreeLibrary(library);
-  return true;
-}
-
 // The container's window classes, then the hidden main window's class:
 // CS_PARENTDC | CS_DBLCLKS, the arrow cursor, no icon, menu or background.
 void RegisterWindowClassesOrStop() {
@@ -219,6 +193,8 @@ HWND CreateMainWindow() {
 }
 
 }  // namespace
+
+bool StartUpBrowserCheck() { return VYNCCCheckBrowserVersion() != 0; }
 
 const ProgramValues& GetProgramValues() { return g_values; }
 
@@ -338,7 +314,7 @@ int VYNCCInitialize(const char* commandLine) {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
   if (!InitCommonControlsEx(&controls)) Fatal(kErrorCommonControls);
   if (!BindSystemEntryPoints()) Fatal(kErrorEntryPoints);
-  if (!CheckBrowserVersion()) Fatal(kErrorBrowserTooOld);
+  if (!StartUpBrowserCheck()) Fatal(kErrorBrowserTooOld);
 
   // 30-31: window classes and the hidden main window.
   RegisterWindowClassesOrStop();

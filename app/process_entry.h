@@ -50,6 +50,11 @@ int VYNCCFormatVersionLine(char* buffer, size_t size);
 // success, 4 on failure.
 int WriteTextToHandle(const char* text, HANDLE handle);
 
+// Start-up's check of the browser control (VYNCCCheckBrowserVersion): false
+// when the control is older than 5.5, which ends start-up with the fatal
+// error 0x80000005.
+bool StartUpBrowserCheck();
+
 // The start-up sequence. 1 when the process is ready, 0 when the timer
 // thread does not start; every other failure ends the process through the
 // fatal-error box.

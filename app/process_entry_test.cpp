@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/fatal_error.h"
@@ -44,6 +45,51 @@ TEST(ProcessEntry, WriteTextToHandle) {
   }
   EXPECT_EQ(program_run::ReadBytes(folder / "out.txt"), "linha\r\n");
   EXPECT_EQ(WriteTextToHandle("x", INVALID_HANDLE_VALUE), 4);
+}
+
+// Start-up checks the browser control by its registry "Version" alone:
+// older than 5.5 (a major number below 5, or 5 with a second number other
+// than 50) ends start-up; a later "svcVersion" and the control's library do
+// not count, and without the value the check passes. The machine's key is
+// stood in for by a scratch key of the current user for this process.
+TEST(ProcessEntry, StartUpChecksTheBrowserByItsRecordedVersion) {
+  const std::string scratch = "Software\\VYNCC Tests\\BrowserCheck." + std::to_string(GetCurrentProcessId());
+  HKEY machine = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine), ERROR_SUCCESS);
+  const struct {
+    const char* version;     // null: no value
+    const char* svcVersion;  // null: no value
+    bool passes;
+  } cases[] = {
+      {"5.50.4134.0600", nullptr, true}, {"9.11.9600.18097", nullptr, true}, {"6.0.2900.2180", nullptr, true},
+      {"5.01.2600.0000", nullptr, false}, {"5.6.0.0", nullptr, false},        {"4.72.3110.0", nullptr, false},
+      {"4.0.0.0", "11.0.9600.18097", false}, {nullptr, "4.0", true},          {nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    HKEY browser = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(machine, "Software\\Microsoft\\Internet Explorer", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &browser, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(browser, "Version");
+    RegDeleteValueA(browser, "svcVersion");
+    if (c.version) {
+      RegSetValueExA(browser, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.version),
+                     static_cast<DWORD>(strlen(c.version) + 1));
+    }
+    if (c.svcVersion) {
+      RegSetValueExA(browser, "svcVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.svcVersion),
+                     static_cast<DWORD>(strlen(c.svcVersion) + 1));
+    }
+    RegCloseKey(browser);
+    EXPECT_EQ(StartUpBrowserCheck(), c.passes) << (c.version ? c.version : "(none)") << " / "
+                                                << (c.svcVersion ? c.svcVersion : "(none)");
+  }
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  RegCloseKey(machine);
+  RegDeleteTreeA(HKEY_CURRENT_USER, scratch.c_str());
 }
 
 TEST(FatalError, BoxTextHoldsTheCodeAndTheLinesGiven) {

@@ -7,6 +7,7 @@
 #include "host/container_object.h"
 #include "host/page_host_test_support.h"
 #include "runtime/window_messages.h"
+#include "testing/process_log_capture.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
 #include "script/class_thread.h"
@@ -172,6 +173,44 @@ TEST_F(BrowserAreaPageTest, ARefreshKeepsTheTravelLogAsItIs) {
   go("ext.VYNWBNavigateBack()", L"One");
   go("ext.VYNWBNavigateForward()", L"Two");
   go("ext.VYNWBNavigateForward()", L"Three");
+  ClosePage(window);
+}
+
+// A refresh is logged as it begins and as it ends, with the page's address,
+// the container and its host window.
+TEST_F(BrowserAreaPageTest, ARefreshWritesItsEnterAndLeaveLines) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  ContainerPointer container = ContainerOf(window);
+  std::wstring address;
+  {
+    ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
+    ASSERT_TRUE(browser);
+    BSTR location = nullptr;
+    ASSERT_EQ(browser->get_LocationURL(&location), S_OK);
+    address = location ? location : L"";
+    SysFreeString(location);
+  }
+  ASSERT_GE(address.size(), 9u);
+  EXPECT_EQ(address.substr(address.size() - 9), L"first.htm");
+  char tail[64];
+  snprintf(tail, sizeof(tail), " - IBC: %08X, hwnd: %08X", static_cast<unsigned>(container.HandleIfAny()),
+           static_cast<unsigned>(reinterpret_cast<uintptr_t>(container->hostWindow)));
+  std::string logged;
+  {
+    ProcessLogCapture log("refresh");
+    ASSERT_TRUE(log.opened());
+    EXPECT_EQ(EvaluateNumber(window, "return ext.VYNWBRefresh(0)"), 0);
+    logged = log.Text();
+  }
+  const std::string url(address.begin(), address.end());
+  // (The log sets a line that begins with "-" off as "-- ".)
+  const size_t enter = logged.find("REFRESH: [ENTER] - " + url + tail);
+  const size_t leave = logged.find("REFRESH: [LEAVE] - " + url + tail);
+  EXPECT_NE(enter, std::string::npos) << logged;
+  EXPECT_NE(leave, std::string::npos) << logged;
+  EXPECT_LT(enter, leave) << logged;
+  container.Release();
   ClosePage(window);
 }
 

@@ -10,7 +10,6 @@
 
 #include "runtime/heap.h"
 #include "runtime/locks.h"
-#include "runtime/process_log.h"
 #include "runtime/process_status.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
@@ -151,11 +150,6 @@ std::string DownloadToCache(const std::string& url, HRESULT* result) {
   return cached;
 }
 
-// A fetch that fails is tried again after these pauses (a server that was
-// briefly unavailable, a cache busy with another process) before it is
-// given up.
-constexpr DWORD kFetchRetryPausesMs[] = {250, 1000};
-
 // The files a queue's thread fetched, by URL: a picture several behaviours ask
 // for is fetched once. (A second download of a URL gives the cache a new file
 // and deletes the one the first download gave, which a behaviour told of it
@@ -176,15 +170,7 @@ void Fetch(const ContainerPointer& container, const BehaviorImageRequest& reques
   } else {
     cached = DownloadToCache(url, &result);
   }
-  for (DWORD pause : kFetchRetryPausesMs) {
-    if (!cached.empty()) break;
-    Sleep(pause);
-    cached = DownloadToCache(url, &result);
-  }
-  if (cached.empty()) {
-    LogPrintf("VYNQueueBehaviorImage: [FAILED] %s (0x%08lX)", url.c_str(), static_cast<unsigned long>(result));
-    return;  // skipped: the next request goes on
-  }
+  if (cached.empty()) return;  // skipped without a word: the next request goes on
   (*fetched)[url] = cached;
   if (!request.behavior) return;
   HWND host = container->hostWindow ? container->hostWindow : container->window;

@@ -6,8 +6,8 @@
 // fetch succeeds, the behaviour is told on its page's thread: the cache file
 // becomes its image path, its cached paint objects are dropped and it is
 // drawn again. A fetch fails when the download fails, the server answers
-// anything but a success or nothing comes; it is tried twice more after
-// short pauses, then skipped, and the thread goes on.
+// anything but a success or nothing comes; it is then skipped without a
+// word, and the thread goes on with the next request.
 //
 // A request names its behaviour by its checked id (BehaviorIdOf), never by
 // address, and holds no reference: a behaviour that went before its image

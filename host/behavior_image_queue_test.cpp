@@ -12,6 +12,7 @@
 #include "runtime/process_status.h"
 #include "runtime/served_folder_test_util.h"
 #include "runtime/window_messages.h"
+#include "testing/process_log_capture.h"
 #include "ui/behavior.h"
 #include "ui/behavior_snap.h"
 
@@ -108,21 +109,25 @@ TEST_F(BehaviorImageQueueTest, APictureSeveralBehavioursAskForIsFetchedOnce) {
   two->Release();
 }
 
-// A server that fails for a moment still gives the behaviours their images:
-// it answers the first request for busy.png with 503 and drops the first
-// request for dropped.png without an answer (the download reports both as
-// done, with the error page or an empty file), and the fetches are tried
-// again.
-TEST_F(BehaviorImageQueueTest, AFetchThatFailsIsTriedAgain) {
-  const std::string busy = "picture after a 503\n", dropped = "picture after a dropped request\n";
+// A fetch that fails is skipped without a word, and the thread goes on with
+// the next request: the server answers the first request for busy.png with
+// 503 (it would send the picture to a second one) and drops the first
+// request for dropped.png without an answer; neither is asked for again,
+// their behaviours get no image, and the picture queued after them
+// arrives. Every request the server sees is noted in hits.txt.
+TEST_F(BehaviorImageQueueTest, AFetchThatFailsIsSkippedSilently) {
+  const std::string busy = "picture after a 503\n", dropped = "picture after a dropped request\n", good = "good\n";
   ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("busy.png"), busy.data(), busy.size()));
   ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("dropped.png"), dropped.data(), dropped.size()));
+  ASSERT_TRUE(host_tools::WriteWholeFile(served_.Path("good.png"), good.data(), good.size()));
   const std::string server =
       "import http.server, sys\n"
       "seen = set()\n"
       "class Handler(http.server.SimpleHTTPRequestHandler):\n"
       "    def do_GET(self):\n"
-      "        if self.path not in seen:\n"
+      "        with open('hits.txt', 'a') as hits:\n"
+      "            hits.write(self.path + '\\n')\n"
+      "        if self.path not in seen and 'good' not in self.path:\n"
       "            seen.add(self.path)\n"
       "            if 'busy' in self.path:\n"
       "                self.send_error(503)\n"
@@ -137,17 +142,32 @@ TEST_F(BehaviorImageQueueTest, AFetchThatFailsIsTriedAgain) {
 
   CVYNBehavior* one = NewBehavior();
   CVYNBehavior* two = NewBehavior();
-  ASSERT_TRUE(one && two);
-  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "busy.png").c_str(), one, ""), 1);
-  ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "dropped.png").c_str(), two, ""), 1);
-  ASSERT_TRUE(PumpUntil([&] { return !one->imagePath().empty() && !two->imagePath().empty(); }, 30000));
+  CVYNBehavior* three = NewBehavior();
+  ASSERT_TRUE(one && two && three);
+  std::string logged;
+  {
+    ProcessLogCapture log("image-queue");
+    ASSERT_TRUE(log.opened());
+    ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "busy.png").c_str(), one, ""), 1);
+    ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "dropped.png").c_str(), two, ""), 1);
+    ASSERT_EQ(VYNQueueBehaviorImage(container_, Url(port, "good.png").c_str(), three, ""), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !three->imagePath().empty(); }, 30000));
+    EXPECT_TRUE(PumpUntil([] { return VYNBehaviorImageThreads() == 0; }, 10000));
+    logged = log.Text();
+  }
   std::string content;
-  ASSERT_TRUE(host_tools::ReadWholeFile(one->imagePath(), &content)) << one->imagePath();
-  EXPECT_EQ(content, busy);
-  ASSERT_TRUE(host_tools::ReadWholeFile(two->imagePath(), &content)) << two->imagePath();
-  EXPECT_EQ(content, dropped);
+  ASSERT_TRUE(host_tools::ReadWholeFile(three->imagePath(), &content)) << three->imagePath();
+  EXPECT_EQ(content, good);
+  EXPECT_TRUE(one->imagePath().empty()) << one->imagePath();
+  EXPECT_TRUE(two->imagePath().empty()) << two->imagePath();
+  std::string hits;
+  ASSERT_TRUE(host_tools::ReadWholeFile(served_.Path("hits.txt"), &hits));
+  EXPECT_EQ(hits, "/busy.png\n/dropped.png\n/good.png\n");
+  EXPECT_EQ(logged.find("busy.png"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("dropped.png"), std::string::npos) << logged;
   one->Release();
   two->Release();
+  three->Release();
 }
 
 // A behaviour that goes before its image arrives is not reached, and a post

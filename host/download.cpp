@@ -194,8 +194,6 @@ class CVYNBindStatusCallback final : public IBindStatusCallback,
       if (hr != S_OK || read == 0) break;
     }
     MemFree(block);
-    // Some bindings hand over all data without progress notices.
-    Progress(received_);
     if (flags & BSCF_LASTDATANOTIFICATION) return S_OK;
     return hr == E_PENDING || hr == S_FALSE ? S_OK : hr;
   }

@@ -3,8 +3,9 @@
 // A download binds a URL moniker to storage with a bind-status callback of
 // our own (CVYNBindStatusCallback). When the transfer begins it asks the
 // container's page where to store the data (VYNOnBeginDownloadFile, whose
-// answer is the target path), reports progress at most every 250 ms
-// (VYNOnDownloadingFile), the end (VYNOnEndDownloadFile) and a download it
+// answer is the target path), passes the binding's progress reports on at
+// most every 250 ms (VYNOnDownloadingFile; a transfer that arrives without
+// such reports raises none), the end (VYNOnEndDownloadFile) and a download it
 // gave up or that failed (VYNOnCancelDownloadFile); a page gives a download
 // up itself with its handle's Cancel method (code 307). Each page function
 // receives one array whose first item is the download's handle object; the

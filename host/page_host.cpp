@@ -829,6 +829,15 @@ int InsertScriptElement(IDispatch* element, const char* text, const char* source
   return SUCCEEDED(hr) ? 1 : 0;
 }
 
+// The download-control flags of the container's site object, for the
+// ambient property the browser asks its script objects.
+bool SiteDownloadControl(void*, const ContainerPointer& container, DWORD* flags) {
+  ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
+  if (!renderer) return false;
+  *flags = renderer->DownloadFlags();
+  return true;
+}
+
 }  // namespace
 
 int ScrollToAnchor(IUnknown* browser, const char* name) {
@@ -908,6 +917,7 @@ ContainerSocketHooks SetContainerSocketHooks(const ContainerSocketHooks& hooks) 
 
 void InstallPageHostSeams() {
   SetScriptInserter(InsertScriptElement);
+  SetDispatchExAmbientHooks({nullptr, SiteDownloadControl});
   SetCallerPageFallback(StandInScriptingPageWindow);
   SetContainerPageHost(&g_pageHost);
   SetPageScriptSite(&g_scriptSite);

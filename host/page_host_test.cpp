@@ -880,6 +880,34 @@ TEST_F(PageHostTest, WindowCloseAsksThePageAndClosesTheWindow) {
 
 namespace {
 
+// The services a page's script engine hands to the objects it calls: they
+// reach the calling page's site, which answers with the page's VYNCC
+// object.
+class CallingPageServices : public IServiceProvider {
+ public:
+  explicit CallingPageServices(IDispatch* external) : external_(external) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IServiceProvider)) return E_NOINTERFACE;
+    *out = static_cast<IServiceProvider*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
+    static const GUID kPageObjectService = {0xC85AFC96, 0xD4B4, 0x4C0C,
+                                            {0xB7, 0xA5, 0x59, 0xC8, 0x6B, 0x73, 0xA0, 0xD6}};
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(service, kPageObjectService) || !external_) return E_NOINTERFACE;
+    return external_->QueryInterface(iid, out);
+  }
+
+ private:
+  IDispatch* external_;
+};
+
 TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
   folder_.Write("scope.htm",
                 "<script>\r\n"
@@ -898,18 +926,27 @@ TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
   VARIANT scope = Evaluate(window, "return scope");
   ASSERT_EQ(V_VT(&scope), VT_DISPATCH);
   IDispatch* object = V_DISPATCH(&scope);
+  VARIANT external = Evaluate(window, "return window.external");
+  ASSERT_EQ(V_VT(&external), VT_DISPATCH);
+  CallingPageServices callingPage(V_DISPATCH(&external));
   LONG fromWorker = 0;
+  HRESULT withoutPage = S_OK;
   volatile bool done = false;
   std::thread worker([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     LPOLESTR name = const_cast<LPOLESTR>(L"add");
     DISPID add = DISPID_UNKNOWN;
-    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &add))) {
+    ComPointer<IDispatchEx> scoped;
+    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &add)) &&
+        SUCCEEDED(object->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(scoped.ReleaseAndGetAddress())))) {
       VARIANT argument, answer;
       MakeVariantLong(&argument, 5);
       VariantInit(&answer);
       DISPPARAMS params = {&argument, nullptr, 1, 0};
-      if (SUCCEEDED(object->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr))) {
+      // Native code of this thread calls for no page: refused.
+      withoutPage = object->Invoke(add, IID_NULL, 0, DISPATCH_METHOD, &params, &answer, nullptr, nullptr);
+      // The page's call, made on this thread, runs on the page's.
+      if (SUCCEEDED(scoped->InvokeEx(add, 0, DISPATCH_METHOD, &params, &answer, nullptr, &callingPage))) {
         fromWorker = VariantToInt(&answer);
       }
       VariantClear(&answer);
@@ -919,8 +956,10 @@ TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
   });
   PumpUntil([&] { return done; });
   worker.join();
+  EXPECT_EQ(withoutPage, DISP_E_EXCEPTION);
   EXPECT_EQ(fromWorker, 7);
   EXPECT_EQ(EvaluateNumber(window, "return shared.count"), 7);
+  VariantClear(&external);
   Evaluate(window, "scope.FireEvent('changed', 42)");
   EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return heard") == 42; }, 3000));
   EXPECT_EQ(EvaluateNumber(window, "return scope.RemoveEventListener(listener)"), 0);
@@ -933,7 +972,7 @@ TEST(ScopeAccessTest, AccessWordsGiveTheirFlags) {
   EXPECT_EQ(ScopeAccessFlags(L"public r prototype notify"),
             kScopePublic | kScopePublicReadOnly | kScopePrototype | kScopeNotify);
   EXPECT_EQ(ScopeAccessFlags(L"private,exclusive"), kScopePrivate | kScopeExclusive);
-  EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), kScopePublic);
+  EXPECT_EQ(ScopeAccessFlags(L"PUBLIC"), 0u);  // the words are matched with their case
   EXPECT_EQ(ScopeAccessFlags(nullptr), 0u);
 }
 

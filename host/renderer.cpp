@@ -94,15 +94,9 @@ std::string& BrowserMessage() {
   return *text;
 }
 
-std::string ApplicationCaption() {
-  char module[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  const char* name = strrchr(module, '\\');
-  std::string caption(name ? name + 1 : module);
-  size_t dot = caption.rfind('.');
-  if (dot != std::string::npos) caption.resize(dot);
-  return caption;
-}
+// The caption of a page's message boxes: the application's name (the box
+// expands the macro).
+constexpr char kPageMessageCaption[] = "%applicationname%";
 
 }  // namespace
 
@@ -589,7 +583,9 @@ STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, ID
   CVYNDispatchEx* scope = VYNCreateObjectScope(object, container);
   JSArrayInsertDispatch(&values, scope ? static_cast<IDispatch*>(static_cast<IDispatchEx*>(scope)) : object, kListAppend);
   if (scope) scope->Release();
-  LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnContextMenu", &values, nullptr,
+  // The container's own page hears it: its event window, which may be a
+  // page that took over the container's events.
+  LONG answer = VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnContextMenu", &values, nullptr,
                                   kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
   if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;
   return answer == kAPCAnswerFalse ? S_OK : E_NOTIMPL;
@@ -625,8 +621,8 @@ STDMETHODIMP CVYNRenderer::Exec(const GUID* group, DWORD command, DWORD, VARIANT
   ContainerPointer container;
   CopyContainer(&container);
   if (!container.IsSet()) return OLECMDERR_E_NOTSUPPORTED;
-  LONG answer = VYNDeliverAPC(container->hostWindow, name, nullptr, &container, nullptr, nullptr, flags, nullptr,
-                              0, nullptr);
+  LONG answer = VYNDeliverAPC(VYNContainerEventWindow(container), name, nullptr, &container, nullptr, nullptr, flags,
+                              nullptr, 0, nullptr);
   if (command == 42) return S_OK;
   return answer == kAPCAnswerFalse ? OLECMDERR_E_NOTSUPPORTED : S_OK;
 }
@@ -679,8 +675,8 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
   JSArrayInsertLong(&values, code, kListAppend);
   JSArrayAppendString(&values, url.c_str());
   JSArrayInsertBool(&values, IsVyn() ? 1 : 0, kListAppend);
-  LONG answer = VYNDeliverAPCArgs(container->hostWindow, "VYNOnScriptError", &values, nullptr, kAPCInterpretAnswer,
-                                  nullptr, 0, nullptr, &container);
+  LONG answer = VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnScriptError", &values, nullptr,
+                                  kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
   if (IsVyn()) {
     // The message and address reach the log enciphered under the package
     // password: the application's pages may carry private text.
@@ -733,8 +729,7 @@ STDMETHODIMP CVYNRenderer::ShowMessage(HWND, LPOLESTR text, LPOLESTR, DWORD type
   MessageBoxRequest request;
   request.owner = owner;
   request.message = shown.c_str();
-  const std::string caption = ApplicationCaption();
-  request.title = caption.c_str();
+  request.title = kPageMessageCaption;
   request.style = style;
   request.flags = kBoxFlagPlain | (view && IsWindowVisible(view) ? kBoxFlagChildModal : 0);
   LONG answer = VYNShowMessageBox(request, nullptr);

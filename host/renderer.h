@@ -171,6 +171,9 @@ class CVYNRenderer final : public IOleClientSite,
   IDispatch* ContainerObject();
   // The page's VYNCC object (no reference added), or null.
   CVYNDispatchEx* External() const { return external_; }
+  // The download-control flags (DLCTL_) answered for the browser's ambient
+  // download-control property; fixed at construction.
+  DWORD DownloadFlags() const { return downloadFlags_; }
 
   volatile LONG stateWord = 0;
   volatile LONG documentComplete = 0;

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "host/browser_ids.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "script/dispatch_ex.h"
 
 namespace {
 
@@ -213,6 +215,101 @@ TEST_F(RendererTest, OptionKeysAreNamedByTheInstanceNameAndEndWithThemesAsText) 
                          &size),
             ERROR_SUCCESS);
   EXPECT_EQ(emulation, 9000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The page functions of the decisions the site hands to pages, each noting
+// its call in "heard" (the container's name first); print answers true (the
+// page prints), the others false.
+const char kDecisionsPage[] =
+    "<html><head><title>Decisions</title><script>\r\n"
+    "var heard = [];\r\n"
+    "function VYNOnContextMenu(container, id, x, y, scope) {\r\n"
+    "  heard.push('menu ' + container.Name + ' ' + id + ' ' + x + ' ' + y + ' ' + typeof scope); return false;\r\n"
+    "}\r\n"
+    "function VYNOnPrint(container) { heard.push('print ' + container.Name); return true; }\r\n"
+    "function VYNOnPrintPreview(container) { heard.push('preview ' + container.Name); return false; }\r\n"
+    "function VYNOnPageSetup(container) { heard.push('setup ' + container.Name); return false; }\r\n"
+    "function VYNOnShowFind(container) { heard.push('find ' + container.Name); return false; }\r\n"
+    "function VYNOnScriptError(container, values) {\r\n"
+    "  var v = new VBArray(values).toArray();\r\n"
+    "  heard.push('error ' + container.Name + ' ' + (String(v[2]).indexOf('noSuchFunction') >= 0)); return true;\r\n"
+    "}\r\n"
+    "</script></head><body>decisions</body></html>\r\n";
+
+// The context menu, the print commands and the script errors of a container
+// go to its event window: the page that took over the container's events
+// hears them, with the container's object first; the container's own page
+// then hears nothing.
+TEST(RendererEventWindowTest, TheContainersDecisionsGoToItsEventWindow) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("decisions.htm", kDecisionsPage);
+  HWND source = OpenPage(folder.Url("decisions.htm"), WB_ALLOWSVYN, ContainerPointer(), "Source");
+  HWND listener = OpenPage(folder.Url("decisions.htm"), WB_ALLOWSVYN, ContainerPointer(), "Listener");
+  ASSERT_TRUE(WaitPageReady(source));
+  ASSERT_TRUE(WaitPageReady(listener));
+  ContainerPointer container = ContainerOf(source);
+  ASSERT_TRUE(container.IsSet());
+  MemFree(container->name);
+  container->name = MemStrDup("origem");
+  container->eventWindow = HostOf(listener);
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+
+  VARIANT body = Evaluate(source, "return document.body");
+  ASSERT_EQ(V_VT(&body), VT_DISPATCH);
+  POINT point = {12, -3};
+  EXPECT_EQ(renderer->ShowContextMenu(5, &point, nullptr, V_DISPATCH(&body)), S_OK);  // "vyn": no menu
+  VariantClear(&body);
+  EXPECT_EQ(renderer->Exec(&kCgidDocHostCommandHandler, OLECMDID_PRINT, 0, nullptr, nullptr), S_OK);
+  EXPECT_EQ(renderer->Exec(&kCgidDocHostCommandHandler, OLECMDID_PRINTPREVIEW, 0, nullptr, nullptr),
+            OLECMDERR_E_NOTSUPPORTED);
+  EXPECT_EQ(renderer->Exec(&kCgidDocHostCommandHandler, OLECMDID_PAGESETUP, 0, nullptr, nullptr),
+            OLECMDERR_E_NOTSUPPORTED);
+  EXPECT_EQ(renderer->Exec(&kCgidDocHostCommandHandler, 42, 0, nullptr, nullptr), S_OK);
+  Evaluate(source, "window.setTimeout('noSuchFunction();', 1)");
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(listener, "return heard.length") >= 6; }, 5000));
+  EXPECT_EQ(EvaluateText(listener, "return heard.join('|')"),
+            L"menu origem 5 12 -3 object|print origem|preview origem|setup origem|find origem|error origem true");
+  EXPECT_EQ(EvaluateNumber(source, "return heard.length"), 0);
+  container->eventWindow = nullptr;
+  container.Release();
+  ClosePage(source);
+  ClosePage(listener);
+  OleUninitialize();
+}
+
+// Script objects of a container's page answer the browser's ambient
+// download-control property with the flags of the container's site object.
+TEST(RendererEventWindowTest, ObjectsOfAPageAnswerTheSitesDownloadControlFlags) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("plain.htm", "<html><body>plain</body></html>\r\n");
+  const struct {
+    DWORD flags;
+    LONG download;
+  } cases[] = {{WB_ALLOWSVYN, 0x44070}, {0, 0x42070}};
+  for (const auto& c : cases) {
+    HWND window = OpenPage(folder.Url("plain.htm"), c.flags);
+    ASSERT_TRUE(WaitPageReady(window));
+    CVYNDispatchEx* object = CVYNDispatchEx::Create(L"VYNReturn", HostOf(window), nullptr,
+                                                    [](CVYNDispatchEx*, DISPID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                                       EXCEPINFO*, IServiceProvider*) { return DISP_E_MEMBERNOTFOUND; },
+                                                    0x10001);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(object->InvokeEx(-5512, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr), S_OK);
+    EXPECT_EQ(V_VT(&value), VT_I4);
+    EXPECT_EQ(V_I4(&value), c.download) << std::hex << c.flags;
+    object->Release();
+    ClosePage(window);
+  }
+  OleUninitialize();
 }
 
 }  // namespace

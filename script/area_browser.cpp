@@ -14,6 +14,7 @@
 #include "runtime/heap.h"
 #include "runtime/hook_slot.h"
 #include "runtime/locks.h"
+#include "runtime/process_log.h"
 #include "runtime/script_array.h"
 #include "runtime/window_messages.h"
 #include "runtime/text.h"
@@ -51,11 +52,19 @@ void Refresh(SystemAreaCall* call) {
   ContainerArg(call, 2, 1, &container);
   ComPointer<IWebBrowser2> browser(BrowserOf(container));
   if (!browser) return;
+  std::string url;
+  BSTR location = nullptr;
+  if (SUCCEEDED(browser->get_LocationURL(&location)) && location) url = WideToAnsi(location);
+  SysFreeString(location);
+  const unsigned number = static_cast<unsigned>(container.HandleIfAny());
+  const unsigned host = static_cast<unsigned>(reinterpret_cast<uintptr_t>(container->hostWindow));
+  LogPrintf("-REFRESH: [ENTER] - %s - IBC: %08X, hwnd: %08X", url.c_str(), number, host);
   VARIANT level;
   VariantInit(&level);
   V_VT(&level) = VT_I4;
   V_I4(&level) = call->Int(0);
   if (SUCCEEDED(browser->Refresh2(&level))) call->status = kStatusNoError;
+  LogPrintf("-REFRESH: [LEAVE] - %s - IBC: %08X, hwnd: %08X", url.c_str(), number, host);
 }
 
 // (url), (url, flags), (url, container, flags), (url, target, container,

@@ -7,6 +7,7 @@
 #include <mshtml.h>
 
 #include "runtime/com_pointer.h"
+#include "runtime/hook_slot.h"
 #include "runtime/process_log.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
@@ -22,6 +23,7 @@ CLSID g_classId = {};
 INIT_ONCE g_classIdOnce = INIT_ONCE_STATIC_INIT;
 volatile LONG g_liveObjects = 0;
 volatile LONG g_serverLocks = 0;
+HookSlot<DispatchExAmbientHooks> g_ambientHooks;
 // Counter of ensured-name numbers (interlocked).
 volatile LONG g_ensuredCounter = 0;
 constexpr DISPID kEnsuredBase = kEnsuredMemberBase;
@@ -140,6 +142,10 @@ const CLSID& DispatchExClassId() {
 }
 
 LONG DispatchExLiveObjects() { return g_liveObjects; }
+
+DispatchExAmbientHooks SetDispatchExAmbientHooks(const DispatchExAmbientHooks& hooks) {
+  return g_ambientHooks.Install(hooks);
+}
 
 CVYNDispatchEx* DispatchExFromObjectId(DWORD number) {
   void* out = nullptr;
@@ -362,11 +368,9 @@ STDMETHODIMP CVYNDispatchEx::GetNameSpaceParent(IUnknown**) { return E_NOTIMPL; 
 // the live-object table (4 bytes); the receiver gets the object itself.
 
 namespace {
-// Only apartments and contexts of this process: the number means nothing to
-// another process (MSHCTX_LOCAL is another process of this machine).
-bool IsInProcessContext(DWORD context) {
-  return context == MSHCTX_INPROC || context == MSHCTX_CROSSCTX;
-}
+// The two contexts the object marshals for: MSHCTX_LOCAL and MSHCTX_INPROC;
+// every other one is refused.
+bool IsInProcessContext(DWORD context) { return context == MSHCTX_LOCAL || context == MSHCTX_INPROC; }
 }  // namespace
 
 STDMETHODIMP CVYNDispatchEx::GetUnmarshalClass(REFIID, void*, DWORD context, void*, DWORD,
@@ -488,7 +492,9 @@ HRESULT CVYNDispatchEx::InvokeDynamicProperty(LONG position, WORD flags, DISPPAR
     }
   }
   if (flags & DISPATCH_METHOD) return DISP_E_MEMBERNOTFOUND;
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+  // A put by reference alone (DISPATCH_PROPERTYPUTREF without
+  // DISPATCH_PROPERTYPUT) is no put here.
+  if (flags & DISPATCH_PROPERTYPUT) {
     VARIANT* value = PutValue(params);
     if (!value) return DISP_E_BADPARAMCOUNT;
     if (typeName_ && wcscmp(typeName_, L"VYNCCGlobal") == 0 && V_VT(value) == VT_DISPATCH) {
@@ -518,7 +524,7 @@ HRESULT CVYNDispatchEx::InvokeDynamicProperty(LONG position, WORD flags, DISPPAR
 
 HRESULT CVYNDispatchEx::InvokeResultProperty(DISPID member, WORD flags, DISPPARAMS* params,
                                              VARIANT* result) {
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+  if (flags & DISPATCH_PROPERTYPUT) {
     VARIANT* value = PutValue(params);
     if (!value) return DISP_E_BADPARAMCOUNT;
     switch (member) {
@@ -564,7 +570,7 @@ HRESULT CVYNDispatchEx::CommonInvoke(DISPID member, LCID locale, WORD flags, DIS
       if (position >= 0) return InvokeDynamicProperty(position, flags, params, result);
     }
     if (member == kDispIdOnReadyStateChange) {
-      if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+      if (flags & DISPATCH_PROPERTYPUT) {
         if (!params || params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
         DWORD old = static_cast<DWORD>(InterlockedExchange(
             reinterpret_cast<volatile LONG*>(&readyStateHandler), 0));
@@ -612,10 +618,16 @@ HRESULT CVYNDispatchEx::CommonInvoke(DISPID member, LCID locale, WORD flags, DIS
           case -5513:
             if (result) MakeVariantWideString(kUserAgent, result);
             return S_OK;
-          case -5512:
-            // The download-control flags belong to the container's site
-            // object; without one nothing is answered.
+          case -5512: {
+            // The download-control flags of the container's site object;
+            // without one nothing is answered.
+            const DispatchExAmbientHooks hooks = g_ambientHooks.Get();
+            DWORD download = 0;
+            if (result && hooks.downloadControl && hooks.downloadControl(hooks.context, container, &download)) {
+              MakeVariantLong(result, static_cast<LONG>(download));
+            }
             return S_OK;
+          }
           case -5502:
             if (result) MakeVariantBool(result, 0);
             return S_OK;

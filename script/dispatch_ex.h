@@ -35,6 +35,7 @@
 #include "runtime/shared_pointer.h"
 
 class CVYNDispatchEx;
+struct VYNBASECONTAINER;
 
 using MemberGroupPointer = LockedSharedPointer<KeyedListGroup>;
 
@@ -99,6 +100,19 @@ LONG DispatchExLiveObjects();
 // already being destroyed. Numbers are what other records keep instead of
 // an object's address: they never reach a freed object. Any thread.
 CVYNDispatchEx* DispatchExFromObjectId(DWORD number);
+
+// The seam to the page host for the ambient properties that objects of a
+// container answer its browser: downloadControl gives the download-control
+// flags (DLCTL_) of the container's site object, false when the container
+// has none (then nothing is answered). Runs on the thread that asks (a
+// page's); the context must stay valid until other hooks are installed.
+struct DispatchExAmbientHooks {
+  void* context = nullptr;
+  bool (*downloadControl)(void* context, const LockedSharedPointer<VYNBASECONTAINER>& container,
+                          DWORD* flags) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+DispatchExAmbientHooks SetDispatchExAmbientHooks(const DispatchExAmbientHooks& hooks);
 
 class CVYNDispatchEx final : public IDispatchEx, public IMarshal {
  public:

@@ -386,6 +386,105 @@ TEST_F(DispatchExTest, VYNGlobalRefusesObjectsOutsideTheRootContainer) {
   global->Release();
 }
 
+// A put by reference alone (DISPATCH_PROPERTYPUTREF without
+// DISPATCH_PROPERTYPUT, as VBScript's Set makes) is no put for the class:
+// a stored value is not changed, a result property not written, and
+// VYNOnReadyStateChange goes on to the object's callback.
+TEST_F(DispatchExTest, APutByReferenceAloneIsNoPut) {
+  CVYNDispatchEx* object = MakeCalculator();
+  CVYNDispatchEx* handler = MakeCalculator();
+  const DISPID stored = Id(object, L"kept", fdexNameEnsure);
+  auto putWith = [&](DISPID id, WORD flags, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {&value, &named, 1, 1};
+    return object->InvokeEx(id, 0, flags, &params, nullptr, nullptr, nullptr);
+  };
+  VARIANT text, number, function;
+  MakeVariantString("first", &text);
+  MakeVariantLong(&number, 77);
+  MakeVariantDispatch(&function, handler);
+  const struct {
+    DISPID id;
+    VARIANT* value;
+    HRESULT byReference;
+  } cases[] = {
+      {stored, &text, DISP_E_MEMBERNOTFOUND},
+      {kDispIdErrorCode, &number, S_OK},
+      {kDispIdOnReadyStateChange, &function, DISP_E_MEMBERNOTFOUND},  // the calculator knows no such member
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.byReference, putWith(c.id, DISPATCH_PROPERTYPUTREF, *c.value)) << std::hex << c.id;
+    VARIANT value;
+    EXPECT_NE(S_OK, Get(object, stored, &value));
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, Get(object, kDispIdErrorCode, &value));
+    EXPECT_EQ(0, VariantToInt(&value));
+    ASSERT_EQ(S_OK, Get(object, kDispIdOnReadyStateChange, &value));
+    EXPECT_EQ(VT_EMPTY, V_VT(&value));
+    VariantClear(&value);
+  }
+  // Both flags together (a script engine's put of an object) are a put.
+  EXPECT_EQ(S_OK, putWith(stored, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, text));
+  EXPECT_EQ(S_OK, putWith(kDispIdErrorCode, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, number));
+  EXPECT_EQ(S_OK, putWith(kDispIdOnReadyStateChange, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, function));
+  VARIANT value;
+  ASSERT_EQ(S_OK, Get(object, stored, &value));
+  EXPECT_STREQ(L"first", V_BSTR(&value));
+  VariantClear(&value);
+  ASSERT_EQ(S_OK, Get(object, kDispIdErrorCode, &value));
+  EXPECT_EQ(77, VariantToInt(&value));
+  ASSERT_EQ(S_OK, Get(object, kDispIdOnReadyStateChange, &value));
+  ASSERT_EQ(VT_DISPATCH, V_VT(&value));
+  EXPECT_EQ(handler, CVYNDispatchEx::FromUnknown(V_DISPATCH(&value)));
+  VariantClear(&value);
+  VariantClear(&text);
+  VariantClear(&function);
+  object->Release();
+  handler->Release();
+}
+
+// The browser's ambient download-control property (-5512) is answered by
+// objects of a container with the download-control flags of the
+// container's site object, through the page host's seam; nothing without a
+// site object, and nothing from objects that keep no ambient answers.
+TEST_F(DispatchExTest, TheAmbientDownloadControlIsTheSiteObjectsFlags) {
+  struct Site {
+    bool present = true;
+    DWORD flags = 0x44070;
+    HWND askedFor = nullptr;
+  } site;
+  DispatchExAmbientHooks hooks;
+  hooks.context = &site;
+  hooks.downloadControl = [](void* context, const ContainerPointer& container, DWORD* flags) {
+    auto* s = static_cast<Site*>(context);
+    ContainerPointer copy(container);
+    s->askedFor = copy.IsSet() ? copy->hostWindow : nullptr;
+    *flags = s->flags;
+    return s->present;
+  };
+  const DispatchExAmbientHooks previous = SetDispatchExAmbientHooks(hooks);
+  PageThread page;
+  CVYNDispatchEx* ambient = CVYNDispatchEx::Create(L"Calc", page.Window(), Resolve, ChainedDispatch, kDispNamed);
+  CVYNDispatchEx* silent =
+      CVYNDispatchEx::Create(L"Calc", page.Window(), Resolve, ChainedDispatch, kDispNamed | kDispNoAmbient);
+  VARIANT value;
+  ASSERT_EQ(S_OK, Get(ambient, -5512, &value));
+  ASSERT_EQ(VT_I4, V_VT(&value));
+  EXPECT_EQ(0x44070, V_I4(&value));
+  EXPECT_EQ(page.Window(), site.askedFor);
+  site.flags = 0x42070;
+  ASSERT_EQ(S_OK, Get(ambient, -5512, &value));
+  EXPECT_EQ(0x42070, V_I4(&value));
+  site.present = false;
+  ASSERT_EQ(S_OK, Get(ambient, -5512, &value));
+  EXPECT_EQ(VT_EMPTY, V_VT(&value));
+  site.present = true;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Get(silent, -5512, &value));
+  SetDispatchExAmbientHooks(previous);
+  silent->Release();
+  ambient->Release();
+}
+
 TEST_F(DispatchExTest, NumericNamesSelectPositions) {
   CVYNDispatchEx* object = MakeCalculator(kDispNamed | kDispNumericNames);
   // Registration order is kept: Add, Count, Fail, Second.
@@ -441,21 +540,31 @@ TEST_F(DispatchExTest, ReferenceCountsAndInterfaces) {
   EXPECT_EQ(liveBefore_, DispatchExLiveObjects());
 }
 
-TEST_F(DispatchExTest, MarshallingPassesTheObjectItselfInProcessOnly) {
+TEST_F(DispatchExTest, MarshallingPassesTheObjectItselfForTheLocalAndInProcessContextsOnly) {
   DWORD registration = DispatchExRegisterClassObject();
   ASSERT_NE(0u, registration);
   CVYNDispatchEx* object = MakeCalculator();
-  CLSID clsid = {};
-  DWORD size = 0;
-  EXPECT_EQ(E_FAIL, object->GetUnmarshalClass(IID_IDispatch, nullptr, MSHCTX_NOSHAREDMEM, nullptr, 0, &clsid));
-  EXPECT_EQ(E_FAIL, object->GetMarshalSizeMax(IID_IDispatch, nullptr, MSHCTX_DIFFERENTMACHINE, nullptr, 0, &size));
-  for (DWORD context : {MSHCTX_LOCAL, MSHCTX_NOSHAREDMEM}) {
-    EXPECT_EQ(E_FAIL, object->GetMarshalSizeMax(IID_IDispatch, nullptr, context, nullptr, 0, &size)) << context;
-    CLSID clsid;
-    EXPECT_EQ(E_FAIL, object->GetUnmarshalClass(IID_IDispatch, nullptr, context, nullptr, 0, &clsid)) << context;
+  // MSHCTX_LOCAL (0) and MSHCTX_INPROC (3) are accepted; no-shared-memory (1),
+  // another machine (2) and another context (4) are refused.
+  const struct {
+    DWORD context;
+    HRESULT answer;
+  } contexts[] = {{MSHCTX_LOCAL, S_OK},           {MSHCTX_NOSHAREDMEM, E_FAIL}, {MSHCTX_DIFFERENTMACHINE, E_FAIL},
+                  {MSHCTX_INPROC, S_OK},          {MSHCTX_CROSSCTX, E_FAIL}};
+  for (const auto& c : contexts) {
+    DWORD size = 0;
+    CLSID clsid = {};
+    EXPECT_EQ(c.answer, object->GetMarshalSizeMax(IID_IDispatch, nullptr, c.context, nullptr, 0, &size)) << c.context;
+    EXPECT_EQ(c.answer, object->GetUnmarshalClass(IID_IDispatch, nullptr, c.context, nullptr, 0, &clsid)) << c.context;
+    if (c.answer == S_OK) {
+      EXPECT_EQ(4u, size);
+      EXPECT_TRUE(IsEqualCLSID(clsid, DispatchExClassId()));
+    }
+    IStream* written = nullptr;
+    ASSERT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &written));
+    EXPECT_EQ(c.answer, object->MarshalInterface(written, IID_IDispatch, nullptr, c.context, nullptr, 0)) << c.context;
+    written->Release();
   }
-  EXPECT_EQ(S_OK, object->GetMarshalSizeMax(IID_IDispatch, nullptr, MSHCTX_INPROC, nullptr, 0, &size));
-  EXPECT_EQ(4u, size);
 
   DWORD cookie = GITRegisterInterface(static_cast<IDispatchEx*>(object));
   ASSERT_NE(0u, cookie);

@@ -154,13 +154,24 @@ HRESULT AnswerScope(CVYNDispatchEx* scope, VARIANT* result) {
   return S_OK;
 }
 
+// The container of the page that makes a call; empty when no page makes it
+// (native code of this process).
+ContainerPointer CallerContainerOf(IServiceProvider* caller) {
+  ContainerPointer container;
+  HWND window = CallerPageWindow(caller);
+  if (window) VYNGetContainerOfWindow(window, &container);
+  return container;
+}
+
 // new on the class object: (object [, access]) wraps an object of the
 // calling page; new on a prototype scope constructs a page object.
-HRESULT ConstructScope(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result) {
+HRESULT ConstructScope(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* result, IServiceProvider* caller) {
   ObjectScopeData* data = ObjectScopeDataOf(object);
-  // The class object wraps nothing and has no words; an event scope wraps
-  // nothing either but is an instance, which constructs nothing.
-  if (!data->wrapped && !(data->flags & kScopeInstance)) {
+  // An instance (an event scope too) constructs nothing; a prototype makes
+  // a page object; any other scope (the class object, a scope native code
+  // made) wraps its argument.
+  if (data->flags & kScopeInstance) return DISP_E_EXCEPTION;
+  if (!(data->flags & kScopePrototype)) {
     UINT count = Positional(params);
     if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
     const VARIANT* target = ScopeArg(params, 0);
@@ -177,9 +188,8 @@ HRESULT ConstructScope(CVYNDispatchEx* object, DISPPARAMS* params, VARIANT* resu
     VYNGetContainerOfWindow(object->OwnerWindow(), &container);
     return AnswerScope(MakeScope(container, GITRegisterInterface(wrapped.Get()), flags), result);
   }
-  if (data->flags & kScopeInstance) return DISP_E_EXCEPTION;
-  if (!(data->flags & kScopePrototype)) return DISP_E_EXCEPTION;
-  if (!OwnerWindow(data)) return DISP_E_EXCEPTION;
+  // Only a calling page constructs from a prototype.
+  if (!CallerContainerOf(caller).IsSet() || !OwnerWindow(data)) return DISP_E_EXCEPTION;
   PageObjectCall call;
   call.window = OwnerWindow(data);
   call.cookie = data->wrapped;
@@ -207,15 +217,6 @@ void ReleaseListeners(std::vector<ScopeListener>* listeners) {
 
 std::shared_ptr<ScopedHandle> NewExclusiveEvent() {
   return std::make_shared<ScopedHandle>(CreateEventA(nullptr, FALSE, TRUE, nullptr));
-}
-
-// The container of the page that makes a call; empty when no page makes it
-// (native code of this process).
-ContainerPointer CallerContainerOf(IServiceProvider* caller) {
-  ContainerPointer container;
-  HWND window = CallerPageWindow(caller);
-  if (window) VYNGetContainerOfWindow(window, &container);
-  return container;
 }
 
 // Whether the caller counts as the scope's own page: its own container, a
@@ -372,7 +373,11 @@ HRESULT InvokeMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARA
       std::wstring name = ArgText(params, 0);
       const VARIANT* add = ScopeArg(params, 1);
       LONG answer = 2;
-      if (!name.empty()) {
+      // The scope's page container is the one whose page runs its base
+      // behaviour; without it no event is registered.
+      HWND owner = OwnerWindow(data);
+      const bool pageContainer = owner && GetPropA(owner, kPropBaseInitialize);
+      if (pageContainer && !name.empty()) {
         std::lock_guard<std::mutex> lock(data->lock);
         auto found = std::find(data->events.begin(), data->events.end(), name);
         if (add && (V_I4(add) & 0xFFFF)) {
@@ -574,29 +579,35 @@ LONG ScopeFireEvent(CVYNDispatchEx* scope, const DISPPARAMS* params, VARIANT* re
 }
 
 DWORD ScopeAccessFlags(const wchar_t* text) {
-  if (!text) return 0;
-  std::wstring lower(text);
-  for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
-  DWORD flags = 0;
-  struct Word {
-    const wchar_t* word;
-    DWORD flag;
-    DWORD readOnly;
-  } words[] = {{L"private", kScopePrivate, kScopePrivateReadOnly}, {L"public", kScopePublic, kScopePublicReadOnly}};
-  for (const Word& word : words) {
-    size_t at = lower.find(word.word);
-    if (at == std::wstring::npos) continue;
-    flags |= word.flag;
-    size_t after = at + wcslen(word.word);
-    if (after + 1 < lower.size() && lower[after + 1] == L'r' &&
-        (after + 2 == lower.size() || !iswalpha(lower[after + 2]))) {
-      flags |= word.readOnly;
-    }
-  }
-  if (lower.find(L"prototype") != std::wstring::npos) flags |= kScopePrototype;
-  if (lower.find(L"notify") != std::wstring::npos) flags |= kScopeNotify;
-  if (lower.find(L"exclusive") != std::wstring::npos) flags |= kScopeExclusive;
+  return ScopeWordFlags(L"private", text) | ScopeWordFlags(L"public", text) |
+         (ScopeTextHasWord(text, L"prototype") ? kScopePrototype : 0);
+}
+
+DWORD ScopeWordFlags(const wchar_t* word, const wchar_t* text) {
+  if (!word || !text) return 0;
+  const wchar_t* at = wcsstr(text, word);
+  if (!at) return 0;
+  const bool isPublic = wcscmp(word, L"public") == 0;
+  DWORD flags = isPublic ? kScopePublic : wcscmp(word, L"private") == 0 ? kScopePrivate : 0;
+  // The mark: what follows the word and one character after it, up to the
+  // next blank.
+  const wchar_t* mark = at + wcslen(word);
+  if (*mark) ++mark;
+  const size_t markLength = wcscspn(mark, L" \t");
+  if (markLength == 1 && mark[0] == L'r') flags |= isPublic ? kScopePublicReadOnly : kScopePrivateReadOnly;
+  if (wcsstr(text, L"exclusive")) flags |= kScopeExclusive;
+  if (wcsstr(text, L"notify")) flags |= kScopeNotify;
   return flags;
+}
+
+bool ScopeTextHasWord(const wchar_t* text, const wchar_t* word) {
+  if (!text || !word || !*word) return false;
+  const size_t length = wcslen(word);
+  auto separator = [](wchar_t c) { return c == L' ' || c == L',' || c == L';'; };
+  for (const wchar_t* at = wcsstr(text, word); at; at = wcsstr(at + 1, word)) {
+    if ((at == text || separator(at[-1])) && (!at[length] || separator(at[length]))) return true;
+  }
+  return false;
 }
 
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container) {
@@ -606,7 +617,9 @@ CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPoint
   if (SUCCEEDED(pageObject->QueryInterface(kIidIDispatchEx, reinterpret_cast<void**>(wrapped.ReleaseAndGetAddress())))) {
     cookie = GITRegisterInterface(wrapped.Get());
   }
-  return MakeScope(container, cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly | kScopeInstance);
+  // Private, public and read-only for others: neither a prototype nor an
+  // instance, so new on it wraps its argument as the class object does.
+  return MakeScope(container, cookie, kScopePrivate | kScopePublic | kScopePublicReadOnly);
 }
 
 CVYNDispatchEx* VYNCreateEventScope(const ContainerPointer& container, const wchar_t* typeName) {
@@ -674,10 +687,16 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   }
   if (result) VariantInit(result);
   if (!ObjectScopeDataOf(object)) return DISP_E_EXCEPTION;
-  if (flags & DISPATCH_CONSTRUCT) return ConstructScope(object, params, result);
+  if (flags & DISPATCH_CONSTRUCT) return ConstructScope(object, params, result, caller);
+  ObjectScopeData* data = ObjectScopeDataOf(object);
+  // Every other call comes from a page (its container found through the
+  // caller) to a scope whose page is there (the class object's: the page
+  // it was published in).
+  ContainerPointer scopePage = OwnerContainer(data);
+  if (!scopePage.IsSet()) VYNGetContainerOfWindow(object->OwnerWindow(), &scopePage);
+  if (!CallerContainerOf(caller).IsSet() || !scopePage.IsSet()) return DISP_E_EXCEPTION;
   HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;
-  ObjectScopeData* data = ObjectScopeDataOf(object);
   if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
   // The wrapped object lives on its page: once that page is gone no call
   // reaches it.

@@ -7,8 +7,13 @@
 // FireEvent), a notification handler (OnInitialize) and Based (the wrapped
 // object).
 //
-// Access: the scope's own page, its friend containers (Define("#friend",
-// container)) and native code are inside; other pages reach only what is
+// Calls: a call through a scope, and a construction from a prototype, come
+// from a page (its container found through the caller's services, else the
+// page running script on this thread); without one they are refused
+// (DISP_E_EXCEPTION).
+//
+// Access: the scope's own page and its friend containers (Define("#friend",
+// container)) are inside; other pages reach only what is
 // "public". A page may Define the access of single members ("public r",
 // "private", "exclusive", "notify"); "r" marks a member read-only for that
 // side. "exclusive" serialises calls; "notify" reports each call to the
@@ -43,10 +48,19 @@ constexpr DISPID kScopeOnInitialize = 0x800205;
 // Longest wait of a call for its turn at an exclusive member.
 constexpr DWORD kScopeExclusiveWaitMs = 30000;
 
-// The flags of an access text: "private" or "public" (each optionally
-// followed by one separator and "r" for read-only), "prototype", "notify",
-// "exclusive".
+// The flags of an access text: those of the words "private" and "public"
+// (ScopeWordFlags), and kScopePrototype where "prototype" stands as a word.
 DWORD ScopeAccessFlags(const wchar_t* text);
+// The flags one word ("private" or "public") gives a text, matched with its
+// case: the word's flag when the text holds it, its read-only flag when the
+// mark after it (what follows the word and one more character, up to the
+// next blank) is "r", and kScopeExclusive and kScopeNotify where "exclusive"
+// and "notify" occur anywhere. 0 when the text lacks the word. So "public r
+// exclusive" gives 0x8000000C and "public r, exclusive" 0x80000004.
+DWORD ScopeWordFlags(const wchar_t* word, const wchar_t* text);
+// Whether the word stands in the text as a word: between the text's ends,
+// blanks, commas or semicolons.
+bool ScopeTextHasWord(const wchar_t* text, const wchar_t* word);
 
 // Where the calling page cannot be learnt from the caller's services, the
 // page host tells a window of the page that runs script on this thread (or
@@ -72,8 +86,10 @@ void VYNCallerContainerOf(IServiceProvider* caller, ContainerPointer* out);
 // was called, 104 when the scope has no listener at all.
 LONG ScopeFireEvent(CVYNDispatchEx* scope, const DISPPARAMS* params, VARIANT* result);
 
-// Wraps a page object of the container's page (null for no object); one
-// reference for the caller. Call on the page's thread.
+// Wraps a page object of the container's page (null for no object) in a
+// scope private, public and read-only for others (flags 13): new on it
+// wraps its argument, as on the class object. One reference for the caller.
+// Call on the page's thread.
 CVYNDispatchEx* VYNCreateObjectScope(IDispatch* pageObject, const ContainerPointer& container);
 
 // A scope that wraps no object, for a page that carries the scope members

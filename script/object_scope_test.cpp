@@ -81,6 +81,11 @@ std::wstring ScopeAnswers(const VARIANT& result) {
   return text;
 }
 
+// The page that the tests' calls come from (as the page engine tells of the
+// page running script on the calling thread); null: native code.
+HWND g_callingPage = nullptr;
+HWND CallingPage() { return g_callingPage; }
+
 class ObjectScopeEventTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,6 +93,8 @@ class ObjectScopeEventTest : public ::testing::Test {
     GITCreate();
     objectsBefore_ = DispatchExLiveObjects();
     page_.reset(new PageThread());
+    g_callingPage = page_->Window();
+    SetCallerPageFallback(CallingPage);
     script_.reset(new FakeScript(page_->ThreadId()));
     site_.reset(new FakeSite(script_.get()));
     page_->Run([&] { scope_ = VYNCreateEventScope(page_->Container()); });
@@ -96,6 +103,8 @@ class ObjectScopeEventTest : public ::testing::Test {
   }
   void TearDown() override {
     page_->Run([&] { scope_->Release(); });
+    SetCallerPageFallback(nullptr);
+    g_callingPage = nullptr;
     RemovePropA(page_->Window(), kPropBaseInitialize);
     page_.reset();
     site_.reset();
@@ -104,20 +113,31 @@ class ObjectScopeEventTest : public ::testing::Test {
     CoUninitialize();
   }
 
-  // AddEventListener(event, listener) on the page's thread; the identity.
-  LONG Listen(const wchar_t* event, IDispatch* listener) {
-    VARIANT args[2];
-    MakeVariantDispatch(&args[0], listener);
-    MakeVariantWideString(event, &args[1]);
+  // Calls the scope's method member with the two arguments (last first, as
+  // DISPPARAMS holds them; both cleared) on the page's thread: the answer's
+  // number, the call's result in *hr when given.
+  LONG CallMethod(DISPID member, VARIANT second, VARIANT first, HRESULT* hr = nullptr) {
+    VARIANT args[2] = {second, first};
     DISPPARAMS params = {args, nullptr, 2, 0};
     VARIANT result;
     VariantInit(&result);
+    HRESULT called = E_FAIL;
     page_->Run([&] {
-      ObjectScopeDispatch(scope_, kScopeAddEventListener, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+      called = ObjectScopeDispatch(scope_, member, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
     });
     VariantClear(&args[0]);
     VariantClear(&args[1]);
-    return VariantToInt(&result);
+    if (hr) *hr = called;
+    const LONG answer = VariantToInt(&result);
+    VariantClear(&result);
+    return answer;
+  }
+  // AddEventListener(event, listener) on the page's thread; the identity.
+  LONG Listen(const wchar_t* event, IDispatch* listener) {
+    VARIANT handler, name;
+    MakeVariantDispatch(&handler, listener);
+    MakeVariantWideString(event, &name);
+    return CallMethod(kScopeAddEventListener, handler, name);
   }
 
   // Fires (event, values...) on the page's thread; the code, answers in result.
@@ -260,6 +280,153 @@ TEST_F(ObjectScopeEventTest, AContainerObjectWhoseContainerWentIsNotDelivered) {
   VariantClear(&result);
   page_->Run([&] { container->Release(); });
   DestroyWindow(plain);
+}
+
+// Calls through a scope come from a page: without a calling page's
+// container every call, and a construction from a prototype, is refused;
+// RegisterEvent registers nothing where the scope's page runs no base
+// behaviour.
+TEST_F(ObjectScopeEventTest, CallsNeedACallingPageAndEventsThePagesBaseBehaviour) {
+  FakeScript prototype(page_->ThreadId());
+  CVYNDispatchEx* maker = nullptr;
+  page_->Run([&] {
+    CVYNDispatchEx* classObject =
+        CVYNDispatchEx::Create(L"VYNCCObjectScope", page_->Window(), VYNCCObjectScopeGetDispID, ObjectScopeDispatch,
+                               kDispNamed);
+    VARIANT args[2];
+    MakeVariantWideString(L"public prototype", &args[0]);
+    MakeVariantDispatch(&args[1], static_cast<IDispatchEx*>(&prototype));
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    VARIANT made;
+    VariantInit(&made);
+    if (ObjectScopeDispatch(classObject, 0, 0, DISPATCH_CONSTRUCT, &params, &made, nullptr, nullptr) == S_OK &&
+        V_VT(&made) == VT_DISPATCH) {
+      maker = CVYNDispatchEx::FromUnknown(V_DISPATCH(&made));
+      maker->AddRef();
+    }
+    VariantClear(&made);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    classObject->Release();
+  });
+  ASSERT_TRUE(maker);
+  auto registerEvent = [&](const wchar_t* name, bool add, HRESULT* hr) {
+    VARIANT adding, event;
+    MakeVariantBool(&adding, add);
+    MakeVariantWideString(name, &event);
+    return CallMethod(kScopeRegisterEvent, adding, event, hr);
+  };
+  auto construct = [&](HRESULT* hr) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    page_->Run([&] { *hr = ObjectScopeDispatch(maker, 0, 0, DISPATCH_CONSTRUCT, &none, &result, nullptr, nullptr); });
+    VariantClear(&result);
+  };
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(0, registerEvent(L"ping", true, &hr));
+  EXPECT_EQ(S_OK, hr);
+  EXPECT_EQ(0, registerEvent(L"ping", false, &hr));
+
+  // Native code, with no page calling.
+  g_callingPage = nullptr;
+  ScopeListenerFunction function(page_->ThreadId(), L"function");
+  EXPECT_EQ(0, Listen(L"ping", &function));
+  registerEvent(L"ping", true, &hr);
+  EXPECT_EQ(DISP_E_EXCEPTION, hr);
+  construct(&hr);
+  EXPECT_EQ(DISP_E_EXCEPTION, hr);
+  EXPECT_EQ(0u, prototype.CallCount());
+  g_callingPage = page_->Window();
+
+  // A page without its base behaviour registers no event.
+  RemovePropA(page_->Window(), kPropBaseInitialize);
+  EXPECT_EQ(2, registerEvent(L"ping", true, &hr));
+  EXPECT_EQ(S_OK, hr);
+  page_->Run([&] { maker->Release(); });
+}
+
+// A scope that native code made over a page object (an event's element, a
+// dragged object) is neither a prototype nor an instance: new on it wraps its
+// argument, private unless the access text says otherwise, and the scope so
+// made is an instance, on which new is refused.
+TEST_F(ObjectScopeEventTest, NewOnAScopeNativeCodeMadeWrapsItsArgument) {
+  FakeScript element(page_->ThreadId()), argument(page_->ThreadId());
+  CVYNDispatchEx* native = nullptr;
+  page_->Run([&] { native = VYNCreateObjectScope(static_cast<IDispatchEx*>(&element), page_->Container()); });
+  ASSERT_TRUE(native);
+  auto construct = [&](CVYNDispatchEx* on, std::vector<VARIANT> args, VARIANT* result) {
+    DISPPARAMS params = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    HRESULT hr = E_FAIL;
+    VariantInit(result);
+    page_->Run([&] { hr = ObjectScopeDispatch(on, 0, 0, DISPATCH_CONSTRUCT, &params, result, nullptr, nullptr); });
+    for (VARIANT& v : args) VariantClear(&v);
+    return hr;
+  };
+  VARIANT object;
+  MakeVariantDispatch(&object, static_cast<IDispatchEx*>(&argument));
+  VARIANT made;
+  ASSERT_EQ(S_OK, construct(native, {object}, &made));
+  ASSERT_EQ(VT_DISPATCH, V_VT(&made));
+  CVYNDispatchEx* wrapper = CVYNDispatchEx::FromUnknown(V_DISPATCH(&made));
+  ASSERT_TRUE(wrapper);
+  EXPECT_STREQ(L"VYNCCObjectScope", wrapper->TypeName());
+  VARIANT based;
+  VariantInit(&based);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  page_->Run([&] { ObjectScopeDispatch(wrapper, kDispIdBased, 0, DISPATCH_PROPERTYGET, &none, &based, nullptr, nullptr); });
+  ASSERT_EQ(VT_DISPATCH, V_VT(&based));
+  EXPECT_EQ(static_cast<IDispatch*>(static_cast<IDispatchEx*>(&argument)), V_DISPATCH(&based));
+  VariantClear(&based);
+  VARIANT again;
+  MakeVariantDispatch(&object, static_cast<IDispatchEx*>(&argument));
+  EXPECT_EQ(DISP_E_EXCEPTION, construct(wrapper, {object}, &again)) << "the wrapper is an instance";
+  VariantClear(&again);
+  // Three arguments are too many.
+  VARIANT extra[3];
+  for (VARIANT& v : extra) MakeVariantDispatch(&v, static_cast<IDispatchEx*>(&argument));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, construct(native, {extra[0], extra[1], extra[2]}, &again));
+  VariantClear(&again);
+  page_->Run([&] {
+    VariantClear(&made);
+    native->Release();
+  });
+}
+
+// The access words are matched with their case; the mark "r" counts only
+// as written right after the word and one character, up to the next blank;
+// "prototype" counts only as a word.
+TEST(ScopeAccessWordsTest, WordsMarksAndPrototype) {
+  const struct {
+    const wchar_t* text;
+    DWORD flags;
+  } cases[] = {
+      {L"public r exclusive", 0x8000000C},
+      {L"public r, exclusive", 0x80000004},
+      {L"public,r", kScopePublic | kScopePublicReadOnly},
+      {L"public rw", kScopePublic},
+      {L"publicr", kScopePublic},
+      {L"private r", kScopePrivate | kScopePrivateReadOnly},
+      {L"private r public", kScopePrivate | kScopePrivateReadOnly | kScopePublic},
+      {L"PUBLIC", 0},
+      {L"Private r Exclusive Notify", 0},
+      {L"public Exclusive", kScopePublic},
+      {L"public r prototype notify", kScopePublic | kScopePublicReadOnly | kScopePrototype | kScopeNotify},
+      {L"public;prototype", kScopePublic | kScopePrototype},
+      {L"prototype,public", kScopePublic | kScopePrototype},
+      {L"public prototypes", kScopePublic},
+      {L"public aprototype", kScopePublic},
+      {L"public Prototype", kScopePublic},
+      {L"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.flags, ScopeAccessFlags(c.text)) << std::hex << c.flags;
+  EXPECT_EQ(0u, ScopeAccessFlags(nullptr));
+  // One word's share: "exclusive" and "notify" come with either word, and
+  // nothing without it.
+  EXPECT_EQ(0x80000003u, ScopeWordFlags(L"private", L"private r exclusive"));
+  EXPECT_EQ(0u, ScopeWordFlags(L"public", L"private r exclusive"));
+  EXPECT_EQ(0x40000004u, ScopeWordFlags(L"public", L"notify public"));
+  EXPECT_EQ(0u, ScopeWordFlags(nullptr, L"public"));
 }
 
 }  // namespace

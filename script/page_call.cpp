@@ -557,8 +557,25 @@ LONG InvokeInterface(VYNII* record, const VARIANT* arguments, VARIANT* result,
       VARIANT argument;
       VariantInit(&argument);
       VariantCopy(&argument, &answer);
-      VYNDeliverAPC(record->replyWindow, record->continuationName, nullptr, nullptr, &argument,
-                    nullptr, 0x301, nullptr, 0, nullptr);
+      // The continuation is called at once in the reply page, unless the
+      // call was unique; it is posted there when the page's engine refuses
+      // this thread.
+      bool post = (record->flags & kAPCPostContinuation) != 0;
+      if (!post) {
+        VARIANT replyAnswer;
+        HRESULT replyHr = E_UNEXPECTED;
+        const LONG replyCode =
+            InvokeScriptCallback(record->continuationName, reply, &argument, kAPCNoSourceObject | kAPCInterpretAnswer,
+                                 &replyAnswer, &replyHr, nullptr, record->replyThread);
+        VariantClear(&replyAnswer);
+        post = replyHr == E_ACCESSDENIED || replyCode == kAPCRefusedThread;
+      }
+      if (post) {
+        VYNDeliverAPC(record->replyWindow, record->continuationName, nullptr, nullptr, &argument, nullptr,
+                      kAPCNoSourceObject | kAPCInterpretAnswer | kAPCUnique, nullptr, 0, nullptr);
+      } else {
+        VariantClear(&argument);
+      }
     }
   }
   if (result) {

@@ -490,6 +490,83 @@ TEST_F(PageCallTest, DirectCallsOfPageFunctions) {
 
 namespace {
 
+// A site over two fake pages, each with its own script (the first page's
+// for any other container).
+class TwoPageSite : public PageScriptSite {
+ public:
+  TwoPageSite(PageThread* second, FakeScript* first, FakeScript* other)
+      : second_(second), first_(first), other_(other) {
+    previous_ = SetPageScriptSite(this);
+  }
+  ~TwoPageSite() override { SetPageScriptSite(previous_); }
+  bool IsPageReady(const ContainerPointer&) override { return true; }
+  IDispatchEx* GetPageScript(const ContainerPointer& container) override {
+    ContainerPointer copy(container);
+    FakeScript* script = copy.Get() == second_->Container().Get() ? other_ : first_;
+    script->AddRef();
+    return script;
+  }
+  bool ExecuteScript(const ContainerPointer&, const wchar_t*) override { return false; }
+  IDispatch* ContainerObject(const ContainerPointer&) override { return nullptr; }
+
+ private:
+  PageThread* second_;
+  FakeScript* first_;
+  FakeScript* other_;
+  PageScriptSite* previous_ = nullptr;
+};
+
+// The continuation of a call gets the page's answer: called at once in the
+// reply page, before the delivery returns; posted to the reply page when
+// the call asks for it (as unique calls do) or when the reply page's engine
+// refuses the calling thread.
+TEST_F(PageCallTest, AContinuationIsCalledAtOnceUnlessItMustBePosted) {
+  PageThread page, other;
+  FakeScript script(page.ThreadId()), otherScript(other.ThreadId());
+  TwoPageSite site(&other, &script, &otherScript);
+  script.Define(L"Work", [](const std::vector<VARIANT>&, VARIANT* r) { MakeVariantLong(r, 7); });
+  std::vector<LONG> heard;
+  script.Define(L"Done", [&](const std::vector<VARIANT>& a, VARIANT*) {
+    heard.push_back(a.size() == 1 ? VariantToInt(&a[0]) : -1);
+  });
+  otherScript.Define(L"Done", [](const std::vector<VARIANT>&, VARIANT*) {});
+  const struct {
+    const char* what;
+    DWORD flags;
+    bool otherPage;
+    size_t callsAtReturn;
+  } cases[] = {
+      {"at once", 0, false, 2},
+      {"posted on request", kAPCPostContinuation, false, 1},
+      {"posted past a refusal", 0, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = script.CallCount(), otherBefore = otherScript.CallCount();
+    size_t atReturn = 0;
+    page.Run([&] {
+      VYNDeliverAPC(page.Window(), "Work", "Done", nullptr, nullptr, nullptr, c.flags,
+                    c.otherPage ? other.Window() : nullptr, 0, nullptr);
+      // The calls the calling page's thread made before the delivery
+      // returned (a call posted to the other page's thread runs there).
+      atReturn = script.CallCount() - before;
+    });
+    EXPECT_EQ(c.callsAtReturn, atReturn);
+    FakeScript& reply = c.otherPage ? otherScript : script;
+    const size_t replyBefore = c.otherPage ? otherBefore : before + 1;
+    for (int i = 0; i < 2000 && reply.CallCount() < replyBefore + 1; ++i) Sleep(5);
+    std::vector<FakeCall> calls = reply.Calls();
+    ASSERT_EQ(replyBefore + 1, calls.size());
+    EXPECT_EQ(L"Done", calls.back().name);
+    EXPECT_EQ(c.otherPage ? other.ThreadId() : page.ThreadId(), calls.back().thread);
+    ASSERT_EQ(1u, calls.back().args.size());
+    EXPECT_EQ(7, VariantToInt(&calls.back().args[0]));  // the page's answer
+    for (FakeCall& call : calls)
+      for (VARIANT& v : call.args) VariantClear(&v);
+  }
+  EXPECT_EQ(2u, heard.size());
+}
+
 TEST_F(PageCallTest, ACallerStopsWaitingWhenThePageWindowGoes) {
   PageThread page;
   FakeScript script(page.ThreadId());

@@ -650,7 +650,6 @@ LONG VYNShowMessageBox(const MessageBoxRequest& request, MessageBoxAnswer* answe
   record->callbackValue = request.callbackValue;
   HWND box = CreateWindowExA(0, kMessageBoxWindowClassName, "Aten\xE7\xE3o", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                              0, 0, 0, 0, parent, nullptr, GetModuleHandleA(nullptr), record);
-  if (box) SetWindowTextA(box, "Aten\xE7\xE3o");
   if (request.flags & kBoxFlagAsync) {
     if (!box) {
       delete record;

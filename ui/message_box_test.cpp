@@ -399,6 +399,33 @@ TEST_F(MessageBoxTest, TheControlsTakeTheSkinsOfTheirClasses) {
   DefineMacro("boxbuttonword", "");
 }
 
+// A box shows the title it is given, its macros expanded; without one it
+// is titled "Aten\xE7\xE3o".
+TEST_F(MessageBoxTest, ABoxShowsTheTitleItIsGiven) {
+  DefineMacro("boxtitleword", "Discador");
+  const struct {
+    const char* title;
+    const char* shown;
+  } cases[] = {{"Aviso do %boxtitleword%", "Aviso do Discador"}, {nullptr, "Aten\xE7\xE3o"}};
+  for (const auto& c : cases) {
+    for (const DWORD childModal : {0ul, static_cast<unsigned long>(kBoxFlagChildModal)}) {
+      SCOPED_TRACE(std::string(c.shown) + (childModal ? " (child)" : ""));
+      MessageBoxRequest request;
+      request.owner = owner_;
+      request.message = "Continuar?";
+      request.title = c.title;
+      request.flags = kBoxFlagAsync | kBoxFlagHidden | childModal;
+      MessageBoxAnswer answer;
+      ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+      char title[64] = {};
+      GetWindowTextA(answer.box, title, sizeof(title));
+      EXPECT_STREQ(c.shown, title);
+      DestroyWindow(answer.box);
+    }
+  }
+  DefineMacro("boxtitleword", "");
+}
+
 TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
   SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
                                       "\timage\r\n\t\tquestion: " + SkinFixture("skin-frame-corners.png") + "\r\n"),

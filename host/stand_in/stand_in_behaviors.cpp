@@ -954,6 +954,9 @@ bool ViewMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDBLCLK:
     case WM_MOUSELEAVE:
       return page->OnViewMouse(message, wparam, lparam);
+    case WM_CONTEXTMENU:
+      page->OnContextMenu(lparam);
+      return true;
     case WM_KEYDOWN: {
       // Tab moves the focus through the page's elements.
       MSG key = {};

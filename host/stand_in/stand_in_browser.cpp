@@ -786,6 +786,14 @@ class Browser final : public NamelessDispatch<IWebBrowser2>,
     VariantClear(&out);
     return goOn;
   }
+  HRESULT ShowContextMenu(POINT screen, IDispatch* element) override {
+    if (!site_) return E_NOTIMPL;
+    IDocHostUIHandler* handler = nullptr;
+    if (FAILED(site_->QueryInterface(kIidIDocHostUIHandler, reinterpret_cast<void**>(&handler)))) return E_NOTIMPL;
+    HRESULT hr = handler->ShowContextMenu(CONTEXT_MENU_DEFAULT, &screen, nullptr, element);
+    handler->Release();
+    return hr;
+  }
   HWND MessageWindow() override { return messages_; }
   HRESULT SiteService(REFGUID service, REFIID iid, void** out) override {
     IServiceProvider* provider = nullptr;

@@ -298,6 +298,28 @@ bool Page::OnDocumentMouse(UINT message, POINT point) {
   return true;
 }
 
+void Page::OnContextMenu(LPARAM screenPoint) {
+  HWND view = browser->ViewWindow();
+  if (!view || stopped) return;
+  POINT screen = {static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+  if (screen.x == -1 && screen.y == -1) {
+    screen = {0, 0};
+    ClientToScreen(view, &screen);
+  }
+  POINT point = screen;
+  ScreenToClient(view, &point);
+  DomNode* node = nullptr;
+  if (LayOutForScript()) node = NodeOfSerial(layout_->SerialAt(point.x + scroll.x, point.y + scroll.y, nullptr));
+  // A text stands for its element; the document itself for the body.
+  while (node && (node->kind != DomNode::kElement || node->tag.empty())) node = node->parent;
+  if (!node && dom_) node = DomFindTag(dom_.get(), "body");
+  Element* element = node ? WrapNode(node->shared_from_this()) : nullptr;
+  if (!element) return;
+  element->AddRef();
+  browser->ShowContextMenu(screen, static_cast<IDispatchEx*>(element));
+  element->Release();
+}
+
 bool Page::OnDocumentKey(HWND from, UINT message, WPARAM key) {
   if (!dom_) return false;
   DomNode* target = nullptr;

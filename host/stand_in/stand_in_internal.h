@@ -970,6 +970,10 @@ class Page {
   // the view where no behaviour is: events on the element under the
   // pointer, links followed on click; true when handled.
   bool OnDocumentMouse(UINT message, POINT point);
+  // The view's context menu at a point of the screen (-1, -1 from the
+  // keyboard: the view's corner): offered to the browser's site with the
+  // element under the point (the body where there is none).
+  void OnContextMenu(LPARAM screenPoint);
   // A key message of the view (from null) or of a control: raised on the
   // element with the focus; Enter in a one-line field submits its form,
   // keys of the view scroll. True when a handler cancelled the key.
@@ -1240,6 +1244,11 @@ class BrowserServices {
   virtual void TitleChanged(const std::wstring& title) = 0;
   // The site's answer to a script error: false stops the page's scripts.
   virtual bool ReportScriptError(IDispatch* document) = 0;
+  // Offers the context menu to the site (IDocHostUIHandler::ShowContextMenu)
+  // with the element under the screen point; the site's answer (S_OK: it
+  // showed its own or none; E_NOTIMPL: the browser's own, which this engine
+  // does not have).
+  virtual HRESULT ShowContextMenu(POINT screen, IDispatch* element) = 0;
   virtual HWND MessageWindow() = 0;
   // A service of the browser's client site.
   virtual HRESULT SiteService(REFGUID service, REFIID iid, void** out) = 0;
