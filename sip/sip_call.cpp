@@ -1396,7 +1396,13 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
     entry->transfer.Release();
   }
-  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
+  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
+  // which the 2xx may already give its time (refreshed before it runs out).
+  if (status < 300 && !entry->referRefreshAnswered) {
+    int expires = SIPToInt(refer->fields.expires, 0);
+    if (refer->fields.subscriptionExpires[0]) expires = SIPToInt(refer->fields.subscriptionExpires, 0);
+    if (expires > 0) ArmReferRefresh(entry, expires);
+  }
 }
 
 LONG SIPSubscriptionRefreshDelay(int expires) {

@@ -645,6 +645,18 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+// The 202 to the REFER gives the transfer's subscription 4 seconds, the
+// NOTIFY names none: the refresh is timed from the 202 (the peer's scenario
+// stops without it).
+TEST_F(SIPCallTest, TransferSubscriptionTimedByTheAnswerToTheRefer) {
+  SIPTransactionHolder call = CallTransferredPeer("transfer-202-expires.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 // The 200 to the refresh SUBSCRIBE gives the transfer's subscription 0
 // seconds: no NOTIFY will tell more, so the transfer ends there (the page
 // hears its end) and the call goes on until this side hangs up.
