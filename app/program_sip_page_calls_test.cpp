@@ -204,6 +204,19 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "  say('event replace ' + sip.User + ' ' + sip.IsReplacement + ' ' + sip.AcceptInvite(0));\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
+         // Alice's page is asked before her REFER goes out; bob's page
+         // hears the call his side places for it as a transfer, with the
+         // call the REFER came on; alice's page leaves bob once the
+         // transfer is accepted.
+         "function VYNOnSIPTransfer(sip, role, other) {\r\n"
+         "  say('event transfer ' + role + ' ' + sip.User + ' ' + same(other, role == 2 ? call : incoming));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnAcceptSIPTransfer(sip, role, other) {\r\n"
+         "  say('event accepttransfer ' + role + ' ' + sip.User + ' ' + same(other, role == 2 ? call : incoming));\r\n"
+         "  if (role == 2) say('leave ' + other.FinalizeSession(200, 0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
          "function VYNOnSIPTransferFinalized(sip, role) {\r\n"
          "  say('event transferred ' + role);\r\n"
          "  if (step == 'transfer') go('end', finish);\r\n"
@@ -602,7 +615,8 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           // joins the first in the conference.
                           "step second", "invite 0", "accept carol 0", "step focus", "focus first",
                           "event hold second 2 true false", "step refocus", "focus second", "step conference",
-                          "conference true", "step transfer", "transfer 0", "event transferred 2", "step end",
+                          "conference true", "step transfer", "event transfer 2 alice true", "transfer 0",
+                          "event accepttransfer 2 alice true", "leave 0", "event transferred 2", "step end",
                           "after transfer false false true", "hangup 0", "stop alice 0", "done",
                       },
                       &missing))
@@ -611,6 +625,13 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
   // Carol's side hears the call that is cancelled (her account sends its
   // 180 once her page let the call ring).
   EXPECT_TRUE(InOrder(lines, {"step cancel", "event invite carol sip:alice@127.0.0.1", "step call"}, &missing))
+      << missing << "\n"
+      << log;
+  // Bob's side places the new call as a transfer with the call the REFER
+  // came on; its answer names that call too.
+  EXPECT_TRUE(InOrder(lines, {"transfer 0", "event transfer 1 bob true", "event accepttransfer 1 bob true",
+                              "after transfer false false true"},
+                      &missing))
       << missing << "\n"
       << log;
   // The call that replaces carol's comes in from the target of the transfer

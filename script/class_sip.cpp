@@ -790,18 +790,19 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kTransfer: {
       // To a target text (blind), or to the party of another call of this
       // side, which the new call replaces (attended).
+      // A call without an active dialog answers [202], a transfer the page
+      // cancelled [307].
       const VARIANT* target = ScriptArg(params, 0);
       SIPTransactionHolder refer;
+      int sent = 0;
       if (VariantIsVYNDispatchType(target, L"VYNSIP")) {
         SIPTransactionHolder other = SIPTransactionFromVariant(target);
-        if (!other.IsSet() || !SIPTransferCallTo(holder, other, &refer)) {
-          return AnswerArray(result, kGeneralFailure, nullptr);
-        }
-        return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
+        sent = other.IsSet() ? SIPTransferCallTo(holder, other, &refer) : 0;
+      } else {
+        std::string text = SipArgText(params, 0);
+        sent = IsHeaderSafe(text) ? SIPTransferCall(holder, text.c_str(), &refer) : 0;
       }
-      std::string text = SipArgText(params, 0);
-      if (!IsHeaderSafe(text)) return AnswerArray(result, kGeneralFailure, nullptr);
-      if (!SIPTransferCall(holder, text.c_str(), &refer)) return AnswerArray(result, kGeneralFailure, nullptr);
+      if (sent != 1) return AnswerArray(result, sent ? sent : kGeneralFailure, nullptr);
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));
     }
     case kSendOptionsRequest: {

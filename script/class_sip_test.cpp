@@ -545,8 +545,9 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
 }
 
 // Attended transfer: alice talks to bob and to carol, and hands bob over to
-// carol; bob's new call replaces carol's call with alice, and alice leaves
-// both.
+// carol; bob's new call replaces carol's call with alice, and alice's page
+// leaves bob once the transfer is accepted. Alice's page is asked first: a
+// cancel answers [307]; a call no longer active answers [202].
 TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
   ASSERT_TRUE(StartAccounts(
       {L"alice", L"bob", L"carol"},
@@ -554,18 +555,29 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
       L"function VYNOnSIPInvite(sip, role) { if (role == 1) sip.AcceptInvite(0); return VYNACTION_CONTINUE; }"
       L"function VYNOnReplaceSIPInvite(sip, role) { replacing = sip;"
       L"  note('replace:' + sip.IsReplacement + ':' + sip.AcceptInvite(0)); return VYNACTION_CONTINUE; }"
-      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"))
+      L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"
+      L"var refuse = true;"
+      L"function VYNOnSIPTransfer(sip, role, call) { note('transfer:' + role + ':' + (call == null));"
+      L"  return role == 2 && refuse ? 8194 /* cancel */ : VYNACTION_CONTINUE; }"
+      L"function VYNOnAcceptSIPTransfer(sip, role, call) {"
+      L"  if (role == 2) { note('accepted'); call.FinalizeSession(200, 0); } return VYNACTION_CONTINUE; }"))
       << host_.Text(L"log.join()");
   ASSERT_TRUE(host_.Run(L"var toBob = new VYNSIP(alice); toBob.Invite('sip:bob@127.0.0.1', 0);"
                         L"var toCarol = new VYNSIP(alice); toCarol.Invite('sip:carol@127.0.0.1', 0);"))
       << host_.Error();
   ASSERT_TRUE(WaitUntil(L"toBob.IsSessionActive && toCarol.IsSessionActive")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"307", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
+  EXPECT_TRUE(host_.Run(L"refuse = false;")) << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
-  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('transferred')"))
+  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('accepted') && logged('transferred')"))
       << host_.Text(L"log.join()");
-  // Carol's side ended its call with alice; alice left bob.
+  // Carol's side ended its call with alice; alice's page left bob.
   EXPECT_TRUE(WaitUntil(L"!toCarol.IsSessionActive && !toBob.IsSessionActive && replacing.IsSessionActive"))
       << host_.Text(L"log.join()");
+  // The transferee's new call named the call its REFER came on.
+  EXPECT_EQ(L"2", host_.Text(L"log.join().split('transfer:2:false').length - 1")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"1", host_.Text(L"log.join().split('transfer:1:false').length - 1")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"202", host_.Text(L"new VBArray(toBob.Transfer('sip:dave@127.0.0.1', 0)).toArray()[0]"));
   host_.Run(L"replacing.FinalizeSession(200, 0);");
 }
 

@@ -32,6 +32,7 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
+constexpr int kReferSubscriptionSeconds = 60;
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -65,6 +66,7 @@ struct CallEntry {
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
   std::shared_ptr<CallEntry> referredBy;
+  SIPTransactionHolder referRequest;  // the REFER received on it
   int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
   // What the running media were last set to (destination, codec, events).
   VoiceChannelSetup applied;
@@ -464,6 +466,8 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   SIPMessageFields* f = &notify->fields;
   SIPCopyField(f->eventPackage, "refer");
   SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
+  // The implicit subscription lasts the 60 seconds a REFER's subscription is given.
+  SIPCopyField(f->subscriptionExpires, std::to_string(kReferSubscriptionSeconds));
   if (final) SIPCopyField(f->subscriptionReason, "noresource");
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
                      (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
@@ -727,9 +731,13 @@ bool SIPPlaceCallOn(const SIPTransactionHolder& call, const char* target) {
   SIPParseNameAddr(&call->fields.to.uri, target);
   if (!call->fields.to.uri.host[0] || !call->rtpPort) return false;
   SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(), kSIPKindInviteClient);
-  // Only the page's continue lets the INVITE go: a cancel, an ignore, or
-  // no page that takes the event stops the call.
-  if (SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags) != kSIPActionContinue) {
+  // A call for a REFER received on another call: the page hears of it as a
+  // transfer, with that call. Only the page's continue lets the INVITE go: a
+  // cancel, an ignore, or no page that takes the event stops the call.
+  LONG action = call->transferFlag
+                    ? SIPInvokeEventWithRecord(call, "VYNOnSIPTransfer", 1, kCallEventFlags, call->secondLinked, nullptr)
+                    : SIPInvokeEvent(call, "VYNOnSIPInvite", 2, kCallEventFlags);
+  if (action != kSIPActionContinue) {
     ErrorSendingRequest(call);
     return false;
   }
@@ -894,8 +902,13 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     // Ringing is a 180 (the listener hands 181 and 182 on as 183s).
     if (status == 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
-      SIPInvokeEvent(call, call->transferFlag ? "VYNOnSIPTransferRinging" : "VYNOnSIPInviteRinging",
-                     1, kCallEventFlags);
+      if (entry->referRequest.IsSet() && entry->referredBy) {
+        // Heard on the REFER that asked for this call, with the call it came on.
+        SIPInvokeEventWithRecord(entry->referRequest, "VYNOnSIPTransferRinging", 1, kCallEventFlags,
+                                 entry->referredBy->call, nullptr);
+      } else {
+        SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 1, kCallEventFlags);
+      }
       NotifyReferrer(entry->referredBy, status, false);
     }
     return;
@@ -984,6 +997,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       }
       NotifyReferrer(entry->referredBy, status, true);
       entry->referredBy.reset();
+      entry->referRequest.Release();
     }
     return;
   }
@@ -1008,6 +1022,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
   }
   NotifyReferrer(entry->referredBy, status, true);
   entry->referredBy.reset();
+  entry->referRequest.Release();
   // The 487 of our own CANCEL is no error of the call.
   if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
@@ -1358,16 +1373,34 @@ int SIPHoldCall(const SIPTransactionHolder& call, bool hold) {
   return 1;
 }
 
+namespace {
+// A call whose dialog is active, or null.
+std::shared_ptr<CallEntry> ActiveCallEntry(const SIPTransactionHolder& call) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !entry->established || !IsSIPSessionActive(call)) return nullptr;
+  return entry;
+}
+}  // namespace
+
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut) {
-  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!entry || !entry->established || entry->transfer.IsSet() || !target || !*target) return 0;
+  std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
+  if (!entry) return kSIPTransferNotActive;
+  if (entry->transfer.IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
   SIPURI& referTo = refer->fields.refer.Mut().referTo;
   SIPParseNameAddr(&referTo, target);
   if (!referTo.host[0]) return 0;
   refer->pageVisible = 1;
+  refer->transferFlag = 1;
   SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
+  // The page may keep the call from being transferred: then nothing is sent.
+  if (SIPInvokeEventWithRecord(refer, "VYNOnSIPTransfer", 2, kCallEventFlags, call, nullptr) ==
+      kSIPActionCancel) {
+    LogPrintf("SIPTransferCall: SIP: %08X to %s [CANCELLED]", Id(call.Get()), target);
+    SIPPopTransaction(refer);
+    return kSIPTransferCancelled;
+  }
   if (!SIPSetTransactionState(refer, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("REFER", nullptr, nullptr, &entry->dialog, refer).IsSet()) {
     ErrorSendingRequest(refer);
@@ -1386,8 +1419,9 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
 
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
                       SIPTransactionHolder* referOut) {
-  std::shared_ptr<CallEntry> other = EntryOf(target.Get());
-  if (!other || !other->established || target.Get() == call.Get()) return 0;
+  if (!ActiveCallEntry(call)) return kSIPTransferNotActive;
+  std::shared_ptr<CallEntry> other = ActiveCallEntry(target);
+  if (!other || target.Get() == call.Get()) return 0;
   const SIPServerTransaction& d = other->dialog;
   // The transferee calls the target's party with a Replaces of this side's
   // dialog with it (RFC 3891: to-tag names the target's end).
@@ -1414,7 +1448,13 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
     entry->transfer.Release();
   }
-  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription.
+  // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
+  // which the 2xx may already give its time (refreshed before it runs out).
+  if (status < 300 && !entry->referRefreshAnswered) {
+    int expires = SIPToInt(refer->fields.expires, 0);
+    if (refer->fields.subscriptionExpires[0]) expires = SIPToInt(refer->fields.subscriptionExpires, 0);
+    if (expires > 0) ArmReferRefresh(entry, expires);
+  }
 }
 
 LONG SIPSubscriptionRefreshDelay(int expires) {
@@ -1793,21 +1833,33 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
       SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces.Mut());
     }
-    if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
-      NotifyReferrer(entry, 503, true);
-      return true;
-    }
+    // Its "VYNOnSIPTransfer" names the call the REFER came on.
     transferCall->transferFlag = 1;
     transferCall->secondLinked = entry->call;
-    if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) placed->referredBy = entry;
+    if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
+      NotifyReferrer(entry, 403, true);
+      return true;
+    }
+    if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) {
+      placed->referredBy = entry;
+      placed->referRequest = request;
+    }
     return true;
   }
   if (strcmp(method, "NOTIFY") == 0) {
     // The progress of a transfer this side asked for ("refer" events with a
     // sipfrag status line).
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-    if (!entry || !entry->transfer.IsSet()) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
+    request->pageVisible = 1;
+    if (!entry || !entry->transfer.IsSet()) {
+      // Of no subscription here: the page has its body and may refuse it.
+      JSARRAY arguments;
+      JSArrayAppendString(&arguments, request->body.IsEmpty() ? "" : request->body.Text());
+      LONG action = SIPInvokeEventWithArguments(request, "VYNOnSIPNotify", 1, kCallEventFlags, &arguments);
+      SIPSendAnswer(account, request, action == kSIPActionCancel ? 489 : 200, nullptr, nullptr, nullptr, from);
+      return true;
+    }
     if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
       SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
       return true;
@@ -1819,27 +1871,37 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // Read before the answer is built over the request's fields.
     int status = 0;
     bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
+    bool terminated = SIPEqualsNoCase(request->fields.subscriptionState, "terminated");
     bool active = SIPEqualsNoCase(request->fields.subscriptionState, "active") ||
                   SIPEqualsNoCase(request->fields.subscriptionState, "pending");
     int expires = SIPToInt(request->fields.subscriptionExpires, 0);
+    if (!hasStatus) {
+      SIPSendAnswer(account, request, 406, nullptr, nullptr, nullptr, from);
+      return true;
+    }
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     if (active && expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
-    if (!hasStatus) return true;
     SIPTransactionHolder refer = entry->transfer;
     if (status < 200) {
-      if (status >= 180) SIPInvokeEvent(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags);
+      if (status == 180 || status == 183) {
+        SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
+      }
+      // A subscription ended while the new call still rings tells no more.
+      if (terminated) {
+        StopReferRefresh(refer);
+        entry->transfer.Release();
+      }
       return true;
     }
     StopReferRefresh(refer);
     entry->transfer.Release();
-    if (status < 300) {
-      // Transferred: this side leaves the call.
+    if (status == 200) {
+      // Transferred: what becomes of this side's call is the page's choice.
+      SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
       SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
       VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-      SIPHangUp(entry->call);
     } else {
       refer->lastError = status;
-      SIPRaiseTransactionError(refer, status);
       SIPSetTransactionEnd(kSIPEndRefused, refer, false);
       VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
     }

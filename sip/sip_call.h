@@ -68,16 +68,22 @@ void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus);
 // holds it) or takes it out (held unless it has the focus); the engine's
 // audio processing follows whether the page has a conference.
 void SIPSetConference(const SIPTransactionHolder& call, bool conference);
+// What SIPTransferCall and SIPTransferCallTo answer besides 1 (sent) and 0
+// (a target or other call that does not serve, or a transfer still runs).
+constexpr int kSIPTransferNotActive = 202;  // the call has no active dialog
+constexpr int kSIPTransferCancelled = 307;  // the page cancelled "VYNOnSIPTransfer"
 // Transfers an established call to the target with REFER (blind transfer):
-// the NOTIFYs of the implicit subscription tell its progress; a final 2xx
-// ends the transfer Finalized and this side hangs up, an error ends it
-// Refused with the error event and the call goes on. 0 when the call is
-// not established or a transfer still runs.
+// "VYNOnSIPTransfer" (role 2, the call as argument) asks the page first;
+// then the NOTIFYs of the implicit subscription tell its progress: 180 and
+// 183 raise "VYNOnSIPTransferRinging", a 200 "VYNOnAcceptSIPTransfer" (the
+// call is left to the page) and the transfer ends Finalized, any other
+// final status ends it Refused with that status as its last error.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* refer = nullptr);
 // Attended transfer: the remote side of the call is asked (REFER) to call
 // the party of the other established call with a Replaces of that call's
-// dialog. 0 when either call is not established.
+// dialog. kSIPTransferNotActive when the call is not established, 0 when
+// the other call is not.
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
                       SIPTransactionHolder* refer = nullptr);
 // From the listener: an answer matched to a REFER client transaction.

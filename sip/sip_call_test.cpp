@@ -571,17 +571,55 @@ TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
+// The page is asked first ("VYNOnSIPTransfer" with the call); the peer's
+// NOTIFYs then tell the transfer's progress: its 183 rings, a NOTIFY whose
+// body has no status line is refused with 406 (the peer's scenario checks
+// it), and the final 200 raises "VYNOnAcceptSIPTransfer" with the call,
+// which is left to the page: this side hangs up when the page does.
 TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   StartPeer("transfer-blind.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  for (const char* name : {"VYNOnSIPTransfer", "VYNOnSIPTransferRinging", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+  SIPTransactionHolder refer;
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999", &refer));
   EXPECT_EQ(0, SIPTransferCall(call, "sip:dave@127.0.0.1:5999")) << "one transfer at a time";
-  // The final NOTIFY ends the transfer; this side then leaves the call.
+  EXPECT_EQ("VYNOnSIPTransfer 2; ", sink_.WithRoles({"VYNOnSIPTransfer"}));
+  EXPECT_EQ(refer.Get(), sink_.RecordOf("VYNOnSIPTransfer").Get());
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransfer").Get());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ("VYNOnSIPTransferRinging 2; VYNOnAcceptSIPTransfer 2; ",
+            sink_.WithRoles({"VYNOnSIPTransferRinging", "VYNOnAcceptSIPTransfer"}));
+  EXPECT_EQ(refer.Get(), sink_.RecordOf("VYNOnSIPTransferRinging").Get());
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferRinging").Get());
+  EXPECT_EQ(refer.Get(), sink_.RecordOf("VYNOnAcceptSIPTransfer").Get());
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnAcceptSIPTransfer").Get());
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+  EXPECT_TRUE(SIPIsCallEstablished(call)) << "the page decides what becomes of the call";
+  ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
-  EXPECT_FALSE(SIPIsCallEstablished(call));
+  refer.Release();
+  sink_.Clear();
+}
+
+// A page that cancels "VYNOnSIPTransfer" keeps the call from being
+// transferred: nothing is sent (the peer's scenario takes a BYE next, no
+// REFER); a call without an active dialog is not transferred at all.
+TEST_F(SIPCallTest, TransferThePageCancelsSendsNothing) {
+  StartPeer("invite-answer-then-bye.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  sink_.AnswerWith("VYNOnSIPTransfer", kSIPActionCancel);
+  EXPECT_EQ(kSIPTransferCancelled, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransfer")) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << "the peer answered the BYE; " << sink_.All();
+  EXPECT_EQ(kSIPTransferNotActive, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  EXPECT_EQ(kSIPTransferNotActive, SIPTransferCallTo(call, call));
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransfer")) << "not asked for a call that is not active";
 }
 
 // A subscription is refreshed 5 s before it runs out; one of 5 s or less
@@ -605,7 +643,20 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
   // The refresh comes within the subscription's 4 s; the final NOTIFY after
   // it. The wait leaves a loaded machine room.
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The 202 to the REFER gives the transfer's subscription 4 seconds, the
+// NOTIFY names none: the refresh is timed from the 202 (the peer's scenario
+// stops without it).
+TEST_F(SIPCallTest, TransferSubscriptionTimedByTheAnswerToTheRefer) {
+  SIPTransactionHolder call = CallTransferredPeer("transfer-202-expires.xml");
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
 }
 
 // The 200 to the refresh SUBSCRIBE gives the transfer's subscription 0
@@ -686,6 +737,38 @@ TEST_F(SIPCallTest, SubscribeSentAgainMakesOneSubscription) {
   EXPECT_EQ(1, sink_.Count("VYNOnSIPSubscribe")) << sink_.All();
 }
 
+// A NOTIFY of no subscription here goes to the page ("VYNOnSIPNotify",
+// role 1): the page's cancel answers it 489, any other answer 200.
+TEST_F(SIPCallTest, NotifyOfNoSubscriptionGoesToThePage) {
+  LoopbackSocket peer;
+  const int listener = account_->connection.listenerPort;
+  const struct {
+    LONG answer;
+    const char* expected;
+  } cases[] = {{kSIPActionContinue, "SIP/2.0 200 "}, {kSIPActionCancel, "SIP/2.0 489 "}};
+  int n = 0;
+  for (const auto& c : cases) {
+    ++n;
+    sink_.AnswerWith("VYNOnSIPNotify", c.answer);
+    const std::string notify =
+        "NOTIFY sip:bob@127.0.0.1:" + std::to_string(listener) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+        std::to_string(peer.port()) + ";branch=z9hG4bK-lone-notify-" + std::to_string(n) +
+        "\r\nFrom: <sip:mailbox@127.0.0.1>;tag=m1\r\nTo: <sip:bob@127.0.0.1>\r\nCall-ID: lone-notify-" +
+        std::to_string(n) + "@127.0.0.1\r\nCSeq: 1 NOTIFY\r\nEvent: message-summary\r\n"
+        "Subscription-State: active\r\nMax-Forwards: 70\r\nContent-Type: application/simple-message-summary\r\n"
+        "Content-Length: 20\r\n\r\nMessages-Waiting: no";
+    ASSERT_TRUE(peer.SendTo(listener, notify));
+    std::string answer;
+    for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end && answer.empty();) {
+      std::string message = peer.Receive(100);
+      if (message.compare(0, 8, "SIP/2.0 ") == 0) answer = message;
+    }
+    EXPECT_EQ(0u, answer.find(c.expected)) << answer;
+    EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+    sink_.Clear();
+  }
+}
+
 TEST_F(SIPCallTest, TransferredByThePeer) {
   // The target answers the new call; the transferor hears of it in NOTIFYs
   // (its scenario checks the final 200) and hangs up its own call.
@@ -695,7 +778,7 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   peerPort_ = FreeLoopbackUdpPort();
   bool answered = false;
   SIPTransactionHolder transferor;
-  sink_.Keep("VYNOnAcceptSIPTransfer");
+  for (const char* name : {"VYNOnAcceptSIPTransfer", "VYNOnSIPTransfer", "VYNOnSIPTransferRinging"}) sink_.Keep(name);
   std::string out =
       RunCallingPeer("transfer-received.xml", "-set target 127.0.0.1:" + std::to_string(targetPort),
                      [&] {
@@ -709,7 +792,16 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
   EXPECT_TRUE(answered);
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  // The call to the target is placed as a transfer, with the call the REFER
+  // came on; its ringing is heard on the received REFER, with that call.
+  EXPECT_EQ("VYNOnSIPInvite 1; VYNOnSIPTransfer 1; ", sink_.WithRoles({"VYNOnSIPTransfer", "VYNOnSIPInvite"}))
+      << "the transferor's call, then the transfer's; " << sink_.All();
+  EXPECT_EQ(transferor.Get(), sink_.OtherOf("VYNOnSIPTransfer").Get());
   EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
+  EXPECT_EQ(transferor.Get(), sink_.OtherOf("VYNOnSIPTransferRinging").Get());
+  SIPTransactionHolder ringingOn = sink_.RecordOf("VYNOnSIPTransferRinging");
+  ASSERT_TRUE(ringingOn.IsSet());
+  EXPECT_EQ(kSIPKindReferServer, ringingOn->kind);
   // The call to the target: its answer names the call the REFER came on.
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
   EXPECT_EQ(1, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
@@ -718,6 +810,22 @@ TEST_F(SIPCallTest, TransferredByThePeer) {
   transferor.Release();
   sink_.Clear();
   host_tools::RunHostShell("kill " + targetPid + " 2>/dev/null; true", &out);
+}
+
+// The page refuses the call a received REFER asks for: the transferor hears
+// it in a NOTIFY of 403 Forbidden that ends the subscription (the peer's
+// scenario checks it).
+TEST_F(SIPCallTest, TransferThePageRefusesIsReportedForbidden) {
+  bool answered = false;
+  sink_.AnswerWith("VYNOnSIPTransfer", kSIPActionCancel);
+  std::string out = RunCallingPeer("transfer-received-refused.xml", "-set target 127.0.0.1:5999", [&] {
+    SIPTransactionHolder ringing[4];
+    if (!answered && SIPRingingCalls(ringing, 4) == 1) answered = SIPAnswerCall(ringing[0]) == 1;
+  });
+  WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 1, 3000);
+  EXPECT_TRUE(answered);
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPTransfer")) << sink_.All();
 }
 
 // RTP packets seen at a socket, by payload type.
@@ -1147,8 +1255,9 @@ TEST_F(SIPCallTest, ReferSentAgainPlacesOneCall) {
   ASSERT_TRUE(serve([&] { return transferred; })) << sink_.All();
   ASSERT_TRUE(peer.SendTo(listener, request("BYE", 3, "z9hG4bK-refer-bye", to, "Content-Length: 0\r\n\r\n")));
   EXPECT_TRUE(serve([&] { return sink_.Count("VYNOnSIPInviteFinalized") >= 1; })) << sink_.All();
-  // The transferor's call (1), and one call placed to the target (2).
-  EXPECT_EQ("VYNOnSIPInvite 1; VYNOnSIPInvite 2; ", sink_.WithRoles({"VYNOnSIPInvite"})) << sink_.All();
+  // The transferor's call, and one call placed to the target as a transfer.
+  EXPECT_EQ("VYNOnSIPInvite 1; VYNOnSIPTransfer 1; ", sink_.WithRoles({"VYNOnSIPInvite", "VYNOnSIPTransfer"}))
+      << sink_.All();
   // The call to the target was answered: the page hears it with the call
   // the REFER came on.
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();

@@ -316,7 +316,8 @@ void HandleRequest(const SIPTransactionHolder& account, const SIPTransactionHold
     case kSIPMethodACK:
       break;
     case kSIPMethodOPTIONS:
-      request->kind = kSIPKindOptionsServer;
+      // Listed, so that the same OPTIONS sent again gets this 200 again.
+      SIPOpenServerTransaction(request, kSIPKindOptionsServer);
       AnswerRequest(account, request, 200, nullptr, from);
       break;
     case kSIPMethodBYE:

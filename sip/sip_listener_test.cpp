@@ -94,7 +94,8 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
       {"UPDATE of no dialog", InDialog(Request("UPDATE", "6 UPDATE")), "SIP/2.0 481"},
       {"REFER of no dialog", InDialog(Request("REFER", "7 REFER")), "SIP/2.0 481"},
       {"INFO of no dialog", InDialog(Request("INFO", "8 INFO")), "SIP/2.0 481"},
-      {"NOTIFY of no dialog", InDialog(Request("NOTIFY", "9 NOTIFY")), "SIP/2.0 481"},
+      // A NOTIFY of no subscription goes to the page, which leaves it be.
+      {"NOTIFY of no dialog", InDialog(Request("NOTIFY", "9 NOTIFY")), "SIP/2.0 200 OK"},
       {"OPTIONS of a dialog", InDialog(Request("OPTIONS", "10 OPTIONS")), "SIP/2.0 200 OK"},
   };
   for (const Case& c : cases) {
@@ -107,8 +108,25 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
     EXPECT_NE(std::string::npos, HeaderLines(answer, "Via")[0].find("branch=z9hG4bK-"));
     EXPECT_NE(std::string::npos, HeaderLines(answer, "To")[0].find(";tag="));
   }
-  // Nothing is left running for them.
+  // Nothing is left running for them once the account has stopped (the
+  // transactions of the answered OPTIONS and NOTIFY end with it).
+  SIPStopAccount(account_, 0);
   EXPECT_LE(SIPTransactionListCount(), listed);
+}
+
+// A received OPTIONS is a transaction of its own: the same OPTIONS sent
+// again gets the same 200 (the same To tag), and is not taken anew.
+TEST_F(SIPListenerTest, OptionsSentAgainGetsTheSameAnswer) {
+  SIPInstallNetworkSender();
+  Start();
+  const int listed = SIPTransactionListCount();
+  const std::string options = Request("OPTIONS", "1 OPTIONS");
+  std::string first = Ask(&proxy_, options);
+  ASSERT_EQ(0u, first.find("SIP/2.0 200 OK")) << first;
+  EXPECT_EQ(listed + 1, SIPTransactionListCount()) << ListedTransactions();
+  std::string again = Ask(&proxy_, options);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(listed + 1, SIPTransactionListCount()) << ListedTransactions();
 }
 
 // The methods this side takes, as its answers name them: an OPTIONS answer
