@@ -626,7 +626,8 @@ TEST_F(MenuTrackTest, ASecondClickOnASubMenusItemClosesIt) {
     host_tools::RunHostShell(ClickCommand(p.x, p.y) + "; sleep 0.4", &out);
     HWND subMenu = WaitForSubMenu(menu);
     openAfterFirst = subMenu && IsWindowVisible(subMenu);
-    host_tools::RunHostShell(ClickCommand(p.x, p.y) + "; sleep 0.4", &out);
+    // The pointer is still on the item.
+    host_tools::RunHostShell("xdotool click 1; sleep 0.4", &out);
     openAfterSecond = subMenu && IsWindow(subMenu) && IsWindowVisible(subMenu);
     return std::string("xdotool key Escape; echo rc=$?");
   });
@@ -927,8 +928,9 @@ TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
                          HWND menu = WaitForVisibleClass(kMenuWindowClassName);
                          if (!menu) return "";
                          POINT p = ItemCentre(menu, 1);
-                         return "xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
-                                " click 3; sleep 0.3; xdotool key Escape";
+                         // The pointer may still be there from the first track.
+                         return "xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                                "; sleep 0.3; xdotool click 3; sleep 0.3; xdotool key Escape";
                        });
   EXPECT_EQ(-1, result) << output_;
   auto context = std::find_if(events.fired.begin(), events.fired.end(), [](const auto& call) {
