@@ -17,6 +17,7 @@
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/menu_look.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
@@ -133,13 +134,15 @@ bool FireMenuElementEvent(IDispatch* element, const char* name, VARIANT* args, i
   return true;
 }
 
+// The element hears the arguments from elementFirst on (the page all of them).
 LONG RaiseMenuEvent(VMENUWINDOW* record, const char* name, VARIANT* args, int count, VARIANT* result,
-                    DWORD flags) {
+                    DWORD flags, int elementFirst = 0) {
   MenuTarget target;
   LONG answer = VYNACTION_CANCEL;
   if (MenuGetTarget(record, &target)) {
     IDispatch* element = MenuElement(record, target);
-    if (!element || !FireMenuElementEvent(element, name, args, count, result, &answer)) {
+    if (!element ||
+        !FireMenuElementEvent(element, name, args + elementFirst, count - elementFirst, result, &answer)) {
       answer = VYNDeliverAPCArgs(target.eventWindow, name, args, count, result, flags, target.container);
       if (answer == kPageAnswerNoContainer) answer = VYNACTION_CONTINUE;
     }
@@ -228,14 +231,22 @@ LONG ItemUnderCursor(HWND list) {
   return ItemFromPoint(list, cursor.x, cursor.y);
 }
 
+// A scroll button draws nothing of its own: the menu's skin shows through.
+void MarkScrollButton(HWND button, const char* which) {
+  SetPropA(button, which, reinterpret_cast<HANDLE>(1));
+  SetPropA(button, kPropTransparent, reinterpret_cast<HANDLE>(1));
+  SubclassChildWindows(button);
+}
+
 void BuildChildren(VMENUWINDOW* record) {
   HWND window = record->menuWindow;
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!GetDlgItem(window, kMenuUpButtonId)) {
     HWND up = CreateWindowExA(WS_EX_NOACTIVATE, "BUTTON", "",
-                              WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | BS_PUSHBUTTON, 0, 0, 0, 0, window,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuUpButtonId)), instance, nullptr);
-    if (up) SetPropA(up, "VYNMENU_UPBUTTON", reinterpret_cast<HANDLE>(1));
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | BS_OWNERDRAW, 0, 0, 0, 0,
+                              window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuUpButtonId)), instance,
+                              nullptr);
+    if (up) MarkScrollButton(up, "VYNMENU_UPBUTTON");
   }
   if (!GetDlgItem(window, kMenuListId)) {
     HWND list = CreateWindowExA(0, "LISTBOX", "",
@@ -254,9 +265,10 @@ void BuildChildren(VMENUWINDOW* record) {
   }
   if (!GetDlgItem(window, kMenuDownButtonId)) {
     HWND down = CreateWindowExA(WS_EX_NOACTIVATE, "BUTTON", "",
-                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | BS_PUSHBUTTON, 0, 0, 0, 0, window,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuDownButtonId)), instance, nullptr);
-    if (down) SetPropA(down, "VYNMENU_DOWNBUTTON", reinterpret_cast<HANDLE>(1));
+                                WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | BS_OWNERDRAW, 0, 0, 0, 0,
+                                window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuDownButtonId)), instance,
+                                nullptr);
+    if (down) MarkScrollButton(down, "VYNMENU_DOWNBUTTON");
   }
 }
 
@@ -308,10 +320,11 @@ bool EndsLoopClick(VMENUWINDOW* record, const MSG& message) {
   RECT content = record->contentRect;
   OffsetRect(&content, record->windowRect.left, record->windowRect.top);
   if (PtInRect(&content, point)) return false;
+  // The controls of any menu window (its list, its scroll buttons) keep the
+  // menu open; the menu window's own skin border around its content does not.
   HWND under = WindowFromPoint(point);
-  for (HWND w = under; w; w = GetParent(w)) {
-    if (IsMenuRecord(GetPropA(w, kPropMenuRecord))) return false;
-  }
+  HWND parent = under ? GetParent(under) : nullptr;
+  if (parent && IsMenuRecord(GetPropA(parent, kPropMenuRecord))) return false;
   (void)message;
   return true;
 }
@@ -589,9 +602,9 @@ int MenuListBoxClick(HWND list, UINT message, LONG index, UINT key) {
       if (message == WM_KEYDOWN) return 0;
       return 0;
     }
-    if (index != record->openSubMenu->parentSelection) {
-      if (!record->justOpened) HideSubMenuWindow(record);
-    }
+    // The release of the click that opened the sub-menu keeps it; any later
+    // click in this menu, on its opener too, closes it.
+    if (!record->justOpened) HideSubMenuWindow(record);
     record->justOpened = 0;
     return 0;
   }
@@ -609,7 +622,8 @@ int MenuListBoxClick(HWND list, UINT message, LONG index, UINT key) {
       SetObject(&args[0], g_scriptHooks.makeMenuObject ? g_scriptHooks.makeMenuObject(g_scriptHooks.context, record) : nullptr);
       SetLong(&args[1], item->command);
       SetText(&args[2], item->tag ? item->tag : "");
-      RaiseMenuEvent(record, "VYNOnMenuContextMenu", args, 3, nullptr, 0);
+      // An element hears the item's command and data without the menu object.
+      RaiseMenuEvent(record, "VYNOnMenuContextMenu", args, 3, nullptr, 0, 1);
     }
     return 0;
   }
@@ -1003,6 +1017,9 @@ int VYNMenuCloseWindow(VMENUWINDOW* record) {
   record->hotStamp = -1;
   record->pressed = 0;
   record->lastMouse = POINT{-1, -1};
+  // The next track lays the menu out afresh: one that had to open to the
+  // left at the screen's edge opens to the right again where there is room.
+  record->flipped = 0;
   HWND list = ListOf(record);
   if (list) {
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -1229,10 +1246,12 @@ int MenuActivateItem(HWND list, LONG index, HWND target) {
           SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&itemRect));
           InvalidateRect(list, &itemRect, FALSE);
           MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&itemRect), 2);
+          // The sub-menu opens at the item's top-right corner on the screen.
+          const POINT corner = {itemRect.right, itemRect.top};
           sub->parentItemRect = itemRect;
           sub->parentItemRect.right = record->windowRect.right;
           sub->parentItemRect.left = record->windowRect.left;
-          TrackMenu(sub, record->windowRect.right, itemRect.top, subTarget, 0x8000009 & ~kTrackPlaceUpward,
+          TrackMenu(sub, corner.x, corner.y, subTarget, 0x8000009 & ~kTrackPlaceUpward,
                     kTrackVisible, nullptr);
         }
       }

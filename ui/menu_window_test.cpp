@@ -13,6 +13,8 @@
 
 #include "testing/message_pump.h"
 #include "testing/peer_skip.h"
+#include "runtime/heap.h"
+#include "runtime/text.h"
 #include "testing/test_window.h"
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
@@ -297,6 +299,68 @@ TEST_F(MenuTrackTest, LayoutOpensLeftAtTheRightEdgeAndUpwardWhenAsked) {
   EXPECT_TRUE(record_->lastArea.arrows);
 }
 
+// A menu that had to open to the left at the screen's edge opens to the
+// right again, where there is room, the next time it is tracked.
+TEST_F(MenuTrackTest, AMenuThatOpenedLeftAtTheEdgeOpensRightAtItsNextTrack) {
+  const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+  LONG result = -2;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, screenW - 10, 100, owner_, 0, kTrackVisible, nullptr); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         return menu ? std::string("xdotool key Escape; echo rc=$?") : std::string();
+                       });
+  PumpMessages();
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_TRUE(record_->alignment & kMenuOpenLeft);
+  RECT box = {};
+  result = Track([&](HWND menu) {
+    GetWindowRect(menu, &box);
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_TRUE(record_->alignment & kMenuOpenRight) << record_->alignment;
+  EXPECT_FALSE(record_->alignment & kMenuOpenLeft);
+  // It stands at the point it was tracked at, not at the screen's edge.
+  EXPECT_EQ(100, box.left);
+}
+
+// The scroll buttons are drawn by no one but the menu's skin behind them:
+// owner-drawn, transparent and subclassed as the system's child controls.
+TEST_F(MenuTrackTest, TheScrollButtonsShowTheMenusSkinThroughThem) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
+  SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, "3,3,3,3"), "menu_scroll");
+  menu_test::ClassSkinInstaller classSkin("PopupMenu", skin.get());
+  for (int i = 0; i < 12; ++i) VYNMenuAppendItemText(record_, ("Linha " + std::to_string(i)).c_str(), 100 + i);
+  record_->heightRequest = 90;
+  std::vector<std::string> pixels;
+  std::vector<bool> ownerDrawn, transparent, subclassed;
+  LONG result = Track([&](HWND menu) {
+    for (int id : {kMenuUpButtonId, kMenuDownButtonId}) {
+      HWND button = GetDlgItem(menu, id);
+      if (!button || !IsWindowVisible(button)) return std::string("echo no scroll button");
+      ownerDrawn.push_back((GetWindowLongPtrA(button, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW);
+      transparent.push_back(GetPropA(button, "TRANSPARENT") != nullptr);
+      subclassed.push_back(GetPropA(button, "VYNWINDOWPARAM") != nullptr);
+      RECT box;
+      GetWindowRect(button, &box);
+      std::string out;
+      host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(box.left + 20) + "+" +
+                                   std::to_string((box.top + box.bottom) / 2) + " +repage -depth 8 txt:- | tail -1",
+                               &out);
+      pixels.push_back(out);
+    }
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  ASSERT_EQ(2u, pixels.size()) << output_;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(ownerDrawn[i]) << i;
+    EXPECT_TRUE(transparent[i]) << i;
+    EXPECT_TRUE(subclassed[i]) << i;
+    EXPECT_NE(std::string::npos, pixels[i].find("#203040")) << i << ": " << pixels[i];
+  }
+}
+
 TEST_F(MenuTrackTest, APointerRestingOnAScrollButtonScrollsTheItems) {
   for (int i = 0; i < 12; ++i) VYNMenuAppendItemText(record_, ("Linha " + std::to_string(i)).c_str(), 100 + i);
   record_->heightRequest = 90;
@@ -498,6 +562,79 @@ TEST_F(MenuTrackTest, ASubMenuItemOpensItsMenuAndItsChoiceReturnsFromTheTop) {
   });
   EXPECT_EQ(22, result) << output_;
   EXPECT_EQ(nullptr, sub.parentMenu);
+}
+
+// With a skin whose border lies around the items, a sub-menu stands at its
+// item's top-right corner (inside the border), and a click on the border
+// (outside the items) ends the menu as a click outside it does.
+TEST_F(MenuTrackTest, ASubMenuOpensAtItsItemsCornerAndAClickOnTheBorderEndsTheMenu) {
+  SkinFromClass skin(OneLayerSkinKeys("203040", nullptr, "12,12,12,12"), "menu_border");
+  menu_test::ClassSkinInstaller classSkin("PopupMenu", skin.get());
+  VMENUWINDOW sub("sub", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&sub, "Um", 21);
+  MenuItemSpec opener;
+  opener.label = "Mais";
+  opener.subMenu = &sub;
+  VYNMenuAddItem(record_, kMenuItemSubMenu, opener);
+  RECT item = {}, menuBox = {};
+  LONG result = Track([&](HWND menu) {
+    HWND list = GetDlgItem(menu, kMenuListId);
+    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&item), 2);
+    GetWindowRect(menu, &menuBox);
+    POINT p = ItemCentre(menu, 5);
+    std::string out;
+    host_tools::RunHostShell(ClickCommand(p.x, p.y), &out);
+    HWND subMenu = WaitForSubMenu(menu);
+    if (!subMenu) return std::string();
+    // The sub-menu's border, left of its list.
+    RECT subBox;
+    GetWindowRect(subMenu, &subBox);
+    return "sleep 0.2; " + ClickCommand(subBox.left + 4, subBox.top + 20);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  ASSERT_LT(item.right, menuBox.right);
+  // One pixel to the right of the corner, away from its parent.
+  EXPECT_EQ(item.right + 1, sub.position.x);
+  EXPECT_EQ(item.top, sub.position.y);
+  // The click on the sub-menu's border ended it, and with it the whole menu.
+  EXPECT_EQ(kMenuEndOutsideClick, sub.endReason);
+  EXPECT_EQ(nullptr, record_->menuWindow);
+
+  result = Track([](HWND menu) {
+    RECT box;
+    GetWindowRect(menu, &box);
+    return ClickCommand(box.left + 4, box.top + 20);
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_EQ(kMenuEndOutsideClick, record_->endReason);
+}
+
+// A second click on the item that opened a sub-menu closes the sub-menu
+// (the release of the opening click keeps it).
+TEST_F(MenuTrackTest, ASecondClickOnASubMenusItemClosesIt) {
+  VMENUWINDOW sub("sub", "", owner_, 0, 0);
+  VYNMenuAppendItemText(&sub, "Um", 21);
+  MenuItemSpec opener;
+  opener.label = "Mais";
+  opener.subMenu = &sub;
+  VYNMenuAddItem(record_, kMenuItemSubMenu, opener);
+  bool openAfterFirst = false, openAfterSecond = true;
+  LONG result = Track([&](HWND menu) {
+    POINT p = ItemCentre(menu, 5);
+    std::string out;
+    host_tools::RunHostShell(ClickCommand(p.x, p.y) + "; sleep 0.4", &out);
+    HWND subMenu = WaitForSubMenu(menu);
+    openAfterFirst = subMenu && IsWindowVisible(subMenu);
+    // The pointer is still on the item.
+    host_tools::RunHostShell("xdotool click 1; sleep 0.4", &out);
+    openAfterSecond = subMenu && IsWindow(subMenu) && IsWindowVisible(subMenu);
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_TRUE(openAfterFirst);
+  EXPECT_FALSE(openAfterSecond);
+  EXPECT_EQ(kMenuEndEscape, record_->endReason);
 }
 
 // Commands picked from a menu tracked for a window reach that window.
@@ -779,6 +916,29 @@ TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
   EXPECT_EQ("VYNOnAfterTrackMenu", after.data[0]);
   EXPECT_EQ("12", after.data[1]);
   EXPECT_GT(element.refs, 1u) << "the menu keeps its element";
+
+  // The right button on an item tells the element the item's command and
+  // data, after the event's name.
+  MemFree(record_->items[1]->tag);
+  record_->items[1]->tag = StrDuplicate("dados", 0);
+  events.fired.clear();
+  result = -2;
+  output_ = DriveWhile([&] { result = TrackMenu(record_, 100, 100, owner_, 0, kTrackVisible, nullptr, &element); },
+                       [&]() -> std::string {
+                         HWND menu = WaitForVisibleClass(kMenuWindowClassName);
+                         if (!menu) return "";
+                         POINT p = ItemCentre(menu, 1);
+                         // The pointer may still be there from the first track.
+                         return "xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
+                                "; sleep 0.3; xdotool click 3; sleep 0.3; xdotool key Escape";
+                       });
+  EXPECT_EQ(-1, result) << output_;
+  auto context = std::find_if(events.fired.begin(), events.fired.end(), [](const auto& call) {
+    return !call.data.empty() && call.data[0] == "VYNOnMenuContextMenu";
+  });
+  ASSERT_NE(events.fired.end(), context) << output_;
+  EXPECT_EQ((std::vector<std::string>{"VYNOnMenuContextMenu", "12", "dados"}), context->data);
+  EXPECT_EQ(0, page_.Count("VYNOnMenuContextMenu"));
 
   // The element's answer is the answer: a cancel keeps the menu closed.
   events.answers["VYNOnBeforeTrackMenu"] = VYNACTION_CANCEL;
