@@ -37,6 +37,7 @@
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
 #include "ui/skin_class.h"
+#include "ui/style_readers.h"
 #include "ui/textout.h"
 #include "ui/tree_draw.h"
 #include "ui/window_skin_class.h"
@@ -689,7 +690,7 @@ bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
   if (stylesDirty_) {
     std::wstring text;
     if (!ElementPropertyText(element, L"VYNMotionImagePath", &text) || text.empty()) return false;
-    const std::string path = NarrowText(text);
+    const std::string path = ExpandStylePath(NarrowText(text));
     if (IsURLPath(path.c_str())) {
       // A picture on the network is fetched in the background once; the
       // fetched file becomes the image path when it arrives.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/system_helpers.h"
 #include "runtime/process_log.h"
@@ -21,6 +22,7 @@
 #include "ui/control_notify.h"
 #include "ui/menu_bar.h"
 #include "ui/menu_window.h"
+#include "ui/message_box.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
@@ -103,6 +105,17 @@ void TeardownContainer(HWND window, VYNBASEWINDOW* object) {
   VYNGetContainerOfWindow(window, &container);
   if (!container.IsSet() && object) container.Assign(object->container);
   if (container.IsSet()) {
+    // The windows it made with "WB_TRACKCHILDREN " are asked to close first
+    // (taken from the list under its lock, closed outside it).
+    std::vector<HWND> tracked;
+    container->childWindows.Lock();
+    if (KeyedList* list = container->childWindows.List()) {
+      for (LONG i = 0; i < list->Count(); ++i) tracked.push_back(static_cast<HWND>(list->GetNodeAt(i)->object));
+    }
+    container->childWindows.Unlock();
+    for (HWND child : tracked) {
+      if (IsWindow(child)) VYNWindowRequestClose(child);
+    }
     GetContainerPageHost()->CloseBrowser(container);
     VYNContainerAccessEnds(container->reserved);
     HWND host = container->hostWindow;
@@ -946,6 +959,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     case WM_MOVE: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
+      VYNMessageBoxRefit(window);
       VARIANT args[2];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));
@@ -955,6 +969,7 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SIZE: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
       ApplySkinShape(window, wparam);
+      VYNWindowRelayoutOnSize(window);
       VARIANT args[3];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));

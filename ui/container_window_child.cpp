@@ -5,6 +5,7 @@
 #include "ui/container_window.h"
 
 #include "runtime/variant_helpers.h"
+#include "ui/message_box.h"
 #include "ui/page_events.h"
 #include "ui/window_tips.h"
 
@@ -38,6 +39,7 @@ void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_MOVE:
     case WM_SIZE: {
       VYNHideTrackingTooltips(window, kTipHideOnMoveOrSize);
+      VYNMessageBoxRefit(window);
       VARIANT args[3];
       MakeVariantULong(&args[0], LOWORD(lparam));
       MakeVariantULong(&args[1], HIWORD(lparam));

@@ -26,6 +26,8 @@ namespace {
 constexpr char kPropPaintingDisabled[] = "PAINTING:DISABLED";
 constexpr char kPropPaintingNo[] = "PAINTING::NO";
 constexpr char kPropNoPaintBackground[] = "NOPAINTBACKGROUND";
+constexpr char kPropNavigationError[] = "VYNCNAVIGATIONERROR";
+constexpr COLORREF kNavigationErrorFill = 0x00FF0000;
 constexpr char kPropItemRoot[] = "ITEM::ROOT";
 constexpr char kPropItemDummy[] = "ITEM::DUMMY";
 
@@ -279,6 +281,17 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
   const bool tree = IsTree(className);
   const bool list = IsList(className);
   const bool edit = IsEdit(className);
+  if (message == WM_ERASEBKGND && !GetPropA(window, kPropPaintDisabled) && GetPropA(window, kPropNavigationError)) {
+    // A page host whose navigation failed shows a plain fill instead of
+    // the browser's error page.
+    RECT client = {};
+    GetClientRect(window, &client);
+    HBRUSH fill = CreateSolidBrush(kNavigationErrorFill);
+    FillRect(reinterpret_cast<HDC>(wparam), &client, fill);
+    DeleteObject(fill);
+    *result = 1;
+    return true;
+  }
   if (!tab && !header && !tree && !list && !edit) return false;
   if (GetPropA(window, kPropPaintingDefault)) return false;
   switch (message) {

@@ -358,6 +358,16 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       VYNContainerChildEvents(window, message, wparam, lparam);
       return false;
     }
+    case EM_SETSEL: {
+      // A combo box's edit keeps its selection while its window is sized by
+      // the user or hidden.
+      HWND parent = GetParent(window);
+      if (!parent || GetPropA(parent, kPropEmbeddedEdit) != window) return false;
+      HWND top = VYNGetTopLevelWindow(window);
+      if (!top || (!VYNWindowInUserSizing(top) && IsWindowVisible(top))) return false;
+      *result = 0;
+      return true;
+    }
     case WM_SETTEXT:
       *result = CallWindowProcA(saved, window, message, wparam, lparam);
       InvalidateRect(window, nullptr, FALSE);
@@ -481,6 +491,8 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     char className[129] = {};
     GetClassNameA(window, className, 128);
     if (message == WM_DESTROY) {
+      // The colour brush the control was last painted with goes with it.
+      SKINControlBackgroundBrush(window, nullptr, -1);
       VYNHideTrackingTooltips(window, static_cast<DWORD>(-1));
       if (IsWindowVisible(window)) VYNHidePopupMenu(window);
     } else if (message == WM_NCDESTROY) {

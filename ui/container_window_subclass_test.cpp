@@ -8,6 +8,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "ui/window_test_support.h"
 
 namespace {
@@ -94,6 +96,35 @@ TEST_F(ChildSubclassTest, AnEditInsideAComboBoxIsNamedByIt) {
   EXPECT_TRUE(GetPropA(edit, "TRANSPARENT"));
 }
 
+// A combo box's edit keeps its selection while its window is hidden or
+// sized by the user; a plain edit takes it always.
+TEST_F(ChildSubclassTest, AComboEditIgnoresSelectionWhileItsWindowIsHiddenOrSized) {
+  HWND combo = Child("COMBOBOX", CBS_DROPDOWN);
+  HWND plain = Child("EDIT", ES_LEFT);
+  ASSERT_TRUE(combo && plain);
+  HWND edit = FindWindowExA(combo, nullptr, "EDIT", nullptr);
+  ASSERT_TRUE(edit);
+  SubclassChildWindows(edit);
+  SubclassChildWindows(plain);
+  auto selected = [](HWND target) {
+    SetWindowTextA(target, "hello");
+    SendMessageA(target, EM_SETSEL, 0, 0);
+    SendMessageA(target, EM_SETSEL, 0, -1);
+    DWORD start = 0, end = 0;
+    SendMessageA(target, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return end - start;
+  };
+  ASSERT_FALSE(IsWindowVisible(parent_));
+  EXPECT_EQ(selected(edit), 0u) << "hidden";
+  EXPECT_EQ(selected(plain), 5u);
+  ShowWindow(parent_, SW_SHOWNA);
+  EXPECT_EQ(selected(edit), 5u) << "shown";
+  SetPropA(parent_, "FRAME::USERSIZING", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(selected(edit), 0u) << "sized by the user";
+  RemovePropA(parent_, "FRAME::USERSIZING");
+  EXPECT_EQ(selected(edit), 5u);
+}
+
 TEST_F(ChildSubclassTest, OwnerDrawnButtonsKeepTheirCheckState) {
   HWND button = Child("BUTTON", BS_AUTOCHECKBOX);
   SubclassChildWindows(button);
@@ -147,6 +178,53 @@ TEST_F(ChildSubclassTest, ASkinIsBoundToTheRecordAndRemovedAgain) {
   EXPECT_EQ(bound.Get(), skin.Get());
   EXPECT_FALSE(VYNGetWindowParamRecord(parent_)->previousProcedure);
   VYNRemoveWindowParam(parent_);
+}
+
+// The brush a control was last coloured with is deleted when the control
+// goes, and its property with it; a control never coloured loses nothing.
+TEST_F(ChildSubclassTest, TheControlsBackgroundBrushGoesWithIt) {
+  HWND label = Child("STATIC", SS_LEFT);
+  HWND plain = Child("EDIT", ES_LEFT);
+  ASSERT_TRUE(label && plain);
+  SubclassChildWindows(label);
+  SubclassChildWindows(plain);
+  HBRUSH brush = CreateSolidBrush(RGB(0x33, 0x66, 0x99));
+  ASSERT_TRUE(SetPropA(label, "BACKGROUNDBRUSH", brush));
+  HBRUSH other = CreateSolidBrush(RGB(1, 2, 3));
+  DestroyWindow(plain);
+  DestroyWindow(label);
+  EXPECT_EQ(GetObjectType(brush), 0u);
+  EXPECT_EQ(GetObjectType(other), static_cast<DWORD>(OBJ_BRUSH));
+  DeleteObject(other);
+}
+
+// A page host whose navigation failed erases to its plain fill; without
+// the mark, or with painting turned off, it does not.
+TEST_F(ChildSubclassTest, AHostWithANavigationErrorErasesToItsFill) {
+  HWND host = Child("STATIC", SS_LEFT, 2000);
+  ASSERT_TRUE(host);
+  SubclassChildWindows(host);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 30);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto erase = [&] {
+    RECT all = {0, 0, 100, 30};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const LRESULT answer = SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    return std::make_pair(answer, GetPixel(dc, 50, 15));
+  };
+  EXPECT_NE(erase().second, static_cast<COLORREF>(0x00FF0000));
+  SetPropA(host, "VYNCNAVIGATIONERROR", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(erase(), std::make_pair(LRESULT{1}, static_cast<COLORREF>(0x00FF0000)));
+  SetPropA(host, "PAINT:DISABLED", reinterpret_cast<HANDLE>(1));
+  EXPECT_NE(erase().second, static_cast<COLORREF>(0x00FF0000));
+  RemovePropA(host, "PAINT:DISABLED");
+  RemovePropA(host, "VYNCNAVIGATIONERROR");
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST_F(ChildSubclassTest, WheelTurnsOnATreeViewScrollWholeNotchesAndKeepTheRest) {

@@ -275,6 +275,25 @@ TEST_F(ContainerWindowTest, TrackedChildrenAreListedInTheParentContainer) {
   DestroyNow(parentWindow);
 }
 
+// A window that goes asks the windows its container tracks to close; one
+// already gone is passed over.
+TEST_F(ContainerWindowTest, TrackedChildrenCloseWithTheParent) {
+  HWND parentWindow = MakeWindow(WB_TRACKCHILDREN);
+  ContainerPointer parent;
+  VYNGetContainerOfWindow(parentWindow, &parent);
+  ASSERT_TRUE(parent.IsSet());
+  HWND first = nullptr;
+  HWND second = nullptr;
+  VYNIBCCreate(nullptr, "c", "vyn:/c.htm", nullptr, nullptr, "c1", 0, 0, &first, parent, ContainerPointer());
+  VYNIBCCreate(nullptr, "c", "vyn:/c.htm", nullptr, nullptr, "c2", 0, 0, &second, parent, ContainerPointer());
+  ASSERT_TRUE(IsWindow(first) && IsWindow(second));
+  EXPECT_EQ(parent->childWindows->Count(), 2);
+  parent.Release();
+  DestroyNow(first);
+  DestroyNow(parentWindow);
+  EXPECT_FALSE(IsWindow(second));
+}
+
 TEST_F(ContainerWindowTest, SharedThreadListKeepsTheLoopUntilTheLastWindow) {
   HWND own = nullptr;
   ASSERT_EQ(VYNIBCCreate(nullptr, "t", "vyn:/o.htm", nullptr, nullptr, "o", WB_SEPARATEDTHREAD, 0, &own,

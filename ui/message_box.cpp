@@ -758,9 +758,15 @@ int VYNMessageBoxPlace(HWND box, HWND over, DWORD flags) {
   return 1;
 }
 
-int VYNWindowRelayoutOnSize(HWND window) {
+int VYNMessageBoxRefit(HWND window) {
   auto box = static_cast<HWND>(GetPropA(window, kPropMessageBoxChildModal));
-  if (box && IsWindow(box) && MessageBoxRecordOfWindow(box)) VYNMessageBoxPlace(box, window, 0x5);
+  if (!box || !IsWindow(box) || !MessageBoxRecordOfWindow(box)) return 0;
+  VYNMessageBoxPlace(box, window, 0x5);
+  return 1;
+}
+
+int VYNWindowRelayoutOnSize(HWND window) {
+  VYNMessageBoxRefit(window);
   return 1;
 }
 

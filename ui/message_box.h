@@ -153,6 +153,9 @@ int VYNWindowCenterOnMonitor(HWND window, DWORD flags);
 // Right and bottom edges of the work area of the monitor of the window (or
 // of its first visible parent or owner). 1 when a monitor was found.
 int VYNGetMonitorExtent(POINT* out, HWND window);
+// Places a box shown child-modal over the window ("MESSAGEBOX::CHILDMODAL")
+// over it again after the window moved or was sized. 1 when there was one.
+int VYNMessageBoxRefit(HWND window);
 // Keeps a child-modal box centred over a window that changed size. 1.
 int VYNWindowRelayoutOnSize(HWND window);
 

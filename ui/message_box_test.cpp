@@ -475,6 +475,11 @@ TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
     return std::abs((ownerClient.right - (boxRect.right - boxRect.left)) / 2 - boxRect.left) <= 1;
   };
   EXPECT_TRUE(centred());
+  // Sizing the owner is enough: its window procedure refits the box.
+  SetWindowPos(owner_, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(centred());
+  SetWindowPos(owner_, nullptr, 0, 0, 380, 260, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(centred());
   SetWindowPos(owner_, nullptr, 0, 0, 600, 400, SWP_NOMOVE | SWP_NOZORDER);
   VYNWindowRelayoutOnSize(owner_);
   EXPECT_TRUE(centred());

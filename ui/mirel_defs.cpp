@@ -217,8 +217,6 @@ bool DefinitionsReader::Read(const char* text) {
     return false;
   }
   if (inRaw_) {
-    LogPrintf("!MirelDefsLoad: \"%s\" - raw block \"%s\" is not closed", path_.c_str(),
-              rawName_.c_str());
     return false;
   }
   return true;
@@ -421,12 +419,9 @@ bool DefinitionsReader::ResolveName(std::string& name, bool withReferences) {
 bool DefinitionsReader::Import(const std::string& written) {
   std::string name = written;
   if (!ResolveName(name, true)) {
-    LogPrintf("!MirelDefsLoad: \"%s\" - import name longer than %u characters refused",
-              path_.c_str(), static_cast<unsigned>(kMirelDefsMaxImportName));
     return false;
   }
   if (!MirelDefsLoad(context_, name.c_str(), 0, store_, useCache_)) {
-    LogPrintf("!MirelDefsLoad: \"%s\" - import of \"%s\" failed", path_.c_str(), name.c_str());
     return false;
   }
   return true;
@@ -727,7 +722,6 @@ MirelDefs* MirelDefsLoad(void* context, const char* path, int unused, MirelDefs*
     }
   }
   if (IsInLoadChain(canonicalPath)) {
-    LogPrintf("!MirelDefsLoad: \"%s\" - imports itself; refused", canonicalPath.c_str());
     SetLastError(ERROR_CIRCULAR_DEPENDENCY);
     return nullptr;
   }

@@ -13,6 +13,7 @@
 #include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "testing/process_log_capture.h"
 #include "testing/test_files.h"
 #include "testing/thread_end.h"
 
@@ -185,6 +186,19 @@ TEST(MirelDefs, UnclosedRawBlockFailsTheLoad) {
   EXPECT_EQ(LoadText(files, "raw2.def", "k: 1\r\nr: #\r\n", store), nullptr);
   EXPECT_STREQ(MirelDefsGetValue(store, nullptr, "k", nullptr), "1");
   MirelDefsRelease(store);
+}
+
+// A load that fails says nothing in the log: an unclosed raw block, a
+// failed import, an import cycle.
+TEST(MirelDefs, FailedLoadsWriteNoLogLine) {
+  DefsFiles files("quiet");
+  files.Write("cycle.def", "c: 1\r\n@import cycle.def\r\n");
+  ProcessLogCapture log("defs-quiet");
+  ASSERT_TRUE(log.opened());
+  EXPECT_EQ(LoadText(files, "raw.def", "r: #\r\nx\r\n"), nullptr);
+  EXPECT_EQ(LoadText(files, "import.def", "@import missing.def\r\n"), nullptr);
+  EXPECT_EQ(LoadText(files, "outer.def", "@import cycle.def\r\n"), nullptr);
+  EXPECT_EQ(log.Text().find("MirelDefsLoad"), std::string::npos) << log.Text();
 }
 
 TEST(MirelDefs, References) {

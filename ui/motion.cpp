@@ -186,7 +186,7 @@ int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD
   }
   // A motion that could never play is refused.
   if (made->frameWidth <= 0 || made->frameHeight <= 0 || !std::isfinite(made->framesPerSecond) ||
-      made->framesPerSecond <= 0 || made->frame < 0) {
+      made->framesPerSecond <= 0) {
     delete made;
     return 1;
   }

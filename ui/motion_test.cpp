@@ -61,6 +61,16 @@ TEST(MotionSpec, RatesAndSizesOfZeroOrLessAreRefused) {
   for (const char* entry : refused) EXPECT_FALSE(Parse(entry)) << entry;
 }
 
+// A current frame below the first is kept: the first step of a forward
+// motion takes it to frame 0.
+TEST(MotionSpec, ANegativeCurrentFrameIsKept) {
+  MotionPtr motion = Parse("a.png, motion, 32, 32, 10, -1");
+  ASSERT_TRUE(motion);
+  EXPECT_EQ(motion->frame, -1);
+  EXPECT_EQ(motion->frameWidth, 32);
+  EXPECT_EQ(motion->framesPerSecond, 10);
+}
+
 class MotionTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -189,8 +189,6 @@ bool ClassReader::Read(const char* text) {
     return false;
   }
   if (inRaw_) {
-    LogPrintf("!MirelClassDefsLoad: \"%s\" - block \"%s\" is not closed", path_.c_str(),
-              rawName_.c_str());
     return false;
   }
   return true;
@@ -261,8 +259,6 @@ bool ClassReader::Define(const std::string& text) {
   std::string name;
   LockedSharedPointer<VYNBASESKIN> skin = MirelDefineClass(window_, path_, text, &name);
   if (!skin.Get()) {
-    LogPrintf("!MirelClassDefsLoad: \"%s\" - definition \"%s\" refused", path_.c_str(),
-              text.c_str());
     return false;
   }
   VYNBASESKIN* cls = skin.Get();
@@ -309,8 +305,6 @@ void ClassReader::SetSectionPath(int level, const std::string& name) {
 bool ClassReader::KeyLine(int level, const std::string& writtenKey,
                           const std::string& writtenValue) {
   if (!current_.Get()) {
-    LogPrintf("!MirelClassDefsLoad: \"%s\" - key \"%s\" outside a class", path_.c_str(),
-              writtenKey.c_str());
     return false;
   }
   std::string key = MirelDefsTrim(writtenKey);
@@ -336,8 +330,6 @@ bool ClassReader::KeyLine(int level, const std::string& writtenKey,
   if (!value.empty() && value[0] == '@') {
     int result = MirelExpandMacros(&value, window_, path_, current_.Get());
     if (result != 0) {
-      LogPrintf("!MirelClassDefsLoad: \"%s\" - \"%s\" cannot be expanded (%d)", path_.c_str(),
-                fullKey.c_str(), result);
       return false;
     }
   }
@@ -365,8 +357,6 @@ bool ClassReader::SectionLine(int level, std::string name) {
   }
   if (!current_.Get()) return true;
   if (level <= 0) {
-    LogPrintf("!MirelClassDefsLoad: \"%s\" - section \"%s\" outside the class body",
-              path_.c_str(), name.c_str());
     return false;
   }
   SetSectionPath(level, name);
@@ -555,7 +545,6 @@ int MirelClassDefsLoad(HWND window, const char* pathOrText, size_t length) {
   }
   if (ClassFileIsCurrent(path)) return 1;
   if (IsBeingRead(path)) {
-    LogPrintf("!MirelClassDefsLoad: \"%s\" imports itself; refused", path.c_str());
     return 0;
   }
   ReadChainEntry chainEntry(path);

@@ -7,6 +7,7 @@
 #include "ui/mirel_defs.h"
 #include "ui/skin_defs.h"
 #include "ui/skin_draw.h"
+#include "testing/process_log_capture.h"
 #include "testing/thread_end.h"
 #include "ui/skin_test_support.h"
 
@@ -164,10 +165,14 @@ TEST_F(SkinClassTest, RefusedDefinitionsAndMisplacedLinesFailTheLoad) {
       {"@define $1 as public\r\n\tscript: #begin\r\n\t\tline\r\n", nullptr, 0},
       {"@define $1 as public\r\n\tscript: #begin\r\n\t\tline\r\n\t#end script\r\n", nullptr, 1},
   };
+  // The loads that fail write nothing to the log.
+  ProcessLogCapture log("class-quiet");
+  ASSERT_TRUE(log.opened());
   for (const Case& c : cases) {
     std::string name = Fresh("bad");
     EXPECT_EQ(LoadText(c.window, Text(c.text, {name})), c.expected) << c.text;
   }
+  EXPECT_EQ(log.Text().find("MirelClassDefsLoad"), std::string::npos) << log.Text();
 }
 
 TEST_F(SkinClassTest, PrivateClassesBelongToTheirContainer) {

@@ -69,6 +69,11 @@ bool StylePath(const StyleValues& values, const char* prefix, const char* proper
                std::string* out) {
   std::string text;
   if (!Read(values, prefix, property, layer, &text) || text.empty()) return false;
+  *out = ExpandStylePath(text);
+  return true;
+}
+
+std::string ExpandStylePath(const std::string& text) {
   char* buffer = static_cast<char*>(MemAlloc(text.size() + 1));
   memcpy(buffer, text.data(), text.size());
   buffer = ExpandMacros(buffer, nullptr, nullptr, kMacroExpandGrow);
@@ -77,9 +82,9 @@ bool StylePath(const StyleValues& values, const char* prefix, const char* proper
   strcpy(path, buffer);
   MemFree(buffer);
   ResolvePath(&path, &room, nullptr);
-  *out = path;
+  std::string resolved = path;
   MemFree(path);
-  return true;
+  return resolved;
 }
 
 int ReadImageEffect(const StyleValues& values, const char* prefix, SkinColorEffect* effect,

@@ -39,6 +39,8 @@ bool StyleInteger(const StyleValues& values, const char* prefix, const char* pro
 // A text with its macros expanded, resolved as a path.
 bool StylePath(const StyleValues& values, const char* prefix, const char* property, LONG layer,
                std::string* out);
+// A path value: the text with its macros expanded, resolved as a path.
+std::string ExpandStylePath(const std::string& text);
 
 // The image definition: file, effect, offsets, size, index, area,
 // alignment (default leftcenter) and position. 0 without an image file.

@@ -90,10 +90,6 @@ KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close, 
         TextOutAddToken(source.substr(textStart, i - textStart).c_str(), list, FALSE, maxTokens);
       }
       tagStart = i;
-    } else if (c == open) {
-      // A second opening bracket restarts the tag; what stood before it is text.
-      TextOutAddToken(source.substr(tagStart, i - tagStart).c_str(), list, FALSE, maxTokens);
-      tagStart = i;
     } else if (tagStart != std::wstring::npos && c == close) {
       TextOutAddToken(source.substr(tagStart, i - tagStart + 1).c_str(), list, TRUE);
       tagStart = std::wstring::npos;

@@ -35,7 +35,10 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
       {L"[font size=3]Hi", T{{L"font size=3", 2}, {L"Hi", 1}}},
       {L"open [tag", T{{L"open", 1}, {L" ", 1}, {L"[tag", 1}}},
       {L"a\\\\b", T{{L"a\\b", 1}}},
-      {L"[x[b]y", T{{L"[x", 1}, {L"b", 2}, {L"y", 1}}},
+      {L"[x[b]y", T{{L"x[b", 2}, {L"y", 1}}},
+      {L"[a[b]", T{{L"a[b", 2}}},
+      {L"p [a [b] q", T{{L"p", 1}, {L" ", 1}, {L"a [b", 2}, {L"", 1}, {L" ", 1}, {L"q", 1}}},
+      {L"[[[", T{{L"[[[", 1}}},
       {L"", T{}},
   };
   for (const Case& c : cases) {
@@ -46,7 +49,7 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
 }
 
 // A capped list stops at the cap wherever the cap falls: inside a run of
-// words and spaces, on a tag, or in a flood of opening brackets.
+// words and spaces, on a tag; a flood of opening brackets is one unclosed tag.
 TEST(TextOutTokenize, ACappedListStopsAtItsCap) {
   using T = std::vector<std::pair<std::wstring, LONG>>;
   EXPECT_EQ(Tokens(L"a b c d", L'[', L']', 3), (T{{L"a", 1}, {L" ", 1}, {L"b", 1}}));
@@ -54,7 +57,7 @@ TEST(TextOutTokenize, ACappedListStopsAtItsCap) {
   EXPECT_EQ(Tokens(L"[i]x[/i]y", L'[', L']', 2), (T{{L"i", 2}, {L"x", 1}}));
   EXPECT_EQ(Tokens(L"a b", L'[', L']', 0).size(), 3u) << "0 leaves the list uncapped";
   const std::wstring brackets(1 << 20, L'[');
-  EXPECT_EQ(Tokens(brackets.c_str(), L'[', L']', 100).size(), 100u);
+  EXPECT_EQ(Tokens(brackets.c_str(), L'[', L']', 100), (T{{brackets, 1}}));
   const std::wstring blanks(300000, L' ');
   EXPECT_EQ(Tokens(blanks.c_str(), L'[', L']', 100).size(), 100u);
 }

@@ -283,6 +283,8 @@ bool InputRefused(HWND window, LRESULT* result) {
 
 }  // namespace
 
+bool VYNWindowInUserSizing(HWND window) { return window && Flag(window, kPropUserSizing); }
+
 bool VYNWindowFrameMovable(const VYNBASEWINDOW* object) {
   return object && !HasWindowObjectBits(&object->options, WO_DONTMOVEFRAME) &&
          !HasWindowObjectBits(&object->attributes, WA_FRAMEFIXED);

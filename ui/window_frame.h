@@ -21,6 +21,10 @@ bool VYNWindowFrameMessage(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // Whether the window object's frame may be moved by the user.
 bool VYNWindowFrameMovable(const VYNBASEWINDOW* object);
 
+// Whether the user is sizing the window by its frame (from the first
+// WM_SIZING to WM_EXITSIZEMOVE).
+bool VYNWindowInUserSizing(HWND window);
+
 // The press point of a drag, kept on a window (the top-level window for a
 // drag of its frame, the page's view for a drag of its content).
 void VYNRememberPress(HWND holder);
