@@ -443,6 +443,7 @@ void InstallLayerWiring() {
   SetPageEventDelivery(delivery.get());
   SetClassObjectRegistrar(DispatchExRegisterClassObject);
   SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
+  SetAppAreaHooks({nullptr, [](void*) { return GetMSHTMLVersion(); }});
   SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);
