@@ -446,6 +446,7 @@ void InstallLayerWiring() {
                               return BuildLoaderPage(address, flags);
                             }});
   SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
+  SetAppAreaHooks({nullptr, [](void*) { return GetMSHTMLVersion(); }});
   SetVYNCCAreaCallback(kVYNCCAreaFiles, ExternalFileDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaTCP, ExternalTCPDispatch);
   SetVYNCCAreaCallback(kVYNCCAreaUDP, ExternalUDPDispatch);

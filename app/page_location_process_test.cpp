@@ -2,9 +2,11 @@
 // the other page of its folder, which reads its own address's parts and
 // shows a field in the font and colours its style gives; a refresh keeps
 // the travel log as it is; a font shorthand's family of several words is
-// the family the text is measured in.
+// the family the text is measured in; a container's location written by its
+// page navigates it; two page threads measure marked-up text in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,6 +156,92 @@ TEST(PageLocationProcess, AStopDropsAQueuedNavigationAndAPostedOneStillComes) {
   WritePage(folder, "third.htm", "Third", common + "say('third');\r\nx.VYNCCExit(0);\r\n");
   EXPECT_EQ((std::vector<std::string>{"first", "stop 0 0", "still first", "posted 0 0", "third"}),
             RunToTheEnd(folder, "[NAVIGATE] "));
+}
+
+// A window's page writes its container object's LocationURL (blanks around the address): the container
+// goes to that page, whose container object is named as its page window once the page names it.
+TEST(PageLocationProcess, WritingAContainersLocationURLNavigatesIt) {
+  ScratchFolder folder("location-url");
+  const std::string common =
+      ScriptHead(folder, "[LOCATIONURL] ") +
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "function page(name) { return 'vyn:' + folder + '\\\\' + name; }\r\n";
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: LocationURL\r\n\tid: 16\r\n");
+  WritePage(folder, "main.htm", "LocationURL",
+            common +
+                "x.VYNNewWindow(null, folder + '\\\\first.htm', 'LocationURL', 40, 40, 320, 240, 0, null,"
+                " 'navigate', '', 0x6, '');\r\n");
+  WritePage(folder, "first.htm", "First",
+            common +
+                "var c = list(x.VYNGetContainer())[1];\r\n"
+                "say('first ' + c.Name);\r\n"
+                "setTimeout(function () {\r\n"
+                "  try { c.LocationURL = ' ' + page('second.htm') + ' '; say('written'); }\r\n"
+                "  catch (e) { say('refused ' + e.number); x.VYNCCExit(0); }\r\n"
+                "}, 0);\r\n");
+  WritePage(folder, "second.htm", "Second",
+            common +
+                "var c = list(x.VYNGetContainer())[1];\r\n"
+                "window.name = 'principal';\r\n"
+                "say('second ' + c.Name);\r\n"
+                "x.VYNCCExit(0);\r\n");
+  EXPECT_EQ((std::vector<std::string>{"first navigate", "written", "second principal"}),
+            RunToTheEnd(folder, "[LOCATIONURL] "));
+}
+
+// Two page threads measure marked-up text at once: the thread page's measurement is under way (its
+// measuring function is running) when the main page asks for its own, which waits for the first to end
+// and then gets its answer.
+TEST(PageLocationProcess, TwoPageThreadsMeasureMarkedUpTextInTurn) {
+  ScratchFolder folder("measure");
+  const std::string common =
+      ScriptHead(folder, "[MEASURE] ") +
+      "function list(v) { return new VBArray(v).toArray(); }\r\n"
+      "var g = new VYNCCGlobal();\r\n"
+      "function VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect(markup, face, n) {\r\n"
+      "  var s = document.getElementById('m');\r\n"
+      "  s.innerHTML = markup;\r\n"
+      "  return s.offsetWidth + ',' + s.offsetHeight;\r\n"
+      "}\r\n"
+      "function answer(r) { return r[0] + ' ' + (r[1] > 0) + ' ' + (r[2] > 0); }\r\n";
+  auto write = [&](const std::string& name, const std::string& script) {
+    program_run::WriteBytes(folder / name, "<html><head><title>Measure</title></head><body>"
+                                           "<span id=\"m\" style=\"font: 20px Arial\"></span>\r\n" +
+                                               common + script + "</script></body></html>\r\n");
+  };
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Measure\r\n\tid: 17\r\n");
+  // The thread page holds its measurement open until the main page has started its own (and a while
+  // longer, so that the main page is waiting for it by then).
+  write("thread.htm",
+        "var measuring = VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect;\r\n"
+        "VYNCC59877CC3064B4bf9BCFB725899B35512_VYNCalculateTextRect = function (markup, face, n) {\r\n"
+        "  g.inside = 1;\r\n"
+        "  while (g.started != 1) x.VYNSleep(20);\r\n"
+        "  x.VYNSleep(500);\r\n"
+        "  return measuring(markup, face, n);\r\n"
+        "};\r\n"
+        "setTimeout(function () {\r\n"
+        "  say('thread ' + answer(list(x.VYNCalculateHTMLTextExtents('<b>thread</b>', '', 0))));\r\n"
+        "  g.threadDone = 1;\r\n"
+        "}, 0);\r\n");
+  write("main.htm",
+        "g.inside = 0; g.started = 0; g.threadDone = 0;\r\n"
+        "var t = new VYNThread(folder + '\\\\thread.htm', 'input', 0);\r\n"
+        "say('started ' + t.Start().Success);\r\n"
+        "function untilThreadDone() {\r\n"
+        "  if (g.threadDone == 1) { x.VYNCCExit(0); return; }\r\n"
+        "  setTimeout(untilThreadDone, 20);\r\n"
+        "}\r\n"
+        "function untilInside() {\r\n"
+        "  if (g.inside != 1) { setTimeout(untilInside, 20); return; }\r\n"
+        "  g.started = 1;\r\n"
+        "  say('main ' + answer(list(x.VYNCalculateHTMLTextExtents('<b>main</b>', '', 0))));\r\n"
+        "  untilThreadDone();\r\n"
+        "}\r\n"
+        "untilInside();\r\n");
+  std::vector<std::string> lines = RunToTheEnd(folder, "[MEASURE] ");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"main 0 true true", "started true", "thread 0 true true"}), lines);
 }
 
 // A font shorthand whose quoted family has blanks gives the text that

@@ -320,6 +320,22 @@ TEST_F(BrowserAreaPageTest, ContainerObjectsTellTheirBrowsersRegistrations) {
   ClosePage(window);
 }
 
+// A container object's LocationURL is written to navigate its container; its Name is its page window's
+// name once the page gives its window one.
+TEST_F(BrowserAreaPageTest, AContainerObjectNavigatesToTheLocationWrittenAndNamesItsPageWindow) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(window));
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  EXPECT_EQ(EvaluateText(window, "return c.Name"), L"page") << "an unnamed page window: the container's name";
+  Evaluate(window, "window.name = 'principal'");
+  EXPECT_EQ(EvaluateText(window, "return c.Name"), L"principal");
+  std::string code = "return errorNumber(function() { c.LocationURL = ' ' + " +
+                     JScriptLiteral(folder_.Url("second.htm")) + " + ' '; })";
+  EXPECT_EQ(EvaluateNumber(window, code), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Second"; }, 5000));
+  ClosePage(window);
+}
+
 TEST_F(BrowserAreaPageTest, AContainerObjectFreezesAndThawsItsPage) {
   HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_VISIBLE);
   ASSERT_TRUE(WaitPageReady(window));

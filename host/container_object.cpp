@@ -18,11 +18,14 @@
 #include "runtime/com_pointer.h"
 #include "runtime/heap.h"
 #include "runtime/locks.h"
+#include "runtime/macro_table.h"
 #include "runtime/path_resolve.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "runtime/window_helpers.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "script/area_browser.h"
 #include "script/class_global.h"
 #include "script/class_mirel.h"
 #include "script/class_support.h"
@@ -34,6 +37,7 @@
 #include "script/script_classes.h"
 #include "script/text_encoding.h"
 #include "ui/container_access.h"
+#include "ui/container_window.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
 #include "ui/window_frame.h"
@@ -209,6 +213,41 @@ void DocumentProperty(const ContainerPointer& container, const wchar_t* name, VA
   VariantClear(&value);
 }
 
+// The name of the container's page window when it has one (true).
+bool PageWindowName(const ContainerPointer& container, VARIANT* result) {
+  CVYNRenderer* renderer = HoldContainerRenderer(container);
+  if (!renderer) return false;
+  ComPointer<IDispatchEx> window(renderer->PageWindow());
+  static_cast<IOleClientSite*>(renderer)->Release();
+  if (!window) return false;
+  VARIANT name;
+  VariantInit(&name);
+  bool named = SUCCEEDED(GetNamedProperty(window.Get(), L"name", &name)) && V_VT(&name) == VT_BSTR &&
+               V_BSTR(&name) && *V_BSTR(&name);
+  if (named && result) {
+    *result = name;
+    return true;
+  }
+  VariantClear(&name);
+  return named;
+}
+
+// A LocationURL put: the container navigates to the text (its macros
+// expanded, trimmed) when it may renavigate; true when the navigation went.
+bool NavigateContainer(const ContainerPointer& container, const VARIANT* value) {
+  if (!VYNIBCCheckRenavigation(container)) return false;
+  char* text = VariantToAnsiString(value, 2048);
+  if (!text) return false;
+  int length = static_cast<int>(strlen(text));
+  text = ExpandMacros(text, &length, nullptr, kMacroExpandGrow);
+  std::string url = text ? StrTrim(text) : "";
+  MemFree(text);
+  VBCNavigateRequest request;
+  request.url = AnsiToWide(url);
+  request.container.Assign(container);
+  return VYNIBCNavigate(request) == S_OK;
+}
+
 // What pages keep on a container through its objects: whether mouse moves
 // are raised as events, the memory ceiling and the pop-up blocker setting.
 struct ContainerSettings {
@@ -367,7 +406,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
     }
     case kName:
       if (!get) return DISP_E_TYPEMISMATCH;
-      SetText(result, c->name);
+      if (!PageWindowName(container, result)) SetText(result, c->name);
       return S_OK;
     case kArguments:
     case kStartArguments:
@@ -387,6 +426,10 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
     case kIsBusy:
     case kLocationURL:
     case kLocationName: {
+      if (member == kLocationURL && put) {
+        SetBool(result, NavigateContainer(container, ScriptArg(params, 0)));
+        return S_OK;
+      }
       if (!get) return DISP_E_TYPEMISMATCH;
       ComPointer<IWebBrowser2> browser(VYNContainerWebBrowser(container));
       if (!browser || !result) return S_OK;

@@ -12,6 +12,7 @@
 #include "runtime/window_messages.h"
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -118,6 +119,12 @@ HANDLE VYNCCEnterProcessSection() {
   return EnterMutexSection(SectionName(pid));
 }
 
+void VYNCCLeaveMutexSection(HANDLE section) {
+  if (!section) return;
+  ReleaseMutex(section);
+  CloseOwnedHandle(section);
+}
+
 // --- Sending -----------------------------------------------------------------
 
 std::unique_ptr<InstanceCommandHeader> VYNCCIPCSendCommand(const std::string& identityText, long length,
@@ -209,12 +216,14 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   const std::string identity = GetInstanceIdentity();
   if (!container.IsSet() || identity.empty()) return;
   const std::string name = VYNCCInstanceMappingName(identity);
-  LogPrintf("VYNCCIPCReceiveCommand: [ENTER] VYNCCID: \"%s\" - Target IBC: %p...", name.c_str(),
-            static_cast<void*>(mainWindow));
+  // Every line names the main container by its number.
+  const int target = static_cast<int>(container->reserved);
+  LogPrintf("VYNCCIPCReceiveCommand: [ENTER] VYNCCID: \"%s\" - Target IBC: %d (\"%s\")...", name.c_str(), target,
+            container->name ? container->name : "");
   ScopedHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
   if (!mapping) {
-    LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - PRE 1.4.5 Message - Target IBC: %p...",
-              commandId, name.c_str(), static_cast<void*>(mainWindow));
+    LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - PRE 1.4.5 Message - Target IBC: %d...",
+              commandId, name.c_str(), target);
     VARIANT args[2];
     VariantInit(&args[0]);
     VariantInit(&args[1]);
@@ -236,8 +245,8 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   }
   const size_t size = mappingSize < mapped ? static_cast<size_t>(mappingSize) : mapped;
   if (!view || size < kInstanceRecordOverhead) {
-    LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - Invalid argument - Target IBC: %p...",
-              commandId, name.c_str(), static_cast<void*>(mainWindow));
+    LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - Invalid argument - Target IBC: %d...",
+              commandId, name.c_str(), target);
     return;
   }
   auto* header = reinterpret_cast<volatile InstanceCommandHeader*>(view);
@@ -247,8 +256,8 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   header->returnCode = 2;
   LONG code = 2;
   if (commandId == kInstanceGetInfo) {
-    LogPrintf("VYNCCIPCReceiveCommand: [COMMAND] VYNCCID: \"%s\" - GETINFO - Target IBC: %p...", name.c_str(),
-              static_cast<void*>(mainWindow));
+    LogPrintf("VYNCCIPCReceiveCommand: [COMMAND] VYNCCID: \"%s\" - GETINFO - Target IBC: %d...", name.c_str(),
+              target);
     if (payloadSize >= sizeof(InstanceInfoRecord)) {
       InstanceInfoRecord info = {};
       if (InstanceInfoProvider provider = g_infoProvider) provider(&info);
@@ -263,15 +272,33 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
     }
   } else if (commandId == kInstanceHandOver || commandId >= 0) {
     const bool user = commandId >= 0;
-    LogPrintf(user ? "VYNCCIPCReceiveCommand: [COMMAND] Id: %ld, VYNCCID: \"%s\" - USER - Target IBC: %p..."
-                   : "VYNCCIPCReceiveCommand: [COMMAND] Id: %ld, VYNCCID: \"%s\" - VYNCCMC_VYNCCINSTANCEMSG - "
-                     "Target IBC: %p...",
-              commandId, name.c_str(), static_cast<void*>(mainWindow));
+    const char* kind = user ? "USER" : "VYNCCMC_VYNCCINSTANCEMSG";
+    if (user) {
+      LogPrintf("VYNCCIPCReceiveCommand: [COMMAND] Id: %ld, VYNCCID: \"%s\" - USER - Target IBC: %d...", commandId,
+                name.c_str(), target);
+    } else {
+      LogPrintf("VYNCCIPCReceiveCommand: [COMMAND] VYNCCID: \"%s\" - VYNCCMC_VYNCCINSTANCEMSG - Target IBC: %d...",
+                name.c_str(), target);
+    }
+    // The page is reached through the main container window's object and
+    // that object's container.
+    WindowPointer object;
+    if (mainWindow) VYNGetWindowObject(mainWindow, &object);
+    const bool hasContainer = object.IsSet() && object->container.IsSet();
+    if (!object.IsSet()) {
+      LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - %s - Invalid Container - Target IBC: %d...",
+                commandId, name.c_str(), kind, target);
+    } else if (!hasContainer) {
+      LogPrintf("VYNCCIPCReceiveCommand: [FAILED] Id: %ld, VYNCCID: \"%s\" - %s - Invalid State - Target IBC: %d...",
+                commandId, name.c_str(), kind, target);
+    }
     // The payload is the sender's text, but only up to the room it has.
     std::string text(payload, strnlen(payload, payloadSize));
     VARIANT answer;
     VariantInit(&answer);
-    if (!user) {
+    if (!hasContainer) {
+      // The return code stays 2.
+    } else if (!user) {
       VARIANT arg;
       VariantInit(&arg);
       arg.vt = VT_BSTR;
@@ -306,6 +333,6 @@ void VYNCCIPCReceiveCommand(WPARAM mappingSize, LPARAM commandValue) {
   }
   header->returnCode = code;
   header->state = kInstanceStateDone;
-  LogPrintf("VYNCCIPCReceiveCommand: [LEAVE] Id: %ld, VYNCCID: \"%s\" - Return Code: %ld - Target IBC: %p...",
-            commandId, name.c_str(), code, static_cast<void*>(mainWindow));
+  LogPrintf("VYNCCIPCReceiveCommand: [LEAVE] Id: %ld, VYNCCID: \"%s\" - Return Code: %ld - Target IBC: %d...",
+            commandId, name.c_str(), code, target);
 }

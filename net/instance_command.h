@@ -78,6 +78,8 @@ HANDLE VYNCCIPCEnterSection();
 void VYNCCIPCLeaveSection(HANDLE section);
 HANDLE VYNCCEnterTextExtentsSection();
 HANDLE VYNCCEnterProcessSection();
+// Releases and closes a mutex section (text extents, process); none: nothing.
+void VYNCCLeaveMutexSection(HANDLE section);
 
 // Sends a command to the instance whose hidden main window is target and
 // whose identity is identityText. length -1 takes the text length of

@@ -8,7 +8,9 @@
 
 #include "net/ipc_test_support.h"
 #include "net/main_window.h"
+#include "runtime/text.h"
 #include "runtime/window_messages.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -108,6 +110,9 @@ class InstanceCommandTest : public testing::Test {
     if (window_) SetWindowTextA(window_, identity_.c_str());
     ASSERT_NE(nullptr, window_);
     SetInstanceIdentity(identity_);
+    main_ = page_.MakeMainWindow();
+    ASSERT_NE(nullptr, main_);
+    ASSERT_TRUE(page_.windowObject().IsSet());
   }
   void TearDown() override {
     SetInstanceIdentity("");
@@ -120,6 +125,7 @@ class InstanceCommandTest : public testing::Test {
   std::string identity_;
   HWND window_ = nullptr;
   FakeIpcPage page_;
+  HWND main_ = nullptr;
 };
 
 TEST_F(InstanceCommandTest, UserCommandAnswers) {
@@ -164,6 +170,47 @@ TEST_F(InstanceCommandTest, UnknownIdsAndLyingSizes) {
   // A size too small for a record is refused: never answered.
   EXPECT_EQ(104u, Send("undersized"));
   EXPECT_EQ(1u, page_.CallCount());
+}
+
+// The receiver's lines name the main container by its number (and, entering, its name); a main
+// container window without a window object, or whose object has no container, reaches no page and
+// answers 2.
+TEST_F(InstanceCommandTest, ReceiverLinesNameTheMainContainer) {
+  VYNBASECONTAINER* record = page_.container().Get();
+  record->name = StrDuplicate("Principal", 0);
+  const std::string mapping = VYNCCInstanceMappingName(identity_);
+  const std::string target = "Target IBC: " + std::to_string(static_cast<int>(record->reserved)) + "...";
+  ProcessLogCapture log("instance-receiver-lines");
+  ASSERT_TRUE(log.opened());
+  page_.answer = L"pong";
+  EXPECT_EQ(0u, Send("user", "pong"));
+
+  HWND bare = CreateWindowA("STATIC", "bare", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetIpcMainContainer(bare, page_.container());
+  EXPECT_EQ(2u, Send("user", "hello")) << "the sender's text comes back as it went";
+  SetIpcMainContainer(main_, page_.container());
+  DestroyWindow(bare);
+
+  page_.windowObject()->container.Reset();
+  page_.answerNumber = true;
+  page_.number = 8194;
+  EXPECT_EQ(2u, Send("handover"));
+  EXPECT_EQ(1u, page_.CallCount()) << "only the first command reached the page";
+
+  const std::string text = log.Text();
+  const std::string id = "VYNCCID: \"" + mapping + "\"";
+  for (const std::string& line : {
+           "VYNCCIPCReceiveCommand: [ENTER] " + id + " - Target IBC: " +
+               std::to_string(static_cast<int>(record->reserved)) + " (\"Principal\")...",
+           "VYNCCIPCReceiveCommand: [COMMAND] Id: 5, " + id + " - USER - " + target,
+           "VYNCCIPCReceiveCommand: [FAILED] Id: 5, " + id + " - USER - Invalid Container - " + target,
+           "VYNCCIPCReceiveCommand: [COMMAND] " + id + " - VYNCCMC_VYNCCINSTANCEMSG - " + target,
+           "VYNCCIPCReceiveCommand: [FAILED] Id: -2, " + id + " - VYNCCMC_VYNCCINSTANCEMSG - Invalid State - " +
+               target,
+           "VYNCCIPCReceiveCommand: [LEAVE] Id: -2, " + id + " - Return Code: 2 - " + target,
+       }) {
+    EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+  }
 }
 
 TEST_F(InstanceCommandTest, NoIdentityNoAnswer) {

@@ -15,6 +15,8 @@
 #include "runtime/scoped_handle.h"
 #include "testing/message_pump.h"
 #include "ui/page_events.h"
+#include "ui/window_lists.h"
+#include "ui/window_object.h"
 
 class FakeIpcPage : public PageEventDelivery {
  public:
@@ -31,7 +33,25 @@ class FakeIpcPage : public PageEventDelivery {
   ~FakeIpcPage() override {
     SetIpcMainContainer(nullptr, ContainerPointer());
     SetPageEventDelivery(previous_);
+    if (windowObject_.IsSet()) {
+      WindowObjectList()->RemoveKey(windowObject_.Get());
+      windowObject_.Release();
+      VYNRemoveWindowParam(window_);
+    }
+    if (window_) DestroyWindow(window_);
   }
+
+  // Gives the fake a main container window, as the program's is: a plain
+  // window of this thread whose window object holds the container.
+  HWND MakeMainWindow() {
+    window_ = CreateWindowA("STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (!window_) return nullptr;
+    VYNCreateWindowParam(&windowObject_, window_, nullptr, "main", 0);
+    if (windowObject_.IsSet()) windowObject_->container.Assign(container_);
+    SetIpcMainContainer(window_, container_);
+    return window_;
+  }
+  WindowPointer& windowObject() { return windowObject_; }
 
   LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
                VARIANT* result, const ContainerPointer& container) override {
@@ -60,6 +80,9 @@ class FakeIpcPage : public PageEventDelivery {
     return answerNumber ? number : 0;
   }
 
+  // The container the fake stands for (the main container).
+  const ContainerPointer& container() const { return container_; }
+
   size_t CallCount() {
     SectionLock lock(lock_);
     return calls.size();
@@ -74,6 +97,8 @@ class FakeIpcPage : public PageEventDelivery {
   CriticalSection lock_;
   PageEventDelivery* previous_ = nullptr;
   ContainerPointer container_;
+  HWND window_ = nullptr;
+  WindowPointer windowObject_;
 };
 
 // Starts a second copy of the test executable with the variables set (for

@@ -112,10 +112,7 @@ DWORD WINAPI ExitSequenceThread(void*) {
     SetProcessState(3);
     if (HWND main = g_mainWindow) PostMessageA(main, CMSG_CLOSEWINDOW, 0, 0);
   }
-  if (section) {
-    ReleaseMutex(section);
-    CloseOwnedHandle(section);
-  }
+  VYNCCLeaveMutexSection(section);
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
 }

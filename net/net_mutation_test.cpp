@@ -61,6 +61,7 @@ struct InstanceCommandRig {
     identity = kIdentity;
     SetInstanceIdentity(identity);
     page.answer = L"resposta";
+    page.MakeMainWindow();
   }
   ~InstanceCommandRig() { SetInstanceIdentity(""); }
   std::string identity;

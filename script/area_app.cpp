@@ -20,6 +20,7 @@
 #include "runtime/file_ext.h"
 #include "runtime/paths.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/path_resolve.h"
@@ -59,13 +60,13 @@ HWND g_mainWindow = nullptr;
 // here because the runtime's setting raises every value to 1000 at least.
 volatile LONG g_recycleInterval = -1;
 HWND g_mainWindowParent = nullptr;
+HookSlot<AppAreaHooks> g_appHooks;
 
 bool HoldsMutex() { return g_instanceMutex && g_instanceMutex != INVALID_HANDLE_VALUE; }
 
 void Ready(SystemAreaCall* call) {
-  call->answersList = false;
   ReportInitialized(ProcessIdentity()->name, StartupProfiler(), TrimWorkingSet);
-  call->status = kStatusNoError;
+  call->emptyAnswer = true;
 }
 
 void NothingToDo(SystemAreaCall* call) {
@@ -74,21 +75,8 @@ void NothingToDo(SystemAreaCall* call) {
 }
 
 void IsIEAtLeastVersion(SystemAreaCall* call) {
-  // The rendering control's major version, from its registration.
-  LONG major = 0;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer", 0, KEY_READ,
-                    &key) == ERROR_SUCCESS) {
-    char text[64] = {};
-    DWORD size = sizeof(text) - 1;
-    if (RegQueryValueExA(key, "svcVersion", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                         &size) != ERROR_SUCCESS || !text[0]) {
-      size = sizeof(text) - 1;
-      RegQueryValueExA(key, "Version", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
-    }
-    major = atol(text);
-    RegCloseKey(key);
-  }
+  AppAreaHooks hooks = g_appHooks.Get();
+  LONG major = hooks.mshtmlVersion ? hooks.mshtmlVersion(hooks.context) : 0;
   call->answersList = false;
   call->boolAnswer = true;
   call->status = major >= call->Int(0) ? 1 : 0;
@@ -529,6 +517,8 @@ const SystemAreaMember kAppMembers[] = {
 };
 
 }  // namespace
+
+AppAreaHooks SetAppAreaHooks(const AppAreaHooks& hooks) { return g_appHooks.Install(hooks); }
 
 std::string GetMachineIdText() {
   std::string adapter = "0000000000000000";

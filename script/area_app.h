@@ -27,6 +27,17 @@ HRESULT ExternalAppDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
                             DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                             IServiceProvider* caller);
 
+// The page host seam: mshtmlVersion answers the major version of the
+// system's HTML rendering control (IsIEAtLeastVersion compares with it).
+// Null: 0. Runs on the page's thread; the context must stay valid until
+// other hooks are installed.
+struct AppAreaHooks {
+  void* context = nullptr;
+  int (*mshtmlVersion)(void* context) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+AppAreaHooks SetAppAreaHooks(const AppAreaHooks& hooks);
+
 // "<16 hex digits of the first adapter's address>.<volume serial>".
 std::string GetMachineIdText();
 

@@ -102,6 +102,7 @@ class NumberAnsweringPage : public FakeIpcPage {
 
 TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
   NumberAnsweringPage page;
+  ASSERT_TRUE(page.MakeMainWindow());
   page.answer = L"pong";
   HWND main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
   ASSERT_TRUE(main);
@@ -163,6 +164,19 @@ TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   Var ie = Raw(1002, {Var::Int(0)});
   EXPECT_EQ(VT_BOOL, ie.Type());
   EXPECT_NE(0, ie.AsInt());
+  // The version is the page host's; a rendering control of version 100 exists nowhere.
+  AppAreaHooks previous = SetAppAreaHooks({nullptr, [](void*) { return 100; }});
+  struct VersionCase {
+    LONG asked;
+    bool atLeast;
+  } versions[] = {{100, true}, {101, false}, {99, true}, {-1, true}};
+  for (const VersionCase& c : versions) {
+    Var answer = Raw(1002, {Var::Int(c.asked)});
+    EXPECT_EQ(VT_BOOL, answer.Type());
+    EXPECT_EQ(c.atLeast, answer.AsInt() != 0) << c.asked;
+  }
+  SetAppAreaHooks(previous);
+  EXPECT_EQ(VT_EMPTY, Raw(999, {}).Type()) << "ready: the result stays empty";
   Var out;
   EXPECT_EQ(DISP_E_BADPARAMCOUNT,
             InvokeNumber(object_, 1009, DISPATCH_METHOD, {Var::Int(0), Var::Int(0), Var::Int(0)}, &out));

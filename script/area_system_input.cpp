@@ -120,7 +120,7 @@ void CalculateHTMLTextExtents(SystemAreaCall* call) {
   VARIANT answer;
   VariantInit(&answer);
   HRESULT hr = VYNCallPageFunction(container, kMeasureFunction, &arguments, &answer, 0);
-  VYNCCIPCLeaveSection(section);
+  VYNCCLeaveMutexSection(section);
   std::string text;
   if (SUCCEEDED(hr) && V_VT(&answer) == VT_BSTR && V_BSTR(&answer)) {
     text = WideToAnsi(std::wstring(V_BSTR(&answer), SysStringLen(V_BSTR(&answer))));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "script/area_system_input.h"
+#include "net/instance_command.h"
 #include "runtime/scoped_handle.h"
 #include "script/class_test_util.h"
 #include "ui/window_test_support.h"
@@ -40,9 +41,23 @@ TEST_F(SystemInputTest, CursorButtonsKeysAndScreen) {
   for (const Case& c : cases) EXPECT_EQ(c.extended, IsExtendedVirtualKey(c.key)) << c.key;
 }
 
+DWORD WINAPI EnterTextExtentsFromAnotherThread(void*) {
+  HANDLE section = VYNCCEnterTextExtentsSection();
+  DWORD entered = section ? 1 : 0;
+  VYNCCLeaveMutexSection(section);
+  return entered;
+}
+
 TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
   CoInitialize(nullptr);
   GITCreate();
+  // Another part of the process holds the section's mutex open (as a thread waiting for it does), so
+  // the mutex outlives each measurement's own handle.
+  char name[96];
+  snprintf(name, sizeof(name), "VYNCC.EXCLUSIVESECTION.%08X.VYNID_CALCULATEHTMLTEXTEXTENTS",
+           static_cast<unsigned>(GetCurrentProcessId()));
+  ScopedHandle held(CreateMutexA(nullptr, FALSE, name));
+  ASSERT_TRUE(held);
   PageThread page;
   FakeScript script(page.ThreadId());
   FakeSite site(&script);
@@ -76,6 +91,12 @@ TEST(HtmlTextExtents, ThePageLaysTheMarkupOut) {
   EXPECT_EQ(120, measured[1].AsInt());
   EXPECT_EQ(30, measured[2].AsInt());
   EXPECT_EQ(L"<b>x</b>", seenMarkup);
+  // The page thread is still alive: a measurement from another thread of the process gets the section.
+  ScopedHandle other(CreateThread(nullptr, 0, EnterTextExtentsFromAnotherThread, nullptr, 0, nullptr));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.get(), 30000)) << "bounds a hang only";
+  DWORD entered = 0;
+  GetExitCodeThread(other.get(), &entered);
+  EXPECT_EQ(1u, entered);
   external->Release();
   page.Close();
   CoUninitialize();
@@ -206,6 +227,56 @@ void PlayUser(std::function<void(HWND)> moves) {
     if (!window) Sleep(10);
   }
   if (window) moves(window);
+}
+
+// Bitmap files keep the bitmap's own depth, with its palette up to 8 bits, and are opened as the
+// program's other files are (a read-only file left by an earlier save is written over).
+HBITMAP DibSection(int bits) {
+  std::vector<BYTE> block(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+  auto* info = reinterpret_cast<BITMAPINFO*>(block.data());
+  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->bmiHeader.biWidth = 20;
+  info->bmiHeader.biHeight = 10;
+  info->bmiHeader.biPlanes = 1;
+  info->bmiHeader.biBitCount = static_cast<WORD>(bits);
+  info->bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  return CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+}
+
+TEST(BitmapFiles, KeepTheBitmapsDepthAndPalette) {
+  struct Case {
+    int bits;
+    DWORD colours;
+  } cases[] = {{1, 2}, {4, 16}, {8, 256}, {24, 0}, {32, 0}};
+  std::string path = host_tools::TempFilePath("depth") + ".bmp";
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, "old", 3));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  ScopedWindowDC screen(nullptr);
+  for (const Case& c : cases) {
+    ScopedGdiObject bitmap(c.bits == 1 ? CreateBitmap(20, 10, 1, 1, nullptr) : DibSection(c.bits));
+    ASSERT_TRUE(bitmap.IsValid()) << c.bits;
+    ASSERT_TRUE(SaveBitmapFile(path, static_cast<HBITMAP>(bitmap.get()), screen.get())) << c.bits;
+    std::string bytes;
+    ASSERT_TRUE(host_tools::ReadWholeFile(path, &bytes));
+    ASSERT_GE(bytes.size(), 54u);
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER header;
+    memcpy(&file, bytes.data(), sizeof(file));
+    memcpy(&header, bytes.data() + sizeof(file), sizeof(header));
+    const DWORD stride = ((20u * static_cast<DWORD>(c.bits) + 31) / 32) * 4;
+    EXPECT_EQ(0x4D42, file.bfType);
+    EXPECT_EQ(c.bits, header.biBitCount);
+    EXPECT_EQ(40u, header.biSize);
+    EXPECT_EQ(14u + 40u + 4u * c.colours, file.bfOffBits) << c.bits;
+    EXPECT_EQ(file.bfOffBits + stride * 10u, file.bfSize) << c.bits;
+    EXPECT_EQ(file.bfSize, bytes.size()) << c.bits;
+    std::string output;
+    ASSERT_TRUE(host_tools::RunHostShell("identify -format '%wx%h' '" + host_tools::UnixPathOf(path) + "'",
+                                         &output));
+    EXPECT_EQ("20x10", output) << c.bits;
+  }
+  DeleteFileA(path.c_str());
 }
 
 TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {

@@ -8,6 +8,7 @@
 #include <cwctype>
 
 #include "runtime/base64.h"
+#include "runtime/file_ext.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/macro_table.h"
@@ -72,17 +73,12 @@ size_t FindSeparator(const std::wstring& text, size_t from, const std::wstring& 
   return std::wstring::npos;
 }
 
-// One pair of enclosing quotes and the blanks around them go.
+// Blanks go, then a leading double and single quote and a trailing double
+// and single quote, each end on its own.
 std::wstring TrimQuotes(const std::wstring& field) {
-  size_t first = field.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  size_t last = field.find_last_not_of(L" \t");
-  std::wstring inner = field.substr(first, last - first + 1);
-  if (inner.size() >= 2 && (inner[0] == L'"' || inner[0] == L'\'') &&
-      inner[inner.size() - 1] == inner[0]) {
-    inner = inner.substr(1, inner.size() - 2);
-  }
-  return inner;
+  std::vector<wchar_t> buffer(field.begin(), field.end());
+  buffer.push_back(0);
+  return WideTrimQuotes(buffer.data());
 }
 
 bool IsLineBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
@@ -414,9 +410,7 @@ void Md5(SystemAreaCall* call) {
     std::vector<char> path(text.begin(), text.end());
     path.resize(path.size() + MAX_PATH + 2, '\0');
     SmartNormalizePath(path.data(), path.size());
-    ScopedHandle file(CreateFileA(path.data(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid() || !MD5FileToHex(file.get(), hex)) return;
+    if (!MD5FileByName(path.data(), hex)) return;
   } else {
     MD5BufferToHex(text.size(), text.data(), hex);
   }

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <shlwapi.h>
+
+#include "runtime/file_ext.h"
 #include "runtime/host_tool_test_util.h"
 #include "script/area_system_text.h"
 #include "script/class_test_util.h"
@@ -63,6 +66,31 @@ TEST_F(SystemTextTest, DigestAndBase64EqualTheHostTools) {
   EXPECT_EQ(L"<failed>", Text(4503, {Var::Str(L"!!!")}));
 }
 
+// A package's files are opened by the virtual file system: the digest of a
+// path that only the package holds is the digest of that entry.
+std::string g_packagedFile;
+
+HANDLE OpenPackaged(void*, const char* path, DWORD access, DWORD share, DWORD disposition, DWORD attributes,
+                    DWORD) {
+  const char* name = StrStrIA(path, "\\packaged\\notes.txt");
+  return CreateFileA(name ? g_packagedFile.c_str() : path, access, share, nullptr, disposition, attributes,
+                     nullptr);
+}
+
+TEST_F(SystemTextTest, DigestOfAPathOpensThroughThePackage) {
+  const std::string content = "packaged notes\r\n";
+  g_packagedFile = host_tools::TempFilePath("packaged");
+  ASSERT_TRUE(host_tools::WriteWholeFile(g_packagedFile, content.data(), content.size()));
+  std::string md5 = HostOutput("md5sum < '" + host_tools::UnixPathOf(g_packagedFile) + "' | cut -c1-32");
+  VirtualFileHooks hooks;
+  hooks.create_file = OpenPackaged;
+  VirtualFileHooks previous = SetVirtualFileHooks(hooks);
+  std::wstring digest = Text(1057, {Var::Str(L"C:\\packaged\\notes.txt"), Var::Int(1)});
+  SetVirtualFileHooks(previous);
+  DeleteFileA(g_packagedFile.c_str());
+  EXPECT_EQ(md5, Narrow(digest));
+}
+
 TEST_F(SystemTextTest, SplitFollowsItsSeparatorRules) {
   struct Case {
     const wchar_t* text;
@@ -80,6 +108,8 @@ TEST_F(SystemTextTest, SplitFollowsItsSeparatorRules) {
       {L"a;b,c", L",;", false, "tokenarray", {L"a", L"b", L"c"}},
       {L"l1\r\n\r\nl2", L"\n", false, "", {L"l1\r", L"l2"}},
       {L"x", L",", false, "", {L"x"}},
+      {L" \"a' ,'b", L",", true, "", {L"a", L"b"}},
+      {L"\"a\",b'", L",", false, "", {L"\"a\"", L"b'"}},
   };
   for (const Case& c : cases) {
     auto rows = SplitText(c.text, c.separators, c.trim, c.options);

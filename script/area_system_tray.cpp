@@ -211,7 +211,15 @@ void AppBarAttach(SystemAreaCall* call) {
   auto* record = static_cast<AppBarRecord*>(GetPropA(top, kAppBarProperty));
   if (call->Bool(3)) {
     LONG edge = call->Int(1);
-    if (record && record->edge != edge) VYNAppBarRegister(0, record);
+    if (record && record->edge != edge) {
+      // Another edge: the shell forgets the bar, the window stays as it is
+      // until it is placed at the new edge.
+      APPBARDATA data = {};
+      data.cbSize = sizeof(data);
+      data.hWnd = top;
+      data.uCallbackMessage = CMSG_APPBAR;
+      SHAppBarMessage(ABM_REMOVE, &data);
+    }
     if (!record) {
       record = new AppBarRecord;
       SetPropA(top, kAppBarProperty, record);

@@ -7,6 +7,7 @@
 #include "runtime/window_messages.h"
 #include "script/area_system_tray.h"
 #include "script/class_test_util.h"
+#include "ui/window_test_support.h"
 
 namespace {
 
@@ -43,6 +44,47 @@ TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
   EXPECT_EQ(2, Raw(4102, {Var::Int(7)}).AsInt());
   EXPECT_EQ(1u, List(60306, {Var::Null(), Var::Int(1), Var::Int(40), Var::Bool(true)}).size())
       << "no container: no app bar";
+}
+
+// Docking at another edge only takes the bar off the shell first: the window is not put back where it was
+// before docking on the way (it goes straight from the old edge to the new one), and stays a tool window.
+TEST_F(SystemTrayTest, AppBarMovesToAnotherEdgeWithoutUndocking) {
+  EnsureWindowClasses();
+  RECT place = {200, 150, 300, 200};
+  HWND window = MakeWindow(0, &place);
+  ASSERT_TRUE(window);
+  RECT before = {};
+  GetWindowRect(window, &before);
+  CVYNDispatchEx* owner = CVYNDispatchEx::Create(L"VYNCC", window, MemberListResolver, SystemTrayAreaDispatch,
+                                                 kDispNamed);
+  auto attach = [&](LONG edge, bool on) {
+    Var result;
+    EXPECT_EQ(S_OK, InvokeNumber(owner, 60306, DISPATCH_METHOD,
+                                 {Var::Object(owner), Var::Int(edge), Var::Int(40), Var::Bool(on)}, &result));
+    std::vector<Var> items = result.Items();
+    return items.empty() ? -1 : items[0].AsInt();
+  };
+  EXPECT_EQ(0, attach(ABE_LEFT, true));
+  PumpMessages();
+  RECT left = {};
+  GetWindowRect(window, &left);
+  EXPECT_EQ(0, left.left);
+  EXPECT_EQ(0, attach(ABE_TOP, true));
+  RECT between = {};
+  GetWindowRect(window, &between);
+  EXPECT_TRUE(EqualRect(&between, &left)) << "not put back on the way: " << between.left << "," << between.top;
+  EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  PumpMessages();
+  RECT top = {};
+  GetWindowRect(window, &top);
+  EXPECT_EQ(0, top.top);
+  EXPECT_EQ(0, attach(ABE_TOP, false));
+  RECT after = {};
+  GetWindowRect(window, &after);
+  EXPECT_TRUE(EqualRect(&after, &before)) << "undocking puts it back";
+  owner->Release();
+  DestroyWindow(window);
+  PumpMessages();
 }
 
 // Tells the shell again about the icon (window, identity) as the program

@@ -297,11 +297,7 @@ HRESULT DictionaryObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID loc
   switch (member) {
     case kLoad: {
       std::string path = ResolvedArg(params, 0);
-      if (!data->store) {
-        data->store = MirelDefsCreate();
-        data->owned = true;
-      }
-      SetNumber(&answer, MirelDefsLoad(nullptr, path.c_str(), 0, data->store, FALSE) ? 1 : 0);
+      SetNumber(&answer, data->store && MirelDefsLoad(nullptr, path.c_str(), 0, data->store, FALSE) ? 1 : 0);
       break;
     }
     case kGet:

@@ -82,8 +82,8 @@ TEST_F(DictionaryObjectTest, KeysAreChangedAndListed) {
   ASSERT_TRUE(host_.Run(L"var none = new VYNDictionary('C:\\\\no\\\\such.def');"));
   EXPECT_EQ(L"false|2", host_.Text(L"none.Success + '|' + none.ErrorCode"));
   EXPECT_EQ(L"0", host_.Text(L"none.Set('a', 'b')"));
-  EXPECT_EQ(L"1", host_.Text(L"none.Load(" + Literal(path_) + L")"));
-  EXPECT_EQ(L"42", host_.Text(L"none.Get('numbers.plain')"));
+  EXPECT_EQ(L"0", host_.Text(L"none.Load(" + Literal(path_) + L")")) << "no store to read into";
+  EXPECT_EQ(L"null", host_.Text(L"none.Get('numbers.plain')"));
   VARIANT ignored;
   EXPECT_FALSE(host_.Run(L"new VYNDictionary()", &ignored));
 }

@@ -203,7 +203,7 @@ CVYNDispatchEx* GetData(const PackageCall& call) {
 // on the first failure.
 int AddFolderTree(VYNPACKAGE* package, const std::string& entryPath, const std::string& source,
                   const std::string& filter, LONG flags) {
-  if (MatchNameFilter(filter.c_str(), source.c_str(), 0) &&
+  if (MatchNameFilter(filter.c_str(), entryPath.c_str(), 0) &&
       !VYNPackageAddData(package, entryPath.c_str(), '0', nullptr, 0)) {
     return 0;
   }

@@ -80,6 +80,22 @@ TEST_F(PackageObjectTest, FolderTreeRoundTrips) { RoundTrip(120, 1 << 20); }
 // The full-size tree: 1,000 files and a 20 MB file.
 TEST_F(PackageObjectTest, DISABLED_LargeFolderTreeRoundTrips) { RoundTrip(1000, 20 << 20); }
 
+// The name filter picks folder entries by their entry path and files by their source path: a filter
+// that shuts out the source folder's name still lets the folders in under their entry paths.
+TEST_F(PackageObjectTest, AddFolderFiltersFolderEntriesOnTheEntryPath) {
+  Shell("mkdir -p " + Unix("tree") + "/sub && echo a > " + Unix("tree") + "/sub/a.txt");
+  std::wstring package = Literal(In("filtered.pkg"));
+  ASSERT_TRUE(host_.Run(L"var p = new VYNPackage(" + package + L");"));
+  EXPECT_EQ(L"0/1", Answer(L"p.Create(1)"));
+  EXPECT_EQ(L"0/1", Answer(L"p.AddFolder('app', " + Literal(In("tree")) + L", '-*tree*', 1)"));
+  EXPECT_EQ(L"0/1", Answer(L"p.Close()"));
+  ASSERT_TRUE(host_.Run(L"var q = new VYNPackage(" + package + L"); q.Open('');"));
+  EXPECT_EQ(L"0", host_.Text(L"q.Extract(" + Literal(In("out")) + L", '*', '').ErrorCode"));
+  EXPECT_EQ("folders", Shell("test -d " + Unix("out") + "/app/sub && echo folders"));
+  EXPECT_EQ("no file", Shell("test -e " + Unix("out") + "/app/sub/a.txt || echo no file"));
+  EXPECT_EQ(L"0/1", Answer(L"q.Close()"));
+}
+
 TEST_F(PackageObjectTest, MembersCheckTheirPackage) {
   std::wstring package = Literal(In("small.pkg"));
   ASSERT_TRUE(host_.Run(L"var p = new VYNPackage(" + package + L");"));

@@ -3,45 +3,48 @@
 
 #include <vector>
 
+#include "package/vfs.h"
 #include "runtime/scoped_handle.h"
 #include "ui/skin_image.h"
+#include "ui/window_utils.h"
 
-namespace {
-
-bool SaveBitmap(const std::string& path, HBITMAP bitmap, HDC screen) {
+bool SaveBitmapFile(const std::string& path, HBITMAP bitmap, HDC dc) {
   BITMAP info = {};
-  GetObjectA(bitmap, sizeof(info), &info);
-  BITMAPINFOHEADER header = {};
-  header.biSize = sizeof(header);
-  header.biWidth = info.bmWidth;
-  header.biHeight = info.bmHeight;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  DWORD stride = ((static_cast<DWORD>(info.bmWidth) * 3 + 3) / 4) * 4;
-  header.biSizeImage = stride * static_cast<DWORD>(info.bmHeight);
-  std::vector<BYTE> pixels(header.biSizeImage);
-  ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!GetObjectA(bitmap, sizeof(info), &info)) return false;
+  // The bitmap's own depth: a palette of 2, 16 or 256 colours up to 8 bits.
+  const int bits = info.bmPlanes * info.bmBitsPixel;
+  const int infoSize = BitmapInfoSizeForBits(bits);
+  const DWORD paletteBytes = static_cast<DWORD>(infoSize) - sizeof(BITMAPINFOHEADER);
+  std::vector<BYTE> infoBlock(static_cast<size_t>(infoSize), 0);
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(infoBlock.data());
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = info.bmWidth;
+  header->biHeight = info.bmHeight;
+  header->biPlanes = 1;
+  header->biBitCount = static_cast<WORD>(bits);
+  header->biCompression = BI_RGB;
+  DWORD stride = ((static_cast<DWORD>(info.bmWidth) * static_cast<DWORD>(bits) + 31) / 32) * 4;
+  header->biSizeImage = stride * static_cast<DWORD>(info.bmHeight);
+  std::vector<BYTE> pixels(header->biSizeImage);
+  ScopedVFSHandle file(CreateFileExt(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL));
   if (!file.IsValid()) return false;
-  bool read = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
-                        reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) != 0;
+  bool read = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
+                        reinterpret_cast<BITMAPINFO*>(infoBlock.data()), DIB_RGB_COLORS) != 0;
   BITMAPFILEHEADER fileHeader = {};
   fileHeader.bfType = 0x4D42;  // "BM"
-  fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  fileHeader.bfSize = fileHeader.bfOffBits + header.biSizeImage;
+  fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + paletteBytes;
+  fileHeader.bfSize = fileHeader.bfOffBits + header->biSizeImage;
   DWORD written = 0;
-  WriteFile(file.get(), &fileHeader, sizeof(fileHeader), &written, nullptr);
-  WriteFile(file.get(), &header, sizeof(header), &written, nullptr);
-  WriteFile(file.get(), pixels.data(), header.biSizeImage, &written, nullptr);
+  VFSWriteFile(file.Get(), &fileHeader, sizeof(fileHeader), &written);
+  VFSWriteFile(file.Get(), infoBlock.data(), static_cast<DWORD>(infoBlock.size()), &written);
+  VFSWriteFile(file.Get(), pixels.data(), header->biSizeImage, &written);
   return read;
 }
-
-}  // namespace
 
 LONG TakeScreenshotToFile(const std::string& path) {
   ScopedGdiObject picture(SKINTakeScreenShot());
   if (!picture.IsValid()) return 303;
   ScopedWindowDC screen(nullptr);
-  return SaveBitmap(path, static_cast<HBITMAP>(picture.get()), screen.get()) ? 0 : 2;
+  return SaveBitmapFile(path, static_cast<HBITMAP>(picture.get()), screen.get()) ? 0 : 2;
 }

@@ -12,5 +12,10 @@
 // The class of the selection's cover window (tests find the window by it).
 constexpr char kScreenshotWindowClass[] = "VYNCC Screen Shot Cover";
 
+// Writes the bitmap as a Windows bitmap file at its own depth (with its
+// palette up to 8 bits), opened through the virtual file system. True when
+// the file was opened and the pixels were read.
+bool SaveBitmapFile(const std::string& path, HBITMAP bitmap, HDC dc);
+
 // 0 saved, 303 cancelled, 2 the file could not be written.
 LONG TakeScreenshotToFile(const std::string& path);

@@ -124,7 +124,7 @@ HRESULT SystemAreaFamilyDispatch(const SystemAreaMember* members, size_t count,
   JSArrayResetULong(&call.list, kStatusGeneralFailure);
   row->handler(&call);
   if (call.refuse) return DISP_E_MEMBERNOTFOUND;
-  if (!result) return S_OK;
+  if (!result || call.emptyAnswer) return S_OK;
   if (call.textAnswer) {
     MakeVariantString(call.answerText.c_str(), result);
     return S_OK;

@@ -54,6 +54,7 @@ struct SystemAreaCall {
   bool boolAnswer = false;      // the status (nonzero true) goes out as VT_BOOL
   bool refuse = false;          // the call answers DISP_E_MEMBERNOTFOUND
   bool textAnswer = false;      // answerText goes out as VT_BSTR
+  bool emptyAnswer = false;     // the result stays VT_EMPTY
   std::string answerText;
 
   UINT Count() const;
