@@ -139,6 +139,7 @@
 #include "ui/page_host.h"
 #include "ui/window_object.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_class.h"
 #include "runtime/window_helpers.h"
 #include "ui/page_events.h"
 #include "ui/window_lists.h"
@@ -517,8 +518,18 @@ void InstallLayerWiring() {
   SetBehaviorHooks(behavior);
 }
 
+void CreateMainWindowObject(HWND mainWindow) {
+  WindowPointer object;
+  VYNCreateWindowParam(&object, mainWindow, "VYNCCMain", nullptr, kMainWindowObjectOptions);
+  VYNWindowLoadSkin(mainWindow);
+  SkinPointer skin;
+  VYNGetWindowParam(mainWindow, &skin);
+  VYNWindowApplyFlags(mainWindow, nullptr, skin);
+}
+
 void InstallMainWindowHooks() {
   MainWindowHooks hooks;
+  hooks.createWindowObject = CreateMainWindowObject;
   hooks.loadApplication = LoadApplicationFromMainWindow;
   hooks.runsSignedExecutable = RunsSignedExecutable;
   hooks.closeIdentityMutex = CloseInstanceIdentity;

@@ -14,5 +14,10 @@ void InstallLayerWiring();
 // Installs what needs the loader's settings and the hidden main window:
 // the main window's hooks (before it is created) ...
 void InstallMainWindowHooks();
+// The hidden main window's own window object (made on its WM_CREATE): the
+// skin class "VYNCCMain", options 0x18 (frame not moved, minimizable), its
+// skin loaded and its flags applied.
+constexpr DWORD kMainWindowObjectOptions = 0x18;
+void CreateMainWindowObject(HWND mainWindow);
 // ... and the window that other threads post to (after it is created).
 void InstallMainWindowWiring(HWND mainWindow);

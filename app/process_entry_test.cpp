@@ -7,13 +7,16 @@
 
 #include "app/fatal_error.h"
 #include "app/instance_identity.h"
+#include "app/layer_wiring.h"
 #include "app/program_run_test_util.h"
 #include "app/system_entry_points.h"
+#include "net/main_window.h"
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/vfs.h"
 #include "runtime/macro_table.h"
 #include "runtime/scoped_handle.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -156,3 +159,20 @@ TEST(SamplePackage, TheBuildPacksTheDialerPageItsDefinitionsAndSkin) {
 }
 
 }  // namespace
+
+TEST(ProcessEntry, TheHiddenMainWindowMakesItsWindowObjectOnCreate) {
+  InstallMainWindowHooks();
+  HWND window = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  ASSERT_TRUE(window);
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  ASSERT_TRUE(object->className);
+  EXPECT_STREQ(object->className, "VYNCCMain");
+  EXPECT_EQ(static_cast<DWORD>(object->options), kMainWindowObjectOptions);
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  EXPECT_TRUE(skin.IsSet());
+  DestroyWindow(window);
+  EXPECT_FALSE(VYNGetWindowParamRecord(window));
+}

@@ -382,3 +382,45 @@ TEST_F(WindowsAreaPageTest, ContainersAreListedAndInputJoinsWithinOneThread) {
 }
 
 }  // namespace
+
+TEST_F(WindowsAreaPageTest, SlidesTakeThePageFlagsAndEndTopmostInTheCornerOfTheWorkArea) {
+  HWND child = OpenChild("s");
+  ASSERT_TRUE(child);
+  // The page's flags reach the animated move: 0x10 marks the window topmost.
+  EXPECT_EQ(GetPropA(child, "TOPMOST"), nullptr);
+  EXPECT_EQ(Number("return ext.VYNSlideWindow(s[1], 10, 20, 310, 220, 50, 0x10)"), 0);
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.right, 310);
+  EXPECT_EQ(rect.bottom, 220);
+  EXPECT_NE(GetPropA(child, "TOPMOST"), nullptr);
+  EXPECT_EQ(Number("return ext.VYNSlideWindow(null, 10, 20, 310, 220, 50, 0)"), 2);
+
+  // Shown from the right edge: a topmost window at the bottom-right corner
+  // of the work area; hidden again by sliding it off.
+  RECT work = {};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  for (const char* edge : {"RL", "BT"}) {
+    SCOPED_TRACE(edge);
+    const std::string call = std::string("return ext.VYNShowWindowAsSlide") + edge;
+    EXPECT_EQ(Number(call + "(s[1], true, 0)"), 0);
+    EXPECT_TRUE(IsWindowVisible(child));
+    EXPECT_TRUE(GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    GetWindowRect(child, &rect);
+    EXPECT_LE(rect.right, work.right);
+    EXPECT_GE(rect.right, work.right - 1);
+    EXPECT_LE(rect.bottom, work.bottom);
+    EXPECT_GE(rect.bottom, work.bottom - 1);
+    EXPECT_EQ(Number(call + "(s[1], false, 0)"), 0);
+    EXPECT_FALSE(IsWindowVisible(child));
+    // A hidden window is left alone.
+    RECT hidden = {};
+    GetWindowRect(child, &hidden);
+    EXPECT_EQ(Number(call + "(s[1], false, 0)"), 0);
+    RECT still = {};
+    GetWindowRect(child, &still);
+    EXPECT_TRUE(EqualRect(&hidden, &still));
+  }
+}

@@ -220,6 +220,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CREATE:
       g_mainWindow = window;
       VYNSetHiddenMainWindow(window);
+      if (g_hooks.createWindowObject) g_hooks.createWindowObject(window);
       if (g_hooks.recycleInterval > 0) SetTimer(window, kRecycleTimerId, g_hooks.recycleInterval, nullptr);
       return 0;
     case WM_DESTROY:

@@ -43,6 +43,9 @@ struct MainWindowHooks {
   // before it ends, within the time given: on the exit thread once the
   // windows are closed, at an immediate exit and when the session ends.
   void (*endNetworkSessions)(DWORD milliseconds) = nullptr;
+  // Makes the window object of the new hidden main window (its skin
+  // loaded, its flags applied). Window thread, WM_CREATE.
+  void (*createWindowObject)(HWND mainWindow) = nullptr;
   // The recycle interval in ms (0: no recycling timer).
   UINT recycleInterval = 0;
 };

@@ -31,6 +31,7 @@
 #include "ui/message_loop.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
+#include "ui/splash_moves.h"
 #include "ui/window_cursor.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
@@ -508,78 +509,41 @@ void SetWindowPlacement(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
-// Moves the window to the rectangle in steps within the time limit, pumping
-// the caller's messages between steps.
-void AnimateMove(HWND window, const RECT& target, DWORD limitMs, HWND anchor) {
-  RECT start;
-  if (!GetWindowRect(window, &start)) return;
-  const int kSteps = limitMs >= 160 ? 8 : 1;
-  for (int step = 1; step <= kSteps; ++step) {
-    auto between = [&](LONG a, LONG b) { return a + (b - a) * step / kSteps; };
-    LONG left = between(start.left, target.left), top = between(start.top, target.top);
-    LONG right = between(start.right, target.right), bottom = between(start.bottom, target.bottom);
-    SetWindowPosExt(anchor ? 0 : SWP_NOZORDER, window, anchor, left, top, right - left, bottom - top);
-    if (step < kSteps) SleepWML(limitMs / kSteps);
-  }
-}
-
 void SlideWindow(SystemAreaCall* call) {
   WindowPointer object;
   if (!NumberTargetObject(call, &object)) return;
   RECT target = {call->Int(1), call->Int(2), call->Int(3), call->Int(4)};
-  DWORD limit = static_cast<DWORD>(call->Int(5));
+  const DWORD limit = static_cast<DWORD>(call->Int(5));
+  const DWORD flags = static_cast<DWORD>(call->Int(6));
   VYNUpdateModalState(object->window, kModalEnter | kModalBusy, object);
-  AnimateMove(object->window, target, limit > 5000 ? 5000 : limit, object->anchor);
+  VYNAnimateWindowMove(&target, object->window, object->anchor, limit, flags);
   VYNUpdateModalState(object->window, kModalLeave | kModalBusy, object);
   call->status = kStatusNoError;
 }
 
 // Slides in to the bottom-right corner of the primary work area from the
-// right (fromRight) or the bottom edge; slides out the same way.
+// right (fromRight) or the bottom edge; slides a visible window out the same
+// way. The page's flags join those of every step.
 void SlideEdge(SystemAreaCall* call, bool fromRight) {
   call->answersList = false;
   ContainerPointer container;
   VYNContainerFromVariant(call->Arg(0), &container);
   HWND top = VYNContainerTopWindow(container);
   if (!top) return;
-  RECT work = {};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  RECT rect;
-  GetWindowRect(top, &rect);
-  LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-  RECT home = {work.right - width, work.bottom - height, work.right, work.bottom};
-  auto shifted = [&](LONG by) {
-    RECT r = home;
-    if (fromRight) {
-      r.left += by;
-      r.right += by;
-    } else {
-      r.top += by;
-      r.bottom += by;
-    }
-    return r;
-  };
+  const DWORD flags = static_cast<DWORD>(call->Int(2));
   if (VYNRawBool(call->Arg(1))) {
-    RECT outside = fromRight ? shifted(work.right - home.left) : shifted(work.bottom - home.top);
-    SetWindowPosExt(SWP_NOZORDER | SWP_NOSIZE, top, nullptr, outside.left, outside.top, 0, 0);
+    if (fromRight) {
+      VYNSlideInFromRight(top, flags);
+    } else {
+      VYNSlideInFromBottom(top, flags);
+    }
     ShowWindowExt(SW_SHOWNA, top);
-    AnimateMove(top, shifted(-10), 1000, nullptr);
-    AnimateMove(top, home, 500, nullptr);
   } else if (IsWindowVisible(top)) {
-    RECT nudged = rect;
     if (fromRight) {
-      OffsetRect(&nudged, -10, 0);
+      VYNSlideOutRight(flags, top);
     } else {
-      OffsetRect(&nudged, 0, -10);
+      VYNSlideOutDown(flags, top);
     }
-    AnimateMove(top, nudged, 500, nullptr);
-    RECT gone = rect;
-    if (fromRight) {
-      OffsetRect(&gone, work.right - rect.left, 0);
-    } else {
-      OffsetRect(&gone, 0, work.bottom - rect.top);
-    }
-    AnimateMove(top, gone, 1000, nullptr);
     VYNHideWindow(top);
   }
   call->status = kStatusNoError;

@@ -2087,7 +2087,6 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
       return PutLong(result, 0);
     case kDispState: {
       if (!get) return DISP_E_MEMBERNOTFOUND;
-      if (!skin_.IsSet()) return S_OK;
       LONG state = mouseState();
       return PutText(result, state == kMouseOver ? L"over" : state == kMouseDown ? L"down" : L"default");
     }
@@ -2130,11 +2129,8 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
         return S_OK;
       }
       if (!get) return DISP_E_MEMBERNOTFOUND;
-      if (result) {
-        V_VT(result) = VT_UI4;
-        V_UI4(result) = eventsMask_;
-      }
-      return S_OK;
+      // Read back signed: "any" is -1.
+      return PutLong(result, static_cast<LONG>(eventsMask_));
     case kDispVYNResetCache:
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (count != 0) return DISP_E_BADPARAMCOUNT;

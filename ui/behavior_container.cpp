@@ -427,7 +427,7 @@ void ContainerBehaviorDetach(CVYNBehavior* behavior) {
   if (window && IsWindow(window)) {
     VYNSetBehaviorWindow(window, nullptr);
     // The child container dies with its host window.
-    DestroyWindow(window);
+    DestroyBehaviorWindow(window);
   }
   if (state) ContainerStates().erase(behavior);
 }

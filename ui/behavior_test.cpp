@@ -94,9 +94,23 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(members->InvokeEx(kDispVYNName, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
   EXPECT_STREQ(V_BSTR(&result), L"VYNAudioScope");
   VariantClear(&result);
-  // Without a skin there is no state to read.
+  // The state answers for a kind without a skin too.
   ASSERT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
-  EXPECT_EQ(V_VT(&result), VT_EMPTY);
+  ASSERT_EQ(V_VT(&result), VT_BSTR);
+  EXPECT_STREQ(V_BSTR(&result), L"default");
+  VariantClear(&result);
+  // The events mask reads back signed: "any" is -1.
+  VARIANT any;
+  VariantInit(&any);
+  V_VT(&any) = VT_BSTR;
+  V_BSTR(&any) = SysAllocString(L"any");
+  DISPID putId = DISPID_PROPERTYPUT;
+  DISPPARAMS assign = {&any, &putId, 1, 1};
+  ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYPUT, &assign, nullptr, nullptr, nullptr), S_OK);
+  VariantClear(&any);
+  ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(V_VT(&result), VT_I4);
+  EXPECT_EQ(V_I4(&result), -1);
   // Members called in a form they do not have.
   EXPECT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);

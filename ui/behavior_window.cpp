@@ -19,6 +19,7 @@
 #include "ui/container_window_child_paint.h"
 #include "ui/control_notify.h"
 #include "ui/header_members.h"
+#include "ui/window_utils.h"
 
 namespace {
 
@@ -396,7 +397,18 @@ void BehaviorWindowDetach(CVYNBehavior* behavior) {
   if (behavior->kind() == kKindTreeView) TreeViewBehaviorDestroy(window);
   VYNSetBehaviorWindow(window, nullptr);
   HWND parent = GetParent(window);
-  DestroyWindow(parent && GetPropA(parent, kPropBehaviorRefContainer) ? parent : window);
+  DestroyBehaviorWindow(parent && GetPropA(parent, kPropBehaviorRefContainer) ? parent : window);
+}
+
+void DestroyBehaviorWindow(HWND window) {
+  if (!window || !IsWindow(window)) return;
+  // A window of another thread is destroyed by its own thread.
+  if (OnWindowThread(window)) {
+    DestroyWindow(window);
+  } else {
+    static const UINT destroy = RegisterWindowMessageA("CMSG_DESTROYWND");
+    PostMessageA(window, destroy, 0, 0);
+  }
 }
 
 namespace {

@@ -92,6 +92,8 @@ void BehaviorWindowContentReady(CVYNBehavior* behavior);
 void BehaviorWindowDocumentReady(CVYNBehavior* behavior);
 void BehaviorWindowOnMove(CVYNBehavior* behavior);
 void BehaviorWindowDetach(CVYNBehavior* behavior);
+// DestroyWindow on the window's own thread, else CMSG_DESTROYWND posted to it.
+void DestroyBehaviorWindow(HWND window);
 // Places and shows or hides the behaviour's window by its element's
 // visibility now (after an ancestor moved, scrolled or changed style).
 void SyncBehaviorWindow(CVYNBehavior* behavior);

@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include "runtime/keyed_list.h"
+#include "ui/behavior.h"
+#include "ui/behavior_kinds.h"
 #include "ui/behavior_form.h"
 #include "ui/behavior_listview.h"
 #include "ui/behavior_script.h"
@@ -184,4 +186,63 @@ TEST(FormSubmitGateTest, OneSubmissionPerTwoSeconds) {
       {0xFFFFFF00u, true, 0x100, false}, {0xFFFFFF00u, true, 0x7D0, true},
   };
   for (const Case& c : cases) EXPECT_EQ(FormSubmitGateOpen(c.last, c.any, c.now), c.open) << c.last << " " << c.now;
+}
+
+namespace {
+
+// A window made and served by a thread of its own: the thread notes whether
+// CMSG_DESTROYWND reached the window before the test's closing message.
+struct ForeignWindow {
+  HWND window = nullptr;
+  HANDLE made = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+  bool destroyRequested = false;
+  static DWORD WINAPI Run(void* self) {
+    auto* owner = static_cast<ForeignWindow*>(self);
+    owner->window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(owner->made);
+    const UINT destroy = RegisterWindowMessageA("CMSG_DESTROYWND");
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+      if (m.message == destroy) owner->destroyRequested = true;
+      if (m.message == destroy || m.message == WM_APP + 7) break;
+      DispatchMessageA(&m);
+    }
+    DestroyWindow(owner->window);
+    return 0;
+  }
+  ForeignWindow() {
+    thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    WaitForSingleObject(made, INFINITE);
+  }
+  void Finish() {
+    PostMessageA(window, WM_APP + 7, 0, 0);
+    WaitForSingleObject(thread, INFINITE);
+  }
+  ~ForeignWindow() {
+    CloseHandle(thread);
+    CloseHandle(made);
+  }
+};
+
+}  // namespace
+
+TEST(BehaviorWindowDetachTest, WindowOfAnotherThreadIsDestroyedByItsOwnThread) {
+  for (const char* name : {"VYNHeader", "VYNContainer"}) {
+    SCOPED_TRACE(name);
+    ForeignWindow foreign;
+    ASSERT_TRUE(IsWindow(foreign.window));
+    CVYNBehavior* behavior = new CVYNBehavior(*FindBehaviorKind(name, true), name, L"", ContainerPointer());
+    behavior->SetWindow(foreign.window);
+    BehaviorWindowDetach(behavior);
+    EXPECT_EQ(behavior->window(), nullptr);
+    foreign.Finish();
+    EXPECT_TRUE(foreign.destroyRequested);
+    EXPECT_FALSE(IsWindow(foreign.window));
+    behavior->Release();
+  }
+  // A window of the calling thread goes at once.
+  HWND own = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DestroyBehaviorWindow(own);
+  EXPECT_FALSE(IsWindow(own));
 }

@@ -486,7 +486,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
         MemFree(record->resultText);
         record->resultText = nullptr;
       }
-      DestroyWindow(box);
+      VYNWindowRequestClose(box);
       return 0;
     }
     switch (message) {
@@ -507,7 +507,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
           return 0;
         }
         if (id == IDCANCEL) {
-          PostMessageA(box, CMSG_CLOSEWINDOW, 0, 0);
+          VYNPostCloseWindow(1, box, 0);
           return 0;
         }
         if (id == kBoxDetailsId) {
@@ -517,7 +517,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
         if (id >= kBoxFirstButtonId && id <= kBoxThirdButtonId && record) {
           LONG result = ButtonResult(record, id);
           if (result > 0) record->result = result;
-          PostMessageA(box, CMSG_CLOSEWINDOW, result > 0 ? result : 0, 0);
+          VYNPostCloseWindow(1, box, result > 0 ? result : 0);
           return 0;
         }
         break;

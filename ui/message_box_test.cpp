@@ -20,6 +20,7 @@
 #include "ui/skin_test_support.h"
 #include "ui/window_operations.h"
 #include "ui/window_test_support.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -160,6 +161,22 @@ TEST_F(MessageBoxTest, EscapeAndCloseRequestsAnswerEightOrTheirCode) {
   VYNMESSAGEBOX* record = MessageBoxRecordOfWindow(answer.box);
   ASSERT_NE(nullptr, record);
   EXPECT_EQ(kBoxFlagAsync, record->flags);
+  PostMessageA(answer.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpUntil([&] { return !IsWindow(answer.box); });
+  EXPECT_FALSE(IsWindow(answer.box));
+  // Escape and the buttons ask as the user: a window object that refuses
+  // close posting keeps the box; the program's own request still closes it.
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  {
+    WindowPointer object;
+    VYNGetWindowObject(answer.box, &object);
+    ASSERT_TRUE(object.IsSet());
+    SetWindowObjectBits(&object->stateA, WSA_NOCLOSEPOST);
+  }
+  SendMessageA(answer.box, WM_COMMAND, IDCANCEL, 0);
+  SendMessageA(answer.box, WM_COMMAND, kBoxFirstButtonId, 0);
+  PumpFor(100);
+  EXPECT_TRUE(IsWindow(answer.box));
   PostMessageA(answer.box, CMSG_CLOSEWINDOW, 6, 0);
   PumpUntil([&] { return !IsWindow(answer.box); });
   EXPECT_FALSE(IsWindow(answer.box));
