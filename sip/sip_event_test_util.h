@@ -28,7 +28,6 @@ class RecordingSink : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
-    (void)flags;
     std::function<void()> action;
     {
       SectionLock lock(lock_.get());
@@ -39,6 +38,7 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
+    flags_[name] = flags;
     if (kept_.count(name)) records_[name] = record;
     auto answer = answers_.find(name);
     return answer == answers_.end() ? kSIPActionContinue : answer->second;
@@ -63,6 +63,12 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     auto found = records_.find(name);
     return found == records_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // The delivery flags of the last event of the name (0 when none came).
+  DWORD FlagsOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = flags_.find(name);
+    return found == flags_.end() ? 0 : found->second;
   }
   // The other record the last event of the name carried.
   SIPTransactionHolder OtherOf(const std::string& name) {
@@ -127,6 +133,7 @@ class RecordingSink : public SIPEventSink {
     roles_.clear();
     records_.clear();
     others_.clear();
+    flags_.clear();
   }
   std::string All() {
     SectionLock lock(lock_.get());
@@ -143,6 +150,7 @@ class RecordingSink : public SIPEventSink {
   std::map<std::string, std::function<void()>> actions_;
   std::map<std::string, SIPTransactionHolder> others_;
   std::map<std::string, SIPTransactionHolder> records_;
+  std::map<std::string, DWORD> flags_;
   std::set<std::string> kept_;
 };
 
