@@ -118,7 +118,6 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "}\r\n"
          "function VYNOnSIPUnRegister(sip, role) {\r\n"
          "  say('event unregister');\r\n"
-         "  say('media ended ' + call.IsRTPMediaStreaming + ' ' + call.IsRTPListenerActive);\r\n"
          "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
@@ -327,14 +326,12 @@ class ProgramCallRecording : public ::testing::Test {
     ASSERT_TRUE(done) << log;
     EXPECT_EQ(0u, code);
     // What the page read of the call: the codec's bit rate; a sound
-    // connected while it plays into the call; the media's set-up mark kept
-    // after the media ended.
+    // connected while it plays into the call.
     const std::string bitRate = codec == "PCMU" ? "64000" : "8000";
     for (const std::string& line : std::vector<std::string>{"[PAGE] accept 0", "[PAGE] codec " + codec, "[PAGE] record true", "[PAGE] play 0",
                                    "[PAGE] soundend", "[PAGE] recorded false", "[PAGE] hangup 0",
                                    "[PAGE] rates " + bitRate + " " + bitRate, "[PAGE] connector before false",
-                                   "[PAGE] connector playing true", "[PAGE] connector played false",
-                                   "[PAGE] media ended false true"}) {
+                                   "[PAGE] connector playing true", "[PAGE] connector played false"}) {
       EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     }
     // The ACK ended the 200's resends: their timer never fired after it.

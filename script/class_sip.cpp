@@ -892,8 +892,9 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kIsSessionActive:
       return AnswerBool(result, r->sessionActive != 0 && SIPTransactionIsAlive(r));
     case kIsRTPListenerActive:
-      // Set the first time the call's media took its lock, and kept.
-      return AnswerBool(result, r->rtpListener != 0);
+      // Set the first time the call's media took its lock, and kept (the
+      // set-ups are counted, never taken back).
+      return AnswerBool(result, r->rtpListenerActivations > 0);
     case kRTPListenerCount:
       return AnswerUnsigned(result, r->mediaChannel >= 0 ? 1u : 0u);
     case kRTPListenerActivateCount:
