@@ -1429,10 +1429,7 @@ void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
   if (!ElementTextProperty(element, L"innerText").empty()) return;
   LONG width = 0, height = 0;
   ElementClientSize(element, &width, &height);
-  RECT box = {0, 0, width, height};
-  SkinPaintEffect effect;
-  // Centred horizontally and vertically in the default font.
-  SKINDrawPlainText(NarrowText(emptyText_).c_str(), &box, nullptr, 0, 0, 0, 0x20000 | 0x100010, effect, dc);
+  DrawEmptyTextPlaceholder(emptyText_, width, height, dc);
 }
 
 STDMETHODIMP CVYNBehavior::OnResize(SIZE) {

@@ -173,6 +173,15 @@ int TextKindPaint(TextKindRecord* record, IDispatch* element, HDC dc) {
                         record->color, flags);
 }
 
+int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc) {
+  if (text.empty() || !dc) return 0;
+  RECT box = {0, 0, width, height};
+  TextOutPaint paint;
+  paint.dc = dc;
+  return VYNTextOutDraw(nullptr, &paint, NarrowText(text).c_str(), &box, SKINGetDefaultFontFace(),
+                        GetDefaultSystemFontSize(), 0, kTextOutAlignCenter | kTextOutVCenter);
+}
+
 // --- The rounded rectangle ------------------------------------------------------
 
 bool RoundRectReadStyles(RoundRectRecord* record, IDispatch* element, LONG width, LONG height) {

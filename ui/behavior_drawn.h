@@ -61,6 +61,11 @@ DWORD TextStyleFlags(const std::wstring& fontWeight, const std::wstring& whiteSp
 // element's text is empty.
 int TextKindPaint(TextKindRecord* record, IDispatch* element, HDC dc);
 
+// The placeholder an empty element shows (any kind): the text as markup,
+// centred in 0, 0, width, height in the default face at the system's font
+// size. 0 for an empty text.
+int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc);
+
 // --- The rounded rectangle ------------------------------------------------------
 
 constexpr int kRoundRectSlots = 64;

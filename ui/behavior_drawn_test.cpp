@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "ui/skin_test_support.h"
 #include "ui/textout.h"
 
@@ -97,4 +100,27 @@ TEST(BehaviorDrawnTest, RoundRectLabelRunsThroughTheTopLine) {
     }
   }
   EXPECT_TRUE(text);
+}
+
+// An empty element's placeholder is markup: a colour tag colours the words
+// after it and its own brackets never show.
+TEST(BehaviorDrawnTest, TheEmptyTextPlaceholderIsDrawnAsMarkup) {
+  SkinCanvas canvas(160, 40, 0xFFFFFF);
+  ASSERT_EQ(DrawEmptyTextPlaceholder(L"[color=#FF0000]WWWW", 160, 40, canvas.dc()), 1);
+  int red = 0, dark = 0;
+  LONG left = 160, right = 0;
+  for (LONG y = 0; y < 40; ++y) {
+    for (LONG x = 0; x < 160; ++x) {
+      const uint32_t c = canvas.Rgb(x, y);
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      if (r > 0xC0 && g < 0x60 && b < 0x60) ++red;
+      if (r < 0x60 && g < 0x60 && b < 0x60) ++dark;
+      if (c != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(dark, 0) << "the tag drawn as text";
+  // Centred: about as much room on either side.
+  EXPECT_LE(std::abs(left - (159 - right)), 4) << left << " " << right;
+  EXPECT_EQ(DrawEmptyTextPlaceholder(L"", 160, 40, canvas.dc()), 0);
 }

@@ -131,8 +131,9 @@ int TextOutGetAttribute(const wchar_t* name, const wchar_t* tag, const wchar_t* 
     const wchar_t* end;
     if (*value == L'"') {
       ++value;
-      end = wcschr(value, L'"');
-      if (!end) end = value + wcslen(value);
+      // A quote after a backslash belongs to the value.
+      end = value;
+      while (*end && !(*end == L'"' && (end == value || end[-1] != L'\\'))) ++end;
     } else {
       end = value;
       while (*end && !iswspace(*end)) ++end;

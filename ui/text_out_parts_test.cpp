@@ -76,6 +76,16 @@ TEST(TextOutGetAttribute, NamesValuesAndBounds) {
   EXPECT_FALSE(TextOutGetAttribute(L"size", L"font size", L"=%lg", &number));
 }
 
+TEST(TextOutGetAttribute, BackslashedQuoteStaysInsideTheValue) {
+  wchar_t text[64];
+  EXPECT_TRUE(TextOutGetAttribute(L"href", L"link href=\"say \\\"hi\\\" now\" x=1", L"=%s", text, 64));
+  EXPECT_STREQ(text, L"say \\\"hi\\\" now");
+  EXPECT_TRUE(TextOutGetAttribute(L"href", L"link href=\"a\" b\"", L"=%s", text, 64));
+  EXPECT_STREQ(text, L"a") << "an ordinary quote still ends it";
+  EXPECT_TRUE(TextOutGetAttribute(L"href", L"link href=\"open \\\"end", L"=%s", text, 64));
+  EXPECT_STREQ(text, L"open \\\"end") << "no closing quote: the value runs to the end";
+}
+
 TEST(SkinApplyEffectAlpha, FadeScalesOnlyTheAlpha) {
   EXPECT_EQ(SKINApplyEffectAlpha(0xFF123456, 2, 60), 0x99123456u);  // 153
   EXPECT_EQ(SKINApplyEffectAlpha(0x00123456, 2, 60), 0x00123456u);

@@ -520,11 +520,16 @@ BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
   SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
   HTREEITEM parent = TreeView_GetParent(tree, item);
   BOOL deleted = TreeView_DeleteItem(tree, item);
-  // A parent left without children is collapsed and reset. The control's
-  // own collapse-and-reset refuses an item that has no children, so the
-  // parent's expansion state is cleared.
+  // A parent left without children is collapsed and reset as the page would
+  // collapse it: its collapse events are raised and the page may keep it
+  // open. The hidden root is no page item: its state is only cleared.
   if (deleted && parent && !Child(tree, parent)) {
-    TreeView_SetItemState(tree, parent, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
+    VYNTVITEM* record = TreeViewGetItemRecord(parent, tree);
+    if (record && !record->root) {
+      TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
+    } else {
+      TreeView_SetItemState(tree, parent, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
+    }
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return deleted;

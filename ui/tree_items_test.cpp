@@ -227,6 +227,33 @@ TEST_F(TreeItemsTest, DeletingTheLastChildCollapsesTheParent) {
   EXPECT_EQ(TreeViewHasChildren(&yes, parent, tree_), 1);
 }
 
+// The collapse of a parent that lost its last child is the page's own: it
+// hears of it and may keep the row open.
+TEST_F(TreeItemsTest, TheParentOfADeletedLastChildCollapsesWithItsEvents) {
+  for (bool veto : {false, true}) {
+    SCOPED_TRACE(veto ? "vetoed" : "allowed");
+    HTREEITEM parent = Add("parent", nullptr, "p");
+    HTREEITEM child = Add("child", parent, "c");
+    ULONG handle = TreeViewGetItemRecord(parent, tree_)->handle;
+    TreeViewExpandItem(tree_, parent, TVE_EXPAND);
+    events_.clear();
+    cancel_ = veto;
+    ASSERT_TRUE(TreeViewDeleteItem(tree_, child));
+    cancel_ = false;
+    std::vector<std::string> names;
+    for (const FiredEvent& event : events_) names.push_back(event.name);
+    if (veto) {
+      EXPECT_EQ(names, (std::vector<std::string>{"onitemremove", "onitembeforecollapse"}));
+      EXPECT_TRUE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+    } else {
+      EXPECT_EQ(names, (std::vector<std::string>{"onitemremove", "onitembeforecollapse", "onitemaftercollapse"}));
+      EXPECT_EQ(events_.back().data, (std::vector<std::string>{std::to_string(handle), "p"}));
+      EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
+    }
+    TreeViewDeleteItem(tree_, parent);
+  }
+}
+
 // Collapsing a parent with a reset lets the control drop its children; their
 // records must be gone by then, not left behind with no item to find them by.
 TEST_F(TreeItemsTest, DeletingChildrenOfAnOpenParentFreesTheirRecords) {
