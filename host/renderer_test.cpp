@@ -256,6 +256,8 @@ TEST(RendererEventWindowTest, TheContainersDecisionsGoToItsEventWindow) {
   ASSERT_TRUE(container.IsSet());
   MemFree(container->name);
   container->name = MemStrDup("origem");
+  // A container object's Name is its page window's name when that has one.
+  Evaluate(source, "window.name = 'origem'");
   container->eventWindow = HostOf(listener);
   CVYNRenderer* renderer = ContainerRenderer(container);
   ASSERT_TRUE(renderer);

@@ -519,6 +519,11 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
     if (message == WM_HSCROLL || message == WM_VSCROLL) VYNHidePopupMenu(window);
     if (RelatedScrollMessage(window, IsTreeView(className), saved, message, wparam, lparam, &result)) return result;
     if (SimulatedScrollBarMessage(window, message, wparam, &result)) return result;
+    // A page host whose navigation failed erases to its fill whatever kind of
+    // window it is, before a control's own erase.
+    if (message == WM_ERASEBKGND && ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) {
+      return result;
+    }
     if (StandardMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (ChildPaintMessage(window, className, saved, message, wparam, lparam, &result)) return result;
     if (MouseMessage(window, className, saved, message, wparam, lparam, &result)) return result;
