@@ -222,7 +222,7 @@ std::string ReplacedCallPage(int providerPort, const std::string& callee) {
          "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
          "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyURI = '127.0.0.1:" + std::to_string(providerPort) + "';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
          "  step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
