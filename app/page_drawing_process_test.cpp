@@ -116,10 +116,11 @@ TEST(PageDrawingProcess, OpacityShadowsBordersAndStyledFieldsAreDrawnAsTheBrowse
   program_run::CloseAndExpectZero(&program);
 }
 
-// An animated image whose picture is on a web server that drops the first
-// request without an answer: the program fetches it again and draws the
-// frame the page names (blue, the second of red above blue).
-TEST(PageDrawingProcess, AnAnimatedImageFromAServerThatFailsOnceIsDrawn) {
+// An animated image whose picture is on a web server: the program fetches it
+// and draws the frame the page names (blue, the second of red above blue). A
+// fetch that fails is skipped, not tried again (the behaviour-image queue's
+// own tests).
+TEST(PageDrawingProcess, AnAnimatedImageFromAWebServerIsDrawn) {
   ServedFolder served;
   std::string output;
   ASSERT_TRUE(host_tools::RunHostShell("convert -size 20x20 xc:'#FF0000' -size 20x20 xc:'#0000FF' -append PNG32:'" +
@@ -128,15 +129,8 @@ TEST(PageDrawingProcess, AnAnimatedImageFromAServerThatFailsOnceIsDrawn) {
   ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
   const std::string server =
       "import http.server, sys\n"
-      "seen = set()\n"
-      "class Handler(http.server.SimpleHTTPRequestHandler):\n"
-      "    def do_GET(self):\n"
-      "        if self.path not in seen:\n"
-      "            seen.add(self.path)\n"
-      "            self.close_connection = True\n"
-      "            return\n"
-      "        super().do_GET()\n"
-      "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()\n";
+      "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), http.server.SimpleHTTPRequestHandler)"
+      ".serve_forever()\n";
   ASSERT_TRUE(host_tools::WriteWholeFile(served.Path("once_server.py"), server.data(), server.size()));
   const int port = net_test::FreeLoopbackPort();
   ASSERT_TRUE(StartListeningServer(&served, "/usr/bin/python3 once_server.py " + std::to_string(port), port));

@@ -727,8 +727,8 @@ TEST_F(ProgramPageCallsTest, PageAsksForEveryHoldDirectionRefusesDigitsWhileHeld
                        "step held", "digits 2 2 0", "step both held", "step still held", "digits 2 2",
                        "step resumed", "step local", "local true false 2", "step local resume", "digits 0",
                        "step at once", "at once false false false 0", "step end", "hangup 0", "step ended",
-                       // Everything on an ended call is refused.
-                       "ended false 504 504 504 2 2 2", "stop alice 0", "done"},
+                       // Everything on an ended call is refused; a transfer without a dialog answers 202.
+                       "ended false 504 504 504 2 202 202", "stop alice 0", "done"},
                       &missing))
       << missing << "\n"
       << log;
