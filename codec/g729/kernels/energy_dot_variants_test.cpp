@@ -129,16 +129,17 @@ TEST(EnergyDotVariants, FullScaleValues) {
   }
 }
 
+// The exact-energy builds by slot (the generic build has none).
+const struct {
+  int32_t slot;
+  uint64_t (*wide)(const int16_t*, int32_t, int32_t);
+} kWideEnergyBuilds[] = {{kSlotSse2, &VecEnergy16Wide_SSE2},   {kSlotSse3, &VecEnergy16Wide_SSE3},
+                         {kSlotSsse3, &VecEnergy16Wide_SSSE3}, {kSlotSse41, &VecEnergy16Wide_SSE41},
+                         {kSlotAvx, &VecEnergy16Wide_AVX}};
+
 TEST(EnergyDotVariants, WideEnergyIsExact) {
-  using Wide = uint64_t (*)(const int16_t*, int32_t, int32_t);
-  const struct {
-    int32_t slot;
-    Wide wide;
-  } kBuilds[] = {{kSlotSse2, &VecEnergy16Wide_SSE2},   {kSlotSse3, &VecEnergy16Wide_SSE3},
-                 {kSlotSsse3, &VecEnergy16Wide_SSSE3}, {kSlotSse41, &VecEnergy16Wide_SSE41},
-                 {kSlotAvx, &VecEnergy16Wide_AVX}};
   std::vector<int16_t> v(100, -32768);
-  for (const auto& b : kBuilds) {
+  for (const auto& b : kWideEnergyBuilds) {
     if (b.slot > HostMaxDispatchIndex()) continue;
     EXPECT_EQ(b.wide(v.data(), 100, 0), uint64_t{100} << 30);
     EXPECT_EQ(b.wide(v.data() + 1, 99, 20), 99u);  // sign fill: every element -1
@@ -148,13 +149,6 @@ TEST(EnergyDotVariants, WideEnergyIsExact) {
 // A shift of 0 or less leaves the samples as they are, and any count from 16
 // up gives the sign fill, through the vector loop and the scalar tail alike.
 TEST(EnergyDotVariants, WideEnergyShiftOutsideZeroToFifteen) {
-  using Wide = uint64_t (*)(const int16_t*, int32_t, int32_t);
-  const struct {
-    int32_t slot;
-    Wide wide;
-  } kBuilds[] = {{kSlotSse2, &VecEnergy16Wide_SSE2},   {kSlotSse3, &VecEnergy16Wide_SSE3},
-                 {kSlotSsse3, &VecEnergy16Wide_SSSE3}, {kSlotSse41, &VecEnergy16Wide_SSE41},
-                 {kSlotAvx, &VecEnergy16Wide_AVX}};
   std::vector<int16_t> v(27);
   uint64_t exact = 0, negatives = 0;
   for (size_t i = 0; i < v.size(); ++i) {
@@ -163,7 +157,7 @@ TEST(EnergyDotVariants, WideEnergyShiftOutsideZeroToFifteen) {
     negatives += v[i] < 0;
   }
   const int32_t n = static_cast<int32_t>(v.size());
-  for (const auto& b : kBuilds) {
+  for (const auto& b : kWideEnergyBuilds) {
     if (b.slot > HostMaxDispatchIndex()) continue;
     for (int32_t shift : {0, -1, -40, INT32_MIN}) EXPECT_EQ(b.wide(v.data(), n, shift), exact) << b.slot << " " << shift;
     for (int32_t shift : {16, 31, 32, 40, INT32_MAX}) {
