@@ -225,7 +225,11 @@ void ExpectOnceAtItsLevel(const char* what, const std::vector<int16_t>& sound, c
 // heard it: each quarter second of it is sought on its own. No piece is
 // there twice (a copy adds its own gain to the first's, a piece moved
 // within the live path splits its gain), none is louder than it was, and at
-// least half are whole at their level with no other copy.
+// least half are whole at their level with no other copy. A second match
+// counts as a copy only when it is near as alike as the first (a third of its
+// correlation, as for a whole sound): the gain of a weak likeness to other
+// sound in the mix says nothing (a piece 0.2 alike to another place of the
+// mix has been measured at gain 0.5).
 void ExpectEachPieceOnce(const char* what, const std::vector<int16_t>& sound, const std::vector<int16_t>& recorded,
                          long within, double gainTolerance) {
   SCOPED_TRACE(what);
@@ -234,7 +238,8 @@ void ExpectEachPieceOnce(const char* what, const std::vector<int16_t>& sound, co
   for (size_t at = 0; at + kPiece <= sound.size(); at += kPiece, ++pieces) {
     const sound_test::SourceInMix found = sound_test::FindInMix(Slice(sound, at, kPiece), recorded, kApart, within);
     printf("%s from %zu: %s\n", what, at, Described(found).c_str());
-    EXPECT_LT(found.gain + std::max(0.0, found.secondGain), 1.5) << "a second copy: " << Described(found);
+    const double copyGain = found.second >= found.correlation / 3 ? std::max(0.0, found.secondGain) : 0.0;
+    EXPECT_LT(found.gain + copyGain, 1.5) << "a second copy: " << Described(found);
     EXPECT_LT(found.gain, 1 + gainTolerance) << Described(found);
     if (std::fabs(found.gain - 1) <= gainTolerance && found.second < found.correlation / 3) clean++;
   }
