@@ -3,6 +3,7 @@
 #include <wininet.h>
 #include <wincrypt.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,14 @@
 using namespace net_script;
 
 namespace {
+
+// WinINet's option setter, which tests may replace: some options (offline
+// handling) leave nothing a request shows under every WinINet.
+std::atomic<HttpOptionSetter> g_optionSetter{InternetSetOptionA};
+
+BOOL SetRequestOption(HINTERNET handle, DWORD option, void* buffer, DWORD length) {
+  return g_optionSetter.load()(handle, option, buffer, length);
+}
 
 constexpr LONG kActionContinue = 8193;
 constexpr LONG kCodeAlreadyExists = 105;
@@ -339,7 +348,7 @@ void ApplyClientCertificate(VYNHTTPRequest* record, HINTERNET request) {
   if (first) {
     if (record->clientCertificate) CertFreeCertificateContext(record->clientCertificate);
     record->clientCertificate = CertDuplicateCertificateContext(first);
-    InternetSetOptionA(request, INTERNET_OPTION_CLIENT_CERT_CONTEXT, const_cast<CERT_CONTEXT*>(record->clientCertificate),
+    SetRequestOption(request, INTERNET_OPTION_CLIENT_CERT_CONTEXT, const_cast<CERT_CONTEXT*>(record->clientCertificate),
                        sizeof(CERT_CONTEXT));
     CertFreeCertificateContext(first);
   }
@@ -365,7 +374,7 @@ bool SendRequest(VYNHTTPRequest* record, HINTERNET request, const std::string& b
       DWORD flags = 0, length = sizeof(flags);
       InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, &length);
       flags |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-      InternetSetOptionA(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
+      SetRequestOption(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
       continue;
     }
     return false;
@@ -428,9 +437,9 @@ void ApplyProxyCredentials(HINTERNET request, ProxyDialogue* dialogue) {
     password = ProxyPassword().Get();
   }
   dialogue->appliedUser = user;
-  if (!user.empty()) InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &user[0], DWORD(user.size()));
+  if (!user.empty()) SetRequestOption(request, INTERNET_OPTION_PROXY_USERNAME, &user[0], DWORD(user.size()));
   if (!password.empty()) {
-    InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &password[0], DWORD(password.size()));
+    SetRequestOption(request, INTERNET_OPTION_PROXY_PASSWORD, &password[0], DWORD(password.size()));
     SecureZeroMemory(&password[0], password.size());
   }
 }
@@ -793,7 +802,7 @@ LONG Open(CVYNDispatchEx* object, VYNHTTPRequest* record, const DISPPARAMS* para
     return 2;
   }
   auto applyTimeout = [&](DWORD option, LONG value) {
-    if (value >= 0) InternetSetOptionA(internet, option, &value, sizeof(value));
+    if (value >= 0) SetRequestOption(internet, option, &value, sizeof(value));
   };
   applyTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, record->connectTimeout);
   applyTimeout(INTERNET_OPTION_SEND_TIMEOUT, record->sendTimeout);
@@ -1176,10 +1185,10 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       }
       HINTERNET request = record->Request();
       if (request && !text->empty()) {
-        if (member == kHttpUser) InternetSetOptionA(request, INTERNET_OPTION_USERNAME, &(*text)[0], DWORD(text->size()));
+        if (member == kHttpUser) SetRequestOption(request, INTERNET_OPTION_USERNAME, &(*text)[0], DWORD(text->size()));
         if (member == kHttpProxyUser) {
           AddProxyKeepAlive(request);
-          InternetSetOptionA(request, INTERNET_OPTION_PROXY_USERNAME, &(*text)[0], DWORD(text->size()));
+          SetRequestOption(request, INTERNET_OPTION_PROXY_USERNAME, &(*text)[0], DWORD(text->size()));
         }
       }
       if (member == kHttpOutputFile) {
@@ -1199,10 +1208,10 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       secret->Set(text);
       HINTERNET request = record->Request();
       if (request && !text.empty()) {
-        if (member == kHttpUserPassword) InternetSetOptionA(request, INTERNET_OPTION_PASSWORD, &text[0], DWORD(text.size()));
+        if (member == kHttpUserPassword) SetRequestOption(request, INTERNET_OPTION_PASSWORD, &text[0], DWORD(text.size()));
         if (member == kHttpProxyUserPassword) {
           AddProxyKeepAlive(request);
-          InternetSetOptionA(request, INTERNET_OPTION_PROXY_PASSWORD, &text[0], DWORD(text.size()));
+          SetRequestOption(request, INTERNET_OPTION_PROXY_PASSWORD, &text[0], DWORD(text.size()));
         }
       }
       if (!text.empty()) SecureZeroMemory(&text[0], text.size());
@@ -1237,7 +1246,7 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       if (member != kHttpReceiveBufferSize || n > 0) *number = n;
       DWORD option = TimeoutOption(member);
       HINTERNET request = record->Request();
-      if (option && request) InternetSetOptionA(request, option, &n, sizeof(n));
+      if (option && request) SetRequestOption(request, option, &n, sizeof(n));
     } else {
       SetNumber(result, *number);
     }
@@ -1249,7 +1258,7 @@ HRESULT Property(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member, 
       HINTERNET request = record->Request();
       if (member == kHttpIgnoreOffline && request) {
         DWORD ignore = *truth ? 1 : 0;
-        InternetSetOptionA(request, INTERNET_OPTION_IGNORE_OFFLINE, &ignore, sizeof(ignore));
+        SetRequestOption(request, INTERNET_OPTION_IGNORE_OFFLINE, &ignore, sizeof(ignore));
       }
     } else if (result) {
       MakeVariantBool(result, *truth ? 1 : 0);
@@ -1420,6 +1429,10 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
 }
 
 void InstallHTTPClientScriptClass() { SetScriptClassCallbacks(L"VYNHTTP", VYNHTTPGetDispID, HTTPObjectDispatch); }
+
+HttpOptionSetter SetHttpOptionSetterForTests(HttpOptionSetter setter) {
+  return g_optionSetter.exchange(setter ? setter : InternetSetOptionA);
+}
 
 void HttpObjectHandlerCookies(CVYNDispatchEx* object, DWORD cookies[3]) {
   VYNHTTPRequest* record = object && object->Callback() == HTTPObjectDispatch ? RecordOf(object) : nullptr;

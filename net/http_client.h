@@ -92,5 +92,10 @@ LONG HttpClientCallbackCompletions();
 // when unset).
 void HttpObjectHandlerCookies(CVYNDispatchEx* object, DWORD cookies[3]);
 
+// For tests: `setter` takes InternetSetOptionA's place for every option the
+// client sets (null puts WinINet's back); answers the one it replaced.
+using HttpOptionSetter = BOOL(WINAPI*)(void* handle, DWORD option, void* buffer, DWORD length);
+HttpOptionSetter SetHttpOptionSetterForTests(HttpOptionSetter setter);
+
 // Installs the class callbacks (start-up, from app/).
 void InstallHTTPClientScriptClass();

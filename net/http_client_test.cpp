@@ -551,6 +551,46 @@ TEST_F(HttpClientTest, OptionsPutAfterOpenApplyToTheOpenRequest) {
   }
 }
 
+// The options WinINet was given, for the test that records them.
+std::vector<std::pair<DWORD, DWORD>> g_optionsSet;
+
+BOOL WINAPI RecordOption(void* handle, DWORD option, void* buffer, DWORD length) {
+  g_optionsSet.emplace_back(option, length == sizeof(DWORD) && buffer ? *static_cast<DWORD*>(buffer) : ~0u);
+  return InternetSetOptionA(handle, option, buffer, length);
+}
+
+// IgnoreOffline is kept, and reaches a request that is open (option 77
+// with the truth); before Open it is only kept.
+TEST_F(HttpClientTest, IgnoreOfflineReachesAnOpenRequest) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  CVYNDispatchEx* http = New();
+  ASSERT_NE(nullptr, http);
+  g_optionsSet.clear();
+  const HttpOptionSetter before = SetHttpOptionSetterForTests(RecordOption);
+  VARIANT back;
+  ASSERT_EQ(S_OK, CallMember(http, L"IgnoreOffline", DISPATCH_PROPERTYGET, {}, &back));
+  EXPECT_EQ(VT_BOOL, back.vt);
+  EXPECT_EQ(VARIANT_TRUE, back.boolVal);
+  ASSERT_EQ(S_OK, CallMember(http, L"IgnoreOffline", DISPATCH_PROPERTYPUT, {LongArgument(0)}, nullptr));
+  EXPECT_TRUE(g_optionsSet.empty());
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/hello").c_str())}, &result));
+  VariantClear(&result);
+  for (const auto& [put, expected] : std::vector<std::pair<LONG, DWORD>>{{1, 1}, {0, 0}, {7, 1}}) {
+    g_optionsSet.clear();
+    ASSERT_EQ(S_OK, CallMember(http, L"IgnoreOffline", DISPATCH_PROPERTYPUT, {LongArgument(put)}, nullptr));
+    ASSERT_EQ(1u, g_optionsSet.size()) << put;
+    EXPECT_EQ(77u, g_optionsSet[0].first);
+    EXPECT_EQ(expected, g_optionsSet[0].second) << put;
+    ASSERT_EQ(S_OK, CallMember(http, L"IgnoreOffline", DISPATCH_PROPERTYGET, {}, &back));
+    EXPECT_EQ(expected ? VARIANT_TRUE : VARIANT_FALSE, back.boolVal) << put;
+  }
+  SetHttpOptionSetterForTests(before);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  http->Release();
+}
+
 // Certificate names a file: the page's path is resolved and normalised.
 TEST_F(HttpClientTest, CertificateIsKeptAsAResolvedPath) {
   CVYNDispatchEx* http = New();
