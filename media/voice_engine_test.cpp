@@ -555,6 +555,7 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
   for (const char* name : {"PCMU", "PCMA", "G729"}) {
     SCOPED_TRACE(name);
     std::string wav = TempPath(name);
+    ClearestTone clearestHeard;
     {
       RecordingHook heard;  // what B plays, as it plays it; outlives the engines
       Engine a, b;
@@ -603,6 +604,7 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
       EXPECT_EQ(0, b.base->Terminate());
       EXPECT_EQ(0, a.base->Terminate());
       b.device->ClosePlayoutWav();
+      clearestHeard = ClearestToneIn(heard.Samples(), codec.plfreq);
     }
     std::vector<int16_t> played;
     int rate = 0;
@@ -610,9 +612,14 @@ TEST(VoiceEngineTest, AToneCrossesBetweenTwoEnginesThroughEachCodec) {
     DeleteFileA(wav.c_str());
     EXPECT_EQ(16000, rate);
     ASSERT_GT(played.size(), 16000u * 4 / 10);
-    // The file holds what the device played of it.
+    // The file holds what the device played of it: its clearest tone is the
+    // one B played, at B's level (the sent one, as seen above). Not held to
+    // the sent level's own bounds: windows of the file fall on other samples
+    // than those of B's frames, and where the tone B played is near a bound
+    // (a codec's level and a concealed frame on a starved machine) the
+    // file's nearest may lie just beyond it.
     ClearestTone clearest = ClearestToneIn(played, 16000);
-    EXPECT_NEAR(8000, clearest.tone, 2400);
+    EXPECT_NEAR(clearestHeard.tone, clearest.tone, clearestHeard.tone / 10);
     EXPECT_LT(clearest.other, clearest.tone / 10);
   }
 }
