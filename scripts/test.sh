@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows program for x86_64 (its tests run under Wine, while the
-# other two builds are made beside them) and
+# other two builds, and the native build's tests, are made and run beside them) and
 # i686 (the program and its libraries compiled and linked only, without debug information: this machine
 # cannot run 32-bit code, so its test programs are not built), and the codec natively with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -92,28 +92,35 @@ background_builds() {
   && step "building the codec natively" "$logs/build-native.log" "$build_hint" -- \
     cmake --build build/native-g729 -j"$jobs" --target g729_test_programs || code=$?
   echo "build codec natively (sanitizers; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-native"
+  [ "$code" = 0 ] || return 0
+  # Its tests too: they need no display or Wine, and at nice 10 take what the tests under Wine leave.
+  s=$(date +%s); code=0
+  ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" >"$logs/ctest-native.log" 2>&1 || code=$?
+  echo "codec tests (native, sanitizers; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-native-tests"
 }
-rm -f "$logs/background-i686" "$logs/background-native" "$logs/ctest-native.log"
+rm -f "$logs/background-i686" "$logs/background-native" "$logs/background-native-tests" "$logs/ctest-native.log"
 background_builds &
 background=$!
 # Waits for the builds beside the tests; their times become phase lines, a failed one fails the command.
 # Each build wrote one line: its phase name, then its exit code and its seconds.
-native_built=0
+native_tested=0
 background_builds_end() {
   wait "$background" || true
   local kind f words code s
-  for kind in i686 native; do
+  for kind in i686 native native-tests; do
     f=$logs/background-$kind
     [ "$kind" = i686 ] || [ "$native" = 1 ] || continue
+    # The codec's tests ran only when its build passed (a failed build has failed the command already).
+    [ "$kind" != native-tests ] || [ -f "$f" ] || continue
     if [ ! -f "$f" ]; then build_failed=1; continue; fi
     read -r -a words <"$f"
     s=${words[-1]}; code=${words[-2]}
     unset 'words[-1]' 'words[-1]'
     phase_lines+=("$(printf '  %-52s %3d:%02d' "${words[*]}" $((s / 60)) $((s % 60)))")
-    if [ "$code" != 0 ]; then
+    if [ "$kind" = native-tests ]; then
+      native_tested=1
+    elif [ "$code" != 0 ]; then
       echo "test: ${words[*]}: failed (its message above says what failed)" >&2; build_failed=1
-    elif [ "$kind" = native ]; then
-      native_built=1
     fi
   done
 }
@@ -126,10 +133,11 @@ phase "tests under Wine (x86_64)"
 # ctest runs the test programs in groups of a suite's tests (scripts/run-test-group.py), which write
 # each test's result to $results. The groups that must run alone (label "serial") run beside the others
 # on lanes, each lane a display and Wine server of their own running one such group at a time: one lane
-# up to 3 jobs (there the other groups keep every core busy), 2 from 4 jobs, 3 from 8 (VYNCC_TEST_LANES
-# sets another number). Every test records whether it left resources behind in its first run; the
+# for 1 job, 2 from 2 jobs, 3 from 8 (VYNCC_TEST_LANES sets another number). Those groups start the
+# program with its peers and mostly wait on them (under a tenth of a processor each), so a second lane
+# halves their part of the wall time at little cost to the others. Every test records whether it left resources behind in its first run; the
 # growth pass below runs those tests twice.
-lanes=${VYNCC_TEST_LANES:-$(( jobs >= 8 ? 3 : jobs >= 4 ? 2 : 1 ))}
+lanes=${VYNCC_TEST_LANES:-$(( jobs >= 8 ? 3 : jobs >= 2 ? 2 : 1 ))}
 [ "$lanes" -ge 1 ] || lanes=1
 results=$top/build/x86_64/test-results
 retry_results=$logs/retry-x86_64
@@ -193,9 +201,10 @@ if [ -n "$timing" ]; then
     "Z:$top/codec/g729/testdata/conformance/speech_gb.pcm" "Z:$top/codec/g729/testdata/conformance/speech_f.pcm" \
     "Z:$top/codec/g729/testdata/conformance/speech_de.pcm" || status=1
 fi
-if [ "$native" = 1 ] && [ "$native_built" = 1 ]; then
-  phase "codec tests (native, sanitizers)"
-  ctest --test-dir build/native-g729 --output-on-failure -j"$jobs" 2>&1 | tee "$logs/ctest-native.log" || status=1
+if [ "$native_tested" = 1 ]; then
+  echo "== codec tests (native, sanitizers; run beside the tests under Wine)"
+  cat "$logs/ctest-native.log"
+  grep -qE '^100% tests passed' "$logs/ctest-native.log" || status=1
 fi
 
 print_phases
