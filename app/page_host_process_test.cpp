@@ -15,6 +15,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/window_search.h"
 #include "testing/peer_skip.h"
+#include "testing/test_files.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -337,6 +338,56 @@ TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
     green = GetPixel(screen.get(), corner.x, corner.y) == RGB(0x20, 0xA0, 0x40);
   }
   EXPECT_TRUE(green) << "the button shows its class's skin";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
+}
+
+// An animated image of the box's class (its reference asks for a motion)
+// plays in the box one frame at a time: the image is one frame large and
+// shows each frame's colour in turn, never the whole strip or a still.
+TEST(PageHostProcess, AnAnimatedImageInAMessageBoxPlaysItsFramesOneAtATime) {
+  ScratchFolder folder("boxmotion");
+  const std::string strip = folder / "spin.bmp";
+  // Three frames of 20 x 20 one below the other: red, green, blue.
+  const COLORREF frames[3] = {RGB(0xFF, 0, 0), RGB(0, 0xFF, 0), RGB(0, 0, 0xFF)};
+  ASSERT_TRUE(WriteTestBitmap(strip, 20, 60, [&](LONG, LONG y) { return frames[y / 20]; }));
+  program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
+                                                   "\timage\r\n\t\tspin: " + strip +
+                                                   ", motion vorient, 20, 20, 4, 0\r\n");
+  WriteLoader(folder, "Motion",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function open() {\r\n"
+              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Aguarde', 0x2000, '', '', '', '', '', '', "
+              "'spin', '', 'v'));\r\n"
+              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  ASSERT_NE(box, nullptr);
+  HWND image = GetDlgItem(box, 5018);
+  ASSERT_NE(image, nullptr) << "the box shows the class's image";
+  RECT place = {};
+  GetWindowRect(image, &place);
+  EXPECT_EQ(20, place.right - place.left);
+  EXPECT_EQ(20, place.bottom - place.top) << "one frame, not the strip";
+  // Each frame's colour shows at the image's centre in turn.
+  const POINT centre = {place.left + 10, place.top + 10};
+  size_t next = 0;
+  std::string seen;
+  for (DWORD start = GetTickCount(); next < 4 && GetTickCount() - start < 30000; Sleep(20)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC screen(nullptr);
+    const COLORREF shown = GetPixel(screen.get(), centre.x, centre.y);
+    if (shown == frames[next % 3]) {
+      seen += std::to_string(next % 3);
+      ++next;
+    }
+  }
+  EXPECT_EQ("0120", seen) << "the frames in turn, round again";
   SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
   CloseAndExpectZero(&program);
 }
