@@ -299,6 +299,31 @@ std::string OneColourClass(const char* name, const char* colour, const char* ins
          "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n";
 }
 
+// Starts the program on a loader page of the application `name` that opens
+// an owner-free message box titled "T", with the arguments from the message
+// to the image (`arguments`), and waits for it. The box's window, or null
+// (the failure recorded).
+HWND StartWithMessageBox(const ScratchFolder& folder, const std::string& name, const std::string& arguments,
+                         Program* program) {
+  WriteLoader(folder, name,
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function open() {\r\n"
+              "  var h = list(x.VYNMessageBox(null, 'T', '', " + arguments + ", '', 'v'));\r\n"
+              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  if (!program->Start("log(" + log + ") " + Quoted(folder / "main.htm"))) {
+    ADD_FAILURE() << "the program did not start";
+    return nullptr;
+  }
+  if (!program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) {
+    ADD_FAILURE() << program_run::ReadBytes(log);
+    return nullptr;
+  }
+  return program->WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+}
+
 // The box and its buttons take the skins of the "#messagebox" and
 // "#messagebox.button" classes the application defines: the buttons show
 // their class's colour, their labels with the macros expanded, their
@@ -307,19 +332,9 @@ TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
   ScratchFolder folder("boxclasses");
   program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
                                                    OneColourClass("#messagebox.button", "20A040", "40,0,40,0"));
-  WriteLoader(folder, "Classes",
-              "function list(v) { return new VBArray(v).toArray(); }\r\n"
-              "function open() {\r\n"
-              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Mensagem', 0x2000, '', '', '', "
-              "'Aceitar %applicationname%', '', '', '', '', 'v'));\r\n"
-              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
-              "}\r\n"
-              "setTimeout(open, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  HWND box = StartWithMessageBox(folder, "Classes",
+                                 "'Mensagem', 0x2000, '', '', '', 'Aceitar %applicationname%', '', '', ''", &program);
   ASSERT_NE(box, nullptr);
   HWND button = GetDlgItem(box, 5013);
   ASSERT_NE(button, nullptr);
@@ -354,19 +369,8 @@ TEST(PageHostProcess, AnAnimatedImageInAMessageBoxPlaysItsFramesOneAtATime) {
   program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
                                                    "\timage\r\n\t\tspin: " + strip +
                                                    ", motion vorient, 20, 20, 4, 0\r\n");
-  WriteLoader(folder, "Motion",
-              "function list(v) { return new VBArray(v).toArray(); }\r\n"
-              "function open() {\r\n"
-              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Aguarde', 0x2000, '', '', '', '', '', '', "
-              "'spin', '', 'v'));\r\n"
-              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
-              "}\r\n"
-              "setTimeout(open, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  HWND box = StartWithMessageBox(folder, "Motion", "'Aguarde', 0x2000, '', '', '', '', '', '', 'spin'", &program);
   ASSERT_NE(box, nullptr);
   HWND image = GetDlgItem(box, 5018);
   ASSERT_NE(image, nullptr) << "the box shows the class's image";

@@ -57,6 +57,15 @@ class BehaviorSkinKindsPageTest : public ::testing::Test {
                                     host_tools::UnixPathOf(path) + "'; echo rc=$?");
     ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
   }
+  // Opens the page of the folder and repaints its view. The page's window
+  // (null when it did not open); *view gets its view (null when the page
+  // did not get ready).
+  HWND OpenView(const std::string& name, const char* title, HWND* view) {
+    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+    *view = window && WaitPageReady(window) ? FindIEServerWindow(window) : nullptr;
+    if (*view) InvalidateRect(*view, nullptr, TRUE);
+    return window;
+  }
   // Opens a page of two animated images over the picture (a1 plays by
   // itself, a2 shows frame 1) and checks that their frames are drawn: the
   // named one (within firstWait), then a1 played on and round again. The
@@ -70,13 +79,11 @@ class BehaviorSkinKindsPageTest : public ::testing::Test {
                   "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
                   "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
                   "</body></html>\r\n");
-    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
-    *view = window && WaitPageReady(window) ? FindIEServerWindow(window) : nullptr;
+    HWND window = OpenView(name, "Motion", view);
     if (!*view) {
       ADD_FAILURE() << "the page did not open";
       return window;
     }
-    InvalidateRect(*view, nullptr, TRUE);
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 70, 30) == kBlue; }, firstWait)) << "the named frame";
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kBlue; }, 5000)) << "played on";
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kRed; }, 5000)) << "and round again";
@@ -101,12 +108,10 @@ TEST_F(BehaviorSkinKindsPageTest, KindsPaintSkinsFromClassReferencesAndImageProp
   const std::string gif = folder_.Path("ringing.gif");
   folder_.Write("kinds.htm", Page(classFile, png, gif));
 
-  HWND window = OpenPage(folder_.Url("kinds.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Skin kinds");
+  HWND view = nullptr;
+  HWND window = OpenView("kinds.htm", "Skin kinds", &view);
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  HWND view = FindIEServerWindow(window);
   ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
 
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 60, 35) == RGB(0x20, 0xA0, 0x40); }, 5000))
       << "the class's colour: " << std::hex << ViewPixel(view, 60, 35);
@@ -199,12 +204,10 @@ TEST_F(BehaviorSkinKindsPageTest, ImageFileOffsetAndStopFrameChangesTakeEffect) 
                 "width: 20px; height: 20px\" VYNMotionImagePath=\"" + frames + "\" VYNMotionFrameSize=\"20, 20\" "
                 "VYNMotionFrame=\"1\"></div>\r\n"
                 "</body></html>\r\n");
-  HWND window = OpenPage(folder_.Url("changes.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Changes");
+  HWND view = nullptr;
+  HWND window = OpenView("changes.htm", "Changes", &view);
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  HWND view = FindIEServerWindow(window);
   ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == kRed; }, 5000)) << "the first image file";
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 22) == kRed; }, 5000)) << "the image at the top";
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 110, 30) == kBlue; }, 5000)) << "the frame named";
