@@ -15,6 +15,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/window_search.h"
 #include "testing/peer_skip.h"
+#include "testing/test_files.h"
 #include "testing/test_paths.h"
 
 namespace {
@@ -298,6 +299,31 @@ std::string OneColourClass(const char* name, const char* colour, const char* ins
          "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n";
 }
 
+// Starts the program on a loader page of the application `name` that opens
+// an owner-free message box titled "T", with the arguments from the message
+// to the image (`arguments`), and waits for it. The box's window, or null
+// (the failure recorded).
+HWND StartWithMessageBox(const ScratchFolder& folder, const std::string& name, const std::string& arguments,
+                         Program* program) {
+  WriteLoader(folder, name,
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function open() {\r\n"
+              "  var h = list(x.VYNMessageBox(null, 'T', '', " + arguments + ", '', 'v'));\r\n"
+              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  if (!program->Start("log(" + log + ") " + Quoted(folder / "main.htm"))) {
+    ADD_FAILURE() << "the program did not start";
+    return nullptr;
+  }
+  if (!program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) {
+    ADD_FAILURE() << program_run::ReadBytes(log);
+    return nullptr;
+  }
+  return program->WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+}
+
 // The box and its buttons take the skins of the "#messagebox" and
 // "#messagebox.button" classes the application defines: the buttons show
 // their class's colour, their labels with the macros expanded, their
@@ -306,19 +332,9 @@ TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
   ScratchFolder folder("boxclasses");
   program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
                                                    OneColourClass("#messagebox.button", "20A040", "40,0,40,0"));
-  WriteLoader(folder, "Classes",
-              "function list(v) { return new VBArray(v).toArray(); }\r\n"
-              "function open() {\r\n"
-              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Mensagem', 0x2000, '', '', '', "
-              "'Aceitar %applicationname%', '', '', '', '', 'v'));\r\n"
-              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
-              "}\r\n"
-              "setTimeout(open, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  HWND box = StartWithMessageBox(folder, "Classes",
+                                 "'Mensagem', 0x2000, '', '', '', 'Aceitar %applicationname%', '', '', ''", &program);
   ASSERT_NE(box, nullptr);
   HWND button = GetDlgItem(box, 5013);
   ASSERT_NE(button, nullptr);
@@ -337,6 +353,45 @@ TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
     green = GetPixel(screen.get(), corner.x, corner.y) == RGB(0x20, 0xA0, 0x40);
   }
   EXPECT_TRUE(green) << "the button shows its class's skin";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
+}
+
+// An animated image of the box's class (its reference asks for a motion)
+// plays in the box one frame at a time: the image is one frame large and
+// shows each frame's colour in turn, never the whole strip or a still.
+TEST(PageHostProcess, AnAnimatedImageInAMessageBoxPlaysItsFramesOneAtATime) {
+  ScratchFolder folder("boxmotion");
+  const std::string strip = folder / "spin.bmp";
+  // Three frames of 20 x 20 one below the other: red, green, blue.
+  const COLORREF frames[3] = {RGB(0xFF, 0, 0), RGB(0, 0xFF, 0), RGB(0, 0, 0xFF)};
+  ASSERT_TRUE(WriteTestBitmap(strip, 20, 60, [&](LONG, LONG y) { return frames[y / 20]; }));
+  program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
+                                                   "\timage\r\n\t\tspin: " + strip +
+                                                   ", motion vorient, 20, 20, 4, 0\r\n");
+  Program program;
+  HWND box = StartWithMessageBox(folder, "Motion", "'Aguarde', 0x2000, '', '', '', '', '', '', 'spin'", &program);
+  ASSERT_NE(box, nullptr);
+  HWND image = GetDlgItem(box, 5018);
+  ASSERT_NE(image, nullptr) << "the box shows the class's image";
+  RECT place = {};
+  GetWindowRect(image, &place);
+  EXPECT_EQ(20, place.right - place.left);
+  EXPECT_EQ(20, place.bottom - place.top) << "one frame, not the strip";
+  // Each frame's colour shows at the image's centre in turn.
+  const POINT centre = {place.left + 10, place.top + 10};
+  size_t next = 0;
+  std::string seen;
+  for (DWORD start = GetTickCount(); next < 4 && GetTickCount() - start < 30000; Sleep(20)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC screen(nullptr);
+    const COLORREF shown = GetPixel(screen.get(), centre.x, centre.y);
+    if (shown == frames[next % 3]) {
+      seen += std::to_string(next % 3);
+      ++next;
+    }
+  }
+  EXPECT_EQ("0120", seen) << "the frames in turn, round again";
   SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
   CloseAndExpectZero(&program);
 }

@@ -13,6 +13,8 @@
 #include "host/page_host_test_support.h"
 #include "net/loopback_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/macro_table.h"
+#include "runtime/paths.h"
 #include "runtime/served_folder_test_util.h"
 #include "testing/resource_growth.h"
 #include "ui/behavior.h"
@@ -55,6 +57,15 @@ class BehaviorSkinKindsPageTest : public ::testing::Test {
                                     host_tools::UnixPathOf(path) + "'; echo rc=$?");
     ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
   }
+  // Opens the page of the folder and repaints its view. The page's window
+  // (null when it did not open); *view gets its view (null when the page
+  // did not get ready).
+  HWND OpenView(const std::string& name, const char* title, HWND* view) {
+    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), title);
+    *view = window && WaitPageReady(window) ? FindIEServerWindow(window) : nullptr;
+    if (*view) InvalidateRect(*view, nullptr, TRUE);
+    return window;
+  }
   // Opens a page of two animated images over the picture (a1 plays by
   // itself, a2 shows frame 1) and checks that their frames are drawn: the
   // named one (within firstWait), then a1 played on and round again. The
@@ -68,13 +79,11 @@ class BehaviorSkinKindsPageTest : public ::testing::Test {
                   "<div id=\"a2\" style=\"behavior: url(#default#VYNAnimatedImage); left: 60px; top: 20px; "
                   "width: 20px; height: 20px\" " + motion + "VYNMotionFrame=\"1\"></div>\r\n"
                   "</body></html>\r\n");
-    HWND window = OpenPage(folder_.Url(name), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Motion");
-    *view = window && WaitPageReady(window) ? FindIEServerWindow(window) : nullptr;
+    HWND window = OpenView(name, "Motion", view);
     if (!*view) {
       ADD_FAILURE() << "the page did not open";
       return window;
     }
-    InvalidateRect(*view, nullptr, TRUE);
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 70, 30) == kBlue; }, firstWait)) << "the named frame";
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kBlue; }, 5000)) << "played on";
     EXPECT_TRUE(PumpUntil([&] { return ViewPixel(*view, 30, 30) == kRed; }, 5000)) << "and round again";
@@ -99,12 +108,10 @@ TEST_F(BehaviorSkinKindsPageTest, KindsPaintSkinsFromClassReferencesAndImageProp
   const std::string gif = folder_.Path("ringing.gif");
   folder_.Write("kinds.htm", Page(classFile, png, gif));
 
-  HWND window = OpenPage(folder_.Url("kinds.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Skin kinds");
+  HWND view = nullptr;
+  HWND window = OpenView("kinds.htm", "Skin kinds", &view);
   ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitPageReady(window));
-  HWND view = FindIEServerWindow(window);
   ASSERT_TRUE(view);
-  InvalidateRect(view, nullptr, TRUE);
 
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 60, 35) == RGB(0x20, 0xA0, 0x40); }, 5000))
       << "the class's colour: " << std::hex << ViewPixel(view, 60, 35);
@@ -157,4 +164,68 @@ TEST_F(BehaviorSkinKindsPageTest, AnAnimatedImageFetchesItsPictureFromTheWeb) {
   EXPECT_EQ(VYNBehaviorImageRequests(), 0);
   if (window) ClosePage(window);
   SetBehaviorHooks(hooks);
+}
+
+// The picture of an animated image is named with macros and a folder alias:
+// "VYNMotionImagePath" is expanded and resolved before it is loaded.
+TEST_F(BehaviorSkinKindsPageTest, AnAnimatedImagesPathIsExpandedAndResolved) {
+  ASSERT_NO_FATAL_FAILURE(WriteFrames(folder_.Path("frames.png")));
+  std::string folder = folder_.Path("frames.png");
+  folder.resize(folder.find_last_of('\\'));
+  ASSERT_TRUE(RegisterPathAlias(folder.c_str(), "motionpictures", 0));
+  ASSERT_TRUE(DefineMacro("motionpicturename", "frames.png"));
+  HWND view = nullptr;
+  HWND window = OpenMotionPage("aliased.htm", "motionpictures:\\%motionpicturename%", 5000, &view);
+  EXPECT_TRUE(window && view);
+  if (window) ClosePage(window);
+  DefineMacro("-motionpicturename", "");
+}
+
+// Property changes a page makes reach the skin kinds: a new image file is
+// drawn, an image top offset moves the picture down, and a stop frame set
+// later is the frame a stop shows.
+TEST_F(BehaviorSkinKindsPageTest, ImageFileOffsetAndStopFrameChangesTakeEffect) {
+  const std::string red = folder_.Path("red.png"), blue = folder_.Path("blue.png");
+  for (const auto& [path, colour] : {std::pair<std::string, const char*>{red, "#FF0000"}, {blue, "#0000FF"}}) {
+    ASSERT_FALSE(host_tools::UnixPathOf(path).empty()) << "not running under Wine";
+    const std::string output = RunPumping("convert -size 20x20 xc:'" + std::string(colour) + "' PNG32:'" +
+                                          host_tools::UnixPathOf(path) + "'; echo rc=$?");
+    ASSERT_NE(output.find("rc=0"), std::string::npos) << output;
+  }
+  const std::string frames = folder_.Path("frames.png");
+  ASSERT_NO_FATAL_FAILURE(WriteFrames(frames));
+  folder_.Write("changes.htm",
+                "<html><head><title>Changes</title></head><body>\r\n"
+                "<div id=\"i1\" style=\"behavior: url(#default#VYNImage); left: 20px; top: 20px; width: 20px; "
+                "height: 20px; -vyn-image-file: " + red + "\"></div>\r\n"
+                "<div id=\"i2\" style=\"behavior: url(#default#VYNImage); left: 60px; top: 20px; width: 20px; "
+                "height: 20px; -vyn-image-file: " + red + "\"></div>\r\n"
+                "<div id=\"a1\" style=\"behavior: url(#default#VYNAnimatedImage); left: 100px; top: 20px; "
+                "width: 20px; height: 20px\" VYNMotionImagePath=\"" + frames + "\" VYNMotionFrameSize=\"20, 20\" "
+                "VYNMotionFrame=\"1\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND view = nullptr;
+  HWND window = OpenView("changes.htm", "Changes", &view);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == kRed; }, 5000)) << "the first image file";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 22) == kRed; }, 5000)) << "the image at the top";
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 110, 30) == kBlue; }, 5000)) << "the frame named";
+
+  EvaluateText(window, "document.getElementById('i1').setAttribute('-vyn-image-file', " +
+                           JScriptLiteral(blue) + "); return ''");
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 30, 30) == kBlue; }, 5000))
+      << "the new image file: " << std::hex << ViewPixel(view, 30, 30);
+
+  EvaluateText(window, "document.getElementById('i2').setAttribute('imageOffsetTop', 10); return ''");
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 70, 22) != kRed && ViewPixel(view, 70, 35) == kRed; }, 5000))
+      << "moved down: " << std::hex << ViewPixel(view, 70, 22) << " " << ViewPixel(view, 70, 35);
+
+  // The motion was read without a stop frame; the one set now is shown at
+  // the stop.
+  EvaluateText(window, "document.getElementById('a1').setAttribute('OnStopGoToFrame', 0); return ''");
+  EXPECT_EQ(EvaluateNumber(window, "return document.getElementById('a1').VYNStop()"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 110, 30) == kRed; }, 5000))
+      << "the stop frame: " << std::hex << ViewPixel(view, 110, 30);
+  ClosePage(window);
 }

@@ -17,9 +17,11 @@
 #include "ui/menu_look.h"
 #include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
+#include "ui/motion.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
 #include "ui/skin_image.h"
+#include "ui/skin_paint.h"
 #include "ui/window_lists.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
@@ -273,18 +275,91 @@ bool IsDirectImageReference(const char* name) {
          _strnicmp(name, "www.", 4) == 0;
 }
 
+namespace {
+
+constexpr char kPropAnimatedImageProc[] = "VYNIMAGE::PROC";
+
+// The static's background (the box skin behind it) with the motion's
+// current frame over it, drawn in one copy.
+void PaintAnimatedImage(HWND control, HDC target) {
+  RECT client = {};
+  GetClientRect(control, &client);
+  if (client.right <= 0 || client.bottom <= 0) return;
+  ScopedMemoryDC memory(CreateCompatibleDC(target));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(target, client.right, client.bottom));
+  if (!memory.get() || !bitmap.get()) return;
+  ScopedSelectObject selected(memory.get(), bitmap.get());
+  if (!SKINPaintParentBackground(&client, memory.get(), control, GetParent(control), nullptr)) {
+    FillRect(memory.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  if (const VYNMOTION* motion = VYNMotionOfWindow(control)) {
+    const LONG x = motion->x < 0 ? (client.right - motion->frameWidth) / 2 : motion->x;
+    const LONG y = motion->y < 0 ? (client.bottom - motion->frameHeight) / 2 : motion->y;
+    VYNMotionPaintFrame(motion, memory.get(), x, y);
+  }
+  BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+}
+
+// A static that plays an animated image: it draws the current frame; its
+// motion stops (and its reference goes) with the window.
+LRESULT CALLBACK AnimatedImageProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetPropA(control, kPropAnimatedImageProc));
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint = {};
+      HDC dc = BeginPaint(control, &paint);
+      PaintAnimatedImage(control, dc);
+      EndPaint(control, &paint);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      PaintAnimatedImage(control, reinterpret_cast<HDC>(wParam));
+      return 0;
+    case WM_DESTROY:
+      VYNMotionStop(VYNMotionOfWindow(control));
+      break;
+    case WM_NCDESTROY:
+      SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      RemovePropA(control, kPropAnimatedImageProc);
+      break;
+    default:
+      break;
+  }
+  return previous ? CallWindowProcA(previous, control, message, wParam, lParam)
+                  : DefWindowProcA(control, message, wParam, lParam);
+}
+
+}  // namespace
+
 bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   if (!control || !path || !*path) return false;
   auto* holder = new LockedSharedPointer<GdiObjectRecord>();
-  SKINLoadImage(path, holder, 0, nullptr, nullptr);
+  VYNMOTION* motion = nullptr;
+  SKINLoadImage(path, holder, 0, nullptr, &motion);
   if (!holder->IsSet() || !(*holder)->handle) {
+    VYNMotionRelease(motion);
     delete holder;
     return false;
   }
+  SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  if (motion && !GetPropA(control, kPropAnimatedImageProc) && VYNMotionAttachToWindow(motion, control)) {
+    // An animated image shows one frame at a time: the static is as large
+    // as a frame and draws the current one at each step of the motion.
+    VYNMotionRelease(motion);  // the window's reference remains
+    delete holder;
+    SetPropA(control, kPropAnimatedImageProc,
+             reinterpret_cast<HANDLE>(GetWindowLongPtrA(control, GWLP_WNDPROC)));
+    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AnimatedImageProc));
+    VYNMotionStart(motion);
+    if (size) *size = SIZE{motion->frameWidth, motion->frameHeight};
+    return true;
+  }
+  VYNMotionRelease(motion);
   auto* old = static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
   delete old;
   SetPropA(control, kPropStaticImage, holder);
-  SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
   SetWindowLongPtrA(control, GWL_STYLE, GetWindowLongPtrA(control, GWL_STYLE) | SS_BITMAP);
   SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>((*holder)->handle));
   if (size) *size = SIZE{(*holder)->width, (*holder)->height};
@@ -294,6 +369,7 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
 // Frees what StaticImageAttach keeps on a control.
 static void StaticImageDetach(HWND control) {
   delete static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
+  VYNMotionStop(VYNMotionOfWindow(control));
 }
 
 static bool ResolveImage(HWND box, const char* name, char* out, size_t size) {

@@ -14,9 +14,11 @@
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
 #include "testing/peer_skip.h"
+#include "testing/test_files.h"
 #include "ui/menu_look.h"
 #include "ui/menu_test_support.h"
 #include "ui/message_box_parts.h"
+#include "ui/motion.h"
 #include "ui/skin_test_support.h"
 #include "ui/window_operations.h"
 #include "ui/window_test_support.h"
@@ -472,6 +474,54 @@ TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
     }
     DestroyWindow(answer.box);
   }
+}
+
+// An animated image (the reference asks for a motion) plays in the box one
+// frame at a time: the image control is one frame large and shows the
+// current frame, the next one after a step of the motion.
+TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string strip = std::string(temp) + "vyncc_box_motion_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  // Three frames of 20 x 20 one below the other: red, green, blue.
+  const COLORREF frames[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+  ASSERT_TRUE(WriteTestBitmap(strip, 20, 60, [&](LONG, LONG y) { return frames[y / 20]; }));
+  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
+                                      "\timage\r\n\t\tspin: " + strip + ", motion vorient, 20, 20, 10, 0\r\n"),
+                     "box_motion");
+  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Aguarde";
+  request.image = "spin";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  HWND image = GetDlgItem(answer.box, kBoxImageId);
+  ASSERT_NE(nullptr, image);
+  RECT place = {};
+  GetClientRect(image, &place);
+  EXPECT_EQ(20, place.right);
+  EXPECT_EQ(20, place.bottom);
+  VYNMOTION* motion = VYNMotionOfWindow(image);
+  ASSERT_NE(nullptr, motion);
+  EXPECT_EQ(3, motion->frameCount);
+  EXPECT_NE(0u, motion->timer);  // it plays
+  auto shown = [&] {
+    ScopedWindowDC screen(nullptr);
+    ScopedMemoryDC memory(CreateCompatibleDC(screen.get()));
+    ScopedGdiObject bitmap(CreateCompatibleBitmap(screen.get(), 20, 20));
+    ScopedSelectObject selected(memory.get(), bitmap.get());
+    SendMessageA(image, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT);
+    return GetPixel(memory.get(), 10, 10);
+  };
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(frames[step % 3], shown());
+    VYNMotionStep(motion, motion->lastStep + static_cast<DWORD>(motion->interval));
+  }
+  DestroyWindow(answer.box);
+  DeleteFileA(strip.c_str());
 }
 
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {

@@ -134,6 +134,64 @@ int VYNMotionStopAndRelease(VYNMOTION* motion) {
   return 1;
 }
 
+int VYNMotionAttachToWindow(VYNMOTION* motion, HWND window) {
+  if (!VYNMotionIsValid(motion) || !window || !motion->image.IsSet() || !motion->image->handle) return 0;
+  VYNMotionAddRef(motion);
+  motion->window = window;
+  motion->width = motion->frameWidth;
+  motion->height = motion->frameHeight;
+  motion->frameCount = VYNMotionCountFrames(motion);
+  if (motion->frame < 0 || motion->frame >= motion->frameCount) {
+    motion->frame = motion->inverse && motion->frameCount > 0 ? motion->frameCount - 1 : 0;
+  }
+  SetPropA(window, "VYNSPLASH", motion);
+  return 1;
+}
+
+VYNMOTION* VYNMotionOfWindow(HWND window) {
+  auto* motion = static_cast<VYNMOTION*>(GetPropA(window, "VYNSPLASH"));
+  return VYNMotionIsValid(motion) ? motion : nullptr;
+}
+
+int VYNMotionPaintFrame(const VYNMOTION* motion, HDC dc, LONG x, LONG y) {
+  if (!VYNMotionIsValid(motion) || motion->frameWidth <= 0 || motion->frameHeight <= 0) return 0;
+  const LockedSharedPointer<GdiObjectRecord>* image = &motion->image;
+  if (!image->IsSet() || !image->Get()->handle) return 0;
+  const RECT destination = {x + motion->offset.x, y + motion->offset.y, x + motion->offset.x + motion->frameWidth,
+                            y + motion->offset.y + motion->frameHeight};
+  const LONG sourceX = motion->vertical ? 0 : motion->frame * motion->frameWidth;
+  const LONG sourceY = motion->vertical ? motion->frame * motion->frameHeight : 0;
+  SkinPaintEffect effect;
+  return SKINDrawImage(&destination, motion->frameHeight, sourceX, sourceY, motion->frameWidth, effect, dc, image);
+}
+
+VYNMOTION* SKINParseMotionOptions(const char* options) {
+  if (!options || !StrFindToken(options, "motion", 1)) return nullptr;
+  const std::string text = options;
+  auto* made = new VYNMOTION();
+  made->vertical = StrFindToken(options, "vorient", 1) ? 1 : 0;
+  made->stopAtEnd = StrFindToken(options, "stoponlastframe", 1) ? 1 : 0;
+  made->inverse = StrFindToken(options, "inverseplay", 1) ? 1 : 0;
+  size_t numbers = CommaOutsideQuotes(text);
+  if (numbers != std::string::npos) {
+    const char* p = text.c_str() + numbers + 1;
+    char* end = nullptr;
+    made->frameWidth = strtol(p, &end, 10);
+    if (end && *end == ',') made->frameHeight = strtol(end + 1, &end, 10);
+    if (end && *end == ',') made->framesPerSecond = strtod(end + 1, &end);
+    if (end && *end == ',') made->frame = strtol(end + 1, &end, 10);
+  }
+  // A motion that could never play is refused.
+  if (made->frameWidth <= 0 || made->frameHeight <= 0 || !std::isfinite(made->framesPerSecond) ||
+      made->framesPerSecond <= 0) {
+    delete made;
+    return nullptr;
+  }
+  made->width = made->frameWidth;
+  made->height = made->frameHeight;
+  return made;
+}
+
 int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD* flags,
                        VYNMOTION** motion) {
   if (motion) *motion = nullptr;
@@ -169,29 +227,8 @@ int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD
     options = after ? after : "";
   }
   if (StrFindToken(options.c_str(), "center", 1) && flags) *flags |= 1;
-  if (!StrFindToken(options.c_str(), "motion", 1) || !motion) return 1;
+  if (!motion) return 1;
 
-  auto* made = new VYNMOTION();
-  made->vertical = StrFindToken(options.c_str(), "vorient", 1) ? 1 : 0;
-  made->stopAtEnd = StrFindToken(options.c_str(), "stoponlastframe", 1) ? 1 : 0;
-  made->inverse = StrFindToken(options.c_str(), "inverseplay", 1) ? 1 : 0;
-  size_t numbers = CommaOutsideQuotes(options);
-  if (numbers != std::string::npos) {
-    const char* p = options.c_str() + numbers + 1;
-    char* end = nullptr;
-    made->frameWidth = strtol(p, &end, 10);
-    if (end && *end == ',') made->frameHeight = strtol(end + 1, &end, 10);
-    if (end && *end == ',') made->framesPerSecond = strtod(end + 1, &end);
-    if (end && *end == ',') made->frame = strtol(end + 1, &end, 10);
-  }
-  // A motion that could never play is refused.
-  if (made->frameWidth <= 0 || made->frameHeight <= 0 || !std::isfinite(made->framesPerSecond) ||
-      made->framesPerSecond <= 0) {
-    delete made;
-    return 1;
-  }
-  made->width = made->frameWidth;
-  made->height = made->frameHeight;
-  *motion = made;
+  *motion = SKINParseMotionOptions(options.c_str());
   return 1;
 }

@@ -72,11 +72,29 @@ int VYNMotionStep(VYNMOTION* motion, DWORD now);
 int VYNMotionStop(VYNMOTION* motion);
 int VYNMotionStopAndRelease(VYNMOTION* motion);
 
+// Binds a motion that has a frame image to the window repainted for each
+// frame: the motion gains a reference, held by the window's "VYNSPLASH"
+// property (VYNMotionStop drops it), its size becomes the frame size, its
+// frame count is taken from the image, and a current frame out of range
+// becomes the first (the last with inverse play). 0 for an invalid motion,
+// a motion without an image, or no window.
+int VYNMotionAttachToWindow(VYNMOTION* motion, HWND window);
+// The motion of a window bound by VYNMotionAttachToWindow, or null.
+VYNMOTION* VYNMotionOfWindow(HWND window);
+// Draws the current frame (alpha-blended when the image has alpha) with
+// its top-left corner at (x, y) plus the motion's offsets. 0 without an
+// image.
+int VYNMotionPaintFrame(const VYNMOTION* motion, HDC dc, LONG x, LONG y);
+
 // Parses an image description: a file name (macros expanded, unquoted,
 // resolved), then optionally a comma and a source rectangle, and options:
 // "center" (flag 1) and "motion" ("vorient", "stoponlastframe",
 // "inverseplay", then after a comma frame width, frame height, frames per
 // second and current frame). A motion asked for with a frame size or rate
 // of 0 or less is refused (*motion stays null). 1.
+// The motion asked for by the options of an image description (the text
+// after its source rectangle): null without the word "motion" or when the
+// frame size or rate is 0 or less.
+VYNMOTION* SKINParseMotionOptions(const char* options);
 int SKINParseImageSpec(std::string* file, const char* entry, RECT* source, DWORD* flags,
                        VYNMOTION** motion);

@@ -28,6 +28,8 @@
 #include <cstdint>
 
 #include "runtime/records.h"
+
+struct VYNMOTION;
 #include "runtime/shared_pointer.h"
 #include "ui/skin.h"
 
@@ -95,14 +97,18 @@ HICON SKINGetFileIcon(BOOL small, const char* path);
 // Removes a CSS "url(...)" wrapper in place: the inner text unquoted and
 // trimmed. Returns the text.
 char* SKINStripCSSUrl(char* text);
-// Loads an image reference ("path[,x,y,w,h][,center]") into a new record
-// held by *out (always set; an empty record when nothing loads). The effect
-// (seven words) is copied into the record when given. `motion` receives
-// null: animated images are made by the motion code.
+// Loads an image reference ("path[,x,y,w,h][,center][,motion ...]") into a
+// new record held by *out (always set; an empty record when nothing loads).
+// The effect (seven words) is copied into the record when given. When the
+// reference asks for a motion ("motion" with its options, motion.h) and
+// `motion` is given, *motion receives a new motion record (one reference,
+// the caller's) that plays the loaded image: its frame image, its frame
+// count, and a negative position when the reference centres the image;
+// otherwise *motion is null.
 LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
                                                     LockedSharedPointer<GdiObjectRecord>* out,
                                                     LONG iconSize, const SkinColorEffect* effect,
-                                                    void** motion);
+                                                    VYNMOTION** motion);
 // SKINLoadImage with the part's effect; fills the part's width and height
 // from the bitmap when they are 0. A file that gives no bitmap or icon is
 // reported once (SkinHostHooks::alert, and the log).

@@ -20,6 +20,8 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "ui/mirel_defs.h"
+#include "ui/motion.h"
+#include "ui/skin_defs.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_image_internal.h"
 #include "ui/skin_paint.h"
@@ -109,7 +111,7 @@ void SKINForgetReportedImages() {
 LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
                                                     LockedSharedPointer<GdiObjectRecord>* out,
                                                     LONG iconSize, const SkinColorEffect* effect,
-                                                    void** motion) {
+                                                    VYNMOTION** motion) {
   if (motion) *motion = nullptr;
   if (!out) return out;
   GdiObjectRecord::CreateShared(out, nullptr);
@@ -122,16 +124,22 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
   char* comma = strchr(text, ',');
   RECT crop = {};
   LONG centre = 0;
+  VYNMOTION* made = nullptr;
   if (comma) {
     *comma = 0;
     const char* options = comma + 1;
     while (*options == ' ') ++options;
+    const char* words = options;
     if (isdigit(static_cast<unsigned char>(*options))) {
       LONG quad[4];
       ParseIntQuad(quad, options);
       SetRect(&crop, quad[0], quad[1], quad[0] + quad[2], quad[1] + quad[3]);
+      // The words follow the box after a further comma.
+      RECT box;
+      words = SKINParseRect(options, &box);
     }
     if (StrFindToken(options, "center", 1)) centre = 1;
+    if (motion && words) made = SKINParseMotionOptions(words);
   }
   size_t pathSize = strlen(text) + MAX_PATH + 3;
   char* path = static_cast<char*>(MemAlloc(pathSize));
@@ -228,6 +236,15 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
     }
   } else {
     LogPrintf("SKINLoadImage: Unable to load \"%s\", Size: %d", path, static_cast<int>(iconSize));
+  }
+  if (made && handle) {
+    // The motion plays the record as loaded (cropped when asked).
+    made->image = *out;
+    if (centre) made->x = made->y = -1;
+    made->frameCount = VYNMotionCountFrames(made);
+    *motion = made;
+  } else if (made) {
+    VYNMotionRelease(made);
   }
   MemFree(path);
   return out;

@@ -12,6 +12,7 @@
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
 #include "testing/test_files.h"
+#include "ui/motion.h"
 #include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 
@@ -52,6 +53,55 @@ TEST(SkinLoadImage, LoadsCropsAndReportsMissingFiles) {
   LockedSharedPointer<GdiObjectRecord> unknownKind;
   SKINLoadImage(SkinFixture("make_skin_fixtures.py").c_str(), &unknownKind, 0, nullptr, nullptr);
   EXPECT_EQ(unknownKind->handle, nullptr);
+}
+
+// The word "motion" of a reference makes a motion that plays the loaded
+// (and cropped) image; without a motion asked for, or without an image,
+// there is none.
+TEST(SkinLoadImage, TheMotionWordMakesAMotionOfTheImage) {
+  const std::string path = SkinFixture("skin-layer-states-mask.png");  // four 4 x 4 frames side by side
+  struct MotionOwner {
+    VYNMOTION* motion = nullptr;
+    ~MotionOwner() { VYNMotionRelease(motion); }
+  };
+  {
+    LockedSharedPointer<GdiObjectRecord> image;
+    MotionOwner owner;
+    SKINLoadImage((path + ", motion, 4, 4, 10, 1").c_str(), &image, 0, nullptr, &owner.motion);
+    ASSERT_NE(image->handle, nullptr);
+    ASSERT_TRUE(VYNMotionIsValid(owner.motion));
+    EXPECT_EQ(owner.motion->image.Get(), image.Get());
+    EXPECT_EQ(owner.motion->vertical, 0);
+    EXPECT_EQ(owner.motion->frameCount, 4);
+    EXPECT_EQ(owner.motion->frame, 1);
+    EXPECT_DOUBLE_EQ(owner.motion->framesPerSecond, 10);
+    EXPECT_EQ(owner.motion->x, 0);
+  }
+  {
+    // Cropped to three frames, centred, played backwards from a frame
+    // below the first (kept: the first step finds the last).
+    LockedSharedPointer<GdiObjectRecord> image;
+    MotionOwner owner;
+    SKINLoadImage((path + ",4,0,12,4, center motion inverseplay, 4, 4, 5, -1").c_str(), &image, 0, nullptr,
+                  &owner.motion);
+    ASSERT_TRUE(VYNMotionIsValid(owner.motion));
+    EXPECT_EQ(image->width, 12);
+    EXPECT_EQ(owner.motion->frameCount, 3);
+    EXPECT_EQ(owner.motion->inverse, 1);
+    EXPECT_EQ(owner.motion->frame, -1);
+    EXPECT_LT(owner.motion->x, 0);
+    EXPECT_LT(owner.motion->y, 0);
+    EXPECT_EQ(image->centre, 1);
+  }
+  LockedSharedPointer<GdiObjectRecord> image;
+  VYNMOTION* motion = reinterpret_cast<VYNMOTION*>(1);
+  SKINLoadImage(path.c_str(), &image, 0, nullptr, &motion);
+  EXPECT_EQ(motion, nullptr) << "no motion asked for in the reference";
+  motion = reinterpret_cast<VYNMOTION*>(1);
+  SKINLoadImage((SkinFixture("no-such-image.png") + ", motion, 4, 4, 10, 0").c_str(), &image, 0, nullptr, &motion);
+  EXPECT_EQ(motion, nullptr) << "no image to play";
+  SKINLoadImage((path + ", motion, 4, 4, 10, 0").c_str(), &image, 0, nullptr, nullptr);
+  EXPECT_NE(image->handle, nullptr);
 }
 
 TEST(SkinImages, HandlesGoWithTheirRecordsAndTheCache) {
