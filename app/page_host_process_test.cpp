@@ -290,12 +290,78 @@ TEST(PageHostProcess, AParentPageHearsTheContextMenuAndScriptErrorsOfAPageMadeIn
 
 // A skin class file with one class: a vector layer of the colour, with the
 // client insets (left, top, right, bottom) given.
+// Starts the program on a loader (of that name) that opens a box with the
+// message "Mensagem" and the VYNMessageBox arguments after it, and waits for
+// the box's window: null when it did not open.
+HWND StartWithMessageBox(Program* program, const ScratchFolder& folder, const char* name,
+                         const std::string& arguments) {
+  WriteLoader(folder, name,
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function open() {\r\n"
+              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Mensagem', " + arguments + "));\r\n"
+              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  if (!program->Start("log(" + log + ") " + Quoted(folder / "main.htm"))) {
+    ADD_FAILURE() << "the program did not start";
+    return nullptr;
+  }
+  if (!program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) {
+    ADD_FAILURE() << program_run::ReadBytes(log);
+    return nullptr;
+  }
+  return program->WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+}
+
 std::string OneColourClass(const char* name, const char* colour, const char* insets) {
   return std::string("@define ") + name + " as public\r\n"
          "\tlayer1\r\n\t\ttype: vector\r\n\t\tclient\r\n\t\t\tarea: " + insets + "\r\n"
          "\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: " + colour + "\r\n"
          "\t\t\t\t\tfore: FFFFFF\r\n"
          "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n";
+}
+
+// A box skin whose inset rectangle is anchored to the bottom edge is the
+// box's button strip: the buttons stand at its top and the message above
+// it, with no room added; the box is as wide as the skin's least width.
+TEST(PageHostProcess, AMessageBoxSkinsStripHoldsItsButtons) {
+  ScratchFolder folder("boxstrip");
+  program_run::WriteBytes(folder / "main.hdc",
+                          OneColourClass("#messagebox", "30343C", "10,-40,6,4") +
+                              "\textents\r\n\t\tmin\r\n\t\t\ttracking: 300, 0\r\n" +
+                              OneColourClass("#messagebox.button", "20A040", "20,0,20,0"));
+  Program program;
+  HWND box = StartWithMessageBox(&program, folder, "Strip", "0x20F0, '', '', '', '', '', '', '', '', 'v'");
+  ASSERT_NE(box, nullptr);
+  auto inBox = [box](HWND control) {
+    RECT place = {};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+  };
+  RECT client = {};
+  GetClientRect(box, &client);
+  const RECT button = inBox(GetDlgItem(box, 5013));
+  const RECT text = inBox(GetDlgItem(box, 5000));
+  EXPECT_EQ(client.right, 300) << "the skin's least width";
+  EXPECT_EQ(button.top, client.bottom - 40) << "at the top of the strip";
+  EXPECT_EQ(button.bottom - button.top, 30);
+  EXPECT_EQ(button.right, client.right - 6);
+  EXPECT_EQ(text.top, 4);
+  EXPECT_EQ(client.bottom, 4 + (text.bottom - text.top) + 44) << "no room added for the row";
+  EXPECT_LE(text.bottom, button.top);
+  RECT screen = {};
+  GetWindowRect(GetDlgItem(box, 5013), &screen);
+  bool green = false;
+  for (DWORD start = GetTickCount(); !green && GetTickCount() - start < 30000; Sleep(50)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC dc(nullptr);
+    green = GetPixel(dc.get(), screen.left + 3, screen.top + 3) == RGB(0x20, 0xA0, 0x40);
+  }
+  EXPECT_TRUE(green) << "the button is shown in the strip";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
 }
 
 // The box and its buttons take the skins of the "#messagebox" and
@@ -306,19 +372,9 @@ TEST(PageHostProcess, AMessageBoxAndItsButtonsTakeTheSkinsOfTheirClasses) {
   ScratchFolder folder("boxclasses");
   program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
                                                    OneColourClass("#messagebox.button", "20A040", "40,0,40,0"));
-  WriteLoader(folder, "Classes",
-              "function list(v) { return new VBArray(v).toArray(); }\r\n"
-              "function open() {\r\n"
-              "  var h = list(x.VYNMessageBox(null, 'T', '', 'Mensagem', 0x2000, '', '', '', "
-              "'Aceitar %applicationname%', '', '', '', '', 'v'));\r\n"
-              "  x.VYNLog('[BOX] shown ' + h[0]);\r\n"
-              "}\r\n"
-              "setTimeout(open, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] shown 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
-  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  HWND box = StartWithMessageBox(&program, folder, "Classes",
+                                 "0x2000, '', '', '', 'Aceitar %applicationname%', '', '', '', '', 'v'");
   ASSERT_NE(box, nullptr);
   HWND button = GetDlgItem(box, 5013);
   ASSERT_NE(button, nullptr);

@@ -13,6 +13,17 @@
 #include "ui/skin_test_support.h"
 #include "ui/textout.h"
 
+namespace {
+
+// Counts a pixel (0xRRGGBB) as clearly red or as dark.
+void CountRedAndDark(uint32_t c, int* red, int* dark) {
+  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  if (r > 0xC0 && g < 0x60 && b < 0x60) ++*red;
+  if (r < 0x60 && g < 0x60 && b < 0x60) ++*dark;
+}
+
+}  // namespace
+
 TEST(BehaviorDrawnTest, IntegersAndPercentages) {
   struct {
     const char* text;
@@ -117,9 +128,7 @@ TEST(BehaviorDrawnTest, TheEmptyTextPlaceholderIsDrawnAsMarkup) {
   for (LONG y = 0; y < 40; ++y) {
     for (LONG x = 0; x < 160; ++x) {
       const uint32_t c = canvas.Rgb(x, y);
-      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      if (r > 0xC0 && g < 0x60 && b < 0x60) ++red;
-      if (r < 0x60 && g < 0x60 && b < 0x60) ++dark;
+      CountRedAndDark(c, &red, &dark);
       if (c != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
     }
   }
@@ -144,12 +153,7 @@ TEST(BehaviorDrawnTest, TheRoundRectLabelIsDrawnAsMarkup) {
   ASSERT_EQ(RoundRectPaint(&record, canvas.dc(), element), 1);
   int red = 0, dark = 0;
   for (LONG y = record.labelRect.top; y < record.labelRect.bottom; ++y) {
-    for (LONG x = record.labelRect.left; x < record.labelRect.right; ++x) {
-      const uint32_t c = canvas.Rgb(x, y);
-      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      if (r > 0xC0 && g < 0x60 && b < 0x60) ++red;
-      if (r < 0x60 && g < 0x60 && b < 0x60) ++dark;
-    }
+    for (LONG x = record.labelRect.left; x < record.labelRect.right; ++x) CountRedAndDark(canvas.Rgb(x, y), &red, &dark);
   }
   EXPECT_GT(red, 20);
   EXPECT_EQ(dark, 0) << "the tag drawn as text";
