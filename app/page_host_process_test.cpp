@@ -324,6 +324,48 @@ HWND StartWithMessageBox(const ScratchFolder& folder, const std::string& name, c
   return program->WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
 }
 
+// A box skin whose inset rectangle is anchored to the bottom edge is the
+// box's button strip: the buttons stand at its top and the message above
+// it, with no room added; the box is as wide as the skin's least width.
+TEST(PageHostProcess, AMessageBoxSkinsStripHoldsItsButtons) {
+  ScratchFolder folder("boxstrip");
+  program_run::WriteBytes(folder / "main.hdc",
+                          OneColourClass("#messagebox", "30343C", "10,-40,6,4") +
+                              "\textents\r\n\t\tmin\r\n\t\t\ttracking: 300, 0\r\n" +
+                              OneColourClass("#messagebox.button", "20A040", "20,0,20,0"));
+  Program program;
+  HWND box = StartWithMessageBox(folder, "Strip", "'Mensagem', 0x20F0, '', '', '', '', '', '', ''", &program);
+  ASSERT_NE(box, nullptr);
+  auto inBox = [box](HWND control) {
+    RECT place = {};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+  };
+  RECT client = {};
+  GetClientRect(box, &client);
+  const RECT button = inBox(GetDlgItem(box, 5013));
+  const RECT text = inBox(GetDlgItem(box, 5000));
+  EXPECT_EQ(client.right, 300) << "the skin's least width";
+  EXPECT_EQ(button.top, client.bottom - 40) << "at the top of the strip";
+  EXPECT_EQ(button.bottom - button.top, 30);
+  EXPECT_EQ(button.right, client.right - 6);
+  EXPECT_EQ(text.top, 4);
+  EXPECT_EQ(client.bottom, 4 + (text.bottom - text.top) + 44) << "no room added for the row";
+  EXPECT_LE(text.bottom, button.top);
+  RECT screen = {};
+  GetWindowRect(GetDlgItem(box, 5013), &screen);
+  bool green = false;
+  for (DWORD start = GetTickCount(); !green && GetTickCount() - start < 30000; Sleep(50)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC dc(nullptr);
+    green = GetPixel(dc.get(), screen.left + 3, screen.top + 3) == RGB(0x20, 0xA0, 0x40);
+  }
+  EXPECT_TRUE(green) << "the button is shown in the strip";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
+}
+
 // The box and its buttons take the skins of the "#messagebox" and
 // "#messagebox.button" classes the application defines: the buttons show
 // their class's colour, their labels with the macros expanded, their

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/program_run_test_util.h"
 #include "runtime/scoped_handle.h"
@@ -151,6 +152,14 @@ bool WaitFor(const std::function<bool()>& done) {
 
 std::string At(LONG x, LONG y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// The button's place on the screen, from the page's view.
+RECT ButtonOnScreen(HWND view) {
+  RECT viewRect = {};
+  GetWindowRect(view, &viewRect);
+  return RECT{viewRect.left + kButtonLeft, viewRect.top + kButtonTop, viewRect.left + kButtonLeft + kButtonWidth,
+              viewRect.top + kButtonTop + kButtonHeight};
+}
+
 }  // namespace
 
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
@@ -163,13 +172,10 @@ TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTip
     GetWindowRect(window, &placed);
     return placed.left == kLeft && placed.top == kTop && ColourAt(kLeft + 20, kTop + 16) == RGB(0, 0xC0, 0);
   })) << "the window is not in place with its skin";
-  RECT viewRect = {};
-  GetWindowRect(view, &viewRect);
-  const RECT button = {viewRect.left + kButtonLeft, viewRect.top + kButtonTop,
-                       viewRect.left + kButtonLeft + kButtonWidth, viewRect.top + kButtonTop + kButtonHeight};
+  const RECT button = ButtonOnScreen(view);
   ASSERT_TRUE(WaitFor([&] { return ColourAt(button.left + 5, button.top + 5) == RGB(0x33, 0x66, 0xCC); }))
       << "the button is not drawn: " << std::hex << ColourAt(button.left + 5, button.top + 5) << " view at "
-      << std::dec << viewRect.left << "," << viewRect.top << "\n"
+      << std::dec << button.left - kButtonLeft << "," << button.top - kButtonTop << "\n"
       << program_run::ReadBytes(page.log);
   const int before = LabelPixels(button);
   EXPECT_GT(before, 0) << "the first label is drawn";
@@ -193,4 +199,107 @@ TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTip
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
   EXPECT_EQ(code, 0u);
+}
+
+namespace {
+
+// A second page: a button of the class above whose label the page takes
+// away, and a rounded rectangle whose label is markup.
+constexpr int kFrameLeft = 20, kFrameTop = 110, kFrameWidth = 240, kFrameHeight = 80;
+
+struct LabelPage {
+  LabelPage() : folder("behaviour-labels") {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Labels\r\n\tid: 22\r\n");
+    program_run::WriteBytes(folder / "main.hdc", kWindowClass);
+    program_run::WriteBytes(folder / "button.hdc", kButtonClass);
+    char place[200];
+    snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
+    char button[400];
+    snprintf(button, sizeof(button),
+             "<div id=\"b1\" style=\"behavior: url(#default#VYNButton); position: absolute; left: %dpx; top: %dpx; "
+             "width: %dpx; height: %dpx; -vyn-tip: Dica do botao; -vyn-class: ",
+             kButtonLeft, kButtonTop, kButtonWidth, kButtonHeight);
+    char frame[400];
+    snprintf(frame, sizeof(frame),
+             "<div id=\"r1\" style=\"behavior: url(#default#VYNRoundRect); position: absolute; left: %dpx; "
+             "top: %dpx; width: %dpx; height: %dpx\" RoundRectLineColor=\"#0000FF\" RoundRectBkColor=\"#FFFFFF\" "
+             "RoundRectLabelFontSize=\"16\" RoundRectLabel=\"[color=#FF0000]WWWWWW\"></div>\r\n",
+             kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+    program_run::WriteBytes(
+        folder / "main.htm",
+        std::string("<html><head><title>Labels</title></head><body style=\"margin: 0; background: #FFFFFF\">\r\n") +
+            button + (folder / "button.hdc") + "#clickButton\" vynLabel=\"WWWWWW\"></div>\r\n" + frame +
+            "<script type=\"text/javascript\">\r\n"
+            "var x = window.external, b = document.getElementById('b1');\r\n"
+            "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n" +
+            place +
+            "x.VYNShowWindow(true);\r\n"
+            "b.onclick = function empty() {\r\n"
+            "  b.setAttribute('vynLabel', '');\r\n"
+            "  b.VYNResetCache();\r\n"
+            "  x.VYNLog('[PAGE] emptied');\r\n"
+            "};\r\n"
+            "function ready() {\r\n"
+            "  if (b.VYNName != 'VYNButton' || !b.title) { setTimeout(ready, 25); return; }\r\n"
+            "  x.VYNLog('[PAGE] title ' + b.title);\r\n"
+            "  x.VYNLog('[READY]');\r\n"
+            "}\r\n"
+            "window.onload = ready;\r\n"
+            "</script></body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
+// The red and the dark pixels of a screen rectangle.
+void CountLabelColours(const RECT& area, int* red, int* dark) {
+  *red = *dark = 0;
+  ScopedWindowDC screen(nullptr);
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    for (LONG x = area.left; x < area.right; ++x) {
+      const COLORREF c = GetPixel(screen.get(), x, y);
+      const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      if (r > 0xC0 && g < 0x60 && b < 0x60) ++*red;
+      if (r < 0x60 && g < 0x60 && b < 0x60) ++*dark;
+    }
+  }
+}
+
+}  // namespace
+
+// A button's tip becomes its element's title and a label the page takes
+// away is no longer drawn; a rounded rectangle draws its markup label in
+// the colour the markup names, without the tag.
+TEST(BehaviorPageProcess, TheTipIsTheTitleAnEmptiedLabelGoesAndAFrameLabelIsMarkup) {
+  LabelPage page;
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  const std::vector<std::string> lines = program_run::PageLines(program_run::ReadBytes(page.log));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "title Dica do botao");
+  const RECT button = ButtonOnScreen(view);
+  ASSERT_TRUE(WaitFor([&] { return ColourAt(button.left + 5, button.top + 5) == RGB(0x33, 0x66, 0xCC); }))
+      << "the button is not drawn\n" << program_run::ReadBytes(page.log);
+  EXPECT_TRUE(WaitFor([&] { return LabelPixels(button) > 40; })) << "the label is drawn: " << LabelPixels(button);
+  const int before = LabelPixels(button);
+
+  // The frame's label: red words over the top line, no dark tag text.
+  const LONG viewLeft = button.left - kButtonLeft, viewTop = button.top - kButtonTop;
+  const RECT label = {viewLeft + kFrameLeft, viewTop + kFrameTop, viewLeft + kFrameLeft + kFrameWidth,
+                      viewTop + kFrameTop + 24};
+  int red = 0, dark = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    CountLabelColours(label, &red, &dark);
+    return red > 40;
+  })) << "no red label: " << red;
+  EXPECT_EQ(dark, 0) << "the tag is drawn as text";
+
+  // The label taken away (by the page, on a click).
+  ASSERT_TRUE(Xdo("mousemove " + At(button.left + 100, button.top + 20) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] emptied", kEventTimeoutMs));
+  EXPECT_TRUE(WaitFor([&] { return LabelPixels(button) < before / 10; }))
+      << "the old label stays: " << before << " -> " << LabelPixels(button);
+  program_run::CloseAndExpectZero(&program);
 }

@@ -992,18 +992,9 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
       }
     }
   }
-  const std::wstring label = ReadLabelText(element);
-  if (skin && !label.empty()) skin->label.text.Assign(NarrowText(label).c_str());
-  if (kind_ == kKindButton) {
-    // A button may size itself to its label; the resize that follows keeps
-    // the skin's images.
-    RECT size;
-    if (AutoSizeElement(element, classPart_, skin, NarrowText(label), SKINGetDefaultFontFace(),
-                        GetDefaultSystemFontSize(), &size)) {
-      ++resizeSkip_;
-      elementRect_ = size;
-    }
-  }
+  // The tip, the label (an empty one clears the skin's) and the image index.
+  ReadLabelStyles(element);
+  if (kind_ == kKindButton) AutoSizeToLabel(element);
   if (kind_ == kKindProgress) {
     percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
   }
@@ -1047,6 +1038,24 @@ void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
     skin->label.text.Assign(label_.c_str());
     ReadImageIndexStyles(skin, ElementStyleValues(element), NarrowText(classPart_).c_str());
   }
+}
+
+bool CVYNBehavior::AutoSizeToLabel(IDispatch* element) {
+  // Measured as the skin draws it: markup, in the default face at the
+  // system's size, or in the font its skin draws the label in.
+  const char* face = SKINGetDefaultFontFace();
+  LONG size = GetDefaultSystemFontSize();
+  LONG weight = FW_NORMAL;
+  VYNBASESKIN* skin = skin_.Get();
+  if (skin) SKINGetLabelFont(skin, &face, &size, &weight);
+  RECT sized;
+  if (!AutoSizeElement(element, classPart_, skin, label_, face, size, &sized, weight >= FW_BOLD ? kTextOutBold : 0)) {
+    return false;
+  }
+  // The resize that follows keeps the skin's images.
+  ++resizeSkip_;
+  elementRect_ = sized;
+  return true;
 }
 
 bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
@@ -1429,7 +1438,7 @@ void CVYNBehavior::DrawEmptyText(IDispatch* element, HDC dc) {
   if (!ElementTextProperty(element, L"innerText").empty()) return;
   LONG width = 0, height = 0;
   ElementClientSize(element, &width, &height);
-  DrawEmptyTextPlaceholder(emptyText_, width, height, dc);
+  DrawEmptyTextPlaceholder(emptyText_, width, height, dc, text_.get());
 }
 
 STDMETHODIMP CVYNBehavior::OnResize(SIZE) {
@@ -1740,12 +1749,7 @@ bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& 
       ElementPropertyText(element, name.c_str(), &text);
       label_ = NarrowText(text);
       skin->label.text.Assign(label_.c_str());
-      RECT size;
-      if (kind_ == kKindButton && AutoSizeElement(element, classPart_, skin, label_, SKINGetDefaultFontFace(),
-                                                  GetDefaultSystemFontSize(), &size)) {
-        ++resizeSkip_;
-        elementRect_ = size;
-      }
+      if (kind_ == kKindButton) AutoSizeToLabel(element);
     }
     Invalidate();
     return true;

@@ -251,6 +251,8 @@ class CVYNBehavior final : public TaggedRecord,
   // label text (into label_ and the skin's label) and, with a skin, the
   // "image-index" properties.
   void ReadLabelStyles(IDispatch* element);
+  // A button sized to its label (prefixed "autosize"); true when resized.
+  bool AutoSizeToLabel(IDispatch* element);
   // The tree or header control reads its styles again (when dirty) and its
   // own child windows are subclassed again, as at creation.
   void ReloadWindowStyles(IDispatch* element);

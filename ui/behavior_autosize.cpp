@@ -41,7 +41,7 @@ LONG Clamp(IDispatch* element, const std::wstring& classPart, const wchar_t* min
 }  // namespace
 
 bool AutoSizeElement(IDispatch* element, const std::wstring& classPart, VYNBASESKIN* skin, const std::string& label,
-                     const char* face, LONG fontSize, RECT* size) {
+                     const char* face, LONG fontSize, RECT* size, DWORD textFlags) {
   if (!element || !ElementPropertyBool(element, BehaviorStyleName(classPart, L"autosize").c_str(), false)) {
     return false;
   }
@@ -55,7 +55,7 @@ bool AutoSizeElement(IDispatch* element, const std::wstring& classPart, VYNBASES
   if (!label.empty()) {
     RECT measured = {0, 0, 4096, 4096};
     TextOutPaint paint;
-    VYNTextOutDraw(nullptr, &paint, label.c_str(), &measured, face, fontSize, 0, kTextOutMeasure | kTextOutPlain);
+    VYNTextOutDraw(nullptr, &paint, label.c_str(), &measured, face, fontSize, 0, kTextOutMeasure | textFlags);
     textWidth = measured.right - measured.left;
     textHeight = measured.bottom - measured.top;
   }

@@ -52,3 +52,19 @@ TEST(BehaviorAutoSizeTest, ButtonsGrowToTheirLabelWithinBounds) {
   EXPECT_EQ(size.right, 2);
   EXPECT_EQ(size.bottom, 0);
 }
+
+// The label is measured as the skin draws it: as markup (a tag takes no
+// room), with the flags it is drawn with (bold is wider).
+TEST(BehaviorAutoSizeTest, TheLabelIsMeasuredAsMarkupWithItsFlags) {
+  auto width = [](const char* label, DWORD flags) {
+    ComPointer<FakeObject> element(MakeElement(0, 0, 10, 10));
+    element->SetText(L"-vyn-autosize", L"true");
+    RECT size = {};
+    EXPECT_TRUE(AutoSizeElement(element.Get(), L"", nullptr, label, "Arial", 14, &size, flags));
+    return size.right;
+  };
+  const LONG plain = width("Conta", 0);
+  EXPECT_EQ(width("[color=#FF0000]Conta", 0), plain);
+  EXPECT_EQ(width("[b]Conta[/b]", 0), width("Conta", kTextOutBold));
+  EXPECT_GT(width("Conta", kTextOutBold), plain);
+}

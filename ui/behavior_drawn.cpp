@@ -173,13 +173,25 @@ int TextKindPaint(TextKindRecord* record, IDispatch* element, HDC dc) {
                         record->color, flags);
 }
 
-int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc) {
+int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc, TextKindRecord* record) {
   if (text.empty() || !dc) return 0;
   RECT box = {0, 0, width, height};
   TextOutPaint paint;
   paint.dc = dc;
-  return VYNTextOutDraw(nullptr, &paint, NarrowText(text).c_str(), &box, SKINGetDefaultFontFace(),
-                        GetDefaultSystemFontSize(), 0, kTextOutAlignCenter | kTextOutVCenter);
+  const std::string narrow = NarrowText(text);
+  TextOutLayout** slot = nullptr;
+  if (record) {
+    // The text kind keeps the placeholder's layout in its own slot, marked
+    // so that it is never taken for the layout of the element's text.
+    const std::string mark = '\x01' + narrow;
+    if (record->laidOut != mark) {
+      record->ReleaseLayout();
+      record->laidOut = mark;
+    }
+    slot = &record->layout;
+  }
+  return VYNTextOutDraw(slot, &paint, narrow.c_str(), &box, SKINGetDefaultFontFace(), GetDefaultSystemFontSize(), 0,
+                        kTextOutAlignCenter | kTextOutVCenter);
 }
 
 // --- The rounded rectangle ------------------------------------------------------
@@ -259,9 +271,9 @@ int RoundRectPaint(RoundRectRecord* record, HDC dc, const RECT& element) {
   if (!record->label.empty()) {
     // The label sits on the top line, which runs through its middle; the
     // frame is not drawn under it.
+    // The label is markup, measured and drawn as such.
     RECT measured = element;
-    std::string label = TextOutEscapePlain(record->label.c_str());
-    VYNTextOutDraw(nullptr, &paint, label.c_str(), &measured, record->labelFace.c_str(), record->labelFontSize,
+    VYNTextOutDraw(nullptr, &paint, record->label.c_str(), &measured, record->labelFace.c_str(), record->labelFontSize,
                    record->labelColor, 0x100011);
     LONG half = (measured.bottom - measured.top) / 2;
     record->labelRect = {measured.left + half, measured.top, measured.right + 2 * half, measured.bottom};
@@ -305,8 +317,7 @@ int RoundRectPaint(RoundRectRecord* record, HDC dc, const RECT& element) {
   RestoreClip(dc, std::move(saved));
   if (!record->label.empty()) {
     RECT box = record->labelRect;
-    std::string label = TextOutEscapePlain(record->label.c_str());
-    VYNTextOutDraw(nullptr, &paint, label.c_str(), &box, record->labelFace.c_str(), record->labelFontSize,
+    VYNTextOutDraw(nullptr, &paint, record->label.c_str(), &box, record->labelFace.c_str(), record->labelFontSize,
                    record->labelColor, 0x120010);
   }
   return 1;

@@ -63,8 +63,10 @@ int TextKindPaint(TextKindRecord* record, IDispatch* element, HDC dc);
 
 // The placeholder an empty element shows (any kind): the text as markup,
 // centred in 0, 0, width, height in the default face at the system's font
-// size. 0 for an empty text.
-int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc);
+// size. The text kind hands its record, whose layout slot then caches the
+// placeholder's layout. 0 for an empty text.
+int DrawEmptyTextPlaceholder(const std::wstring& text, LONG width, LONG height, HDC dc,
+                             TextKindRecord* record = nullptr);
 
 // --- The rounded rectangle ------------------------------------------------------
 

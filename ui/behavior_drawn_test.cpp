@@ -4,9 +4,25 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
+#include "runtime/system_helpers.h"
+#include "ui/behavior_test_support.h"
+#include "ui/skin_draw.h"
 #include "ui/skin_test_support.h"
 #include "ui/textout.h"
+
+namespace {
+
+// Counts a pixel (0xRRGGBB) as clearly red or as dark.
+void CountRedAndDark(uint32_t c, int* red, int* dark) {
+  const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  if (r > 0xC0 && g < 0x60 && b < 0x60) ++*red;
+  if (r < 0x60 && g < 0x60 && b < 0x60) ++*dark;
+}
+
+}  // namespace
 
 TEST(BehaviorDrawnTest, IntegersAndPercentages) {
   struct {
@@ -112,9 +128,7 @@ TEST(BehaviorDrawnTest, TheEmptyTextPlaceholderIsDrawnAsMarkup) {
   for (LONG y = 0; y < 40; ++y) {
     for (LONG x = 0; x < 160; ++x) {
       const uint32_t c = canvas.Rgb(x, y);
-      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      if (r > 0xC0 && g < 0x60 && b < 0x60) ++red;
-      if (r < 0x60 && g < 0x60 && b < 0x60) ++dark;
+      CountRedAndDark(c, &red, &dark);
       if (c != 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
     }
   }
@@ -123,4 +137,76 @@ TEST(BehaviorDrawnTest, TheEmptyTextPlaceholderIsDrawnAsMarkup) {
   // Centred: about as much room on either side.
   EXPECT_LE(std::abs(left - (159 - right)), 4) << left << " " << right;
   EXPECT_EQ(DrawEmptyTextPlaceholder(L"", 160, 40, canvas.dc()), 0);
+}
+
+// A rounded rectangle's label is markup: a colour tag colours the words
+// after it and its brackets never show.
+TEST(BehaviorDrawnTest, TheRoundRectLabelIsDrawnAsMarkup) {
+  SkinCanvas canvas(160, 60, 0xFFFFFF);
+  RoundRectRecord record;
+  record.lineColor = 0xFF0000FF;
+  record.labelColor = 0xFF000000;
+  record.label = "[color=#FF0000]WWWW";
+  record.labelFace = "Arial";
+  record.labelFontSize = 14;
+  RECT element = {0, 0, 160, 60};
+  ASSERT_EQ(RoundRectPaint(&record, canvas.dc(), element), 1);
+  int red = 0, dark = 0;
+  for (LONG y = record.labelRect.top; y < record.labelRect.bottom; ++y) {
+    for (LONG x = record.labelRect.left; x < record.labelRect.right; ++x) CountRedAndDark(canvas.Rgb(x, y), &red, &dark);
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(dark, 0) << "the tag drawn as text";
+  // The label's box is measured from the words shown, not from the tag.
+  RECT words = {0, 0, 160, 60};
+  TextOutPaint paint;
+  VYNTextOutDraw(nullptr, &paint, "WWWW", &words, "Arial", 14, 0, 0x100011);
+  const LONG half = (words.bottom - words.top) / 2;
+  EXPECT_EQ(record.labelRect.right - record.labelRect.left, words.right - words.left + half);
+}
+
+// The empty-element placeholder is drawn at the system's font size in the
+// default face; the text kind keeps its layout in its own slot, which the
+// element's text takes over once there is one.
+TEST(BehaviorDrawnTest, ThePlaceholderIsDrawnAtTheSystemFontSizeAndCachedByTheTextKind) {
+  auto picture = [](const std::function<void(HDC)>& draw) {
+    SkinCanvas canvas(160, 40, 0xFFFFFF);
+    draw(canvas.dc());
+    std::vector<uint32_t> pixels;
+    for (LONG y = 0; y < 40; ++y) {
+      for (LONG x = 0; x < 160; ++x) pixels.push_back(canvas.Rgb(x, y));
+    }
+    return pixels;
+  };
+  auto at = [&](LONG size) {
+    return picture([size](HDC dc) {
+      RECT box = {0, 0, 160, 40};
+      TextOutPaint paint;
+      paint.dc = dc;
+      VYNTextOutDraw(nullptr, &paint, "Vazio", &box, SKINGetDefaultFontFace(), size, 0,
+                     kTextOutAlignCenter | kTextOutVCenter);
+    });
+  };
+  const auto placeholder = picture([](HDC dc) { DrawEmptyTextPlaceholder(L"Vazio", 160, 40, dc); });
+  EXPECT_EQ(placeholder, at(GetDefaultSystemFontSize()));
+  EXPECT_NE(placeholder, at(GetDefaultSystemFontSize() + 4));
+  EXPECT_NE(placeholder, at(GetDefaultSystemFontSize() - 3));
+
+  TextKindRecord record;
+  EXPECT_EQ(placeholder, picture([&](HDC dc) { DrawEmptyTextPlaceholder(L"Vazio", 160, 40, dc, &record); }));
+  ASSERT_NE(record.layout, nullptr) << "the text kind's slot holds the placeholder's layout";
+  TextOutLayout* cached = record.layout;
+  EXPECT_EQ(placeholder, picture([&](HDC dc) { DrawEmptyTextPlaceholder(L"Vazio", 160, 40, dc, &record); }));
+  EXPECT_EQ(record.layout, cached) << "drawn again from the slot";
+  // The element's text, once there is one, is not drawn from that layout.
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 160, 40);
+  element->SetText(L"innerText", L"Outro");
+  record.face = SKINGetDefaultFontFace();
+  record.fontSize = GetDefaultSystemFontSize();
+  record.color = 0xFF000000;
+  record.flags = kTextOutAlignCenter | kTextOutVCenter;
+  const auto other = picture([](HDC dc) { DrawEmptyTextPlaceholder(L"Outro", 160, 40, dc); });
+  EXPECT_NE(other, placeholder);
+  EXPECT_EQ(other, picture([&](HDC dc) { TextKindPaint(&record, element, dc); }));
+  element->Release();
 }

@@ -5,8 +5,15 @@
 #include <string>
 
 #include "runtime/com_pointer.h"
+#include "runtime/system_helpers.h"
+#include "ui/behavior_element.h"
 #include "ui/behavior_test_support.h"
 #include "ui/container_flags.h"
+#include "ui/skin.h"
+#include "ui/skin_draw.h"
+#include "ui/skin_paint.h"
+#include "ui/skin_test_support.h"
+#include "ui/textout.h"
 
 namespace {
 
@@ -280,4 +287,151 @@ TEST(BehaviorObjectTest, ContentReadyRegistersTheClickAndReadsTheZOrder) {
   baseSite->Release();
   element->Release();
   factory->Release();
+}
+
+namespace {
+
+// A memory DC over a white bitmap of width by height, for the painter.
+class PaintCanvas {
+ public:
+  PaintCanvas(LONG width, LONG height) : dc_(CreateCompatibleDC(nullptr)) {
+    HDC screen = GetDC(nullptr);
+    bitmap_ = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    old_ = SelectObject(dc_, bitmap_);
+    RECT all = {0, 0, width, height};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~PaintCanvas() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+void Paint(IElementBehavior* behavior, LONG width, LONG height) {
+  PaintCanvas canvas(width, height);
+  ComPointer<IHTMLPainter> painter;
+  ASSERT_EQ(behavior->QueryInterface(__uuidof(IHTMLPainter), reinterpret_cast<void**>(painter.ReleaseAndGetAddress())), S_OK);
+  const RECT bounds = {0, 0, width, height};
+  painter->Draw(bounds, bounds, 0, canvas.dc(), nullptr);
+}
+
+}  // namespace
+
+// Every kind that paints a skin reads the tip (the element's title), the
+// label and the image index; a label taken away clears the skin's label.
+TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  for (const wchar_t* name : {L"VYNFrame", L"VYNRollover", L"VYNButton", L"VYNRadioButton", L"VYNCheckBox",
+                              L"VYNImage", L"VYNProgress"}) {
+    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+    HRESULT hr;
+    ComPointer<IElementBehavior> kind = Find(factory, name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    CVYNBehavior* behavior = AsBehavior(kind.Get());
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
+    element->SetText(L"-vyn-tip", L"Dica do bot\xE3o");
+    element->SetText(L"-vyn-label", L"R\xF3tulo");
+    element->SetText(L"-vyn-image-index", L"3");
+    RecordingSite* site = new RecordingSite(element);
+    ASSERT_EQ(kind->Init(site), S_OK);
+    Paint(kind.Get(), 60, 24);
+    EXPECT_EQ(ElementTextProperty(element, L"title"), L"Dica do bot\xE3o");
+    ASSERT_NE(behavior->skin(), nullptr);
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), "R\xF3tulo");
+    EXPECT_EQ(behavior->skin()->image.index, 3);
+
+    element->SetText(L"-vyn-label", L"");
+    behavior->InvalidateStyles(false);
+    Paint(kind.Get(), 60, 24);
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), "") << "the old label stays";
+    EXPECT_EQ(behavior->label(), "");
+    kind->Detach();
+    kind.Release();
+    site->Release();
+    element->Release();
+  }
+  factory->Release();
+}
+
+namespace {
+
+// The class skin every class name loads into, for the test below.
+SkinFromClass* g_classSkin = nullptr;
+
+bool LoadTestClassSkin(void*, const wchar_t*, const ContainerPointer&, SkinPointer* skin) {
+  if (!g_classSkin) return false;
+  skin->Assign(g_classSkin->holder());
+  return true;
+}
+
+LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
+  RECT measured = {0, 0, 4096, 4096};
+  TextOutPaint paint;
+  VYNTextOutDraw(nullptr, &paint, text, &measured, face, size, 0, kTextOutMeasure | flags);
+  return measured.right - measured.left;
+}
+
+}  // namespace
+
+// A button sizes itself to its label as its skin draws it: markup, in the
+// font a class gives its label.
+TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
+  SkinFromClass classSkin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\tclient\r\n"
+      "\t\t\tarea: 5,0,7,0\r\n"
+      "\t\t\tfont\r\n"
+      "\t\t\t\tface: Courier New\r\n"
+      "\t\t\t\theight: 24\r\n"
+      "\t\t\t\tweight: 700\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tback: 3366CC\r\n"
+      "\tstateset\r\n"
+      "\t\tdefault\r\n"
+      "\t\t\tlayer1\r\n",
+      "autosize_class");
+  const char* face = nullptr;
+  LONG height = 0, weight = 0;
+  ASSERT_EQ(SKINGetLabelFont(classSkin.get(), &face, &height, &weight), 1);
+  EXPECT_STREQ(face, "Courier New");
+  EXPECT_EQ(height, 24);
+  EXPECT_EQ(weight, 700);
+
+  g_classSkin = &classSkin;
+  BehaviorHooks saved = GetBehaviorHooks();
+  BehaviorHooks hooks = saved;
+  hooks.loadClassSkin = LoadTestClassSkin;
+  SetBehaviorHooks(hooks);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 10, 10);
+  element->SetText(L"-vyn-class", L"#wide");
+  element->SetText(L"-vyn-label", L"[color=#FF0000]Wi");
+  element->SetText(L"-vyn-autosize", L"true");
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  Paint(button.Get(), 10, 10);
+  const LONG text = MeasuredWidth("Wi", "Courier New", 24, kTextOutBold);
+  ASSERT_GT(text, MeasuredWidth("Wi", SKINGetDefaultFontFace(), GetDefaultSystemFontSize(), 0));
+  EXPECT_EQ(behavior_test::StyleOf(element)->Int(L"pixelWidth"), text + 5 + 7 + 2);
+  button->Detach();
+  button.Release();
+  site->Release();
+  element->Release();
+  factory->Release();
+  SetBehaviorHooks(saved);
+  g_classSkin = nullptr;
 }

@@ -255,7 +255,21 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   }
   RECT margins = {4, 4, 4, 4};
   LONG minTextWidth = 0;
-  if (skinned) MessageBoxSkinInsets(skin, &margins);
+  // A skin whose inset rectangle is anchored to the bottom edge (a negative
+  // top inset) gives the box its button strip: the row stands at the strip's
+  // top and the content keeps above it. A skin whose insets frame the content
+  // keeps the row under the content, at the bottom of its inset rectangle.
+  const LONG strip = skinned ? MessageBoxSkinButtonStrip(skin) : 0;
+  if (skinned) {
+    MessageBoxSkinInsets(skin, &margins);
+    if (strip > 0) {
+      margins.top = 4;
+      margins.bottom = strip + 4;
+    }
+    // The content is never narrower than the skin lets the box be.
+    const LONG least = WindowSkinLeastSize(skin).x;
+    if (least != -1) minTextWidth = std::max<LONG>(0, least - margins.left - margins.right);
+  }
 
   // Rows under the message: details, check box, link line.
   LONG gapSum = 0, footer = 0, rows = 0;
@@ -351,9 +365,11 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
   MacroGetValue("vynmbheight", macro, sizeof(macro) - 1);
   textH = std::max<LONG>(textH, atoi(macro));
   LONG H = linkSize.cy + checkSize.cy + detailsSize.cy + gapSum + inputSize.cy + textH;
-  const LONG buttonArea = 34;
-  H += buttonArea;  // the button row under the content
-  if (imageSize.cy > H - footer - buttonArea) H += imageSize.cy - (H - footer - buttonArea) + 4;
+  // The button row: under the content without a skin and with a skin that
+  // frames the content; a skin's button strip holds it without more room.
+  const LONG rowBand = !skinned ? 30 : strip > 0 ? 0 : 34;
+  H += rowBand;
+  if (imageSize.cy > H - footer) H += imageSize.cy - (H - footer) + 4;
 
   const LONG boxW = margins.left + margins.right + W, boxH = margins.top + margins.bottom + H;
   if (!skinned) {
@@ -381,7 +397,23 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     if (strcmp(input.type, "COMBOBOX") == 0) height += 200;  // the drop-down list
     MoveWindow(inputControl, place.left, place.top, width, height, FALSE);
   }
-  LONG y = client.bottom - buttonArea - footer;
+  // The button row in the box's content rectangle: the skin's inset
+  // rectangle (negative insets anchor to the right and bottom edges), at the
+  // top of a strip, else ending at the rectangle's bottom; without a skin the
+  // client area's last 34 pixels, less 4 at the right.
+  RECT rowRect = client;
+  if (skinned) {
+    RECT place = {};
+    if (VYNGetWindowClientRect(box, &place)) {
+      rowRect = {place.left, place.top, place.left + place.right, place.top + place.bottom};
+    }
+    if (strip <= 0) rowRect.top = rowRect.bottom - 30;
+  } else {
+    rowRect.top = rowRect.bottom - 34;
+    rowRect.right -= 4;
+  }
+  // The footer rows end 4 pixels above the button row.
+  LONG y = rowRect.top - footer;
   const int footerIds[3] = {kBoxDetailsId, kBoxCheckId, kBoxLinkId};
   const SIZE footerSizes[3] = {detailsSize, checkSize, linkSize};
   for (int i = 0; i < 3; ++i) {
@@ -390,8 +422,8 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     MoveWindow(control, margins.left, y, std::min<LONG>(footerSizes[i].cx, textX + W), footerSizes[i].cy, FALSE);
     y += footerSizes[i].cy + 4;
   }
-  LONG right = client.right - margins.right;
-  const LONG top = client.bottom - margins.bottom - 30;
+  LONG right = rowRect.right;
+  const LONG top = rowRect.top;
   for (int i = 0; i < 3; ++i) {
     HWND button = GetDlgItem(box, kBoxFirstButtonId + i);
     if (!button) continue;
@@ -404,6 +436,21 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     if (control) ShowWindow(control, SW_SHOWNA);
   }
   MemFree(input.value);
+  // The box shows its window object's icons, which it shares with the
+  // window object of the window it opens over.
+  if (object.IsSet()) {
+    WindowPointer parentObject;
+    if (record->parent && IsWindow(record->parent)) VYNGetWindowObject(record->parent, &parentObject);
+    if (parentObject.IsSet() && !object->largeIcon.IsSet() && !object->smallIcon.IsSet()) {
+      object->largeIcon.Assign(parentObject->largeIcon);
+      object->smallIcon.Assign(parentObject->smallIcon);
+    }
+    auto icon = [](const LockedSharedPointer<GdiObjectRecord>& holder) {
+      return reinterpret_cast<LPARAM>(holder.IsSet() ? holder->handle : nullptr);
+    };
+    SendMessageA(box, WM_SETICON, ICON_BIG, icon(object->largeIcon));
+    SendMessageA(box, WM_SETICON, ICON_SMALL, icon(object->smallIcon));
+  }
 
   // Default button and focus.
   const DWORD defaultBits = record->style & kBoxStyleDefault;

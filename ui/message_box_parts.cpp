@@ -406,6 +406,14 @@ bool MessageBoxSkinInsets(const SkinPointer& skin, RECT* out) {
   return true;
 }
 
+LONG MessageBoxSkinButtonStrip(const SkinPointer& skin) {
+  if (!WindowSkinIsActive(skin)) return 0;
+  // An anchored top follows the bottom edge: two heights tell it.
+  RECT low = {0, 0, 400, 300}, high = {0, 0, 400, 600};
+  if (!WindowSkinClientArea(skin, &low, false) || !WindowSkinClientArea(skin, &high, false)) return 0;
+  return high.top != low.top ? 300 - low.top : 0;
+}
+
 void MessageBoxBindControlSkin(HWND control, const SkinPointer& skin) {
   SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
   VYNWindowSetSkin(control, skin);

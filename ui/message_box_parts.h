@@ -38,6 +38,10 @@ void MessageBoxReleaseImages(HWND box);
 // The content insets of a skin (left, top, right, bottom). false, *out
 // untouched, without an active skin.
 bool MessageBoxSkinInsets(const SkinPointer& skin, RECT* out);
+// How far above the bottom edge the skin's inset rectangle begins when its
+// top is anchored to the bottom edge (a negative top inset: the skin's
+// button strip); 0 for a skin whose insets frame the content, or none.
+LONG MessageBoxSkinButtonStrip(const SkinPointer& skin);
 // Binds a skin to a control of the box: the control becomes transparent
 // (the box's background shows behind it) and draws with the skin.
 void MessageBoxBindControlSkin(HWND control, const SkinPointer& skin);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "runtime/macro_table.h"
@@ -651,6 +652,100 @@ TEST_F(MessageBoxTest, BoxesWithoutAHostedPageCloseWithoutAsking) {
   PumpFor(50);
   EXPECT_FALSE(IsWindow(answer.box));
   EXPECT_EQ(page_.Count("VYNOnMessageBoxClosing"), 0);
+}
+
+// The button row: without a skin in the client area's last 34 pixels (4
+// from the right) under the content; with a skin that frames the content at
+// the bottom of its inset rectangle; with a skin whose inset rectangle is
+// anchored to the bottom edge, at the top of that strip, with no room added.
+TEST_F(MessageBoxTest, TheButtonRowStandsInTheBoxContentRectangle) {
+  SkinFromClass framing(OneLayerSkinKeys("30343C", nullptr, "8,8,8,8"), "box_framing");
+  SkinFromClass strip(OneLayerSkinKeys("30343C", nullptr, "10,-40,6,4"), "box_strip");
+  const LONG textH = MenuTextMeasure("Linha", MenuDefaultFontFace(), MenuDefaultFontSize(), kMenuTextMarkup).cy;
+  struct Case {
+    const char* name;
+    VYNBASESKIN* skin;
+    LONG height;  // of the client area
+    LONG rowTop;  // from the client area's bottom
+    LONG rightGap;
+  } cases[] = {{"plain", nullptr, 4 + textH + 30 + 4, 34, 4},
+               {"framing", framing.get(), 8 + textH + 34 + 8, 38, 8},
+               {"strip", strip.get(), 4 + textH + 4 + 40, 40, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<menu_test::ClassSkinInstaller> installed;
+    if (c.skin) installed.reset(new menu_test::ClassSkinInstaller("#messagebox", c.skin));
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "Linha";
+    request.style = kBoxStyleNoImage;  // "OK"
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    RECT client = {};
+    GetClientRect(answer.box, &client);
+    EXPECT_EQ(client.bottom, c.height);
+    RECT button = {};
+    GetWindowRect(GetDlgItem(answer.box, kBoxFirstButtonId), &button);
+    MapWindowPoints(nullptr, answer.box, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(button.top, client.bottom - c.rowTop);
+    EXPECT_EQ(button.bottom - button.top, 30);
+    EXPECT_EQ(button.right, client.right - c.rightGap);
+    RECT text = {};
+    GetWindowRect(GetDlgItem(answer.box, kBoxTextId), &text);
+    MapWindowPoints(nullptr, answer.box, reinterpret_cast<POINT*>(&text), 2);
+    EXPECT_LE(text.bottom, button.top) << "the message stands above the buttons";
+    DestroyWindow(answer.box);
+  }
+}
+
+// A skinned box is never narrower than its skin allows: the content is at
+// least the skin's least width less the content insets.
+TEST_F(MessageBoxTest, ASkinnedBoxIsAsWideAsItsSkinsLeastWidth) {
+  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, "8,8,8,8",
+                                      "\textents\r\n\t\tmin\r\n\t\t\ttracking: 320, 0\r\n"),
+                     "box_least");
+  ASSERT_EQ(skin->minTrackSize.x, 320);
+  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Ok";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  RECT client = {};
+  GetClientRect(answer.box, &client);
+  EXPECT_EQ(client.right, 320);
+  RECT text = {};
+  GetWindowRect(GetDlgItem(answer.box, kBoxTextId), &text);
+  EXPECT_EQ(text.right - text.left, 320 - 16);
+  DestroyWindow(answer.box);
+}
+
+// The box shows its window object's icons: those of the window it opens
+// over.
+TEST_F(MessageBoxTest, TheBoxShowsTheIconsOfTheWindowItOpensOver) {
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner_, &ownerObject);
+  ASSERT_TRUE(ownerObject.IsSet());
+  ASSERT_TRUE(ownerObject->largeIcon.IsSet() && ownerObject->largeIcon->handle);
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Com \xED" "cone";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  WindowPointer boxObject;
+  VYNGetWindowObject(answer.box, &boxObject);
+  ASSERT_TRUE(boxObject.IsSet());
+  EXPECT_EQ(boxObject->largeIcon->handle, ownerObject->largeIcon->handle);
+  EXPECT_EQ(reinterpret_cast<HANDLE>(SendMessageA(answer.box, WM_GETICON, ICON_BIG, 0)),
+            ownerObject->largeIcon->handle);
+  if (ownerObject->smallIcon.IsSet() && ownerObject->smallIcon->handle) {
+    EXPECT_EQ(reinterpret_cast<HANDLE>(SendMessageA(answer.box, WM_GETICON, ICON_SMALL, 0)),
+              ownerObject->smallIcon->handle);
+  }
+  DestroyWindow(answer.box);
 }
 
 TEST_F(MessageBoxTest, TheSkinnedBoxMatchesItsGoldenPicture) {

@@ -390,6 +390,51 @@ int SKINDrawLayerStrip(LONG index, VYNBASESKIN* skin, const RECT* clip, LONG lef
                        &layer.strip->image);
 }
 
+namespace {
+
+// The face, height, weight and alignment a label is drawn in: the font's,
+// or the default face at the system's size, centred, without one.
+void LabelFontOf(const SkinFont* font, const char** face, LONG* height, LONG* weight, LONG* alignment) {
+  if (!font || font->face.IsEmpty() || !*font->face.Get()) {
+    *face = SKINGetDefaultFontFace();
+    *height = strcmp(*face, "Tahoma") == 0 ? 11 : 12;
+    *weight = 400;
+    *alignment = kSkinKwCenter;
+  } else {
+    *face = font->face.Get();
+    *height = font->height;
+    *weight = font->weight;
+    *alignment = font->alignment;
+  }
+}
+
+// The part that places the label and the font it is drawn in, as SKINPaint
+// takes them for the text layer t of the state set.
+SkinPartSlot* LabelPlaceOf(VYNBASESKIN* skin, SkinSection* set, LONG t, SkinNamedPart** label, SkinFont** font) {
+  *label = set->label.defined ? &set->label : &skin->label;
+  SkinPartSlot* place = (*label)->areaFlag ? &(*label)->slot : &skin->layers[t].client;
+  *font = place->fontFlag ? &place->font : &skin->layers[t].client.font;
+  return place;
+}
+
+}  // namespace
+
+int SKINGetLabelFont(VYNBASESKIN* skin, const char** face, LONG* height, LONG* weight) {
+  if (!skin || !face || !height || !weight) return 0;
+  SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  const SkinFont* font = nullptr;
+  if (set) {
+    const LONG t = set->textLayer >= 0 && set->textLayer < kSkinMaxLayers ? set->textLayer : 0;
+    SkinNamedPart* label = nullptr;
+    SkinFont* found = nullptr;
+    LabelPlaceOf(skin, set, t, &label, &found);
+    font = found;
+  }
+  LONG alignment = 0;
+  LabelFontOf(font, face, height, weight, &alignment);
+  return 1;
+}
+
 int SKINDrawLabelText(const RECT* rect, VYNBASESKIN* skin, const char* text, DWORD color,
                       const SkinFont* font, LONG layer, LONG state, const SkinPaintEffect& effect,
                       HDC dc) {
@@ -397,17 +442,7 @@ int SKINDrawLabelText(const RECT* rect, VYNBASESKIN* skin, const char* text, DWO
   const char* face;
   LONG height, weight, alignment;
   if (font && font->alignment == kSkinKwHidden) return 0;
-  if (!font || font->face.IsEmpty() || !*font->face.Get()) {
-    face = SKINGetDefaultFontFace();
-    height = strcmp(face, "Tahoma") == 0 ? 11 : 12;
-    weight = 400;
-    alignment = kSkinKwCenter;
-  } else {
-    face = font->face.Get();
-    height = font->height;
-    weight = font->weight;
-    alignment = font->alignment;
-  }
+  LabelFontOf(font, &face, &height, &weight, &alignment);
   // Vertical and horizontal parts of the alignment keyword.
   DWORD flags;
   const bool top = alignment == kSkinKwLeftTop || alignment == kSkinKwRightTop ||
@@ -533,10 +568,10 @@ int SKINPaint(VYNBASESKIN* skin, HDC dc, const RECT* clip, LONG x, LONG y, LONG 
   if (t < kSkinMaxLayers && skin->layers[t].visible) {
     DWORD color = SKINGetLayerStateObject(t, skin, labelState);
     if (defaultSet && (skin->stateFlags & kSkinStateDisabled) && textLayer < 0) color &= 0xFFFFFF;
-    SkinNamedPart* label = set->label.defined ? &set->label : &skin->label;
+    SkinNamedPart* label = nullptr;
+    SkinFont* font = nullptr;
+    SkinPartSlot* place = LabelPlaceOf(skin, set, t, &label, &font);
     if (label->colorFlag) color = label->color;
-    SkinPartSlot* place = label->areaFlag ? &label->slot : &skin->layers[t].client;
-    SkinFont* font = place->fontFlag ? &place->font : &skin->layers[t].client.font;
     RECT rect = {0, 0, width, height};
     if (textLayer >= 0) {
       const RECT& area = place->area;

@@ -58,6 +58,10 @@ int SKINPaintLayer(VYNBASESKIN* skin, const RECT* paint, LONG layer, LONG state,
 int SKINPaintItemBackground(VYNBASESKIN* skin, HDC dc, const RECT* item, LONG state);
 // Fills the rectangle less the vertex borders with the colour.
 int SKINFillAreaRect(const RECT* rect, const LONG x[4], const LONG y[4], HDC dc, DWORD color);
+// The face, height and weight the skin's label is drawn in for its current
+// state set (the label part's font, else the text layer's client font, else
+// the default face at the system's size). 1, 0 without a skin.
+int SKINGetLabelFont(VYNBASESKIN* skin, const char** face, LONG* height, LONG* weight);
 int SKINDrawLabelText(const RECT* rect, VYNBASESKIN* skin, const char* text, DWORD color,
                       const SkinFont* font, LONG layer, LONG state, const SkinPaintEffect& effect,
                       HDC dc);

@@ -16,6 +16,7 @@
 #include "ui/skin_paint.h"
 #include "ui/window_operations.h"
 #include "ui/window_show.h"
+#include "ui/window_skin_link.h"
 #include "ui/window_tips.h"
 #include "ui/window_utils.h"
 
@@ -210,16 +211,10 @@ void ApplyExtents(HWND window, MINMAXINFO* info) {
   if (s->maxTrackSize.y != -1) info->ptMaxTrackSize.y = s->maxTrackSize.y;
   info->ptMaxTrackSize.x = std::min<LONG>(info->ptMaxTrackSize.x, GetSystemMetrics(SM_CXMAXTRACK));
   info->ptMaxTrackSize.y = std::min<LONG>(info->ptMaxTrackSize.y, GetSystemMetrics(SM_CYMAXTRACK));
-  if (s->minTrackSize.x != -1) info->ptMinTrackSize.x = s->minTrackSize.x;
-  if (s->minTrackSize.y != -1) info->ptMinTrackSize.y = s->minTrackSize.y;
-  if (s->minTrackSize.x == -1 && s->minTrackSize.y == -1) {
-    // Without a minimum the frame's own corners and edges are the least.
-    const SkinLayer& frame = s->layers[SKINGetFrameLayer(s)];
-    const LONG width = (frame.mesh.x[1] - frame.mesh.x[0]) + (frame.mesh.x[3] - frame.mesh.x[2]);
-    const LONG height = (frame.mesh.y[1] - frame.mesh.y[0]) + (frame.mesh.y[3] - frame.mesh.y[2]);
-    if (width > 0) info->ptMinTrackSize.x = width;
-    if (height > 0) info->ptMinTrackSize.y = height;
-  }
+  // Without a minimum the frame's own corners and edges are the least.
+  const POINT least = WindowSkinLeastSize(skin);
+  if (least.x != -1) info->ptMinTrackSize.x = least.x;
+  if (least.y != -1) info->ptMinTrackSize.y = least.y;
   HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
   MONITORINFO mi = {};
   mi.cbSize = sizeof(mi);

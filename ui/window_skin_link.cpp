@@ -36,6 +36,18 @@ bool WindowSkinClientArea(const SkinPointer& skin, RECT* rect, bool frame) {
   return true;
 }
 
+POINT WindowSkinLeastSize(const SkinPointer& skin) {
+  VYNBASESKIN* s = skin.Get();
+  if (!s) return POINT{-1, -1};
+  if (s->minTrackSize.x != -1 || s->minTrackSize.y != -1) return s->minTrackSize;
+  const LONG layer = SKINGetFrameLayer(s);
+  if (layer < 0 || layer >= kSkinMaxLayers) return POINT{-1, -1};
+  const SkinLayer& frame = s->layers[layer];
+  const LONG width = (frame.mesh.x[1] - frame.mesh.x[0]) + (frame.mesh.x[3] - frame.mesh.x[2]);
+  const LONG height = (frame.mesh.y[1] - frame.mesh.y[0]) + (frame.mesh.y[3] - frame.mesh.y[2]);
+  return POINT{width > 0 ? width : -1, height > 0 ? height : -1};
+}
+
 const char* WindowSkinTitleFace(const SkinPointer& skin) {
   VYNBASESKIN* s = skin.Get();
   if (!s) return nullptr;

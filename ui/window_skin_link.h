@@ -20,6 +20,10 @@ bool WindowSkinIsActive(const SkinPointer& skin);
 // the skin's client area (client) or frame (frame) for its current state;
 // false when the skin has none.
 bool WindowSkinClientArea(const SkinPointer& skin, RECT* rect, bool frame);
+// The least outer size the skin allows a window: its minimum tracking
+// size, or, without one, its frame layer's corners and edges; -1 where it
+// gives none (no skin, or a frame without corners).
+POINT WindowSkinLeastSize(const SkinPointer& skin);
 // The font face of the first layer of the current state set, or null.
 const char* WindowSkinTitleFace(const SkinPointer& skin);
 // Whether any layer has a tip text.
