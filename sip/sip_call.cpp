@@ -241,6 +241,8 @@ struct MediaWatchStart : BEGINTHREADEXPARAM {
 
 // Delivery flags of the media events: the thread waits for the page.
 constexpr DWORD kMediaEventFlags = 0x200;
+// The streams' start events are delivered with flags 1.
+constexpr DWORD kStreamStartEventFlags = 1;
 
 void TraceStream(const MediaWatch& w, bool sending) {
   const SIPTransaction* call = w.call.Get();
@@ -264,6 +266,8 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   auto w = std::make_unique<MediaWatch>(start->watch);
   start->Taken();
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The engine's state lines are held back while the call's media run.
+  VoiceEngineMediaCallStarted();
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
   InterlockedExchange(&w->entry->mediaReported, 1);
   bool sending = false, receiving = false;
@@ -271,15 +275,17 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
     if (GetTickCount64() < next) continue;
     next = GetTickCount64() + 1000;
-    webrtc::voe::ChannelStats stats;
-    if (!VoiceEngineHost::Process().Stats(w->channel, &stats)) continue;
-    if (stats.rtpSent > 0) {
-      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kMediaEventFlags);
+    // The call's audio hooks say whether the engine hands it microphone
+    // frames (sending) and speaker frames (receiving).
+    const SIPCallAudio* audio = w->call->audio.get();
+    if (!audio) continue;
+    if (audio->microphoneFrames) {
+      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kStreamStartEventFlags);
       sending = true;
       TraceStream(*w, true);
     }
-    if (stats.rtpReceived > 0) {
-      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kMediaEventFlags);
+    if (audio->speakerFrames) {
+      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kStreamStartEventFlags);
       receiving = true;
       TraceStream(*w, false);
     }
@@ -287,6 +293,7 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   if (sending) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 2, kMediaEventFlags);
   if (receiving) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 1, kMediaEventFlags);
   SIPInvokeEvent(w->call, "VYNOnStopRTPMedia", w->mode, kMediaEventFlags);
+  VoiceEngineMediaCallEnded();
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
 }

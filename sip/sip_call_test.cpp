@@ -181,6 +181,33 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   EXPECT_EQ(0, sink_.Count("error 481"));
 }
 
+// The streams of a call are reported as the call's audio hooks see them:
+// the peer sends no audio, yet the engine plays the call out, so both
+// directions start (their events delivered with flags 1) and each has its
+// stream record in the log.
+TEST_F(SIPCallTest, StreamsFollowTheAudioHooks) {
+  ProcessLogCapture log("sip-call-streams");
+  ASSERT_TRUE(log.opened());
+  StartPeer("invite-answer-then-bye.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnRTPStartStreaming", 2)) << sink_.All();
+  const std::string roles = sink_.WithRoles({"VYNOnRTPStartStreaming"});
+  EXPECT_TRUE(roles == "VYNOnRTPStartStreaming 2; VYNOnRTPStartStreaming 1; " ||
+              roles == "VYNOnRTPStartStreaming 1; VYNOnRTPStartStreaming 2; ")
+      << roles;
+  EXPECT_EQ(1u, sink_.FlagsOf("VYNOnRTPStartStreaming"));
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0x200u, sink_.FlagsOf("VYNOnRTPStopStreaming"));
+  const std::string written = log.Text();
+  for (const char* direction : {"Encoder: Name=\"PCMU\"", "Decoder: Name=\"PCMU\"", "Direction=\"OUT\"",
+                                "Direction=\"IN\""}) {
+    EXPECT_NE(std::string::npos, written.find(direction)) << direction << "\n" << written;
+  }
+}
+
 // What the log tells of a call, of requests for no dialog and of the
 // account's end (its listener leaving): the lines someone looking into a
 // call searches for.
