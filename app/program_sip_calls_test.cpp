@@ -368,7 +368,7 @@ TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangs
                   {"VYNOnSIPInviteFinalized", 1},
                   {"VYNOnSIPUnRegister", 1}});
   auto events = AnsweredEvents(log);
-  EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8193), 1) << log;
+  EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8195), 1) << log;
   EXPECT_NE(log.find("[PAGE] event accepted 1"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event finalized 2"), std::string::npos) << log;
