@@ -526,7 +526,7 @@ HRESULT AcceptInvite(const SIPTransactionHolder& holder, DISPPARAMS* params, VAR
   if (!SIPAnswerCall(holder) || !SIPIsCallEstablished(holder)) {
     return AnswerSipCode(result, kGeneralFailure);
   }
-  SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventWait);
+  SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventPosted);
   return AnswerSipCode(result, kNoError);
 }
 

@@ -423,7 +423,7 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"var incoming = null;"
       L"function VYNOnSIPInvite(sip, role) {"
       L"  if (role == 1) { incoming = sip; note('ringing:' + sip.From.URI);"
-      L"    note('accept:' + sip.AcceptInvite(0)); }"
+      L"    var answer = sip.AcceptInvite(0); note('accept:' + answer + ':' + accepted(sip.Id)); }"
       L"  return VYNACTION_CONTINUE; }"
       L"var acceptedIds = [];"
       L"function VYNOnAcceptSIPInvite(sip, role) { acceptedIds.push(Number(sip.Id)); return VYNACTION_CONTINUE; }"
@@ -447,11 +447,12 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"placed"));
   // Both sides hear of the answer: the called page on its own call, the
-  // calling page on the call it placed.
+  // calling page on the call it placed. The called page's event is posted
+  // to it: it comes after AcceptInvite has answered, not inside it.
   // (Ids are compared as numbers: this engine compares two texts built by
   // concatenation wrongly.)
   ASSERT_TRUE(WaitUntil(L"incoming != null && accepted(call.Id) && accepted(incoming.Id) && "
-                        L"logged('accept:0')"))
+                        L"logged('accept:0:false')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"logged('ringing:sip:alice@127.0.0.1')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"call.IsRTPMediaStreaming && incoming.IsRTPMediaStreaming"));

@@ -172,6 +172,7 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
   EXPECT_EQ("VYNOnSIPInviteRinging 1; ", sink_.WithRoles({"VYNOnSIPInviteRinging"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnAcceptSIPInvite")) << "the answered call is posted to the page";
   EXPECT_TRUE(SIPIsCallEstablished(call));
   EXPECT_STREQ("PCMU", call->channelCodec.plname);
   EXPECT_EQ(6000, call->sdpAnswer.port);
@@ -197,7 +198,7 @@ TEST_F(SIPCallTest, StreamsFollowTheAudioHooks) {
   EXPECT_TRUE(roles == "VYNOnRTPStartStreaming 2; VYNOnRTPStartStreaming 1; " ||
               roles == "VYNOnRTPStartStreaming 1; VYNOnRTPStartStreaming 2; ")
       << roles;
-  EXPECT_EQ(1u, sink_.FlagsOf("VYNOnRTPStartStreaming"));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnRTPStartStreaming"));
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_EQ(0x200u, sink_.FlagsOf("VYNOnRTPStopStreaming"));
@@ -580,6 +581,8 @@ TEST_F(SIPCallTest, HoldAndResumeHere) {
   EXPECT_EQ(0, SIPHoldCall(call, false)) << "one re-INVITE at a time";
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ("VYNOnSIPHoldChange 2; ", sink_.WithRoles({"VYNOnSIPHoldChange"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnSIPHoldChange"));
   EXPECT_EQ(0, SIPSendDTMF(call, 1)) << "no digits while held";
   ASSERT_EQ(1, SIPHoldCall(call, false));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
@@ -593,6 +596,7 @@ TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
   ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->remoteHold);
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnSIPHoldChange"));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
   EXPECT_EQ(0, call->remoteHold);
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
