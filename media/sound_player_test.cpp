@@ -62,6 +62,15 @@ class SoundPlayerTest : public ::testing::Test {
     while (*value != wanted && GetTickCount() - start < ms) Sleep(5);
     return *value == wanted;
   }
+  // A loop's stream plays until the player is stopped, with no end event.
+  void ExpectLoopPlaysUntilStopped(const SoundPlayerPointer& player) {
+    AudioStreamPointer stream = player->Stream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_TRUE(stream->Playing());
+    player->Stop();
+    EXPECT_FALSE(stream->Playing());
+    EXPECT_EQ(0, events_.sounds);
+  }
 
   EndEvents events_;
   std::vector<std::string> paths_;
@@ -149,12 +158,7 @@ TEST_F(SoundPlayerTest, SynchronousLoopPlaysAsynchronouslyUntilStopped) {
   EXPECT_LT(GetTickCount() - start, 5000u);  // a loop has no end to wait for
   EXPECT_TRUE(player->Flags() & kSoundAsynchronous);
   Sleep(200);
-  AudioStreamPointer stream = player->Stream();
-  ASSERT_NE(nullptr, stream);
-  EXPECT_TRUE(stream->Playing());
-  player->Stop();
-  EXPECT_FALSE(stream->Playing());
-  EXPECT_EQ(0, events_.sounds);
+  ExpectLoopPlaysUntilStopped(player);
 }
 
 // A loop on a thread of its own with a duration of 0: the thread's wait
@@ -167,12 +171,7 @@ TEST_F(SoundPlayerTest, LoopWithADurationOfZeroEndsTheWaitAtOnce) {
   ULONGLONG bound = GetTickCount64() + 60000;
   while (!player->ThreadDone() && GetTickCount64() < bound) Sleep(5);
   ASSERT_TRUE(player->ThreadDone());
-  AudioStreamPointer stream = player->Stream();
-  ASSERT_NE(nullptr, stream);
-  EXPECT_TRUE(stream->Playing());
-  player->Stop();
-  EXPECT_FALSE(stream->Playing());
-  EXPECT_EQ(0, events_.sounds);
+  ExpectLoopPlaysUntilStopped(player);
 }
 
 // A pass of the player's wait that throws is logged, and the wait goes on:
