@@ -82,6 +82,7 @@
 #include "host/page_host.h"
 #include "host/renderer.h"
 #include "host/vyn_protocol.h"
+#include "media/voice_channel.h"
 #include "media/voice_engine.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
@@ -148,15 +149,6 @@
 namespace {
 
 bool g_installed = false;
-
-// Voice-engine trace lines, written to the process log. Lives for the
-// process (static), called under the trace lock on the engine's threads.
-class LogTraceSink final : public webrtc::TraceCallback {
- public:
-  void Print(webrtc::TraceLevel level, const char* message, int length) override {
-    LogPrintf("VoiceEngine: %.*s", length, message ? message : "");
-  }
-};
 
 BOOL ClosePackageAwareHandle(void*, HANDLE handle) { return VFSCloseHandle(&handle); }
 
@@ -476,8 +468,9 @@ void InstallLayerWiring() {
   debugOutput.window = DebugOutputWindow;
   debugOutput.show = ShowDebugOutputWindow;
   InstallDebugOutputHooks(debugOutput);
-  static LogTraceSink traceSink;
-  webrtc::VoiceEngine::SetTraceCallback(&traceSink);
+  // The voice engine's trace lines reach the log through the sink its host
+  // installs.
+  webrtc::VoiceEngine::SetTraceCallback(&VoiceEngineTraceSink::Process());
   // The sound area: its row, its handle kinds and the end events of sounds
   // and tunes into the owners' pages.
   InstallSoundArea();

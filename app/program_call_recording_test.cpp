@@ -85,17 +85,23 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "  recording = true;\r\n"
          "  later(function () {\r\n"
          "    say('codec ' + call.RTPStreamInfo.EncoderRTPMapName);\r\n"
+         "    say('rates ' + call.RTPStreamInfo.EncoderRate + ' ' + call.RTPStreamInfo.DecoderRate);\r\n"
+         "    say('connector before ' + call.HasInputConnector);\r\n"
          "    call.RecordOutputFile = '" + ScriptPath(recording) + "'; call.SetRecord = true;\r\n"
          "    say('record ' + call.SetRecord);\r\n"
          "    player = x.VYNPlaySound(null, call, '" + ScriptPath(wav) + "', '', 0, 0, 0, 1.0, 1);\r\n"
          "    var status = 'none';\r\n"
          "    try { status = new VBArray(player).toArray()[0]; } catch (e) {}\r\n"
          "    say('play ' + status);\r\n"
+         "    say('connector playing ' + call.HasInputConnector);\r\n"
          "    finish();\r\n"
          "  });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "function VYNOnPlaySoundFinalize(container, handle) { say('soundend'); }\r\n"
+         "function VYNOnPlaySoundFinalize(container, handle) {\r\n"
+         "  say('soundend');\r\n"
+         "  later(function () { say('connector played ' + call.HasInputConnector); });\r\n"
+         "}\r\n"
          "function finish() {\r\n"
          "  var wait = window.setInterval(function () {\r\n"
          "    if (!(call.RecordOutputFile.Size > " + size + ")) return;\r\n"
@@ -324,8 +330,13 @@ class ProgramCallRecording : public ::testing::Test {
     log = LogText();
     ASSERT_TRUE(done) << log;
     EXPECT_EQ(0u, code);
+    // What the page read of the call: the codec's bit rate; a sound
+    // connected while it plays into the call.
+    const std::string bitRate = codec == "PCMU" ? "64000" : "8000";
     for (const std::string& line : std::vector<std::string>{"[PAGE] accept 0", "[PAGE] codec " + codec, "[PAGE] record true", "[PAGE] play 0",
-                                   "[PAGE] soundend", "[PAGE] recorded false", "[PAGE] hangup 0"}) {
+                                   "[PAGE] soundend", "[PAGE] recorded false", "[PAGE] hangup 0",
+                                   "[PAGE] rates " + bitRate + " " + bitRate, "[PAGE] connector before false",
+                                   "[PAGE] connector playing true", "[PAGE] connector played false"}) {
       EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     }
     // The ACK ended the 200's resends: their timer never fired after it.

@@ -275,6 +275,17 @@ class ProgramCallPageTest : public ::testing::Test {
     }
     EXPECT_EQ(0, Answered(events, "VYNOnSIPRegister", 8195)) << "a registration the page did not hear";
   }
+  // The events posted to the page (the answered call, the hold changes, the
+  // streams' starts): nothing waits for their answer, which counts as
+  // VYNACTION_IGNORE (8195).
+  void ExpectPosted(const std::vector<std::pair<std::string, int>>& expected) {
+    const std::string log = LogText();
+    auto events = AnsweredEvents(log);
+    for (const auto& e : expected) {
+      EXPECT_EQ(e.second, Answered(events, e.first, 8195)) << e.first << "\n" << log;
+      EXPECT_EQ(0, Answered(events, e.first, 8193)) << e.first << "\n" << log;
+    }
+  }
 
   ScratchFolder folder_{"calls"};
   KamailioRegistrar provider_;
@@ -363,12 +374,12 @@ TEST_F(ProgramCallsTest, PageRegistersCallsBaresipPlaysASoundSendsDigitsAndHangs
   ExpectAnswered({{"VYNOnSIPRemoteConnect", 1},
                   {"VYNOnSIPRegister", 1},
                   {"VYNOnSIPInvite", 1},
-                  {"VYNOnAcceptSIPInvite", 1},
                   {"VYNOnPlayRTPMedia", 1},
                   {"VYNOnSIPInviteFinalized", 1},
                   {"VYNOnSIPUnRegister", 1}});
+  ExpectPosted({{"VYNOnAcceptSIPInvite", 1}});
   auto events = AnsweredEvents(log);
-  EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8193), 1) << log;
+  EXPECT_GE(Answered(events, "VYNOnRTPStartStreaming", 8195), 1) << log;
   EXPECT_NE(log.find("[PAGE] event accepted 1"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event streaming 2"), std::string::npos) << log;
   EXPECT_NE(log.find("[PAGE] event finalized 2"), std::string::npos) << log;
@@ -597,8 +608,9 @@ TEST_F(ProgramLinphoneCallsTest, PageCallsLinphoneWhichHoldsAndResumesTheCall) {
   ASSERT_NO_FATAL_FAILURE(RunCall(false));
   ExpectTheSDPVersions(3);
   ExpectTheGRUUReached(false);
-  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnAcceptSIPInvite", 1},
-                  {"VYNOnSIPHoldChange", 2}, {"VYNOnSIPInviteFinalized", 1}, {"VYNOnSIPUnRegister", 1}});
+  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPInviteFinalized", 1},
+                  {"VYNOnSIPUnRegister", 1}});
+  ExpectPosted({{"VYNOnAcceptSIPInvite", 1}, {"VYNOnSIPHoldChange", 2}});
 }
 
 // Linphone calls the page through the provider: the page's first answer,
@@ -607,8 +619,9 @@ TEST_F(ProgramLinphoneCallsTest, LinphoneCallsThePageAndHoldsAndResumesTheCall) 
   ASSERT_NO_FATAL_FAILURE(RunCall(true));
   ExpectTheSDPVersions(3);
   ExpectTheGRUUReached(true);
-  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPHoldChange", 2},
-                  {"VYNOnSIPInviteFinalized", 1}, {"VYNOnSIPUnRegister", 1}});
+  ExpectAnswered({{"VYNOnSIPRegister", 1}, {"VYNOnSIPInvite", 1}, {"VYNOnSIPInviteFinalized", 1},
+                  {"VYNOnSIPUnRegister", 1}});
+  ExpectPosted({{"VYNOnSIPHoldChange", 2}});
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ std::string ScriptText(const std::string& text) {
 
 // The page: each step starts from the event that ends the one before; the
 // last one (the go file appears once the incoming call was refused) stops
-// the account.
-std::string ListenerPage(int providerPort, const std::string& redirectingPeer, const std::string& goFile) {
+// the account. Its account asks a STUN server that never answers; before it
+// starts, the page stops it (there is nothing to stop yet) and names a
+// codec without its clock rate.
+std::string ListenerPage(int providerPort, const std::string& redirectingPeer, const std::string& goFile,
+                         int stunPort) {
   return "<html><head><title>Listener</title></head><body>\r\n"
          "<script type=\"text/javascript\">\r\n"
          "var x = window.external;\r\n"
@@ -55,6 +58,9 @@ std::string ListenerPage(int providerPort, const std::string& redirectingPeer, c
          "var alice = new VYNSIP(), call = null, moved = null, tooLong = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
          "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+         "alice.STUN = '127.0.0.1:" + std::to_string(stunPort) + "';\r\n"
+         "say('idle stop ' + alice.StopListener(0));\r\n"
+         "say('rateless codec ' + alice.SetCodecs('PCMU,0', 1));\r\n"
          "function VYNOnSIPLocalConnect(sip, role) { say('event localconnect ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPLocalDisconnect(sip, role) {\r\n"
          "  say('event localdisconnect ' + role);\r\n"
@@ -335,10 +341,14 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
                                          "-key redirect_to 127.0.0.1:" + std::to_string(busyPort)));
   ASSERT_FALSE(peers_[0].empty() || peers_[1].empty()) << "sipp did not start";
   const std::string goFile = folder_ / "stop.go";
+  // A STUN server that takes the requests and never answers.
+  LoopbackSocket silentStun;
+  ASSERT_NE(0, silentStun.port());
   program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Listener\r\n\tid: 61\r\n");
   program_run::WriteBytes(
       folder_ / "main.htm",
-      ListenerPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(redirectingPort), goFile));
+      ListenerPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(redirectingPort), goFile,
+                   silentStun.port()));
   ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
   const int listener = ListenerPort();
   ASSERT_GT(listener, 0) << LogText();
@@ -351,6 +361,18 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
   std::string log;
   ASSERT_TRUE(WaitForTheEnd(&log)) << log;
 
+  // Before its start the account had nothing to stop, and a codec needs
+  // its clock rate.
+  EXPECT_NE(std::string::npos, PageLine(log, "idle stop 2")) << log;
+  EXPECT_NE(std::string::npos, PageLine(log, "rateless codec 2")) << log;
+  EXPECT_NE(std::string::npos, log.find("VYNSetCodec: [LOAD FAILED] \"PCMU\"")) << log;
+  // The silent STUN server mapped nothing: the offers name the local
+  // address, and the log says why.
+  EXPECT_NE(std::string::npos, log.find("[NO MAPPED ADDRESS] NAT Type Detected: 00004000 - STUN: 127.0.0.1:" +
+                                        std::to_string(silentStun.port()) + ", the local address is offered"))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("c=IN IP4 127.0.0.1")) << log;
+  EXPECT_EQ(std::string::npos, log.find("c=IN IP4 0.0.0.0")) << log;
   // The listener's start comes before the registration.
   EXPECT_LT(PageLine(log, "event localconnect 0"), PageLine(log, "event register")) << log;
   // The 500-digit number is called whole (the provider knows no such user);
@@ -361,7 +383,8 @@ TEST_F(ProgramSipListenerTest, PageHearsItsListenerAndTheCallsItHandles) {
   EXPECT_NE(std::string::npos, PageLine(log, "long number 0")) << log;
   EXPECT_NE(std::string::npos, log.find("INVITE sip:" + digits + "@127.0.0.1")) << "the INVITE carries every digit";
   EXPECT_NE(std::string::npos, PageLine(log, "event long refused 404")) << log;
-  EXPECT_NE(std::string::npos, PageLine(log, "long name 1 true")) << log;
+  // Settings leave the object's result properties alone.
+  EXPECT_NE(std::string::npos, PageLine(log, "long name 0 true")) << log;
   EXPECT_NE(std::string::npos, PageLine(log, "short name 0 Alice")) << log;
   // The redirect: the page hears of the new call and the Contact, the first
   // call ends Redirected, the new one reaches the busy peer.

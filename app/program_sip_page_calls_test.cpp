@@ -592,8 +592,9 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
   const std::vector<std::string> lines = PageLines(log);
   std::string missing;
   // Refused credentials are an error event of that account; it never
-  // registers.
-  EXPECT_TRUE(InOrder(lines, {"start mallory 0", "event error mallory 401", "stop mallory 0"}, &missing)) << missing
+  // registers, and its connection has ended by the time the page stops it
+  // (nothing left to drop: 2).
+  EXPECT_TRUE(InOrder(lines, {"start mallory 0", "event error mallory 401", "stop mallory 2"}, &missing)) << missing
                                                                                                        << "\n" << log;
   for (const std::string& line : lines) EXPECT_NE("event register mallory", line);
   EXPECT_TRUE(InOrder(lines,
@@ -678,18 +679,18 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
                        "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
                        "event register alice true", "listening true true true", "renew 2", "event reregister alice",
-                       "start bob 0", "event error bob 503 503", "stop bob 0", "done"},
+                       "start bob 0", "event error bob 503 503", "stop bob 2", "done"},
                       &missing))
       << missing << "\n"
       << log;
   // Bob's one host could not be opened: after the error the page hears his
   // account's end (its stop, asked for from the error event, may come
-  // between).
+  // between, and finds the connection ended: 2).
   EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 503 503", "event end bob"}, &missing)) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
-  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 0", "event unregister alice", "done"}, &missing)) << log;
-  ExpectLastStopAfter(PageLines(log), "stop bob 0", "alice", log);
+  EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 2", "event unregister alice", "done"}, &missing)) << log;
+  ExpectLastStopAfter(PageLines(log), "stop bob 2", "alice", log);
   // Every REGISTER carries the page's header; nothing the page tried to
   // forge went out.
   size_t registers = 0, withHeader = 0;

@@ -62,6 +62,9 @@ const char kRadioScript[] =
     "  var radio = new VYNRadio();\r\n"
     "  L(tag + ' made ' + bit(radio) + ' state <' + radio.State + '> scope ' + radio.Scope);\r\n"
     "  L(tag + ' early play ' + bit(radio.Play()) + ' pause ' + bit(radio.Pause()) + ' stop ' + bit(radio.Stop()));\r\n"
+    // The methods that read no argument take any number of them.
+    "  L(tag + ' with arguments play ' + bit(radio.Play(1)) + ' pause ' + bit(radio.Pause(1, 2)) + ' stop ' +\r\n"
+    "    bit(radio.Stop('x')));\r\n"
     "  radio.VYNOnStateChange = function(state, object) {\r\n"
     "    L(tag + ' change <' + state + '> same ' + (object === radio ? 1 : 0));\r\n"
     "    return 8193;\r\n"
@@ -77,7 +80,7 @@ const char kRadioScript[] =
     "  radio.Volume = 50;\r\n"
     "  L(tag + ' volume ' + Math.round(radio.Volume));\r\n"
     "  L(tag + ' stop ' + bit(radio.Stop()) + ' state <' + radio.State + '>');\r\n"
-    "  L(tag + ' close ' + bit(radio.Close()) + ' state <' + radio.State + '> scope ' + radio.Scope +\r\n"
+    "  L(tag + ' close ' + bit(radio.Close(0)) + ' state <' + radio.State + '> scope ' + radio.Scope +\r\n"
     "    ' volume ' + radio.Volume);\r\n"
     "  L(tag + ' again ' + bit(radio.Load(url, -1)) + ' play ' + bit(radio.Play()));\r\n"
     "}\r\n";
@@ -148,6 +151,7 @@ TEST_F(RadioPageProcess, AWavFilePlaysPausesStopsAndCloses) {
   const std::string text = Run({{"file", sound / "tone.wav"}});
   EXPECT_TRUE(Has(text, "file made 1 state <> scope 0")) << text;
   EXPECT_TRUE(Has(text, "file early play 0 pause 0 stop 0")) << text;
+  EXPECT_TRUE(Has(text, "file with arguments play 0 pause 0 stop 0")) << text;
   EXPECT_TRUE(Has(text, "file load 1 format 2 16 44100 176400 state <loaded>")) << text;
   EXPECT_TRUE(Has(text, "file scope set")) << text;
   EXPECT_TRUE(Has(text, "file play 1 state <loaded playing>")) << text;
@@ -181,7 +185,9 @@ TEST_F(RadioPageProcess, AnHttpStreamThatDoesNotLoadLeavesTheRadioUnloaded) {
   EXPECT_TRUE(Has(text, "http play 0 state <>")) << text;
   EXPECT_TRUE(Has(text, "http pause 0 state <>")) << text;
   EXPECT_TRUE(Has(text, "http stop 0 state <>")) << text;
-  EXPECT_TRUE(Has(text, "http close 1 state <> scope 0 volume -1")) << text;
+  // A graph that never loaded has nothing to stop: its close answers 0.
+  EXPECT_TRUE(Has(text, "http close 0 state <> scope 0 volume -1")) << text;
+  EXPECT_TRUE(Has(text, "http with arguments play 0 pause 0 stop 0")) << text;
   EXPECT_EQ(Count(text, "http change"), 0) << text;
 }
 

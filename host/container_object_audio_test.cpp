@@ -227,7 +227,8 @@ TEST_F(ContainerAudioTest, TheContainersOwnEngineGivesItsCallsThePlayoutGain) {
 }
 
 // VYNSetDefaultAudioDevice of a page in the container: the device goes to
-// the container's voice engine (its own one here).
+// the container's voice engine (its own one here), whose answer the page
+// gets as it is (-1 for a device it has not).
 TEST_F(ContainerAudioTest, DefaultDevicesGoToTheContainersEngine) {
   // Choosing a device by number makes Wine's sound system open a handle of its own, once
   // per process; which run of which test meets it first depends on the order they ran in.
@@ -245,7 +246,10 @@ TEST_F(ContainerAudioTest, DefaultDevicesGoToTheContainersEngine) {
   };
   for (const Case& c : {Case{0, -1}, Case{1, -1}, Case{1, 7}, Case{0, 0}}) {
     SCOPED_TRACE(c.index);
-    LONG expected = (c.type == 0 ? own->SetRecordingDevice(c.index) : own->SetPlayoutDevice(c.index)) == 0 ? 0 : 2;
+    LONG expected = c.type == 0 ? own->SetRecordingDevice(c.index) : own->SetPlayoutDevice(c.index);
+    if (c.index == 7) {
+      EXPECT_EQ(-1, expected) << "no eighth device here";
+    }
     Var out;
     ASSERT_EQ(S_OK, InvokeName(external, L"VYNSetDefaultAudioDevice", DISPATCH_METHOD,
                                {Var::Int(c.type), Var::Int(c.index), Var::Int(0)}, &out));

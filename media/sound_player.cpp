@@ -160,25 +160,36 @@ bool SoundFilePlayer::Sleep(LONG durationMs) {
   for (;;) {
     if (durationMs >= 0 && GetTickCount() - start >= static_cast<DWORD>(durationMs)) break;
     if (!alive_) break;
-    if (stream) {
-      stream->SetMute(OwnerMutesSpeaker(owner_));
-      stream->UpdatePlayCursor();
-      if (blockSize && stream->PlayedSincePoll() >= blockSize && stream->ReadPlayed(blockSize, block.data())) {
-        AudioProcessBlock(block.data(), nullptr, blockSize, stream->Format().bitsPerSample, 1.0,
-                          kAudioMeasureOnly, stream->Meter());
-        VYNCBUFFER::Write(stream->Ring(), block.data(), blockSize);
-      }
-      if (!(flags_ & kSoundLoop) && durationMs < 0 && stream->TotalPlayed() >= data_.size()) {
-        if ((flags_ & kSoundAsynchronous) && repeatCount_ == 0) {
-          const SoundEventHooks& hooks = GetSoundEventHooks();
-          if (hooks.soundFinished) hooks.soundFinished(hooks.context, owner_, shared_from_this());
-        }
-        break;
-      }
+    // A pass that fails is logged and the wait goes on.
+    bool ended = false;
+    try {
+      ended = SleepPass(stream.get(), block, blockSize, durationMs);
+    } catch (...) {
+      LogPrintf("!VYNPlaySoundSleep: Unexpected exception...");
     }
+    if (ended) break;
     ::Sleep(10);
   }
   return true;
+}
+
+bool SoundFilePlayer::SleepPass(VYNAUDIO* stream, std::vector<uint8_t>& block, DWORD blockSize, LONG durationMs) {
+  if (!stream) return false;
+  stream->SetMute(OwnerMutesSpeaker(owner_));
+  stream->UpdatePlayCursor();
+  if (blockSize && stream->PlayedSincePoll() >= blockSize && stream->ReadPlayed(blockSize, block.data())) {
+    AudioProcessBlock(block.data(), nullptr, blockSize, stream->Format().bitsPerSample, 1.0, kAudioMeasureOnly,
+                      stream->Meter());
+    VYNCBUFFER::Write(stream->Ring(), block.data(), blockSize);
+  }
+  if (!(flags_ & kSoundLoop) && durationMs < 0 && stream->TotalPlayed() >= data_.size()) {
+    if ((flags_ & kSoundAsynchronous) && repeatCount_ == 0) {
+      const SoundEventHooks& hooks = GetSoundEventHooks();
+      if (hooks.soundFinished) hooks.soundFinished(hooks.context, owner_, shared_from_this());
+    }
+    return true;
+  }
+  return false;
 }
 
 bool SoundFilePlayer::PlayPCMData() {
@@ -202,7 +213,9 @@ bool SoundFilePlayer::PlayPCMData() {
   }
   InterlockedOr(&flags_, kSoundStarted);
   status_ = kSoundOk;
-  LONG duration = (flags_ & kSoundLoop) && durationMs_ ? static_cast<LONG>(durationMs_) : -1;
+  // A loop waits for the duration given (0: not at all), anything else
+  // until its end.
+  LONG duration = (flags_ & kSoundLoop) ? static_cast<LONG>(durationMs_) : -1;
   if (repeatCount_ == 0) {
     if (flags_ & kSoundOwnThread) {
       Sleep(duration);
@@ -257,7 +270,7 @@ bool SoundFilePlayer::PlayMp3() {
   InterlockedExchange(&graphReady_, 1);
   status_ = kSoundOk;
   LONG fileMs = static_cast<LONG>(graph_->durationMs);
-  LONG waitMs = (flags_ & kSoundLoop) && durationMs_ ? static_cast<LONG>(durationMs_) : fileMs;
+  LONG waitMs = (flags_ & kSoundLoop) ? static_cast<LONG>(durationMs_) : fileMs;
   DWORD plays = 0;
   while (alive_) {
     if (repeatCount_ > 0 && plays >= static_cast<DWORD>(repeatCount_)) {

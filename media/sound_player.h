@@ -107,6 +107,9 @@ class SoundFilePlayer : public std::enable_shared_from_this<SoundFilePlayer> {
   bool StartIntoCall(double positionMs);
   bool PlayMp3();
   bool Sleep(LONG durationMs);
+  // One pass of Sleep's loop over the stream: true when the sound's data
+  // have been played out.
+  bool SleepPass(VYNAUDIO* stream, std::vector<uint8_t>& block, DWORD blockSize, LONG durationMs);
 
   HWND owner_;
   volatile LONG alive_ = 1;

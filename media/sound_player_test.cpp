@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "media/tone_level_test_util.h"
 #include "package/vfs.h"
 #include "testing/peer_skip.h"
+#include "testing/process_log_capture.h"
 #include "testing/resource_growth.h"
 
 namespace {
@@ -59,6 +61,15 @@ class SoundPlayerTest : public ::testing::Test {
     DWORD start = GetTickCount();
     while (*value != wanted && GetTickCount() - start < ms) Sleep(5);
     return *value == wanted;
+  }
+  // A loop's stream plays until the player is stopped, with no end event.
+  void ExpectLoopPlaysUntilStopped(const SoundPlayerPointer& player) {
+    AudioStreamPointer stream = player->Stream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_TRUE(stream->Playing());
+    player->Stop();
+    EXPECT_FALSE(stream->Playing());
+    EXPECT_EQ(0, events_.sounds);
   }
 
   EndEvents events_;
@@ -147,12 +158,60 @@ TEST_F(SoundPlayerTest, SynchronousLoopPlaysAsynchronouslyUntilStopped) {
   EXPECT_LT(GetTickCount() - start, 5000u);  // a loop has no end to wait for
   EXPECT_TRUE(player->Flags() & kSoundAsynchronous);
   Sleep(200);
-  AudioStreamPointer stream = player->Stream();
+  ExpectLoopPlaysUntilStopped(player);
+}
+
+// A loop on a thread of its own with a duration of 0: the thread's wait
+// ends at once, and the stream goes on looping until it is stopped.
+TEST_F(SoundPlayerTest, LoopWithADurationOfZeroEndsTheWaitAtOnce) {
+  std::string path = Path("sound_loop_zero");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.05, 440)) VYNCC_PEER_MISSING() << "no host sox";
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundLoop | kSoundOwnThread));
+  ASSERT_NE(nullptr, player);
+  ULONGLONG bound = GetTickCount64() + 60000;
+  while (!player->ThreadDone() && GetTickCount64() < bound) Sleep(5);
+  ASSERT_TRUE(player->ThreadDone());
+  ExpectLoopPlaysUntilStopped(player);
+}
+
+// A pass of the player's wait that throws is logged, and the wait goes on:
+// the sound plays to its end.
+TEST_F(SoundPlayerTest, WaitSurvivesAnExceptionInAPass) {
+  std::string path = Path("sound_throw");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 1.0, 440)) VYNCC_PEER_MISSING() << "no host sox";
+  SoundEventHooks hooks = GetSoundEventHooks();
+  // Once the sound plays, the wait asks for the owner's speaker setting on
+  // every pass: the next such question throws.
+  static volatile LONG armed, asked;
+  armed = 0;
+  asked = 0;
+  hooks.muteSpeaker = [](void*, HWND) -> bool {
+    if (InterlockedExchange(&armed, 0) == 1) throw std::runtime_error("a failing pass");
+    InterlockedIncrement(&asked);
+    return false;
+  };
+  SetSoundEventHooks(hooks);
+  ProcessLogCapture log("sound-sleep-exception");
+  ASSERT_TRUE(log.opened());
+  SoundPlayerPointer player = SoundFilePlayerCreate(Request(path, kSoundAsynchronous));
+  ASSERT_NE(nullptr, player);
+  ULONGLONG bound = GetTickCount64() + 60000;
+  AudioStreamPointer stream;
+  while (!(stream = player->Stream()) && GetTickCount64() < bound) Sleep(5);
   ASSERT_NE(nullptr, stream);
-  EXPECT_TRUE(stream->Playing());
-  player->Stop();
-  EXPECT_FALSE(stream->Playing());
-  EXPECT_EQ(0, events_.sounds);
+  while (!stream->Playing() && GetTickCount64() < bound) Sleep(5);
+  const LONG before = asked;
+  InterlockedExchange(&armed, 1);
+  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 60000));
+  while (!player->ThreadDone() && GetTickCount64() < bound) Sleep(5);
+  ASSERT_TRUE(player->ThreadDone());
+  EXPECT_EQ(0, armed) << "the wait asked no more";
+  EXPECT_GT(asked, before) << "the wait went on after the failing pass";
+  const std::string text = log.Text();
+  // A line written with a leading "!" is a warning of the log.
+  const size_t warning = text.find("--- WARNING ---");
+  ASSERT_NE(std::string::npos, warning) << text;
+  EXPECT_NE(std::string::npos, text.find("- VYNPlaySoundSleep: Unexpected exception...", warning)) << text;
 }
 
 TEST_F(SoundPlayerTest, PauseResumeAndPosition) {

@@ -16,6 +16,27 @@ VoiceEngineHost* volatile g_processHost = nullptr;
 
 }  // namespace
 
+namespace {
+
+volatile LONG g_mediaCalls = 0;
+
+}  // namespace
+
+void VoiceEngineMediaCallStarted() { InterlockedIncrement(&g_mediaCalls); }
+void VoiceEngineMediaCallEnded() { InterlockedDecrement(&g_mediaCalls); }
+LONG VoiceEngineMediaCalls() { return g_mediaCalls; }
+
+void VoiceEngineTraceSink::Print(webrtc::TraceLevel level, const char* message, int length) {
+  (void)length;
+  if (VoiceEngineMediaCalls() > 0 && !(level & (webrtc::kTraceError | webrtc::kTraceCritical))) return;
+  LogWriteAsync(GetProcessLog(), "VE - %s", message ? message : "");
+}
+
+VoiceEngineTraceSink& VoiceEngineTraceSink::Process() {
+  static VoiceEngineTraceSink sink;  // lives for the process
+  return sink;
+}
+
 VoiceEngineHost& VoiceEngineHost::Process() {
   // Never destroyed: calls may end while the process shuts down. Its engine's
   // threads are stopped before the C runtime's own clean-up at exit, which
@@ -55,6 +76,9 @@ webrtc::AudioLayers VoiceEngineHost::AudioLayerOf(const char* text) {
 VoiceEngineHost::VoiceEngineHost() {
   engine_ = webrtc::VoiceEngine::Create();
   if (!engine_) return;
+  // State information, errors and critical lines.
+  webrtc::VoiceEngine::SetTraceFilter(webrtc::kTraceStateInfo | webrtc::kTraceError | webrtc::kTraceCritical);
+  webrtc::VoiceEngine::SetTraceCallback(&VoiceEngineTraceSink::Process());
   base_ = webrtc::VoEBase::GetInterface(engine_);
   codec_ = webrtc::VoECodec::GetInterface(engine_);
   dtmf_ = webrtc::VoEDtmf::GetInterface(engine_);

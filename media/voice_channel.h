@@ -34,6 +34,23 @@ struct VoiceChannelSockets {
   ScopedSocket rtcp;
 };
 
+// The voice engine's trace lines in the process log, as "VE - <line>":
+// every line while no call has its media set up, only error and critical
+// lines while one has. Written without blocking (the engine's threads call
+// it).
+class VoiceEngineTraceSink final : public webrtc::TraceCallback {
+ public:
+  void Print(webrtc::TraceLevel level, const char* message, int length) override;
+  // The process's sink.
+  static VoiceEngineTraceSink& Process();
+};
+
+// The calls whose media are set up, kept by the calls' media threads; the
+// trace sink holds state lines back while there is one.
+void VoiceEngineMediaCallStarted();
+void VoiceEngineMediaCallEnded();
+LONG VoiceEngineMediaCalls();
+
 class VoiceEngineHost {
  public:
   // The process's host, made and initialised on first use (with the silent

@@ -2,8 +2,12 @@
 // engine's range turns into a playout gain.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "media/voice_channel.h"
 #include "media/voice_engine_impl.h"
+#include "media/voice_engine_trace.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -68,6 +72,30 @@ TEST(VoiceEngineHostTest, TheAudioLayerSettingChoosesTheEngineLayer) {
   VoiceEngineHost::SetAudioLayerSetting("");
   VoiceEngineHost host;
   EXPECT_EQ(webrtc::kAudioPlatformDefault, host.AudioLayer());
+}
+
+// The engine's trace lines reach the log as "VE - <line>": a host takes
+// state information, errors and critical lines (no warnings); while a
+// call's media run, only errors and critical lines.
+TEST(VoiceEngineHostTest, TraceLinesAreHeldBackWhileACallsMediaRun) {
+  VoiceEngineHost host;
+  ProcessLogCapture log("voice-engine-trace");
+  ASSERT_TRUE(log.opened());
+  webrtc::voe::Trace(webrtc::kTraceStateInfo, "state before");
+  webrtc::voe::Trace(webrtc::kTraceWarning, "warning before");
+  VoiceEngineMediaCallStarted();
+  webrtc::voe::Trace(webrtc::kTraceStateInfo, "state during");
+  webrtc::voe::Trace(webrtc::kTraceError, "error during");
+  webrtc::voe::Trace(webrtc::kTraceCritical, "critical during");
+  VoiceEngineMediaCallEnded();
+  webrtc::voe::Trace(webrtc::kTraceStateInfo, "state after");
+  const std::string text = log.Text();
+  for (const char* line : {"VE - state before", "VE - error during", "VE - critical during", "VE - state after"}) {
+    EXPECT_NE(std::string::npos, text.find(line)) << line << "\n" << text;
+  }
+  for (const char* line : {"warning before", "state during"}) {
+    EXPECT_EQ(std::string::npos, text.find(line)) << line << "\n" << text;
+  }
 }
 
 }  // namespace

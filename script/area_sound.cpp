@@ -431,8 +431,8 @@ LONG SetDefaultDevice(CVYNDispatchEx* object, DISPPARAMS* params) {
   (type == 0 ? found->second.first : found->second.second) = index;
   lock.Unlock();
   if (!g_containerHooks.setEngineDevice) return kSoundFailed;
-  int answer = g_containerHooks.setEngineDevice(g_containerHooks.context, container, type, index);
-  return answer < 0 ? kSoundFailed : answer;
+  // The engine's answer, its -1 included.
+  return g_containerHooks.setEngineDevice(g_containerHooks.context, container, type, index);
 }
 
 void MixerAction(DISPPARAMS* params, VARIANT* result) {

@@ -281,8 +281,9 @@ void Truth(CVYNDispatchEx* object, VARIANT* result, bool value) {
 bool Loaded(const RadioObject* radio) { return radio->graph && radio->graph->loaded; }
 
 HRESULT Method(CVYNDispatchEx* object, RadioObject* radio, DISPID member, DISPPARAMS* params, VARIANT* result) {
-  UINT expected = member == kRadioLoad ? 2 : 0;
-  if (net_script::ArgumentCount(params) != expected) return DISP_E_BADPARAMCOUNT;
+  // Load takes its two arguments; Close, Play, Pause and Stop read none and
+  // take any number.
+  if (member == kRadioLoad && net_script::ArgumentCount(params) != 2) return DISP_E_BADPARAMCOUNT;
   RadioGraph* graph = radio->graph;
   bool ok = false;
   switch (member) {
@@ -307,12 +308,16 @@ HRESULT Method(CVYNDispatchEx* object, RadioObject* radio, DISPID member, DISPPA
       return S_OK;
     }
     case kRadioClose:
+      // Answers as Stop does: a graph never loaded has nothing to stop (0);
+      // it is released all the same.
       if (graph) {
-        if (graph->control) graph->control->Stop();
+        if (graph->control) {
+          HRESULT stopped = graph->control->Stop();
+          ok = graph->loaded && SUCCEEDED(stopped);
+        }
         RadioGraphRelease(graph);
         delete graph;
         radio->graph = nullptr;
-        ok = true;
       }
       break;
     case kRadioPlay:

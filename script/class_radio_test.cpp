@@ -58,7 +58,12 @@ TEST_F(RadioClassTest, MembersBeforeAndAfterAFailedLoad) {
   EXPECT_EQ(L"12.7", Text(L"radio.Position"));
   ASSERT_TRUE(host_.Run(L"function changed(state, object) { return 8193; } radio.VYNOnStateChange = changed;"));
   EXPECT_EQ(L"function", Text(L"typeof radio.VYNOnStateChange"));
-  EXPECT_EQ(L"true", Text(L"!!radio.Close().Success"));
+  // Close, Play, Pause and Stop take any number of arguments; a graph
+  // never loaded closes with 0.
+  EXPECT_EQ(L"false", Text(L"!!radio.Play(1).Success"));
+  EXPECT_EQ(L"false", Text(L"!!radio.Pause(1, 'two').Success"));
+  EXPECT_EQ(L"false", Text(L"!!radio.Stop(1, 2, 3).Success"));
+  EXPECT_EQ(L"false", Text(L"!!radio.Close('now').Success"));
   EXPECT_EQ(L"0", Text(L"radio.Scope"));
   EXPECT_EQ(L"-1", Text(L"radio.Volume"));
   EXPECT_FALSE(host_.Run(L"radio.Load('x');"));  // two arguments or none

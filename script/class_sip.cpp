@@ -429,14 +429,8 @@ LONG SetCodecs(const SIPTransactionHolder& holder, const std::string& text, bool
   std::string trimmed = SIPTrimmed(name);
   webrtc::CodecInst codec = {};
   bool found = false;
-  VoiceEngineHost& host = VoiceEngineHost::Process();
-  if (rate >= 0) {
-    found = host.FindCodec(trimmed.c_str(), rate, &codec);
-  } else {
-    // No clock rate given: the codec's usual one.
-    found = host.FindCodec(trimmed.c_str(), 8000, &codec) ||
-            host.FindCodec(trimmed.c_str(), 16000, &codec);
-  }
+  // A codec is named with its clock rate: without one none is found.
+  if (rate >= 0) found = VoiceEngineHost::Process().FindCodec(trimmed.c_str(), rate, &codec);
   if (!found) {
     LogPrintf("VYNSetCodec: [LOAD FAILED] \"%s\"", trimmed.c_str());
     return kGeneralFailure;
@@ -532,7 +526,7 @@ HRESULT AcceptInvite(const SIPTransactionHolder& holder, DISPPARAMS* params, VAR
   if (!SIPAnswerCall(holder) || !SIPIsCallEstablished(holder)) {
     return AnswerSipCode(result, kGeneralFailure);
   }
-  SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventWait);
+  SIPInvokeEvent(holder, "VYNOnAcceptSIPInvite", 2, kSIPEventPosted);
   return AnswerSipCode(result, kNoError);
 }
 
@@ -574,23 +568,21 @@ HRESULT TextSetting(CVYNDispatchEx* object, SIPTransaction* r, DISPID member, WO
       LogPrintf("SIPObjectDispatch: [REFUSED] a setting with control characters");
       return S_OK;
     }
-    bool whole = true;
+    // A refused setting is logged (PutText); the object's result properties
+    // stay as they are.
     switch (member) {
-      case kDisplayName: whole = PutText(p->displayName, value, true); break;
+      case kDisplayName: PutText(p->displayName, value, true); break;
       case kUser:
         // User also puts AuthenticationUser, of the same width.
-        whole = PutText(p->user, value, true) && PutText(p->authenticationUser, value, true);
+        if (PutText(p->user, value, true)) PutText(p->authenticationUser, value, true);
         break;
-      case kAuthenticationUser: whole = PutText(p->authenticationUser, value, true); break;
-      case kDomain: whole = PutText(p->domain, value, true); break;
-      case kProxyURI: whole = PutText(p->proxyURI, value, false); break;
-      case kSDPIP: whole = PutText(p->sdpIP, value, true); break;
-      case kSTUN: whole = PutText(p->stunServer, value, true); break;
+      case kAuthenticationUser: PutText(p->authenticationUser, value, true); break;
+      case kDomain: PutText(p->domain, value, true); break;
+      case kProxyURI: PutText(p->proxyURI, value, false); break;
+      case kSDPIP: PutText(p->sdpIP, value, true); break;
+      case kSTUN: PutText(p->stunServer, value, true); break;
       default: break;
     }
-    // The page hears of a refused setting through the result properties.
-    DispatchExSetResult(object, whole ? kNoError : kInvalidArgument, kNoError,
-                        whole ? 0 : ERROR_INVALID_PARAMETER, 1);
     return S_OK;
   }
   switch (member) {
@@ -763,7 +755,12 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       if (r->base.IsSet() && SIPTransactionIsAlive(r->base.Get())) return AnswerSipCode(result, kGeneralFailure);
       // The end goes on after the member returns: the un-REGISTER's answer
       // (or its error) reaches the page as its event.
-      return AnswerSipCode(result, SIPDropAccount(holder) < 0 ? kAlreadyExists : kNoError);
+      // An account that was neither connecting nor connected has nothing to drop.
+      switch (SIPDropAccount(holder)) {
+        case -1: return AnswerSipCode(result, kAlreadyExists);
+        case 0: return AnswerSipCode(result, kGeneralFailure);
+        default: return AnswerSipCode(result, kNoError);
+      }
     case kInvite:
       return Invite(object, holder, params, result);
     case kAcceptInvite:
@@ -898,7 +895,9 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kIsSessionActive:
       return AnswerBool(result, r->sessionActive != 0 && SIPTransactionIsAlive(r));
     case kIsRTPListenerActive:
-      return AnswerBool(result, r->mediaChannel >= 0);
+      // Set the first time the call's media took its lock, and kept (the
+      // set-ups are counted, never taken back).
+      return AnswerBool(result, r->rtpListenerActivations > 0);
     case kRTPListenerCount:
       return AnswerUnsigned(result, r->mediaChannel >= 0 ? 1u : 0u);
     case kRTPListenerActivateCount:
@@ -912,8 +911,11 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       }
       return AnswerObject(result, info);
     }
-    case kHasInputConnector:
-      return AnswerBool(result, false);
+    case kHasInputConnector: {
+      // A sound is connected for playing into the call.
+      CallPlayIntoPointer playInto = r->playInto;
+      return AnswerBool(result, playInto && playInto->IsActive());
+    }
     case kIsReplacement:
       return AnswerBool(result, r->fields.replaces->callID[0] != '\0');
     case kRecordOutputFile:
@@ -941,10 +943,11 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
         const webrtc::CodecInst& c = r->channelCodec;
         VYNAddStringPropertyA(info, L"EncoderRTPMapName", c.plname);
         VYNAddUIntProperty(info, L"EncoderPayload", static_cast<ULONG>(c.pltype));
-        VYNAddUIntProperty(info, L"EncoderRate", static_cast<ULONG>(c.plfreq));
+        // Rates are the codec's bit rate (PCMU 64000).
+        VYNAddUIntProperty(info, L"EncoderRate", static_cast<ULONG>(c.rate));
         VYNAddStringPropertyA(info, L"DecoderRTPMapName", c.plname);
         VYNAddUIntProperty(info, L"DecoderPayload", static_cast<ULONG>(c.pltype));
-        VYNAddUIntProperty(info, L"DecoderRate", static_cast<ULONG>(c.plfreq));
+        VYNAddUIntProperty(info, L"DecoderRate", static_cast<ULONG>(c.rate));
       }
       return AnswerObject(result, info);
     }

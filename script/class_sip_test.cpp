@@ -23,6 +23,7 @@
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "testing/peer_skip.h"
+#include "testing/process_log_capture.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -260,10 +261,49 @@ TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
   EXPECT_EQ(L"destroyed", host_.Text(L"gone.Status"));
   EXPECT_EQ(L"true", host_.Text(L"call.Alive"));
 
-  // Codecs: the engine's own, by name and rate; others refused.
+  // Codecs: the engine's own, by name and rate; others refused, and so is a
+  // name without its clock rate.
+  ProcessLogCapture log("sip-codecs");
   EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('G729,18,8000', 1)"));
   EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs('NOSUCH,99,8000', 1)"));
+  EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs('PCMU', 1)"));
+  EXPECT_EQ(L"2", host_.Text(L"a.SetCodecs(' PCMU ,0', 1)"));
   EXPECT_EQ(L"0", host_.Text(L"a.SetCodecs('', 0)"));
+  const std::string logged = log.Text();
+  EXPECT_NE(std::string::npos, logged.find("VYNSetCodec: [OK] \"G729\"")) << logged;
+  EXPECT_NE(std::string::npos, logged.find("VYNSetCodec: [LOAD FAILED] \"NOSUCH\"")) << logged;
+  size_t pcmu = logged.find("VYNSetCodec: [LOAD FAILED] \"PCMU\"");
+  ASSERT_NE(std::string::npos, pcmu) << logged;
+  EXPECT_NE(std::string::npos, logged.find("VYNSetCodec: [LOAD FAILED] \"PCMU\"", pcmu + 1)) << logged;
+}
+
+// An account that was never started has no connection to drop; settings,
+// taken or refused, leave the object's result properties as construction
+// set them.
+TEST_F(SIPPageTest, IdleAccountAndSettingsResults) {
+  ASSERT_TRUE(host_.Run(L"var a = new VYNSIP(); var wide = ''; for (var i = 0; i < 300; ++i) wide += 'n';"))
+      << host_.Error();
+  EXPECT_EQ(L"2", host_.Text(L"a.StopListener(0)"));
+  struct Case {
+    const wchar_t* put;
+    const wchar_t* read;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"a.DisplayName = wide", L"a.DisplayName", L""},
+      {L"a.User = wide", L"a.User", L""},
+      {L"a.Domain = 'example.com'", L"a.Domain", L"example.com"},
+      {L"a.STUN = wide", L"a.STUN", L""},
+      {L"a.SDPIP = ' 10.0.0.1 '", L"a.SDPIP", L"10.0.0.1"},
+      {L"a.ProxyURI = 'a\\nb'", L"a.ProxyURI", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.put)));
+    ASSERT_TRUE(host_.Run(c.put)) << host_.Error();
+    EXPECT_EQ(c.value, host_.Text(c.read));
+    EXPECT_EQ(L"0", host_.Text(L"a.ErrorCode"));
+    EXPECT_EQ(L"true", host_.Text(L"a.Success"));
+  }
 }
 
 // Page texts never become header lines of their own.
@@ -294,7 +334,8 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   EXPECT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"error:503:0,refused:bob", host_.Text(L"log.join()"));
   EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
-  EXPECT_EQ(L"0", host_.Text(L"bob.StopListener(0)"));
+  // The connection ended by itself: nothing is left to drop.
+  EXPECT_EQ(L"2", host_.Text(L"bob.StopListener(0)"));
 }
 
 // The account's own host is its ProxyURI only with Outbound 2, else its
@@ -382,7 +423,7 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       L"var incoming = null;"
       L"function VYNOnSIPInvite(sip, role) {"
       L"  if (role == 1) { incoming = sip; note('ringing:' + sip.From.URI);"
-      L"    note('accept:' + sip.AcceptInvite(0)); }"
+      L"    var answer = sip.AcceptInvite(0); note('accept:' + answer + ':' + accepted(sip.Id)); }"
       L"  return VYNACTION_CONTINUE; }"
       L"var acceptedIds = [];"
       L"function VYNOnAcceptSIPInvite(sip, role) { acceptedIds.push(Number(sip.Id)); return VYNACTION_CONTINUE; }"
@@ -406,11 +447,12 @@ TEST_F(SIPPageRegistrarTest, CallBetweenTwoAccountsDrivenByPageScript) {
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"placed"));
   // Both sides hear of the answer: the called page on its own call, the
-  // calling page on the call it placed.
+  // calling page on the call it placed. The called page's event is posted
+  // to it: it comes after AcceptInvite has answered, not inside it.
   // (Ids are compared as numbers: this engine compares two texts built by
   // concatenation wrongly.)
   ASSERT_TRUE(WaitUntil(L"incoming != null && accepted(call.Id) && accepted(incoming.Id) && "
-                        L"logged('accept:0')"))
+                        L"logged('accept:0:false')"))
       << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"logged('ringing:sip:alice@127.0.0.1')")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"true", host_.Text(L"call.IsRTPMediaStreaming && incoming.IsRTPMediaStreaming"));

@@ -264,6 +264,8 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   auto w = std::make_unique<MediaWatch>(start->watch);
   start->Taken();
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The engine's state lines are held back while the call's media run.
+  VoiceEngineMediaCallStarted();
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
   InterlockedExchange(&w->entry->mediaReported, 1);
   bool sending = false, receiving = false;
@@ -271,15 +273,17 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
     if (GetTickCount64() < next) continue;
     next = GetTickCount64() + 1000;
-    webrtc::voe::ChannelStats stats;
-    if (!VoiceEngineHost::Process().Stats(w->channel, &stats)) continue;
-    if (stats.rtpSent > 0) {
-      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kMediaEventFlags);
+    // The call's audio hooks say whether the engine hands it microphone
+    // frames (sending) and speaker frames (receiving).
+    const SIPCallAudio* audio = w->call->audio.get();
+    if (!audio) continue;
+    if (audio->microphoneFrames) {
+      if (!sending) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 2, kSIPEventPosted);
       sending = true;
       TraceStream(*w, true);
     }
-    if (stats.rtpReceived > 0) {
-      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kMediaEventFlags);
+    if (audio->speakerFrames) {
+      if (!receiving) SIPInvokeEvent(w->call, "VYNOnRTPStartStreaming", 1, kSIPEventPosted);
       receiving = true;
       TraceStream(*w, false);
     }
@@ -287,6 +291,7 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   if (sending) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 2, kMediaEventFlags);
   if (receiving) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 1, kMediaEventFlags);
   SIPInvokeEvent(w->call, "VYNOnStopRTPMedia", w->mode, kMediaEventFlags);
+  VoiceEngineMediaCallEnded();
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
 }
@@ -374,7 +379,7 @@ constexpr int kRemoteHoldChange = 1;
 void ApplyHold(const std::shared_ptr<CallEntry>& entry, int role) {
   ApplyDirection(entry);
   SIPUpdateVEActivity(entry->call);
-  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", role, kCallEventFlags);
+  SIPInvokeEvent(entry->call, "VYNOnSIPHoldChange", role, kSIPEventPosted);
 }
 
 // The direction of a remote SDP as the media take it: a c= address of
@@ -952,6 +957,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       SIPCopyField(d->remoteTag, f.to.tag);
       d->remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.to.uri;
       d->localCSeq = f.cseqNumber;
+      SIPCopyField(d->method, f.cseqMethod);
       CopyRouteSet(d, f, true);
       // The 2xx's SDP (or, without one, that of the early media) decides;
       // media running since a 1xx switch to it where it differs.
@@ -989,11 +995,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       if (codecRefused) {
         SIPRaiseTransactionError(call, 488);
       } else if (call->transferFlag) {
-        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kCallEventFlags,
+        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kSIPEventPosted,
                                  entry->referredBy ? entry->referredBy->call : call->secondLinked,
                                  nullptr);
       } else {
-        SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
+        SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kSIPEventPosted);
       }
       NotifyReferrer(entry->referredBy, status, true);
       entry->referredBy.reset();
@@ -1063,6 +1069,8 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     SIPCopyField(d->remoteTag, request.from.tag);
     d->remoteTarget = request.contact->uri.host[0] ? request.contact->uri : request.from.uri;
     d->remoteCSeq = request.cseqNumber;
+    SIPCopyField(d->remoteCSeqMethod, request.cseqMethod);
+    SIPCopyField(d->method, request.cseqMethod);
     CopyRouteSet(d, request, false);
     entry->established = 1;
     call->sessionActive = 1;
@@ -1311,13 +1319,16 @@ int SIPRequestHold(const SIPTransactionHolder& call, bool hold) {
   call->holdRequested = hold ? 1 : 0;
   if (!IsSIPTransactionValid(call) || !SIPIsTransactionOpen(call)) return 0;  // the call has ended
   std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
-  if (!HasDialog(entry)) {
-    // No dialog to send a re-INVITE in (a call not placed, or not answered
-    // in any way yet): the hold is this side's only, and no event tells it.
+  const bool hereOnly = (SIPGetProfile(call.Get())->options & kSIPOptionLocalHold) != 0;
+  if (hereOnly || !HasDialog(entry)) {
+    // Held on this side only (so asked, or no dialog to send a re-INVITE
+    // in: a call not placed, or not answered in any way yet), at once; the
+    // page hears of it only when it asked for this side's hold.
     if ((call->localHold != 0) == hold) return 1;
     call->localHold = hold ? 1 : 0;
     if (entry) ApplyDirection(entry);
     SIPUpdateVEActivity(call);
+    if (hereOnly) SIPInvokeEvent(call, "VYNOnSIPHoldChange", kLocalHoldChange, kSIPEventPosted);
     return 1;
   }
   // The call's INVITE has its final answer (and, where this side placed
@@ -1979,6 +1990,15 @@ SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record) {
     }
   }
   return SIPTransactionHolder();
+}
+
+bool SIPCopyCallDialog(const SIPTransactionHolder& call, SIPServerTransaction* out) {
+  std::shared_ptr<CallEntry> entry = EntryOf(call.Get());
+  if (!entry || !out) return false;
+  SectionLock lock(Calls().lock);
+  if (!entry->dialog.callID[0]) return false;
+  *out = entry->dialog;
+  return true;
 }
 
 int SIPCallDialogStateOf(const SIPTransactionHolder& request) {

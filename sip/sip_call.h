@@ -139,6 +139,8 @@ void SIPOnByeAnswer(const SIPTransactionHolder& bye);
 // in what a client transaction sends or receives, To in what a server
 // transaction does), all compared ignoring case. An empty holder when none.
 SIPTransactionHolder SIPCallOfDialog(const SIPTransactionHolder& record);
+// A copy of the call's dialog; false (out left alone) while it has none.
+bool SIPCopyCallDialog(const SIPTransactionHolder& call, SIPServerTransaction* out);
 // The account's calls are dropped from the table (the account stops).
 void SIPForgetCalls(const SIPTransactionHolder& account);
 // The record's own call entry (its dialog) is dropped from the table, its

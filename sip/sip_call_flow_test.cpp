@@ -262,6 +262,28 @@ TEST_F(SIPCallFlowTest, ReplacingCallNamesTheCallItReplaces) {
   HangUp(d.call);
 }
 
+// A call's dialog keeps the method of the request that made it, whichever
+// side placed the call; the peer's call also its CSeq as the remote one.
+TEST_F(SIPCallFlowTest, CallDialogKeepsTheMethodThatMadeIt) {
+  for (bool outgoing : {true, false}) {
+    SCOPED_TRACE(outgoing ? "this side called" : "the peer called");
+    Dialog d;
+    if (outgoing) {
+      PlaceAnswered(&d);
+    } else {
+      AnsweredIncoming(&d);
+    }
+    SIPServerTransaction dialog;
+    ASSERT_TRUE(SIPCopyCallDialog(d.call, &dialog));
+    EXPECT_STREQ("INVITE", dialog.method.c_str());
+    EXPECT_STREQ(outgoing ? "" : "INVITE", dialog.remoteCSeqMethod.c_str());
+    EXPECT_EQ(outgoing ? 0 : 1, dialog.remoteCSeq);
+    HangUp(d.call);
+  }
+  SIPServerTransaction none;
+  EXPECT_FALSE(SIPCopyCallDialog(SIPNewTransaction(account_), &none)) << "a record that calls no one";
+}
+
 // Whichever side placed the call, the page hears of the peer's hold with
 // role 1 and of its own with role 2.
 TEST_F(SIPCallFlowTest, HoldChangesOfThePeerAreRole1AndOfThisSideRole2) {
@@ -417,6 +439,43 @@ TEST_F(SIPCallFlowTest, HoldWithoutADialogIsLocalAndSilent) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
   EXPECT_EQ(0, SIPRequestHold(call, true)) << "an ended call is held no more";
   EXPECT_EQ(0, call->localHold);
+}
+
+// The profile's Options bit 0 holds on this side only: with or without a
+// dialog, and while the dialog's INVITE still waits for its answer, the
+// hold is applied at once with no message and no hold timer, and the page
+// hears of each change (this side's: role 2, posted to it).
+TEST_F(SIPCallFlowTest, HoldOnThisSideOnlyIsToldWithOrWithoutADialog) {
+  ProcessLogCapture log("sip-hold-here-only");
+  ASSERT_TRUE(log.opened());
+  account_->profile.options = kSIPOptionLocalHold;
+  SIPTransactionHolder idle = SIPNewTransaction(account_);
+  std::string invite;
+  SIPTransactionHolder call = Place(&invite);
+  ASSERT_FALSE(invite.empty());
+  auto holdAndResume = [&](const SIPTransactionHolder& record, int told) {
+    EXPECT_EQ(1, SIPRequestHold(record, true));
+    EXPECT_EQ(1, record->localHold);
+    EXPECT_EQ(1, SIPRequestHold(record, true)) << "nothing more to do";
+    EXPECT_EQ(told + 1, sink_.Count("VYNOnSIPHoldChange")) << sink_.All();
+    EXPECT_EQ(1, SIPRequestHold(record, false));
+    EXPECT_EQ(0, record->localHold);
+    EXPECT_EQ(told + 2, sink_.Count("VYNOnSIPHoldChange")) << sink_.All();
+  };
+  holdAndResume(idle, 0);
+  holdAndResume(call, 2);
+  // The peer rings: the call has an early dialog whose INVITE is pending.
+  ASSERT_TRUE(Send(Answer(invite, "SIP/2.0 180 Ringing")));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRinging")) << sink_.All();
+  holdAndResume(call, 4);
+  EXPECT_EQ("", Receive("INVITE ", "2 INVITE", 1500)) << "no re-INVITE";
+  std::string sixChanges;
+  for (int i = 0; i < 6; ++i) sixChanges += "VYNOnSIPHoldChange 2; ";
+  EXPECT_EQ(sixChanges, sink_.WithRoles({"VYNOnSIPHoldChange"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnSIPHoldChange"));
+  EXPECT_EQ(std::string::npos, log.Text().find("SIPPutOnHold: [LEAVE] [CREATED TIMER")) << log.Text();
+  ASSERT_TRUE(Send(Answer(invite, "SIP/2.0 486 Busy Here")));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
 }
 
 }  // namespace sip_call_flow_test

@@ -172,6 +172,7 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(call.IsSet());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
   EXPECT_EQ("VYNOnSIPInviteRinging 1; ", sink_.WithRoles({"VYNOnSIPInviteRinging"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnAcceptSIPInvite")) << "the answered call is posted to the page";
   EXPECT_TRUE(SIPIsCallEstablished(call));
   EXPECT_STREQ("PCMU", call->channelCodec.plname);
   EXPECT_EQ(6000, call->sdpAnswer.port);
@@ -179,6 +180,33 @@ TEST_F(SIPCallTest, OutgoingCallAnsweredThenHungUpHere) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_FALSE(SIPIsCallEstablished(call));
   EXPECT_EQ(0, sink_.Count("error 481"));
+}
+
+// The streams of a call are reported as the call's audio hooks see them:
+// the peer sends no audio, yet the engine plays the call out, so both
+// directions start (their events delivered with flags 1) and each has its
+// stream record in the log.
+TEST_F(SIPCallTest, StreamsFollowTheAudioHooks) {
+  ProcessLogCapture log("sip-call-streams");
+  ASSERT_TRUE(log.opened());
+  StartPeer("invite-answer-then-bye.xml");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnRTPStartStreaming", 2)) << sink_.All();
+  const std::string roles = sink_.WithRoles({"VYNOnRTPStartStreaming"});
+  EXPECT_TRUE(roles == "VYNOnRTPStartStreaming 2; VYNOnRTPStartStreaming 1; " ||
+              roles == "VYNOnRTPStartStreaming 1; VYNOnRTPStartStreaming 2; ")
+      << roles;
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnRTPStartStreaming"));
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0x200u, sink_.FlagsOf("VYNOnRTPStopStreaming"));
+  const std::string written = log.Text();
+  for (const char* direction : {"Encoder: Name=\"PCMU\"", "Decoder: Name=\"PCMU\"", "Direction=\"OUT\"",
+                                "Direction=\"IN\""}) {
+    EXPECT_NE(std::string::npos, written.find(direction)) << direction << "\n" << written;
+  }
 }
 
 // What the log tells of a call, of requests for no dialog and of the
@@ -553,6 +581,8 @@ TEST_F(SIPCallTest, HoldAndResumeHere) {
   EXPECT_EQ(0, SIPHoldCall(call, false)) << "one re-INVITE at a time";
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->localHold);
+  EXPECT_EQ("VYNOnSIPHoldChange 2; ", sink_.WithRoles({"VYNOnSIPHoldChange"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnSIPHoldChange"));
   EXPECT_EQ(0, SIPSendDTMF(call, 1)) << "no digits while held";
   ASSERT_EQ(1, SIPHoldCall(call, false));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
@@ -566,6 +596,7 @@ TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
   ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange")) << sink_.All();
   EXPECT_EQ(1, call->remoteHold);
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnSIPHoldChange"));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPHoldChange", 2)) << sink_.All();
   EXPECT_EQ(0, call->remoteHold);
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();

@@ -1032,9 +1032,15 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
       LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s",
                 static_cast<unsigned>(profile->natCode), profile->stunAddress);
     } else {
-      profile->natCode = static_cast<int32_t>(
-          STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress)));
-      profile->stunFlag = profile->natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+      // The code is a word of flags (a hairpin NAT sets its top bit).
+      uint32_t natCode = STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress));
+      profile->natCode = static_cast<int32_t>(natCode);
+      profile->stunFlag = natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+      if (natCode > 1 && !profile->stunAddress[0]) {
+        LogPrintf("SIPGetConnectionListenterInfo: [NO MAPPED ADDRESS] NAT Type Detected: %08X - STUN: %s, "
+                  "the local address is offered",
+                  static_cast<unsigned>(natCode), profile->stunServer);
+      }
       if (!(profile->natCode & 1)) {
         LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s",
                   static_cast<unsigned>(profile->natCode), profile->stunAddress);

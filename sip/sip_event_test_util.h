@@ -31,7 +31,6 @@ class RecordingSink : public SIPEventSink {
  public:
   LONG InvokeEvent(const SIPTransactionHolder& record, const char* name, int role,
                    DWORD flags) override {
-    (void)flags;
     std::function<void()> action;
     {
       SectionLock lock(lock_.get());
@@ -42,6 +41,7 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     events_.push_back(name);
     roles_.push_back(role);
+    flags_[name] = flags;
     if (kept_.count(name)) records_[name] = record;
     auto answer = answers_.find(name);
     return answer == answers_.end() ? kSIPActionContinue : answer->second;
@@ -76,6 +76,12 @@ class RecordingSink : public SIPEventSink {
     SectionLock lock(lock_.get());
     auto found = records_.find(name);
     return found == records_.end() ? SIPTransactionHolder() : found->second;
+  }
+  // The delivery flags of the last event of the name (0 when none came).
+  DWORD FlagsOf(const std::string& name) {
+    SectionLock lock(lock_.get());
+    auto found = flags_.find(name);
+    return found == flags_.end() ? 0 : found->second;
   }
   // The other record the last event of the name carried.
   SIPTransactionHolder OtherOf(const std::string& name) {
@@ -140,6 +146,7 @@ class RecordingSink : public SIPEventSink {
     roles_.clear();
     records_.clear();
     others_.clear();
+    flags_.clear();
   }
   std::string All() {
     SectionLock lock(lock_.get());
@@ -156,6 +163,7 @@ class RecordingSink : public SIPEventSink {
   std::map<std::string, std::function<void()>> actions_;
   std::map<std::string, SIPTransactionHolder> others_;
   std::map<std::string, SIPTransactionHolder> records_;
+  std::map<std::string, DWORD> flags_;
   std::set<std::string> kept_;
 };
 

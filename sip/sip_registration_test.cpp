@@ -24,7 +24,9 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "sip/stun_server_test_util.h"
 #include "testing/peer_skip.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -128,6 +130,38 @@ TEST_F(SIPRegistrationTest, DigestRegistrationThenUnregister) {
   EXPECT_EQ(1, sink_.Count("VYNOnSIPUnRegister")) << sink_.All();
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPRemoteDisconnect")) << sink_.All();
   EXPECT_EQ(0, bob->connection.flags);
+}
+
+// The STUN outcome of an account's connection: on loopback the mapped
+// address is the machine's own and test 11 comes home (a NAT that loops
+// back), which sets the code's top bit; that address is offered all the
+// same. A server that never answers maps nothing: the local address is
+// offered, and the log says so.
+TEST_F(SIPRegistrationTest, StunOutcomeChoosesTheOfferedAddress) {
+  if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
+  StunBindingServer answering, silent;
+  ASSERT_TRUE(answering.Start(FreeLoopbackUdpPort(), "answer"));
+  ASSERT_TRUE(silent.Start(FreeLoopbackUdpPort(), "silent"));
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPTransactionHolder alice = Account("alice", "zanzibar");
+  SIPCopyField(bob->profile.stunServer, answering.Address());
+  SIPCopyField(alice->profile.stunServer, silent.Address());
+  ProcessLogCapture log("sip-stun-outcome");
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(SIPStartAccount(alice));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister", 2)) << sink_.All();
+  const std::string logged = log.Text();
+
+  EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(bob->profile.natCode));
+  EXPECT_STREQ("127.0.0.1", bob->profile.stunAddress);
+  EXPECT_EQ(1, bob->profile.stunFlag);
+
+  EXPECT_EQ(0x4000, alice->profile.natCode);
+  EXPECT_STREQ("", alice->profile.stunAddress);
+  EXPECT_EQ(0, alice->profile.stunFlag);
+  EXPECT_NE(std::string::npos, logged.find("[NO MAPPED ADDRESS] NAT Type Detected: 00004000 - STUN: " +
+                                           silent.Address() + ", the local address is offered"))
+      << logged;
 }
 
 TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {

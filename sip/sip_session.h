@@ -226,6 +226,8 @@ struct SIPServerTransaction {
   SIPRouteList routeSet;
   int32_t remoteCSeq = 0;
   SIPFieldText<36> remoteCSeqMethod;
+  // The CSeq method of the request that made the dialog.
+  SIPFieldText<33> method;
 };
 using SIPServerTransactionHolder = LockedSharedPointer<SIPServerTransaction>;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "runtime/scoped_handle.h"
@@ -111,6 +112,20 @@ bool Send(SOCKET s, SentTest* test, int number, bool changePort, bool changeIP, 
   test->to = to;
   test->toPort = port;
   return true;
+}
+
+// The pause after each request: until the C library clock has advanced by
+// more than 10 ticks.
+void PauseAfterRequest() {
+  clock_t start = clock();
+  while (clock() - start <= 10) Sleep(1);
+}
+
+// Sends one request of the discovery, then pauses.
+void SendAndPause(SOCKET s, SentTest* test, int number, bool changePort, bool changeIP, uint32_t to,
+                  uint16_t port) {
+  Send(s, test, number, changePort, changeIP, to, port);
+  PauseAfterRequest();
 }
 
 }  // namespace
@@ -293,7 +308,8 @@ int STUNDetectNatType(uint32_t server, uint16_t serverPort, int localPort, STUNA
   bool sameMapping = true;
   uint32_t changedAddress = 0;
   uint16_t changedPort = 0;
-  uint32_t test10Address = server;
+  // Test 10 goes to the server's changed address, named by test 1's answer.
+  uint32_t test10Address = 0;
   for (int round = 0; round < kRounds;) {
     fd_set set;
     FD_ZERO(&set);
@@ -312,7 +328,11 @@ int STUNDetectNatType(uint32_t server, uint16_t serverPort, int localPort, STUNA
                          reinterpret_cast<sockaddr*>(&from), &fromLength);
         STUNMessage message;
         if (n <= 0 || !STUNParseMessage(buffer, static_cast<size_t>(n), &message)) continue;
-        if (message.type != kSTUNBindingResponse) continue;
+        // A hairpin test comes back as our own request: the NAT loops it to
+        // socket A. Every other test is answered by a response.
+        bool ownRequest = message.type == kSTUNBindingRequest && test11.sent &&
+                          memcmp(test11.id, message.id, 16) == 0;
+        if (message.type != kSTUNBindingResponse && !ownRequest) continue;
         uint32_t sender = ntohl(from.sin_addr.s_addr);
         uint16_t senderPort = ntohs(from.sin_port);
         // The whole id must be one of ours, and the sender where it may
@@ -356,14 +376,14 @@ int STUNDetectNatType(uint32_t server, uint16_t serverPort, int localPort, STUNA
       continue;
     }
     ++round;
-    if (!test1.answered) Send(a.get(), &test1, kTest1, false, false, server, serverPort);
+    if (!test1.answered) SendAndPause(a.get(), &test1, kTest1, false, false, server, serverPort);
     if (test1.answered && !test10.answered && test10Address && serverPort) {
-      Send(a.get(), &test10, kTest10, false, false, test10Address, serverPort);
+      SendAndPause(a.get(), &test10, kTest10, false, false, test10Address, serverPort);
     }
-    if (!test2.answered) Send(b.get(), &test2, kTest2, false, true, server, serverPort);
-    if (!test3.answered) Send(b.get(), &test3, kTest3, true, false, server, serverPort);
+    if (!test2.answered) SendAndPause(b.get(), &test2, kTest2, false, true, server, serverPort);
+    if (!test3.answered) SendAndPause(b.get(), &test3, kTest3, true, false, server, serverPort);
     if (test1.answered && !test11.answered && first.address && first.port) {
-      Send(a.get(), &test11, kTest11, false, false, first.address, first.port);
+      SendAndPause(a.get(), &test11, kTest11, false, false, first.address, first.port);
     }
   }
   // A mapped address this machine can bind is its own: no NAT.
@@ -397,7 +417,10 @@ uint32_t STUNQueryNatType(const char* server, char* mappedText, size_t mappedSiz
   if (preserve) code |= 0x40000000u;
   if (hairpin) code |= 0x80000000u;
   if (mappedText && mappedSize >= 16) {
-    snprintf(mappedText, mappedSize, "%u.%u.%u.%u", mapped.address >> 24,
+    // No mapped address (the server never answered, or answered without one)
+    // gives no text: 0.0.0.0 is nobody's address to offer.
+    mappedText[0] = 0;
+    if (mapped.address) snprintf(mappedText, mappedSize, "%u.%u.%u.%u", mapped.address >> 24,
              (mapped.address >> 16) & 0xFF, (mapped.address >> 8) & 0xFF, mapped.address & 0xFF);
   }
   return code;

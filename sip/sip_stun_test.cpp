@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
 #include "sip/sip_stun.h"
 #include "sip/sip_test_util.h"
+#include "sip/stun_server_test_util.h"
 #include "testing/peer_skip.h"
 #include "testing/test_paths.h"
 
@@ -137,36 +139,90 @@ class STUNDiscoveryTest : public ::testing::Test {
     port_ = FreeLoopbackUdpPort();
     local_ = FreeLoopbackUdpPort();
   }
-  void TearDown() override {
-    std::string out;
-    if (!pid_.empty()) host_tools::RunHostShell("kill " + pid_, &out);
-  }
-  void StartServer(const char* mode) {
-    std::string script = host_tools::UnixPathOf(vyncc_testing::TestSourceDir() +
-                                                "/sip/testdata/stun-binding-server.py");
-    // The server prints its port once its sockets are bound: wait for that
-    // line (a loaded machine can take seconds to start python) rather than
-    // for a fixed time.
-    ASSERT_TRUE(host_tools::RunHostShell("{ f=$(mktemp); python3 '" + script + "' " + std::to_string(port_) +
-                                             " " + mode + " > $f 2>&1 & echo $!; for i in $(seq 150); do " +
-                                             "[ -s $f ] && break; sleep 0.1; done; rm -f $f; }",
-                                         &pid_));
-    pid_ = WithoutLineEnds(pid_);
-    ASSERT_FALSE(pid_.empty());
+  // The server; with a requests file (a host path) it notes there every
+  // request it receives.
+  void StartServer(const char* mode, const std::string& requests = "") {
+    ASSERT_TRUE(server_.Start(port_, mode, requests));
   }
   std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // The requests the server noted: the first byte of each one's id and its
+  // arrival in microseconds, in the order they came.
+  std::vector<std::pair<int, long long>> Requests(const std::string& file) {
+    std::string text;
+    std::string windowsPath = "Z:" + file;
+    for (char& c : windowsPath) c = c == '/' ? '\\' : c;
+    host_tools::ReadWholeFile(windowsPath, &text);
+    DeleteFileA(windowsPath.c_str());
+    std::vector<std::pair<int, long long>> out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      char* rest = nullptr;
+      const long test = strtol(line.c_str(), &rest, 10);
+      if (rest != line.c_str() && *rest == ' ') out.emplace_back(static_cast<int>(test), strtoll(rest + 1, nullptr, 10));
+      at = end + 1;
+    }
+    return out;
+  }
+  std::string RequestsFile(const char* name) const {
+    return "/tmp/vyncc-stun-" + std::string(name) + "-" + std::to_string(port_) + ".txt";
+  }
+
   int port_ = 0;
   int local_ = 0;
-  std::string pid_;
+  StunBindingServer server_;
 };
 
-TEST_F(STUNDiscoveryTest, OpenInternetWithTheMappedAddress) {
+// On loopback the mapped address is the machine's own: test 11, sent to
+// it, comes back to socket A as the request itself (a NAT that loops back).
+TEST_F(STUNDiscoveryTest, OpenInternetWithTheMappedAddressAndItsHairpin) {
   StartServer("answer");
   char mapped[32] = {};
   uint32_t code = STUNQueryNatType(Server().c_str(), mapped, sizeof(mapped), local_);
-  EXPECT_EQ(0x200u | 0x40000000u, code) << std::hex << code;
+  EXPECT_EQ(0x200u | 0x40000000u | 0x80000000u, code) << std::hex << code;
   EXPECT_STREQ("127.0.0.1", mapped);
+}
+
+// Behind a NAT whose server names no changed address there is nowhere to
+// send test 10: the server itself is not asked again (it would answer
+// through another mapping and make the NAT look symmetric).
+TEST_F(STUNDiscoveryTest, NoChangedAddressMeansNoTestTen) {
+  const std::string requests = RequestsFile("natted");
+  StartServer("natted", requests);
+  char mapped[32] = {};
+  STUNQueryNatType(Server().c_str(), mapped, sizeof(mapped), local_);
+  // Test 1 was answered (it went out once); no test 10 came.
+  std::vector<std::pair<int, long long>> seen = Requests(requests);
+  ASSERT_FALSE(seen.empty());
+  int firsts = 0;
+  for (const auto& request : seen) {
+    EXPECT_NE(10, request.first);
+    firsts += request.first == 1 ? 1 : 0;
+  }
+  EXPECT_EQ(1, firsts);
+}
+
+// A server that never answers: every request waits its pause before the
+// next goes out (the server's kernel stamps their arrival), and the
+// outcome names no mapped address, so no 0.0.0.0 reaches an offer.
+TEST_F(STUNDiscoveryTest, SilentServerRequestsPausedAndNoMappedAddress) {
+  const std::string requests = RequestsFile("silent");
+  StartServer("silent", requests);
+  char mapped[32] = "x";
+  EXPECT_EQ(0x4000u, STUNQueryNatType(Server().c_str(), mapped, sizeof(mapped), local_));
+  EXPECT_STREQ("", mapped);
+  std::vector<std::pair<int, long long>> seen = Requests(requests);
+  // Tests 1, 2 and 3 in each of the 7 rounds.
+  ASSERT_EQ(21u, seen.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(i % 3) + 1, seen[i].first) << i;
+    if (i == 0) continue;
+    ASSERT_GE(seen[i].second, 0) << "no arrival time";
+    EXPECT_GE(seen[i].second - seen[i - 1].second, 10000) << "request " << i;
+  }
 }
 
 TEST_F(STUNDiscoveryTest, UnansweredChangeRequestsMeanAFirewall) {

@@ -223,6 +223,7 @@ void OnNewSubscription(const SIPTransactionHolder& account, const SIPTransaction
   dialog.remoteTarget = f.contact->uri.host[0] ? f.contact->uri : f.from.uri;
   dialog.remoteCSeq = f.cseqNumber;
   SIPCopyField(dialog.remoteCSeqMethod, f.cseqMethod);
+  SIPCopyField(dialog.method, f.cseqMethod);
   int n = SIPCountRoutes(f.routes);
   for (int i = 0; i < n && i < kSIPMaxRoutes; ++i) dialog.routeSet.Slot(i) = f.routes[i];
 

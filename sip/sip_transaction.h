@@ -67,6 +67,9 @@ constexpr LONG kSIPEndReported = static_cast<LONG>(0x80000000u);
 
 // Flags of end events: the caller waits for the page's answer.
 constexpr DWORD kSIPEventWait = 0x200;
+// Flags of events posted to the page: the caller goes on at once and the
+// answer counts as ignored (the streams' starts, hold changes, accepted calls).
+constexpr DWORD kSIPEventPosted = 1;
 
 // Where transaction events go (the page's VYNSIP object). Installed by the
 // owner of the object model with SIPSetEventSink before the first account
