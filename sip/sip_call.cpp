@@ -32,7 +32,8 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
-constexpr int kReferSubscriptionSeconds = 60;
+// Seconds of the subscription a received REFER makes (SIPSetReferSubscriptionSeconds).
+volatile LONG referSubscriptionSeconds = 60;
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -65,8 +66,12 @@ struct CallEntry {
   SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
+  // Both are set while the REFER's subscription lasts (under the call
+  // table's lock): a final NOTIFY ends it, and so does its expiry timer,
+  // which each NOTIFY of the call's progress sets anew.
   std::shared_ptr<CallEntry> referredBy;
   SIPTransactionHolder referRequest;  // the REFER received on it
+  VYNTIMER* referExpiry = nullptr;
   int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
   // What the running media were last set to (destination, codec, events).
   VoiceChannelSetup applied;
@@ -200,11 +205,18 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
   return nullptr;
 }
 
+// Under the call table's lock: the expiry timer of the subscription of
+// the REFER that asked for the call is killed.
+void KillReferExpiryLocked(CallEntry* entry) {
+  if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
+}
+
 void Forget(const SIPTransaction* call) {
   SectionLock lock(Calls().lock);
   auto& v = Calls().entries;
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i]->call.Get() == call) {
+      KillReferExpiryLocked(v[i].get());
       v.erase(v.begin() + static_cast<long>(i));
       return;
     }
@@ -467,7 +479,7 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   SIPCopyField(f->eventPackage, "refer");
   SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
   // The implicit subscription lasts the 60 seconds a REFER's subscription is given.
-  SIPCopyField(f->subscriptionExpires, std::to_string(kReferSubscriptionSeconds));
+  SIPCopyField(f->subscriptionExpires, std::to_string(referSubscriptionSeconds));
   if (final) SIPCopyField(f->subscriptionReason, "noresource");
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
                      (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
@@ -480,6 +492,79 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
       !SendSIPMessage(notify, 0)) {
     ErrorSendingRequest(notify);
   }
+}
+
+// The subscription of a REFER received on another call, seen from the call
+// placed for it: that call and the REFER while it lasts (both empty after).
+struct ReferSubscription {
+  std::shared_ptr<CallEntry> referrer;
+  SIPTransactionHolder request;
+};
+
+ReferSubscription ReferSubscriptionOf(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  return {entry->referredBy, entry->referRequest};
+}
+
+// Under the call table's lock: the subscription ends (terminated by a final
+// NOTIFY, or run out); the call goes on as an ordinary one.
+void EndReferSubscriptionLocked(CallEntry* entry) {
+  KillReferExpiryLocked(entry);
+  entry->referredBy.reset();
+  entry->referRequest.Release();
+}
+
+// The context of a subscription's expiry timer: the call placed for it,
+// while that call is known.
+struct ReferExpiryBox {
+  std::weak_ptr<CallEntry> entry;
+};
+
+void __stdcall DeleteReferExpiryBox(VYNTIMER* timer) {
+  delete static_cast<ReferExpiryBox*>(timer->context);
+  timer->context = nullptr;
+}
+
+// The subscription ran out before the call placed for it had its final
+// answer: it is terminated and gone, so no NOTIFY tells the rest of the
+// call, whose ringing and answer the page hears as an ordinary call's.
+void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
+  auto* box = static_cast<ReferExpiryBox*>(timer->context);
+  std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
+  if (!entry) return;
+  SIPTransactionHolder request;
+  {
+    SectionLock lock(Calls().lock);
+    if (entry->referExpiry != timer) return;  // set anew or ended meanwhile
+    request = entry->referRequest;
+    EndReferSubscriptionLocked(entry.get());
+  }
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(request.Get()));
+}
+
+// The expiry of the subscription (re)starts, while it lasts.
+void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  if (!entry->referredBy) return;
+  auto* box = new ReferExpiryBox{entry};
+  entry->referExpiry = VYNSetTimer(nullptr, entry->referExpiry, referSubscriptionSeconds * 1000,
+                                   ReferSubscriptionExpired, DeleteReferExpiryBox, box, 0);
+  if (!entry->referExpiry) delete box;
+}
+
+// A NOTIFY of the progress of the call placed for a REFER, while the
+// REFER's subscription lasts: a final one terminates the subscription,
+// another sets its expiry anew.
+void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status, bool final) {
+  ReferSubscription subscription = ReferSubscriptionOf(entry);
+  if (!subscription.referrer) return;
+  NotifyReferrer(subscription.referrer, status, final);
+  if (!final) {
+    ArmReferExpiry(entry);
+    return;
+  }
+  SectionLock lock(Calls().lock);
+  EndReferSubscriptionLocked(entry.get());
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
@@ -902,14 +987,15 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     // Ringing is a 180 (the listener hands 181 and 182 on as 183s).
     if (status == 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
-      if (entry->referRequest.IsSet() && entry->referredBy) {
+      ReferSubscription subscription = ReferSubscriptionOf(entry);
+      if (subscription.request.IsSet() && subscription.referrer) {
         // Heard on the REFER that asked for this call, with the call it came on.
-        SIPInvokeEventWithRecord(entry->referRequest, "VYNOnSIPTransferRinging", 1, kCallEventFlags,
-                                 entry->referredBy->call, nullptr);
+        SIPInvokeEventWithRecord(subscription.request, "VYNOnSIPTransferRinging", 1, kCallEventFlags,
+                                 subscription.referrer->call, nullptr);
       } else {
         SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 1, kCallEventFlags);
       }
-      NotifyReferrer(entry->referredBy, status, false);
+      NotifyTransferProgress(entry, status, false);
     }
     return;
   }
@@ -982,22 +1068,22 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (first) {
       if (!codecRefused) ReportSessionMedia(entry);
       // Role 1 on the calling side; AcceptInvite raises it with 2 on the
-      // answering side. A transfer's call names the call the REFER came on.
+      // answering side. A transfer's call names the call the REFER came on,
+      // while the REFER's subscription lasts; its final NOTIFY goes first (a
+      // page that hangs up that call from the event has told its peer).
       // An answer without a codec of this side is no accepted call: after
       // its ACK the page hears 488 only and decides whether to hang up (no
       // audio flows).
+      ReferSubscription subscription = ReferSubscriptionOf(entry);
+      NotifyTransferProgress(entry, status, true);
       if (codecRefused) {
         SIPRaiseTransactionError(call, 488);
-      } else if (call->transferFlag) {
-        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kCallEventFlags,
-                                 entry->referredBy ? entry->referredBy->call : call->secondLinked,
+      } else if (subscription.referrer) {
+        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kCallEventFlags, subscription.referrer->call,
                                  nullptr);
       } else {
         SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kCallEventFlags);
       }
-      NotifyReferrer(entry->referredBy, status, true);
-      entry->referredBy.reset();
-      entry->referRequest.Release();
     }
     return;
   }
@@ -1020,9 +1106,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     FollowRedirect(entry, call, status);
     return;
   }
-  NotifyReferrer(entry->referredBy, status, true);
-  entry->referredBy.reset();
-  entry->referRequest.Release();
+  NotifyTransferProgress(entry, status, true);
   // The 487 of our own CANCEL is no error of the call.
   if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
@@ -1457,6 +1541,17 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   }
 }
 
+void SIPSetReferSubscriptionSeconds(int seconds) {
+  InterlockedExchange(&referSubscriptionSeconds, seconds > 0 ? seconds : 60);
+}
+
+int SIPReferSubscriptionCount() {
+  SectionLock lock(Calls().lock);
+  int count = 0;
+  for (const auto& e : Calls().entries) count += e->referredBy ? 1 : 0;
+  return count;
+}
+
 LONG SIPSubscriptionRefreshDelay(int expires) {
   if (expires <= 0) return 0;
   // A subscription of 5 s or less is refreshed after half of it.
@@ -1823,6 +1918,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
+    request->pageVisible = 1;  // the page hears the new call ring on it
     NotifyReferrer(entry, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
@@ -1841,8 +1937,12 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) {
-      placed->referredBy = entry;
-      placed->referRequest = request;
+      {
+        SectionLock lock(Calls().lock);
+        placed->referredBy = entry;
+        placed->referRequest = request;
+      }
+      ArmReferExpiry(placed);  // the subscription of the 100's NOTIFY
     }
     return true;
   }
@@ -2031,6 +2131,7 @@ void SIPForgetCalls(const SIPTransactionHolder& account) {
     auto& v = Calls().entries;
     for (size_t i = v.size(); i-- > 0;) {
       if (v[i]->account.Get() != account.Get()) continue;
+      KillReferExpiryLocked(v[i].get());
       gone.push_back(v[i]);
       v.erase(v.begin() + static_cast<long>(i));
     }

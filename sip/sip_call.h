@@ -91,6 +91,12 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction
 // (the refresh of a transfer's subscription).
 void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe);
+// The seconds of the subscription a REFER received here makes (60 unless
+// set; tests shorten it): told in each of its NOTIFYs, and it runs out that
+// long after the last one while the call placed for it has no final answer.
+void SIPSetReferSubscriptionSeconds(int seconds);
+// The subscriptions of REFERs received here that last (tests).
+int SIPReferSubscriptionCount();
 // Milliseconds after a subscription's 2xx (or NOTIFY) giving it `expires`
 // seconds at which it is refreshed: 5 s before it runs out (after half of
 // it for 5 s or less); 0 for none.
