@@ -32,7 +32,8 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
-// Seconds of the subscription a received REFER makes (SIPSetReferSubscriptionSeconds).
+// Seconds a REFER's subscription, sent or received, lasts until it is told
+// otherwise (SIPSetReferSubscriptionSeconds).
 volatile LONG referSubscriptionSeconds = 60;
 
 struct CallEntry {
@@ -63,7 +64,12 @@ struct CallEntry {
   // A change of the page's focus or conference came while that re-INVITE
   // ran: the hold they ask for is sent once it has its answer.
   bool focusHoldPending = false;
-  SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
+  // This side's REFER while the transfer's subscription lasts, and the timer
+  // that ends the subscription when it runs out (under the call table's
+  // lock): the 60 s of a new subscription, then the expiry that the 2xx to
+  // the REFER, the NOTIFYs or the 2xx to a refresh give it.
+  SIPTransactionHolder transfer;
+  VYNTIMER* transferExpiry = nullptr;
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
   // Both are set while the REFER's subscription lasts (under the call
@@ -205,10 +211,12 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
   return nullptr;
 }
 
-// Under the call table's lock: the expiry timer of the subscription of
-// the REFER that asked for the call is killed.
+// Under the call table's lock: the expiry timers of the call's REFER
+// subscriptions (of this side's REFER, and of the REFER that asked for the
+// call) are killed.
 void KillReferExpiryLocked(CallEntry* entry) {
   if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
+  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
 }
 
 void Forget(const SIPTransaction* call) {
@@ -567,6 +575,16 @@ void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status,
   EndReferSubscriptionLocked(entry.get());
 }
 
+// This side's REFER while its subscription lasts (empty when none does).
+SIPTransactionHolder TransferOf(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  return entry->transfer;
+}
+
+// The expiry of the subscription of this side's REFER (re)starts with the
+// seconds given, while it lasts.
+void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds);
+
 // The subscription of a transfer this side asked for is refreshed with a
 // SUBSCRIBE in the call's dialog 5 s before its expiry runs out, for as long
 // as the transfer runs: the first from the expiry of the peer's first
@@ -603,7 +621,7 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
 }
 
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
-  SIPTransactionHolder refer = entry->transfer;
+  SIPTransactionHolder refer = TransferOf(entry);
   if (!refer.IsSet() || expires <= 0) return;
   entry->referExpires = expires;
   LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
@@ -622,6 +640,53 @@ void StopReferRefresh(const SIPTransactionHolder& refer) {
   if (refer->timers[kSIPTimerHold] && !VYNKillTimer(&refer->timers[kSIPTimerHold])) {
     refer->timers[kSIPTimerHold] = nullptr;
   }
+}
+
+// Under the call table's lock: this side's REFER leaves the call with its
+// subscription's expiry (the caller stops its refresh). The REFER.
+SIPTransactionHolder TakeTransferLocked(CallEntry* entry) {
+  SIPTransactionHolder refer = entry->transfer;
+  entry->transfer.Release();
+  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+  return refer;
+}
+
+// The subscription of this side's REFER ends: no NOTIFY tells more of the
+// transfer. The REFER.
+SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    refer = TakeTransferLocked(entry.get());
+  }
+  StopReferRefresh(refer);
+  return refer;
+}
+
+// The subscription of this side's REFER ran out without a NOTIFY that ended
+// it: it is gone (a later NOTIFY of the dialog is of no subscription), and
+// the call may be transferred again.
+void __stdcall TransferSubscriptionExpired(VYNTIMER* timer) {
+  auto* box = static_cast<ReferExpiryBox*>(timer->context);
+  std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
+  if (!entry) return;
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    if (entry->transferExpiry != timer) return;  // set anew or ended meanwhile
+    refer = TakeTransferLocked(entry.get());
+  }
+  StopReferRefresh(refer);
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(refer.Get()));
+}
+
+void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
+  SectionLock lock(Calls().lock);
+  if (!entry->transfer.IsSet() || seconds <= 0) return;
+  auto* box = new ReferExpiryBox{entry};
+  entry->transferExpiry = VYNSetTimer(nullptr, entry->transferExpiry, static_cast<LONG>(seconds) * 1000,
+                                      TransferSubscriptionExpired, DeleteReferExpiryBox, box, 0);
+  if (!entry->transferExpiry) delete box;
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
@@ -1470,7 +1535,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut) {
   std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
   if (!entry) return kSIPTransferNotActive;
-  if (entry->transfer.IsSet() || !target || !*target) return 0;
+  if (TransferOf(entry).IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
   SIPURI& referTo = refer->fields.refer.Mut().referTo;
   SIPParseNameAddr(&referTo, target);
@@ -1490,9 +1555,15 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
     ErrorSendingRequest(refer);
     return 0;
   }
-  entry->transfer = refer;
+  {
+    SectionLock lock(Calls().lock);
+    entry->transfer = refer;
+  }
+  // The subscription the REFER makes lasts 60 s unless its answer or a
+  // NOTIFY says otherwise.
+  ArmTransferExpiry(entry, referSubscriptionSeconds);
   if (!SendSIPMessage(refer, 0)) {
-    entry->transfer.Release();
+    EndTransfer(entry);
     ErrorSendingRequest(refer);
     return 0;
   }
@@ -1530,14 +1601,15 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     SIPRaiseTransactionError(refer, status);
     SIPSetTransactionEnd(kSIPEndRefused, refer, false);
     VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    entry->transfer.Release();
+    EndTransfer(entry);
   }
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
   // which the 2xx may already give its time (refreshed before it runs out).
-  if (status < 300 && !entry->referRefreshAnswered) {
+  if (status < 300) {
     int expires = SIPToInt(refer->fields.expires, 0);
     if (refer->fields.subscriptionExpires[0]) expires = SIPToInt(refer->fields.subscriptionExpires, 0);
-    if (expires > 0) ArmReferRefresh(entry, expires);
+    ArmTransferExpiry(entry, expires);
+    if (expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
   }
 }
 
@@ -1548,7 +1620,7 @@ void SIPSetReferSubscriptionSeconds(int seconds) {
 int SIPReferSubscriptionCount() {
   SectionLock lock(Calls().lock);
   int count = 0;
-  for (const auto& e : Calls().entries) count += e->referredBy ? 1 : 0;
+  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + (e->transfer.IsSet() ? 1 : 0);
   return count;
 }
 
@@ -1577,20 +1649,20 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
   }
   if (!entry || status >= 300) return;  // refused: the subscription runs out
   entry->referRefresh.Release();
-  SIPTransactionHolder refer = entry->transfer;
+  SIPTransactionHolder refer = TransferOf(entry);
   if (!refer.IsSet()) return;  // the transfer ended meanwhile
   entry->referRefreshAnswered = true;
   int expires = entry->referExpires;
   if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
   if (expires > 0) {
+    ArmTransferExpiry(entry, expires);
     ArmReferRefresh(entry, expires);
     return;
   }
   // The peer ends the subscription: no NOTIFY tells more of the transfer.
   LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
             Id(entry->call.Get()));
-  StopReferRefresh(refer);
-  entry->transfer.Release();
+  EndTransfer(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
   SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
   VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
@@ -1952,7 +2024,8 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
     request->pageVisible = 1;
-    if (!entry || !entry->transfer.IsSet()) {
+    const SIPTransactionHolder refer = entry ? TransferOf(entry) : SIPTransactionHolder();
+    if (!refer.IsSet()) {
       // Of no subscription here: the page has its body and may refuse it.
       JSARRAY arguments;
       JSArrayAppendString(&arguments, request->body.IsEmpty() ? "" : request->body.Text());
@@ -1980,21 +2053,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
-    SIPTransactionHolder refer = entry->transfer;
+    if (active && expires > 0) {
+      ArmTransferExpiry(entry, expires);
+      if (!entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
+    }
     if (status < 200) {
       if (status == 180 || status == 183) {
         SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
       }
       // A subscription ended while the new call still rings tells no more.
-      if (terminated) {
-        StopReferRefresh(refer);
-        entry->transfer.Release();
-      }
+      if (terminated) EndTransfer(entry);
       return true;
     }
-    StopReferRefresh(refer);
-    entry->transfer.Release();
+    EndTransfer(entry);
     if (status == 200) {
       // Transferred: what becomes of this side's call is the page's choice.
       SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);

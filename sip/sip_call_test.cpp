@@ -1838,6 +1838,69 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Clear();
 }
 
+// The peer's NOTIFY of the "refer" event in the dialog of this side's REFER,
+// with the subscription's state and the sipfrag.
+std::string PeerReferNotify(const std::string& refer, int listener, int peerPort, int cseq, const char* state,
+                            const std::string& sipfrag) {
+  return "NOTIFY sip:alice@127.0.0.1:" + std::to_string(listener) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+         std::to_string(peerPort) + ";branch=z9hG4bK-refer-notify-" + std::to_string(cseq) + "\r\nFrom: " +
+         HeaderLines(refer, "To")[0] + "\r\nTo: " + HeaderLines(refer, "From")[0] + "\r\nCall-ID: " +
+         HeaderLines(refer, "Call-ID")[0] + "\r\nCSeq: " + std::to_string(cseq) +
+         " NOTIFY\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peerPort) +
+         ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nSubscription-State: " + state +
+         "\r\nContent-Type: message/sipfrag;version=2.0\r\nContent-Length: " + std::to_string(sipfrag.size()) +
+         "\r\n\r\n" + sipfrag;
+}
+
+// The subscription of this side's REFER lasts its seconds (shortened to one
+// here) when neither the 202 nor a NOTIFY gives it another expiry: once it
+// ran out, a NOTIFY of the dialog is of no subscription (the page has it as
+// "VYNOnSIPNotify", the transfer is not accepted) and the call may be
+// transferred again.
+TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
+  SIPSetReferSubscriptionSeconds(1);
+  struct Restore {
+    ~Restore() { SIPSetReferSubscriptionSeconds(60); }
+  } restore;
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int listener = SentByPort(invite);
+  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  const std::string refer = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(refer.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", refer)));
+  EXPECT_EQ(1, SIPReferSubscriptionCount());
+  for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
+    WaitForEvent(&sink_, "never", 1, 20);
+  }
+  ASSERT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Keep("VYNOnSIPNotify");
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "active;expires=60",
+                                                    "SIP/2.0 200 OK\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  // Transferred again: the peer declines this one.
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999"));
+  const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  ASSERT_FALSE(again.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", again)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "4 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  sink_.Clear();
+}
+
 // A NOTIFY whose Subscription-State is terminated ends the transfer's
 // subscription whatever its sipfrag says: after one of 100 Trying, the
 // final 200 that follows in the dialog is of no subscription here (the page
@@ -1858,14 +1921,7 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
   ASSERT_FALSE(refer.empty());
   ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", refer)));
   auto notify = [&](int cseq, const char* state, const std::string& sipfrag) {
-    return "NOTIFY sip:alice@127.0.0.1:" + std::to_string(listener) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
-           std::to_string(peer.port()) + ";branch=z9hG4bK-ended-" + std::to_string(cseq) +
-           "\r\nFrom: " + HeaderLines(refer, "To")[0] + "\r\nTo: " + HeaderLines(refer, "From")[0] +
-           "\r\nCall-ID: " + HeaderLines(refer, "Call-ID")[0] + "\r\nCSeq: " + std::to_string(cseq) +
-           " NOTIFY\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peer.port()) +
-           ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nSubscription-State: " + state +
-           "\r\nContent-Type: message/sipfrag;version=2.0\r\nContent-Length: " + std::to_string(sipfrag.size()) +
-           "\r\n\r\n" + sipfrag;
+    return PeerReferNotify(refer, listener, peer.port(), cseq, state, sipfrag);
   };
   for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
   ASSERT_TRUE(peer.SendTo(listener, notify(1, "terminated;reason=noresource", "SIP/2.0 100 Trying\r\n")));
