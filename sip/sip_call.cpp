@@ -489,13 +489,14 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   // The implicit subscription lasts the 60 seconds a REFER's subscription is given.
   SIPCopyField(f->subscriptionExpires, std::to_string(referSubscriptionSeconds));
   if (final) SIPCopyField(f->subscriptionReason, "noresource");
+  // The status line, and the blank line that ends the fragment's (empty)
+  // header part.
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
-                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
+                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n\r\n";
   SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
-      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag;version=2.0", body.c_str(),
-                                     &referrer->dialog, notify)
+      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag", body.c_str(), &referrer->dialog, notify)
            .IsSet() ||
       !SendSIPMessage(notify, 0)) {
     ErrorSendingRequest(notify);
@@ -2001,6 +2002,12 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
       SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces.Mut());
     }
+    // The new INVITE names who asked for it: the REFER's Referred-By.
+    const SIPReferHeaders& referred = *request->fields.refer;
+    SIPReferHeaders& referring = transferCall->fields.refer.Mut();
+    referring.referredBy = referred.referredBy;
+    referring.referredByCid = referred.referredByCid;
+    referring.referredByParams = referred.referredByParams;
     // Its "VYNOnSIPTransfer" names the call the REFER came on.
     transferCall->transferFlag = 1;
     transferCall->secondLinked = entry->call;

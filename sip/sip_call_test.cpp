@@ -103,7 +103,8 @@ class SIPCallTest : public ::testing::Test {
     }
   };
   // The transferor calls this side, which answers (the call in *call), and
-  // transfers it to the target's port with a REFER (CSeq 2): its 202 and
+  // transfers it to the target's port with a REFER (CSeq 2, Referred-By
+  // alice with a cid): its 202 and
   // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
   void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
                             std::string* trying);
@@ -1713,10 +1714,13 @@ void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort
   ASSERT_TRUE(peer.SendTo(listener, transferor->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
   ASSERT_TRUE(peer.SendTo(listener, transferor->Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
                                                                         std::to_string(targetPort) +
-                                                                        ">\r\nContent-Length: 0\r\n\r\n")));
+                                                                        ">\r\nReferred-By: <sip:alice@127.0.0.1>;cid=c1"
+                                                                        "\r\nContent-Length: 0\r\n\r\n")));
   ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 202 ", "2 REFER").empty());
   *trying = AnsweredNotify(&peer, &sink_, listener);
-  EXPECT_NE(std::string::npos, trying->find("\r\n\r\nSIP/2.0 100 Trying")) << *trying;
+  ASSERT_EQ(1u, HeaderLines(*trying, "Content-Type").size()) << *trying;
+  EXPECT_EQ("message/sipfrag", HeaderLines(*trying, "Content-Type")[0]);
+  EXPECT_EQ("SIP/2.0 100 Trying\r\n\r\n", BodyOf(*trying));
 }
 
 // The subscription a received REFER makes lasts its seconds (shortened to
@@ -1789,7 +1793,8 @@ TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
   sink_.Clear();
 }
 
-// The target answers the call placed for a REFER: the NOTIFY of its 200
+// The target answers the call placed for a REFER (its INVITE carries the
+// REFER's Referred-By): the NOTIFY of its 200
 // has gone to the transferor by the time the page hears the answer
 // ("VYNOnAcceptSIPTransfer"), so a page that hangs up the transferor's call
 // from that event has told it first.
@@ -1806,6 +1811,9 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Keep("VYNOnAcceptSIPTransfer");
   const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
   ASSERT_FALSE(invite.empty());
+  // The new call names who asked for it, as the REFER did.
+  ASSERT_EQ(1u, HeaderLines(invite, "Referred-By").size()) << invite;
+  EXPECT_EQ("sip:alice@127.0.0.1;cid=c1", HeaderLines(invite, "Referred-By")[0]) << invite;
   const int sentBy = SentByPort(invite);
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
   EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
