@@ -206,6 +206,16 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          std::string(kStartAndEndWithTheAccount);
 }
 
+// The helpers of the pages that follow calls: say writes a page line to
+// the log, first takes a method's result code, later runs a function once
+// the event returned, same tells whether two objects are the same record.
+constexpr char kPageCallHelpers[] =
+    "var x = window.external;\r\n"
+    "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+    "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+    "function later(f) { window.setTimeout(f, 0); }\r\n"
+    "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n";
+
 // The page of a call held before its answer and then replaced: its account
 // calls the callee once registered; the callee's ringing makes the page
 // ask for the hold at once, which goes out once the call is answered. The
@@ -215,12 +225,8 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
 // stops the account.
 std::string ReplacedCallPage(int providerPort, const std::string& callee) {
   return "<html><head><title>Held and replaced</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n"
-         "var x = window.external;\r\n"
-         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
-         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
-         "function later(f) { window.setTimeout(f, 0); }\r\n"
-         "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
+         "<script type=\"text/javascript\">\r\n" +
+         std::string(kPageCallHelpers) +
          "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
          "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
@@ -272,12 +278,8 @@ std::string ReplacedCallPage(int providerPort, const std::string& callee) {
 // transfer is of.
 std::string TransferPage(int providerPort, const std::string& transferringPeer) {
   return "<html><head><title>Transfers</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n"
-         "var x = window.external;\r\n"
-         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
-         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
-         "function later(f) { window.setTimeout(f, 0); }\r\n"
-         "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
+         "<script type=\"text/javascript\">\r\n" +
+         std::string(kPageCallHelpers) +
          "var alice = new VYNSIP(), call = null, incoming = null, placed = null, step = '', ended = 0;\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
          "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
@@ -336,14 +338,30 @@ std::string TransferPage(int providerPort, const std::string& transferringPeer) 
          std::string(kStartAndEndWithTheAccount);
 }
 
-// The first position of the page's line in the log (npos when absent).
-size_t PageLine(const std::string& log, const std::string& line) {
+// The first position of the page's line in the log from the position
+// given (npos when absent).
+size_t PageLine(const std::string& log, const std::string& line, size_t from = 0) {
   const std::string mark = "[PAGE] " + line;
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+  for (size_t at = log.find(mark, from); at != std::string::npos; at = log.find(mark, at + 1)) {
     char next = at + mark.size() < log.size() ? log[at + mark.size()] : '\n';
     if (next == '\r' || next == '\n') return at;
   }
   return std::string::npos;
+}
+
+// Whether the page's lines are all in the log, each after the one before
+// (the first that is not, in *missing).
+bool PageLinesInOrder(const std::string& log, const std::vector<std::string>& lines, std::string* missing) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = PageLine(log, line, at);
+    if (at == std::string::npos) {
+      *missing = line;
+      return false;
+    }
+    ++at;
+  }
+  return true;
 }
 
 class ProgramSipListenerTest : public ::testing::Test {
@@ -797,27 +815,27 @@ TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   ASSERT_TRUE(WaitForTheEnd(&log)) << log;
 
   // This side transfers: asked, then ringing and accepted with the call;
-  // the page hangs the call up and the transfer ends.
-  const size_t transfer = PageLine(log, "event transfer 2 true");
-  ASSERT_NE(std::string::npos, transfer) << log;
-  EXPECT_LT(transfer, PageLine(log, "transfer 0")) << log;
-  EXPECT_LT(PageLine(log, "transfer 0"), PageLine(log, "event transfer ringing 2 true")) << log;
-  EXPECT_LT(PageLine(log, "event transfer ringing 2 true"), PageLine(log, "event accept transfer 2 true true")) << log;
-  EXPECT_LT(PageLine(log, "event accept transfer 2 true true"), PageLine(log, "event transfer finalized refer 2"))
-      << log;
-  EXPECT_LT(PageLine(log, "event accept transfer 2 true true"), PageLine(log, "hangup 2 0")) << log;
-  EXPECT_LT(PageLine(log, "hangup 2 0"), PageLine(log, "event finalized call")) << log;
+  // the transfer ends, and the page hangs the call up.
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log,
+                               {"event transfer 2 true", "transfer 0", "event transfer ringing 2 true",
+                                "event accept transfer 2 true true", "event transfer finalized refer 2"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_TRUE(PageLinesInOrder(log, {"event accept transfer 2 true true", "hangup 2 0", "event finalized call", "ready"},
+                               &missing))
+      << missing << "\n" << log;
   // This side is transferred: the caller's call answered, the new call let
   // through as a transfer of it, ringing and answered; the page hangs it
   // up, and the caller hangs up its own.
-  const size_t transferred = PageLine(log, "event transfer 1 true");
-  ASSERT_NE(std::string::npos, transferred) << log;
-  EXPECT_LT(PageLine(log, "event invite transferee"), transferred) << log;
-  EXPECT_LT(transferred, PageLine(log, "event transfer ringing 1 true")) << log;
-  EXPECT_LT(PageLine(log, "event transfer ringing 1 true"), PageLine(log, "event accept transfer 1 true true")) << log;
-  EXPECT_LT(PageLine(log, "event accept transfer 1 true true"), PageLine(log, "hangup 1 0")) << log;
-  EXPECT_LT(PageLine(log, "hangup 1 0"), PageLine(log, "event transfer finalized placed")) << log;
-  EXPECT_NE(std::string::npos, PageLine(log, "event finalized incoming")) << log;
+  EXPECT_TRUE(PageLinesInOrder(log,
+                               {"ready", "event invite transferee", "event transfer 1 true",
+                                "event transfer ringing 1 true", "event accept transfer 1 true true", "hangup 1 0",
+                                "event transfer finalized placed"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_TRUE(PageLinesInOrder(log, {"ready", "event invite transferee", "event finalized incoming"}, &missing))
+      << missing << "\n" << log;
   EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
   EXPECT_EQ(std::string::npos, log.find("[PAGE] event notify ")) << log;
 }

@@ -523,42 +523,42 @@ void EndReferSubscriptionLocked(CallEntry* entry) {
   entry->referRequest.Release();
 }
 
-// The context of a subscription's expiry timer: the call placed for it,
-// while that call is known.
+// The context of the expiry timer of a REFER's subscription: the call it
+// belongs to, while that call is known, and which of its subscriptions it
+// ends: that of this side's REFER (transferor), or that of the REFER that
+// asked for the call.
 struct ReferExpiryBox {
   std::weak_ptr<CallEntry> entry;
+  bool transferor;
 };
+
+using ReferExpirySlot = VYNTIMER* CallEntry::*;
+ReferExpirySlot ExpirySlot(bool transferor) {
+  return transferor ? &CallEntry::transferExpiry : &CallEntry::referExpiry;
+}
 
 void __stdcall DeleteReferExpiryBox(VYNTIMER* timer) {
   delete static_cast<ReferExpiryBox*>(timer->context);
   timer->context = nullptr;
 }
 
-// The subscription ran out before the call placed for it had its final
-// answer: it is terminated and gone, so no NOTIFY tells the rest of the
-// call, whose ringing and answer the page hears as an ordinary call's.
-void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
-  auto* box = static_cast<ReferExpiryBox*>(timer->context);
-  std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
-  if (!entry) return;
-  SIPTransactionHolder request;
-  {
-    SectionLock lock(Calls().lock);
-    if (entry->referExpiry != timer) return;  // set anew or ended meanwhile
-    request = entry->referRequest;
-    EndReferSubscriptionLocked(entry.get());
-  }
-  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(request.Get()));
+void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
+
+// Under the call table's lock: the expiry of the subscription (re)starts
+// with the seconds given.
+void ArmReferExpiryLocked(const std::shared_ptr<CallEntry>& entry, bool transferor, int seconds) {
+  VYNTIMER*& slot = entry.get()->*ExpirySlot(transferor);
+  auto* box = new ReferExpiryBox{entry, transferor};
+  slot = VYNSetTimer(nullptr, slot, static_cast<LONG>(seconds) * 1000, ReferSubscriptionExpired,
+                     DeleteReferExpiryBox, box, 0);
+  if (!slot) delete box;
 }
 
-// The expiry of the subscription (re)starts, while it lasts.
+// The expiry of the subscription of the REFER that asked for the call
+// (re)starts, while it lasts.
 void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
   SectionLock lock(Calls().lock);
-  if (!entry->referredBy) return;
-  auto* box = new ReferExpiryBox{entry};
-  entry->referExpiry = VYNSetTimer(nullptr, entry->referExpiry, referSubscriptionSeconds * 1000,
-                                   ReferSubscriptionExpired, DeleteReferExpiryBox, box, 0);
-  if (!entry->referExpiry) delete box;
+  if (entry->referredBy) ArmReferExpiryLocked(entry, false, referSubscriptionSeconds);
 }
 
 // A NOTIFY of the progress of the call placed for a REFER, while the
@@ -584,7 +584,10 @@ SIPTransactionHolder TransferOf(const std::shared_ptr<CallEntry>& entry) {
 
 // The expiry of the subscription of this side's REFER (re)starts with the
 // seconds given, while it lasts.
-void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds);
+void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
+  SectionLock lock(Calls().lock);
+  if (entry->transfer.IsSet() && seconds > 0) ArmReferExpiryLocked(entry, true, seconds);
+}
 
 // The subscription of a transfer this side asked for is refreshed with a
 // SUBSCRIBE in the call's dialog 5 s before its expiry runs out, for as long
@@ -664,30 +667,30 @@ SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
   return refer;
 }
 
-// The subscription of this side's REFER ran out without a NOTIFY that ended
-// it: it is gone (a later NOTIFY of the dialog is of no subscription), and
-// the call may be transferred again.
-void __stdcall TransferSubscriptionExpired(VYNTIMER* timer) {
+// A REFER's subscription ran out, terminated and gone. That of this side's
+// REFER, without a NOTIFY that ended it: a later NOTIFY of the dialog is of
+// no subscription, and the call may be transferred again. That of the
+// REFER that asked for the call, before the call had its final answer: no
+// NOTIFY tells the rest of the call, whose ringing and answer the page
+// hears as an ordinary call's.
+void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
   auto* box = static_cast<ReferExpiryBox*>(timer->context);
   std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
   if (!entry) return;
+  const bool transferor = box->transferor;
   SIPTransactionHolder refer;
   {
     SectionLock lock(Calls().lock);
-    if (entry->transferExpiry != timer) return;  // set anew or ended meanwhile
-    refer = TakeTransferLocked(entry.get());
+    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // set anew or ended meanwhile
+    if (transferor) {
+      refer = TakeTransferLocked(entry.get());
+    } else {
+      refer = entry->referRequest;
+      EndReferSubscriptionLocked(entry.get());
+    }
   }
-  StopReferRefresh(refer);
+  if (transferor) StopReferRefresh(refer);
   LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(refer.Get()));
-}
-
-void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
-  SectionLock lock(Calls().lock);
-  if (!entry->transfer.IsSet() || seconds <= 0) return;
-  auto* box = new ReferExpiryBox{entry};
-  entry->transferExpiry = VYNSetTimer(nullptr, entry->transferExpiry, static_cast<LONG>(seconds) * 1000,
-                                      TransferSubscriptionExpired, DeleteReferExpiryBox, box, 0);
-  if (!entry->transferExpiry) delete box;
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {

@@ -108,6 +108,15 @@ class SIPCallTest : public ::testing::Test {
   // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
   void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
                             std::string* trying);
+  // This side calls the raw peer, which answers (with the media socket's
+  // port), and transfers the call to carol: the REFER (CSeq 2), answered
+  // 202 without an expiry, in *refer; the port this side sends from in
+  // *listener.
+  void PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener,
+                            std::string* refer);
+  // This side hangs up the call with the raw peer, which answers the BYE of
+  // that CSeq; the call's end is heard.
+  void HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call, const char* cseq);
 
   // A call to a peer in the background with the scenario, answered and
   // then transferred to carol (an empty holder when it was not).
@@ -1846,6 +1855,32 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Clear();
 }
 
+void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                       int* listener, std::string* refer) {
+  peerPort_ = peer->port();
+  *call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call->IsSet());
+  const std::string invite = ReceiveMatching(peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  *listener = SentByPort(invite);
+  ASSERT_TRUE(peer->SendTo(*listener, PeerAnswerWithSDP(invite, peer->port(), PeerOffer(media->port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(*call, "sip:carol@127.0.0.1:5999"));
+  *refer = ReceiveMatching(peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(refer->empty());
+  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+}
+
+void SIPCallTest::HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call,
+                                  const char* cseq) {
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(peer, &sink_, "BYE ", cseq);
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer->SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
 // The peer's NOTIFY of the "refer" event in the dialog of this side's REFER,
 // with the subscription's state and the sipfrag.
 std::string PeerReferNotify(const std::string& refer, int listener, int peerPort, int cseq, const char* state,
@@ -1871,19 +1906,10 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
     ~Restore() { SIPSetReferSubscriptionSeconds(60); }
   } restore;
   LoopbackSocket peer, media;
-  peerPort_ = peer.port();
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
-  ASSERT_FALSE(invite.empty());
-  const int listener = SentByPort(invite);
-  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
-  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
-  const std::string refer = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
-  ASSERT_FALSE(refer.empty());
-  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", refer)));
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
   EXPECT_EQ(1, SIPReferSubscriptionCount());
   for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
     WaitForEvent(&sink_, "never", 1, 20);
@@ -1901,11 +1927,7 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
   ASSERT_FALSE(again.empty());
   ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", again)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
-  ASSERT_EQ(1, SIPHangUp(call));
-  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "4 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
   sink_.Clear();
 }
 
@@ -1915,19 +1937,10 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
 // has it as "VYNOnSIPNotify") and the transfer is not accepted.
 TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubscription) {
   LoopbackSocket peer, media;
-  peerPort_ = peer.port();
-  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
-  ASSERT_TRUE(call.IsSet());
-  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
-  ASSERT_FALSE(invite.empty());
-  const int listener = SentByPort(invite);
-  ASSERT_TRUE(peer.SendTo(listener, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
-  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
-  const std::string refer = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
-  ASSERT_FALSE(refer.empty());
-  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", refer)));
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
   auto notify = [&](int cseq, const char* state, const std::string& sipfrag) {
     return PeerReferNotify(refer, listener, peer.port(), cseq, state, sipfrag);
   };
@@ -1940,11 +1953,7 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
   EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_TRUE(SIPIsCallEstablished(call));
-  ASSERT_EQ(1, SIPHangUp(call));
-  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "3 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
   sink_.Clear();
 }
 
