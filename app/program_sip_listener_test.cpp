@@ -10,7 +10,8 @@
 // reaches the provider from while registered: its next renewal moves its
 // Contact at the provider. Peers subscribe to a page's account, which
 // decides on each new subscription; their answers are checked by the
-// subscriber's own scenario.
+// subscriber's own scenario. The page transfers a call and is transferred,
+// with sipp as the far side of both.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -211,6 +212,16 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
          std::string(kStartAndEndWithTheAccount);
 }
 
+// The helpers of the pages that follow calls: say writes a page line to
+// the log, first takes a method's result code, later runs a function once
+// the event returned, same tells whether two objects are the same record.
+constexpr char kPageCallHelpers[] =
+    "var x = window.external;\r\n"
+    "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+    "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+    "function later(f) { window.setTimeout(f, 0); }\r\n"
+    "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n";
+
 // The page of a call held before its answer and then replaced: its account
 // calls the callee once registered; the callee's ringing makes the page
 // ask for the hold at once, which goes out once the call is answered. The
@@ -220,12 +231,8 @@ std::string SubscribedPage(int providerPort, const std::string& callee, const st
 // stops the account.
 std::string ReplacedCallPage(int providerPort, const std::string& callee) {
   return "<html><head><title>Held and replaced</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n"
-         "var x = window.external;\r\n"
-         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
-         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
-         "function later(f) { window.setTimeout(f, 0); }\r\n"
-         "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n"
+         "<script type=\"text/javascript\">\r\n" +
+         std::string(kPageCallHelpers) +
          "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
          "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
          "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
@@ -267,14 +274,100 @@ std::string ReplacedCallPage(int providerPort, const std::string& callee) {
          std::string(kStartAndEndWithTheAccount);
 }
 
-// The first position of the page's line in the log (npos when absent).
-size_t PageLine(const std::string& log, const std::string& line) {
+// The page of the transfers, both sides of them: once registered its
+// account calls the peer, and transfers the answered call (blind, to
+// carol); the transfer's progress reaches the page and its accept makes it
+// hang up. The call's end makes it say it is ready for a call that comes
+// in: that one is answered, the transfer its caller asks for is let
+// through and its answer hung up; the ends of both calls stop the account.
+// Each transfer event says whether the call it names is the one the
+// transfer is of.
+std::string TransferPage(int providerPort, const std::string& transferringPeer) {
+  return "<html><head><title>Transfers</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n" +
+         std::string(kPageCallHelpers) +
+         "var alice = new VYNSIP(), call = null, incoming = null, placed = null, step = '', ended = 0;\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+         "function of(role) { return role == 2 ? call : incoming; }\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  if (step != '') return VYNACTION_CONTINUE;\r\n"
+         "  step = 'transferor'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
+         "  call = new VYNSIP(alice);\r\n"
+         "  say('invite ' + first(call.Invite('" + transferringPeer + "', 0)));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) {\r\n"
+         "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
+         "  incoming = sip;\r\n"
+         "  say('event invite ' + step);\r\n"
+         "  say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) {\r\n"
+         "  say('event accepted ' + role);\r\n"
+         "  if (same(sip, call)) later(function () { say('transfer ' + first(call.Transfer('sip:carol@127.0.0.1:5999', 0))); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPTransfer(sip, role, other) {\r\n"
+         "  if (role == 1) placed = sip;\r\n"
+         "  say('event transfer ' + role + ' ' + same(other, of(role)));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPTransferRinging(sip, role, other) {\r\n"
+         "  say('event transfer ringing ' + role + ' ' + same(other, of(role)));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnAcceptSIPTransfer(sip, role, other) {\r\n"
+         "  say('event accept transfer ' + role + ' ' + same(other, of(role)) + ' ' + same(sip, role == 1 ? placed : sip));\r\n"
+         "  var ending = role == 2 ? call : sip;\r\n"
+         "  later(function () { say('hangup ' + role + ' ' + ending.FinalizeSession(200, 0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         // The call placed for a transfer ends as the transfer's, as does the REFER.
+         "function VYNOnSIPTransferFinalized(sip, role) {\r\n"
+         "  say('event transfer finalized ' + (same(sip, placed) ? 'placed' : 'refer ' + role));\r\n"
+         "  if (same(sip, placed)) oneEnded();\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function oneEnded() {\r\n"
+         "  if (++ended == 2) later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
+         "}\r\n"
+         "function VYNOnSIPNotify(sip, role, body) { say('event notify ' + body); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized ' + (same(sip, call) ? 'call' : same(sip, incoming) ? 'incoming' : same(sip, placed) ? 'placed' : 'other'));\r\n"
+         "  if (same(sip, call)) later(function () { step = 'transferee'; say('ready'); });\r\n"
+         "  if (same(sip, incoming) || same(sip, placed)) oneEnded();\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
+}
+
+// The first position of the page's line in the log from the position
+// given (npos when absent).
+size_t PageLine(const std::string& log, const std::string& line, size_t from = 0) {
   const std::string mark = "[PAGE] " + line;
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+  for (size_t at = log.find(mark, from); at != std::string::npos; at = log.find(mark, at + 1)) {
     char next = at + mark.size() < log.size() ? log[at + mark.size()] : '\n';
     if (next == '\r' || next == '\n') return at;
   }
   return std::string::npos;
+}
+
+// Whether the page's lines are all in the log, each after the one before
+// (the first that is not, in *missing).
+bool PageLinesInOrder(const std::string& log, const std::vector<std::string>& lines, std::string* missing) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = PageLine(log, line, at);
+    if (at == std::string::npos) {
+      *missing = line;
+      return false;
+    }
+    ++at;
+  }
+  return true;
 }
 
 class ProgramSipListenerTest : public ::testing::Test {
@@ -708,6 +801,66 @@ TEST_F(ProgramSipListenerTest, CallHeldBeforeItsAnswerThenReplaced) {
   EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized call")) << log;
   EXPECT_LT(PageLine(log, "accept 0"), PageLine(log, "event finalized replacing")) << log;
   EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
+}
+
+// Transfers through the running program, with sipp as the far side. The
+// page transfers its call to a peer that takes the REFER with 202 and tells
+// the transfer's progress in NOTIFYs (100, 180, then 200 ending the
+// subscription; its scenario checks each answer and the BYE): the page is
+// asked first, hears the ringing and the accept with its call, hangs up and
+// hears the transfer's end. Then a caller transfers the page to a second
+// peer: the page answers, lets the new call through as a transfer of the
+// caller's call, hears it ring and answered with that call, and the caller
+// has the NOTIFYs of 100 (with the subscription's 60 seconds), 180 and 200
+// (its scenario checks them).
+TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  const int transferringPort = FreeLoopbackUdpPort();
+  bool transferorChecked = false;
+  std::thread transferring([&] { transferorChecked = RunSipp("transfer-progress.xml", transferringPort, ""); });
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Transfers\r\n\tid: 67\r\n");
+  program_run::WriteBytes(folder_ / "main.htm",
+                          TransferPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(transferringPort)));
+  const bool started = program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm"));
+  transferring.join();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(transferorChecked) << LogText();
+  const int listener = ListenerPort();
+  ASSERT_GT(listener, 0) << LogText();
+  ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] ready", kRunTimeoutMs)) << LogText();
+  const int targetPort = FreeLoopbackUdpPort();
+  peers_.push_back(StartSippInBackground("invite-answer-then-bye.xml", targetPort, ""));
+  ASSERT_FALSE(peers_.back().empty()) << "sipp did not start";
+  EXPECT_TRUE(RunSipp("transfer-received.xml", FreeLoopbackUdpPort(),
+                      "-set target 127.0.0.1:" + std::to_string(targetPort) + " 127.0.0.1:" + std::to_string(listener)))
+      << LogText();
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+
+  // This side transfers: asked, then ringing and accepted with the call;
+  // the transfer ends, and the page hangs the call up.
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log,
+                               {"event transfer 2 true", "transfer 0", "event transfer ringing 2 true",
+                                "event accept transfer 2 true true", "event transfer finalized refer 2"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_TRUE(PageLinesInOrder(log, {"event accept transfer 2 true true", "hangup 2 0", "event finalized call", "ready"},
+                               &missing))
+      << missing << "\n" << log;
+  // This side is transferred: the caller's call answered, the new call let
+  // through as a transfer of it, ringing and answered; the page hangs it
+  // up, and the caller hangs up its own.
+  EXPECT_TRUE(PageLinesInOrder(log,
+                               {"ready", "event invite transferee", "event transfer 1 true",
+                                "event transfer ringing 1 true", "event accept transfer 1 true true", "hangup 1 0",
+                                "event transfer finalized placed"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_TRUE(PageLinesInOrder(log, {"ready", "event invite transferee", "event finalized incoming"}, &missing))
+      << missing << "\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event notify ")) << log;
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ namespace {
 
 // Delivery flags of call events.
 constexpr DWORD kCallEventFlags = 0x200;
-constexpr int kReferSubscriptionSeconds = 60;
+// Seconds a REFER's subscription, sent or received, lasts until it is told
+// otherwise (SIPSetReferSubscriptionSeconds).
+volatile LONG referSubscriptionSeconds = 60;
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -62,11 +64,20 @@ struct CallEntry {
   // A change of the page's focus or conference came while that re-INVITE
   // ran: the hold they ask for is sent once it has its answer.
   bool focusHoldPending = false;
-  SIPTransactionHolder transfer;  // this side's REFER while the transfer runs
+  // This side's REFER while the transfer's subscription lasts, and the timer
+  // that ends the subscription when it runs out (under the call table's
+  // lock): the 60 s of a new subscription, then the expiry that the 2xx to
+  // the REFER, the NOTIFYs or the 2xx to a refresh give it.
+  SIPTransactionHolder transfer;
+  VYNTIMER* transferExpiry = nullptr;
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
+  // Both are set while the REFER's subscription lasts (under the call
+  // table's lock): a final NOTIFY ends it, and so does its expiry timer,
+  // which each NOTIFY of the call's progress sets anew.
   std::shared_ptr<CallEntry> referredBy;
   SIPTransactionHolder referRequest;  // the REFER received on it
+  VYNTIMER* referExpiry = nullptr;
   int notifyCSeq = 0;  // of the NOTIFYs this side sends in the referring call
   // What the running media were last set to (destination, codec, events).
   VoiceChannelSetup applied;
@@ -200,11 +211,20 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
   return nullptr;
 }
 
+// Under the call table's lock: the expiry timers of the call's REFER
+// subscriptions (of this side's REFER, and of the REFER that asked for the
+// call) are killed.
+void KillReferExpiryLocked(CallEntry* entry) {
+  if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
+  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+}
+
 void Forget(const SIPTransaction* call) {
   SectionLock lock(Calls().lock);
   auto& v = Calls().entries;
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i]->call.Get() == call) {
+      KillReferExpiryLocked(v[i].get());
       v.erase(v.begin() + static_cast<long>(i));
       return;
     }
@@ -472,19 +492,106 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   SIPCopyField(f->eventPackage, "refer");
   SIPCopyField(f->subscriptionState, final ? "terminated" : "active");
   // The implicit subscription lasts the 60 seconds a REFER's subscription is given.
-  SIPCopyField(f->subscriptionExpires, std::to_string(kReferSubscriptionSeconds));
+  SIPCopyField(f->subscriptionExpires, std::to_string(referSubscriptionSeconds));
   if (final) SIPCopyField(f->subscriptionReason, "noresource");
+  // The status line, and the blank line that ends the fragment's (empty)
+  // header part.
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
-                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n";
+                     (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n\r\n";
   SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
-      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag;version=2.0", body.c_str(),
-                                     &referrer->dialog, notify)
+      !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag", body.c_str(), &referrer->dialog, notify)
            .IsSet() ||
       !SendSIPMessage(notify, 0)) {
     ErrorSendingRequest(notify);
   }
+}
+
+// The subscription of a REFER received on another call, seen from the call
+// placed for it: that call and the REFER while it lasts (both empty after).
+struct ReferSubscription {
+  std::shared_ptr<CallEntry> referrer;
+  SIPTransactionHolder request;
+};
+
+ReferSubscription ReferSubscriptionOf(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  return {entry->referredBy, entry->referRequest};
+}
+
+// Under the call table's lock: the subscription ends (terminated by a final
+// NOTIFY, or run out); the call goes on as an ordinary one.
+void EndReferSubscriptionLocked(CallEntry* entry) {
+  KillReferExpiryLocked(entry);
+  entry->referredBy.reset();
+  entry->referRequest.Release();
+}
+
+// The context of the expiry timer of a REFER's subscription: the call it
+// belongs to, while that call is known, and which of its subscriptions it
+// ends: that of this side's REFER (transferor), or that of the REFER that
+// asked for the call.
+struct ReferExpiryBox {
+  std::weak_ptr<CallEntry> entry;
+  bool transferor;
+};
+
+using ReferExpirySlot = VYNTIMER* CallEntry::*;
+ReferExpirySlot ExpirySlot(bool transferor) {
+  return transferor ? &CallEntry::transferExpiry : &CallEntry::referExpiry;
+}
+
+void __stdcall DeleteReferExpiryBox(VYNTIMER* timer) {
+  delete static_cast<ReferExpiryBox*>(timer->context);
+  timer->context = nullptr;
+}
+
+void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
+
+// Under the call table's lock: the expiry of the subscription (re)starts
+// with the seconds given.
+void ArmReferExpiryLocked(const std::shared_ptr<CallEntry>& entry, bool transferor, int seconds) {
+  VYNTIMER*& slot = entry.get()->*ExpirySlot(transferor);
+  auto* box = new ReferExpiryBox{entry, transferor};
+  slot = VYNSetTimer(nullptr, slot, static_cast<LONG>(seconds) * 1000, ReferSubscriptionExpired,
+                     DeleteReferExpiryBox, box, 0);
+  if (!slot) delete box;
+}
+
+// The expiry of the subscription of the REFER that asked for the call
+// (re)starts, while it lasts.
+void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  if (entry->referredBy) ArmReferExpiryLocked(entry, false, referSubscriptionSeconds);
+}
+
+// A NOTIFY of the progress of the call placed for a REFER, while the
+// REFER's subscription lasts: a final one terminates the subscription,
+// another sets its expiry anew.
+void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status, bool final) {
+  ReferSubscription subscription = ReferSubscriptionOf(entry);
+  if (!subscription.referrer) return;
+  NotifyReferrer(subscription.referrer, status, final);
+  if (!final) {
+    ArmReferExpiry(entry);
+    return;
+  }
+  SectionLock lock(Calls().lock);
+  EndReferSubscriptionLocked(entry.get());
+}
+
+// This side's REFER while its subscription lasts (empty when none does).
+SIPTransactionHolder TransferOf(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(Calls().lock);
+  return entry->transfer;
+}
+
+// The expiry of the subscription of this side's REFER (re)starts with the
+// seconds given, while it lasts.
+void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
+  SectionLock lock(Calls().lock);
+  if (entry->transfer.IsSet() && seconds > 0) ArmReferExpiryLocked(entry, true, seconds);
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
@@ -523,7 +630,7 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
 }
 
 void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
-  SIPTransactionHolder refer = entry->transfer;
+  SIPTransactionHolder refer = TransferOf(entry);
   if (!refer.IsSet() || expires <= 0) return;
   entry->referExpires = expires;
   LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
@@ -542,6 +649,53 @@ void StopReferRefresh(const SIPTransactionHolder& refer) {
   if (refer->timers[kSIPTimerHold] && !VYNKillTimer(&refer->timers[kSIPTimerHold])) {
     refer->timers[kSIPTimerHold] = nullptr;
   }
+}
+
+// Under the call table's lock: this side's REFER leaves the call with its
+// subscription's expiry (the caller stops its refresh). The REFER.
+SIPTransactionHolder TakeTransferLocked(CallEntry* entry) {
+  SIPTransactionHolder refer = entry->transfer;
+  entry->transfer.Release();
+  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+  return refer;
+}
+
+// The subscription of this side's REFER ends: no NOTIFY tells more of the
+// transfer. The REFER.
+SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    refer = TakeTransferLocked(entry.get());
+  }
+  StopReferRefresh(refer);
+  return refer;
+}
+
+// A REFER's subscription ran out, terminated and gone. That of this side's
+// REFER, without a NOTIFY that ended it: a later NOTIFY of the dialog is of
+// no subscription, and the call may be transferred again. That of the
+// REFER that asked for the call, before the call had its final answer: no
+// NOTIFY tells the rest of the call, whose ringing and answer the page
+// hears as an ordinary call's.
+void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
+  auto* box = static_cast<ReferExpiryBox*>(timer->context);
+  std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
+  if (!entry) return;
+  const bool transferor = box->transferor;
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // set anew or ended meanwhile
+    if (transferor) {
+      refer = TakeTransferLocked(entry.get());
+    } else {
+      refer = entry->referRequest;
+      EndReferSubscriptionLocked(entry.get());
+    }
+  }
+  if (transferor) StopReferRefresh(refer);
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(refer.Get()));
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
@@ -907,14 +1061,15 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     // Ringing is a 180 (the listener hands 181 and 182 on as 183s).
     if (status == 180 && !entry->ringingReported && SIPIsTransactionOpen(call)) {
       entry->ringingReported = true;
-      if (entry->referRequest.IsSet() && entry->referredBy) {
+      ReferSubscription subscription = ReferSubscriptionOf(entry);
+      if (subscription.request.IsSet() && subscription.referrer) {
         // Heard on the REFER that asked for this call, with the call it came on.
-        SIPInvokeEventWithRecord(entry->referRequest, "VYNOnSIPTransferRinging", 1, kCallEventFlags,
-                                 entry->referredBy->call, nullptr);
+        SIPInvokeEventWithRecord(subscription.request, "VYNOnSIPTransferRinging", 1, kCallEventFlags,
+                                 subscription.referrer->call, nullptr);
       } else {
         SIPInvokeEvent(call, "VYNOnSIPInviteRinging", 1, kCallEventFlags);
       }
-      NotifyReferrer(entry->referredBy, status, false);
+      NotifyTransferProgress(entry, status, false);
     }
     return;
   }
@@ -988,22 +1143,22 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     if (first) {
       if (!codecRefused) ReportSessionMedia(entry);
       // Role 1 on the calling side; AcceptInvite raises it with 2 on the
-      // answering side. A transfer's call names the call the REFER came on.
+      // answering side. A transfer's call names the call the REFER came on,
+      // while the REFER's subscription lasts; its final NOTIFY goes first (a
+      // page that hangs up that call from the event has told its peer).
       // An answer without a codec of this side is no accepted call: after
       // its ACK the page hears 488 only and decides whether to hang up (no
       // audio flows).
+      ReferSubscription subscription = ReferSubscriptionOf(entry);
+      NotifyTransferProgress(entry, status, true);
       if (codecRefused) {
         SIPRaiseTransactionError(call, 488);
-      } else if (call->transferFlag) {
-        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kSIPEventPosted,
-                                 entry->referredBy ? entry->referredBy->call : call->secondLinked,
+      } else if (subscription.referrer) {
+        SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kSIPEventPosted, subscription.referrer->call,
                                  nullptr);
       } else {
         SIPInvokeEvent(call, "VYNOnAcceptSIPInvite", 1, kSIPEventPosted);
       }
-      NotifyReferrer(entry->referredBy, status, true);
-      entry->referredBy.reset();
-      entry->referRequest.Release();
     }
     return;
   }
@@ -1026,9 +1181,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     FollowRedirect(entry, call, status);
     return;
   }
-  NotifyReferrer(entry->referredBy, status, true);
-  entry->referredBy.reset();
-  entry->referRequest.Release();
+  NotifyTransferProgress(entry, status, true);
   // The 487 of our own CANCEL is no error of the call.
   if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
@@ -1397,7 +1550,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut) {
   std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
   if (!entry) return kSIPTransferNotActive;
-  if (entry->transfer.IsSet() || !target || !*target) return 0;
+  if (TransferOf(entry).IsSet() || !target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
   SIPURI& referTo = refer->fields.refer.Mut().referTo;
   SIPParseNameAddr(&referTo, target);
@@ -1417,9 +1570,15 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
     ErrorSendingRequest(refer);
     return 0;
   }
-  entry->transfer = refer;
+  {
+    SectionLock lock(Calls().lock);
+    entry->transfer = refer;
+  }
+  // The subscription the REFER makes lasts 60 s unless its answer or a
+  // NOTIFY says otherwise.
+  ArmTransferExpiry(entry, referSubscriptionSeconds);
   if (!SendSIPMessage(refer, 0)) {
-    entry->transfer.Release();
+    EndTransfer(entry);
     ErrorSendingRequest(refer);
     return 0;
   }
@@ -1457,15 +1616,27 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     SIPRaiseTransactionError(refer, status);
     SIPSetTransactionEnd(kSIPEndRefused, refer, false);
     VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    entry->transfer.Release();
+    EndTransfer(entry);
   }
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
   // which the 2xx may already give its time (refreshed before it runs out).
-  if (status < 300 && !entry->referRefreshAnswered) {
+  if (status < 300) {
     int expires = SIPToInt(refer->fields.expires, 0);
     if (refer->fields.subscriptionExpires[0]) expires = SIPToInt(refer->fields.subscriptionExpires, 0);
-    if (expires > 0) ArmReferRefresh(entry, expires);
+    ArmTransferExpiry(entry, expires);
+    if (expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
   }
+}
+
+void SIPSetReferSubscriptionSeconds(int seconds) {
+  InterlockedExchange(&referSubscriptionSeconds, seconds > 0 ? seconds : 60);
+}
+
+int SIPReferSubscriptionCount() {
+  SectionLock lock(Calls().lock);
+  int count = 0;
+  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + (e->transfer.IsSet() ? 1 : 0);
+  return count;
 }
 
 LONG SIPSubscriptionRefreshDelay(int expires) {
@@ -1493,20 +1664,20 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
   }
   if (!entry || status >= 300) return;  // refused: the subscription runs out
   entry->referRefresh.Release();
-  SIPTransactionHolder refer = entry->transfer;
+  SIPTransactionHolder refer = TransferOf(entry);
   if (!refer.IsSet()) return;  // the transfer ended meanwhile
   entry->referRefreshAnswered = true;
   int expires = entry->referExpires;
   if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
   if (expires > 0) {
+    ArmTransferExpiry(entry, expires);
     ArmReferRefresh(entry, expires);
     return;
   }
   // The peer ends the subscription: no NOTIFY tells more of the transfer.
   LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
             Id(entry->call.Get()));
-  StopReferRefresh(refer);
-  entry->transfer.Release();
+  EndTransfer(entry);
   SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
   SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
   VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
@@ -1834,6 +2005,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
+    request->pageVisible = 1;  // the page hears the new call ring on it
     NotifyReferrer(entry, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
@@ -1844,6 +2016,12 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       std::string value = headers.substr(at + 9, headers.find('&', at) - (at + 9));
       SIPParseReplacesValue(UnescapeURIHeader(value), &transferCall->fields.replaces.Mut());
     }
+    // The new INVITE names who asked for it: the REFER's Referred-By.
+    const SIPReferHeaders& referred = *request->fields.refer;
+    SIPReferHeaders& referring = transferCall->fields.refer.Mut();
+    referring.referredBy = referred.referredBy;
+    referring.referredByCid = referred.referredByCid;
+    referring.referredByParams = referred.referredByParams;
     // Its "VYNOnSIPTransfer" names the call the REFER came on.
     transferCall->transferFlag = 1;
     transferCall->secondLinked = entry->call;
@@ -1852,8 +2030,12 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) {
-      placed->referredBy = entry;
-      placed->referRequest = request;
+      {
+        SectionLock lock(Calls().lock);
+        placed->referredBy = entry;
+        placed->referRequest = request;
+      }
+      ArmReferExpiry(placed);  // the subscription of the 100's NOTIFY
     }
     return true;
   }
@@ -1863,7 +2045,8 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
     request->pageVisible = 1;
-    if (!entry || !entry->transfer.IsSet()) {
+    const SIPTransactionHolder refer = entry ? TransferOf(entry) : SIPTransactionHolder();
+    if (!refer.IsSet()) {
       // Of no subscription here: the page has its body and may refuse it.
       JSARRAY arguments;
       JSArrayAppendString(&arguments, request->body.IsEmpty() ? "" : request->body.Text());
@@ -1891,21 +2074,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       return true;
     }
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
-    SIPTransactionHolder refer = entry->transfer;
+    if (active && expires > 0) {
+      ArmTransferExpiry(entry, expires);
+      if (!entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
+    }
     if (status < 200) {
       if (status == 180 || status == 183) {
         SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
       }
       // A subscription ended while the new call still rings tells no more.
-      if (terminated) {
-        StopReferRefresh(refer);
-        entry->transfer.Release();
-      }
+      if (terminated) EndTransfer(entry);
       return true;
     }
-    StopReferRefresh(refer);
-    entry->transfer.Release();
+    EndTransfer(entry);
     if (status == 200) {
       // Transferred: what becomes of this side's call is the page's choice.
       SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
@@ -2051,6 +2232,7 @@ void SIPForgetCalls(const SIPTransactionHolder& account) {
     auto& v = Calls().entries;
     for (size_t i = v.size(); i-- > 0;) {
       if (v[i]->account.Get() != account.Get()) continue;
+      KillReferExpiryLocked(v[i].get());
       gone.push_back(v[i]);
       v.erase(v.begin() + static_cast<long>(i));
     }

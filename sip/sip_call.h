@@ -91,6 +91,15 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction
 // (the refresh of a transfer's subscription).
 void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe);
+// The seconds a REFER's subscription lasts (60 unless set; tests shorten
+// it). One that a REFER received here makes is told so in each of its
+// NOTIFYs and runs out that long after the last one while the call placed
+// for it has no final answer; one that this side's REFER makes runs out
+// that long after the REFER unless the 2xx to it, a NOTIFY or the 2xx to a
+// refresh gives it another expiry.
+void SIPSetReferSubscriptionSeconds(int seconds);
+// The subscriptions of REFERs, sent or received here, that last (tests).
+int SIPReferSubscriptionCount();
 // Milliseconds after a subscription's 2xx (or NOTIFY) giving it `expires`
 // seconds at which it is refreshed: 5 s before it runs out (after half of
 // it for 5 s or less); 0 for none.

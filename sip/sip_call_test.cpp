@@ -87,6 +87,37 @@ class SIPCallTest : public ::testing::Test {
   };
   void PlaceAnsweredCallAndHold(LoopbackSocket* peer, LoopbackSocket* media, HeldCall* held);
 
+  // A raw peer, the transferor, that calls this side: its requests in the
+  // call's dialog (To carries this side's tag once the call is answered).
+  struct RawTransferor {
+    LoopbackSocket socket;
+    int listener = 0;
+    std::string to = "<sip:bob@127.0.0.1>";
+    std::string Request(const char* method, int cseq, const std::string& extra) const {
+      return std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
+             " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(socket.port()) +
+             ";branch=z9hG4bK-transferor-" + std::to_string(cseq) + "\r\nFrom: <sip:alice@127.0.0.1>;tag=x1\r\nTo: " +
+             to + "\r\nCall-ID: raw-transferor@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
+             "\r\nContact: <sip:alice@127.0.0.1:" + std::to_string(socket.port()) + ">\r\nMax-Forwards: 70\r\n" +
+             extra;
+    }
+  };
+  // The transferor calls this side, which answers (the call in *call), and
+  // transfers it to the target's port with a REFER (CSeq 2, Referred-By
+  // alice with a cid): its 202 and
+  // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
+  void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
+                            std::string* trying);
+  // This side calls the raw peer, which answers (with the media socket's
+  // port), and transfers the call to carol: the REFER (CSeq 2), answered
+  // 202 without an expiry, in *refer; the port this side sends from in
+  // *listener.
+  void PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener,
+                            std::string* refer);
+  // This side hangs up the call with the raw peer, which answers the BYE of
+  // that CSeq; the call's end is heard.
+  void HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call, const char* cseq);
+
   // A call to a peer in the background with the scenario, answered and
   // then transferred to carol (an empty holder when it was not).
   SIPTransactionHolder CallTransferredPeer(const char* scenario) {
@@ -1687,6 +1718,274 @@ TEST_F(SIPCallTest, RingingCallRefusedWithoutAnErrorStatusIsAnswered480) {
     EXPECT_EQ(480, refused->lastError);
     sink_.Clear();
   }
+}
+
+// The next NOTIFY at the socket, answered 200, while this thread pumps its
+// messages ("" when none came in 5 s); requests of other methods are
+// passed over.
+std::string AnsweredNotify(LoopbackSocket* socket, RecordingSink* sink, int listener) {
+  for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+    std::string message = socket->Receive(20);
+    if (message.compare(0, 7, "NOTIFY ") == 0) {
+      socket->SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", message));
+      return message;
+    }
+    WaitForEvent(sink, "never", 1, 1);
+  }
+  return "";
+}
+
+void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort,
+                                       SIPTransactionHolder* call, std::string* trying) {
+  transferor->listener = account_->connection.listenerPort;
+  LoopbackSocket& peer = transferor->socket;
+  const int listener = transferor->listener;
+  const std::string sdp = PeerOffer(mediaPort, 1, "sendrecv");
+  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("INVITE", 1, "Content-Type: application/sdp\r\nContent-Length: " +
+                                                                          std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
+  SIPTransactionHolder ringing[4];
+  ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
+  ASSERT_EQ(1, SIPAnswerCall(ringing[0]));
+  *call = ringing[0];
+  const std::string ok = ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 INVITE");
+  ASSERT_FALSE(ok.empty());
+  transferor->to = HeaderLines(ok, "To")[0];
+  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
+  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
+                                                                        std::to_string(targetPort) +
+                                                                        ">\r\nReferred-By: <sip:alice@127.0.0.1>;cid=c1"
+                                                                        "\r\nContent-Length: 0\r\n\r\n")));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 202 ", "2 REFER").empty());
+  *trying = AnsweredNotify(&peer, &sink_, listener);
+  ASSERT_EQ(1u, HeaderLines(*trying, "Content-Type").size()) << *trying;
+  EXPECT_EQ("message/sipfrag", HeaderLines(*trying, "Content-Type")[0]);
+  EXPECT_EQ("SIP/2.0 100 Trying\r\n\r\n", BodyOf(*trying));
+}
+
+// The subscription a received REFER makes lasts its seconds (shortened to
+// one here) from the last NOTIFY of the new call's progress. The target
+// rings (a NOTIFY of 180 with the subscription's one second), then answers
+// only after the subscription ran out: no NOTIFY tells the transferor of
+// the answer, and the page hears it as an ordinary call's.
+TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
+  SIPSetReferSubscriptionSeconds(1);
+  struct Restore {
+    ~Restore() { SIPSetReferSubscriptionSeconds(60); }
+  } restore;
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  for (const char* name : {"VYNOnSIPTransferRinging", "VYNOnAcceptSIPInvite"}) sink_.Keep(name);
+  SIPTransactionHolder call;
+  std::string trying;
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  LoopbackSocket& peer = transferor.socket;
+  const int listener = transferor.listener;
+  EXPECT_EQ("active;expires=1", HeaderLines(trying, "Subscription-State")[0]) << trying;
+
+  // The target rings.
+  const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int sentBy = SentByPort(invite);
+  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 180 Ringing\r\nTo: " + HeaderLines(invite, "To")[0] +
+                                                             ";tag=held1\r\nContent-Length: 0\r\n\r\n",
+                                                         invite)));
+  const std::string rings = AnsweredNotify(&peer, &sink_, listener);
+  EXPECT_NE(std::string::npos, rings.find("\r\n\r\nSIP/2.0 180 Ringing")) << rings;
+  EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
+  EXPECT_EQ(1, SIPReferSubscriptionCount());
+  // The subscription runs out a second after that NOTIFY.
+  for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
+    WaitForEvent(&sink_, "never", 1, 20);
+  }
+  ASSERT_EQ(0, SIPReferSubscriptionCount());
+
+  // The target answers now: ACKed, heard as an ordinary call's answer.
+  ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ("VYNOnAcceptSIPInvite 1; ", sink_.WithRoles({"VYNOnAcceptSIPInvite"})) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  // The transferor hangs up: what reaches it before the 200 to its BYE
+  // holds no NOTIFY (one of the answer would have gone out before).
+  ASSERT_TRUE(peer.SendTo(listener, transferor.Request("BYE", 3, "Content-Length: 0\r\n\r\n")));
+  int notifies = 0;
+  bool byeAnswered = false;
+  for (ULONGLONG end = GetTickCount64() + 5000; !byeAnswered && GetTickCount64() < end;) {
+    std::string message = peer.Receive(20);
+    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
+    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
+    byeAnswered = !cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0;
+    WaitForEvent(&sink_, "never", 1, 1);
+  }
+  EXPECT_TRUE(byeAnswered);
+  EXPECT_EQ(0, notifies);
+  // This side hangs up the call to the target.
+  SIPTransactionHolder placed = sink_.RecordOf("VYNOnAcceptSIPInvite");
+  ASSERT_EQ(1, SIPHangUp(placed));
+  const std::string bye = ReceiveMatching(&target, &sink_, "BYE ", "2 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  // A call placed for a transfer ends as the transfer's.
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call; " << sink_.All();
+  placed.Release();
+  sink_.Clear();
+}
+
+// The target answers the call placed for a REFER (its INVITE carries the
+// REFER's Referred-By): the NOTIFY of its 200
+// has gone to the transferor by the time the page hears the answer
+// ("VYNOnAcceptSIPTransfer"), so a page that hangs up the transferor's call
+// from that event has told it first.
+TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  LoopbackSocket& peer = transferor.socket;
+  const int listener = transferor.listener;
+  std::string beforeTheEvent;
+  sink_.RunIn("VYNOnAcceptSIPTransfer", [&] { beforeTheEvent = peer.Receive(1000); });
+  sink_.Keep("VYNOnAcceptSIPTransfer");
+  const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  // The new call names who asked for it, as the REFER did.
+  ASSERT_EQ(1u, HeaderLines(invite, "Referred-By").size()) << invite;
+  EXPECT_EQ("sip:alice@127.0.0.1;cid=c1", HeaderLines(invite, "Referred-By")[0]) << invite;
+  const int sentBy = SentByPort(invite);
+  ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(0u, beforeTheEvent.find("NOTIFY ")) << beforeTheEvent;
+  EXPECT_NE(std::string::npos, beforeTheEvent.find("\r\n\r\nSIP/2.0 200 OK")) << beforeTheEvent;
+  EXPECT_EQ(0u, HeaderLines(beforeTheEvent, "Subscription-State")[0].find("terminated")) << beforeTheEvent;
+  if (!beforeTheEvent.empty()) {
+    peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", beforeTheEvent));
+  }
+  // The page hangs up both calls; each BYE is answered.
+  auto byeAnswered = [&](LoopbackSocket* socket, int to) {
+    for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+      std::string message = socket->Receive(20);
+      if (message.compare(0, 4, "BYE ") == 0) {
+        return socket->SendTo(to, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", message));
+      }
+      WaitForEvent(&sink_, "never", 1, 1);
+    }
+    return false;
+  };
+  SIPTransactionHolder placed = sink_.RecordOf("VYNOnAcceptSIPTransfer");
+  ASSERT_EQ(1, SIPHangUp(call));
+  EXPECT_TRUE(byeAnswered(&peer, listener));
+  ASSERT_EQ(1, SIPHangUp(placed));
+  EXPECT_TRUE(byeAnswered(&target, sentBy));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  placed.Release();
+  sink_.Clear();
+}
+
+void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                       int* listener, std::string* refer) {
+  peerPort_ = peer->port();
+  *call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call->IsSet());
+  const std::string invite = ReceiveMatching(peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  *listener = SentByPort(invite);
+  ASSERT_TRUE(peer->SendTo(*listener, PeerAnswerWithSDP(invite, peer->port(), PeerOffer(media->port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_EQ(1, SIPTransferCall(*call, "sip:carol@127.0.0.1:5999"));
+  *refer = ReceiveMatching(peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(refer->empty());
+  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+}
+
+void SIPCallTest::HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call,
+                                  const char* cseq) {
+  ASSERT_EQ(1, SIPHangUp(call));
+  const std::string bye = ReceiveMatching(peer, &sink_, "BYE ", cseq);
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(peer->SendTo(listener, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The peer's NOTIFY of the "refer" event in the dialog of this side's REFER,
+// with the subscription's state and the sipfrag.
+std::string PeerReferNotify(const std::string& refer, int listener, int peerPort, int cseq, const char* state,
+                            const std::string& sipfrag) {
+  return "NOTIFY sip:alice@127.0.0.1:" + std::to_string(listener) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+         std::to_string(peerPort) + ";branch=z9hG4bK-refer-notify-" + std::to_string(cseq) + "\r\nFrom: " +
+         HeaderLines(refer, "To")[0] + "\r\nTo: " + HeaderLines(refer, "From")[0] + "\r\nCall-ID: " +
+         HeaderLines(refer, "Call-ID")[0] + "\r\nCSeq: " + std::to_string(cseq) +
+         " NOTIFY\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peerPort) +
+         ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nSubscription-State: " + state +
+         "\r\nContent-Type: message/sipfrag;version=2.0\r\nContent-Length: " + std::to_string(sipfrag.size()) +
+         "\r\n\r\n" + sipfrag;
+}
+
+// The subscription of this side's REFER lasts its seconds (shortened to one
+// here) when neither the 202 nor a NOTIFY gives it another expiry: once it
+// ran out, a NOTIFY of the dialog is of no subscription (the page has it as
+// "VYNOnSIPNotify", the transfer is not accepted) and the call may be
+// transferred again.
+TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
+  SIPSetReferSubscriptionSeconds(1);
+  struct Restore {
+    ~Restore() { SIPSetReferSubscriptionSeconds(60); }
+  } restore;
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
+  EXPECT_EQ(1, SIPReferSubscriptionCount());
+  for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
+    WaitForEvent(&sink_, "never", 1, 20);
+  }
+  ASSERT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Keep("VYNOnSIPNotify");
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "active;expires=60",
+                                                    "SIP/2.0 200 OK\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  // Transferred again: the peer declines this one.
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999"));
+  const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  ASSERT_FALSE(again.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", again)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  sink_.Clear();
+}
+
+// A NOTIFY whose Subscription-State is terminated ends the transfer's
+// subscription whatever its sipfrag says: after one of 100 Trying, the
+// final 200 that follows in the dialog is of no subscription here (the page
+// has it as "VYNOnSIPNotify") and the transfer is not accepted.
+TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubscription) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
+  auto notify = [&](int cseq, const char* state, const std::string& sipfrag) {
+    return PeerReferNotify(refer, listener, peer.port(), cseq, state, sipfrag);
+  };
+  for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+  ASSERT_TRUE(peer.SendTo(listener, notify(1, "terminated;reason=noresource", "SIP/2.0 100 Trying\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPNotify")) << sink_.All();
+  ASSERT_TRUE(peer.SendTo(listener, notify(2, "active;expires=60", "SIP/2.0 200 OK\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "2 NOTIFY").empty());
+  EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_TRUE(SIPIsCallEstablished(call));
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+  sink_.Clear();
 }
 
 }  // namespace
