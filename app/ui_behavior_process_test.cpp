@@ -127,20 +127,28 @@ struct Page {
   std::string log;
 };
 
-// The pixels of the rectangle (screen coordinates) that are not the
-// button's blue: its label's; -1 when the screen could not be read.
-int LabelPixels(const RECT& area) {
+// The screen's pixels in the rectangle (screen coordinates), row by row as
+// 0xRRGGBB; empty when the screen could not be read.
+std::vector<DWORD> ScreenPixels(const RECT& area) {
   const int width = area.right - area.left, height = area.bottom - area.top;
   void* bits = nullptr;
   ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
   ScopedWindowDC screen(nullptr);
   ScopedBitmapDC copy(screen.get(), bitmap.get());
-  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
+  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return {};
   GdiFlush();
-  int drawn = 0;
   const auto* pixels = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < width * height; ++i) drawn += (pixels[i] & 0xFFFFFF) != 0x3366CC ? 1 : 0;
-  return drawn;
+  std::vector<DWORD> rgb(pixels, pixels + width * height);
+  for (DWORD& pixel : rgb) pixel &= 0xFFFFFF;
+  return rgb;
+}
+
+// The pixels of the rectangle (screen coordinates) that are not the
+// button's blue: its label's; -1 when the screen could not be read.
+int LabelPixels(const RECT& area) {
+  const std::vector<DWORD> pixels = ScreenPixels(area);
+  if (pixels.empty()) return -1;
+  return static_cast<int>(pixels.size()) - static_cast<int>(std::count(pixels.begin(), pixels.end(), 0x3366CCu));
 }
 
 COLORREF ColourAt(int x, int y) {
@@ -230,19 +238,15 @@ struct ScopePage {
 // The rows of the rectangle (screen coordinates) where the trace's green
 // shows; -1 when the screen could not be read.
 int TraceRows(const RECT& area) {
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  void* bits = nullptr;
-  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
-  ScopedWindowDC screen(nullptr);
-  ScopedBitmapDC copy(screen.get(), bitmap.get());
-  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
-  GdiFlush();
+  const int width = area.right - area.left;
+  const std::vector<DWORD> pixels = ScreenPixels(area);
+  if (pixels.empty()) return -1;
   int rows = 0;
-  const auto* pixels = static_cast<const DWORD*>(bits);
-  for (int y = 0; y < height; ++y) {
-    bool green = false;
-    for (int x = 0; x < width && !green; ++x) green = (pixels[y * width + x] & 0xFFFFFF) == 0x00FF00;
-    rows += green ? 1 : 0;
+  for (size_t row = 0; row < pixels.size(); row += static_cast<size_t>(width)) {
+    rows += std::find(pixels.begin() + static_cast<long>(row), pixels.begin() + static_cast<long>(row) + width,
+                      0x00FF00u) != pixels.begin() + static_cast<long>(row) + width
+                ? 1
+                : 0;
   }
   return rows;
 }
