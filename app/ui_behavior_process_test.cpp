@@ -4,12 +4,15 @@
 // drawn, and the pointer over a skin layer with a tip shows the tip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/program_run_test_util.h"
+#include "media/sound_test_util.h"
 #include "runtime/scoped_handle.h"
+#include "testing/peer_skip.h"
 #include "ui/skin_draw.h"
 
 namespace {
@@ -110,6 +113,8 @@ struct Page {
             "  x.VYNLog('[PAGE] click ' + window.event.getAttribute('VYNEventData'));\r\n"
             "  b.setAttribute('-vyn-label', 'WWWWWW');\r\n"
             "};\r\n"
+            "b.onmousedown = function() { x.VYNLog('[PAGE] press'); };\r\n"
+            "b.onmouseup = function() { x.VYNLog('[PAGE] release'); };\r\n"
             "function ready() {\r\n"
             "  if (b.VYNName != 'VYNButton') { setTimeout(ready, 25); return; }\r\n"
             "  x.VYNLog('[READY]');\r\n"
@@ -122,20 +127,28 @@ struct Page {
   std::string log;
 };
 
-// The pixels of the rectangle (screen coordinates) that are not the
-// button's blue: its label's; -1 when the screen could not be read.
-int LabelPixels(const RECT& area) {
+// The screen's pixels in the rectangle (screen coordinates), row by row as
+// 0xRRGGBB; empty when the screen could not be read.
+std::vector<DWORD> ScreenPixels(const RECT& area) {
   const int width = area.right - area.left, height = area.bottom - area.top;
   void* bits = nullptr;
   ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
   ScopedWindowDC screen(nullptr);
   ScopedBitmapDC copy(screen.get(), bitmap.get());
-  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
+  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return {};
   GdiFlush();
-  int drawn = 0;
   const auto* pixels = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < width * height; ++i) drawn += (pixels[i] & 0xFFFFFF) != 0x3366CC ? 1 : 0;
-  return drawn;
+  std::vector<DWORD> rgb(pixels, pixels + width * height);
+  for (DWORD& pixel : rgb) pixel &= 0xFFFFFF;
+  return rgb;
+}
+
+// The pixels of the rectangle (screen coordinates) that are not the
+// button's blue: its label's; -1 when the screen could not be read.
+int LabelPixels(const RECT& area) {
+  const std::vector<DWORD> pixels = ScreenPixels(area);
+  if (pixels.empty()) return -1;
+  return static_cast<int>(pixels.size()) - static_cast<int>(std::count(pixels.begin(), pixels.end(), 0x3366CCu));
 }
 
 COLORREF ColourAt(int x, int y) {
@@ -158,6 +171,89 @@ RECT ButtonOnScreen(HWND view) {
   GetWindowRect(view, &viewRect);
   return RECT{viewRect.left + kButtonLeft, viewRect.top + kButtonTop, viewRect.left + kButtonLeft + kButtonWidth,
               viewRect.top + kButtonTop + kButtonHeight};
+}
+
+// The button's rectangle on the screen once the window is in place and the
+// button drawn; an empty rectangle (with the failure recorded) otherwise.
+RECT ButtonOnScreen(HWND window, HWND view, const std::string& log) {
+  RECT placed = {};
+  if (!WaitFor([&] {
+        GetWindowRect(window, &placed);
+        return placed.left == kLeft && placed.top == kTop;
+      })) {
+    ADD_FAILURE() << "the window is not in place";
+    return {};
+  }
+  const RECT button = ButtonOnScreen(view);
+  if (!WaitFor([&] { return ColourAt(button.left + 5, button.top + 5) == RGB(0x33, 0x66, 0xCC); })) {
+    ADD_FAILURE() << "the button is not drawn\n" << program_run::ReadBytes(log);
+    return {};
+  }
+  return button;
+}
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The scope's place and size in the page's view.
+constexpr int kScopeLeft = 20, kScopeTop = 30, kScopeWidth = 200, kScopeHeight = 100;
+
+// A page whose audio scope traces (oscilloscope mode, a green line on
+// black) the sound it plays over and over: the sound's player handle is the
+// scope's source.
+struct ScopePage {
+  explicit ScopePage(const std::string& sound) : folder("behaviour-scope") {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Scope\r\n\tid: 22\r\n");
+    std::string path;
+    for (char c : sound) path += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    char place[200];
+    snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
+    char scope[400];
+    snprintf(scope, sizeof(scope),
+             "<div id=\"s1\" style=\"behavior: url(#default#VYNAudioScope); position: absolute; left: %dpx; "
+             "top: %dpx; width: %dpx; height: %dpx; background-color: #000000\" ASMode=\"1\" "
+             "ASColor=\"#00FF00\" ASSourceType=\"OUTPUT\"></div>\r\n",
+             kScopeLeft, kScopeTop, kScopeWidth, kScopeHeight);
+    program_run::WriteBytes(
+        folder / "main.htm",
+        std::string("<html><head><title>Scope</title></head><body style=\"margin: 0; background-color: #000000\">\r\n") +
+            scope +
+            "<script type=\"text/javascript\">\r\n"
+            "var x = window.external, s = document.getElementById('s1');\r\n"
+            "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n" +
+            place +
+            "x.VYNShowWindow(true);\r\n"
+            "function ready() {\r\n"
+            "  if (s.VYNName != 'VYNAudioScope') { setTimeout(ready, 25); return; }\r\n"
+            "  var played = new VBArray(x.VYNPlaySound(null, -1, '" + path + "', '', 0, 0, 0, 1.0, 3)).toArray();\r\n"
+            "  x.VYNLog('[PAGE] play ' + played[0]);\r\n"
+            "  s.setAttribute('ASSourceData', played[1]);\r\n"
+            "  x.VYNLog('[PAGE] scope ' + s.VYNPlay());\r\n"
+            "  x.VYNLog('[READY]');\r\n"
+            "}\r\n"
+            "window.onload = ready;\r\n"
+            "</script></body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
+// The rows of the rectangle (screen coordinates) where the trace's green
+// shows; -1 when the screen could not be read.
+int TraceRows(const RECT& area) {
+  const int width = area.right - area.left;
+  const std::vector<DWORD> pixels = ScreenPixels(area);
+  if (pixels.empty()) return -1;
+  int rows = 0;
+  for (size_t row = 0; row < pixels.size(); row += static_cast<size_t>(width)) {
+    rows += std::find(pixels.begin() + static_cast<long>(row), pixels.begin() + static_cast<long>(row) + width,
+                      0x00FF00u) != pixels.begin() + static_cast<long>(row) + width
+                ? 1
+                : 0;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -302,4 +398,67 @@ TEST(BehaviorPageProcess, TheTipIsTheTitleAnEmptiedLabelGoesAndAFrameLabelIsMark
   EXPECT_TRUE(WaitFor([&] { return LabelPixels(button) < before / 10; }))
       << "the old label stays: " << before << " -> " << LabelPixels(button);
   program_run::CloseAndExpectZero(&program);
+}
+
+// A double click on the button: the page hears the press and release of
+// the first click; the second click's press is the double click, on which
+// the button presses itself and releases itself shortly after, as events
+// fired on its element, so the page hears two presses and releases.
+TEST(BehaviorPageProcess, ADoubleClickPressesTheButtonAgainAndReleasesItAfterwards) {
+  Page page;
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  const RECT button = ButtonOnScreen(window, view, page.log);
+  ASSERT_GT(button.right, button.left);
+  ASSERT_TRUE(Xdo("mousemove " + At(button.left + 30, button.top + 20) + " sleep 0.2 click --repeat 2 --delay 80 1"));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(WaitFor([&] {
+    lines = program_run::PageLines(program_run::ReadBytes(page.log));
+    return CountOf(lines, "release") >= 3;
+  })) << program_run::ReadBytes(page.log);
+  std::vector<std::string> presses;
+  for (const std::string& line : lines) {
+    if (line == "press" || line == "release") presses.push_back(line);
+  }
+  // The second click's press comes as the double click (no press of its
+  // own): the button's own press stands in for it; its release comes with
+  // the second click's.
+  EXPECT_EQ((std::vector<std::string>{"press", "release", "press", "release", "release"}), presses)
+      << program_run::ReadBytes(page.log);
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// An audio scope on a sound the page plays: what plays reaches the scope's
+// window and the trace it draws on the screen is a wave, not a flat line.
+TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
+  ScratchFolder sounds("behaviour-scope-sound");
+  const std::string sound = sounds / "tone.wav";
+  if (!sound_test::SoxSine(sound, 8000, 16, 1, 1.0, 300)) VYNCC_PEER_MISSING() << "no host sox";
+  ScopePage page(sound);
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  const std::string log = program_run::ReadBytes(page.log);
+  EXPECT_NE(std::string::npos, log.find("[PAGE] play 0")) << log;
+  EXPECT_NE(std::string::npos, log.find("[PAGE] scope 0")) << log;
+  RECT viewRect = {};
+  GetWindowRect(view, &viewRect);
+  const RECT scope = {viewRect.left + kScopeLeft, viewRect.top + kScopeTop, viewRect.left + kScopeLeft + kScopeWidth,
+                      viewRect.top + kScopeTop + kScopeHeight};
+  int rows = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    rows = TraceRows(scope);
+    return rows >= 20;
+  })) << "the trace spans " << rows << " rows\n"
+      << program_run::ReadBytes(page.log);
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
 }

@@ -295,5 +295,12 @@ void InstallContainerAudioHooks() {
   behavior.audioSourceLevel = [](void*, const VARIANT& source, const char* type) {
     return AudioSourceLevel(source, type);
   };
+  behavior.audioSourcePrepare = [](void*, const VARIANT& source, const char* type, size_t size) {
+    AudioSourcePrepare(source, type, static_cast<DWORD>(size));
+  };
+  behavior.audioSourceCapture = [](void*, const VARIANT& source, const char* type, BYTE* buffer, size_t size,
+                                   int bitsPerSample) {
+    return AudioSourceCapture(source, type, buffer, static_cast<DWORD>(size), bitsPerSample);
+  };
   SetBehaviorHooks(behavior);
 }

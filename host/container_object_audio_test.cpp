@@ -6,16 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "media/sound_player.h"
 #include "media/tone_level_test_util.h"
 #include "script/area_sound.h"
+#include "script/class_sip.h"
 #include "script/class_test_util.h"
 #include "sip/sip_call_media.h"
 #include "sip/sip_session.h"
 #include "sip/sip_test_util.h"
 #include "testing/resource_growth.h"
+#include "ui/behavior.h"
 
 namespace {
 
@@ -158,6 +162,65 @@ TEST_F(ContainerAudioTest, SwitchesMuteTheContainersCalls) {
   run(&sent, &played);
   EXPECT_GT(tone_test::ToneLevel(sent, 8000, 440), 3000);
   EXPECT_GT(tone_test::ToneLevel(played, 8000, 600), 3000);
+  SIPRegisterMediaSession(false, call);
+}
+
+// An audio scope on a call of the page: the microphone hook's sent frames
+// fill the "INPUT" tap, the speaker hook's played frames (after the mute)
+// the "OUTPUT" tap, and "BOTH" mixes the two with saturation; the scope's
+// window (two frames of 10 ms here, 256 bytes) holds the newest audio.
+TEST_F(ContainerAudioTest, ACallsFramesReachTheScopeThroughItsTaps) {
+  BehaviorHooks hooks = GetBehaviorHooks();
+  ASSERT_NE(nullptr, hooks.audioSourcePrepare);
+  ASSERT_NE(nullptr, hooks.audioSourceCapture);
+  SIPTransactionHolder account = MakeAccount();
+  account->profile.ownerWindow = window_;
+  SIPTransactionHolder call = SIPNewTransaction(account);
+  call->focus = 1;
+  ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
+  CVYNDispatchEx* object = SIPTransactionCreateDispatch(call, window_);
+  ASSERT_NE(nullptr, object);
+  VARIANT source;
+  VariantInit(&source);
+  V_VT(&source) = VT_DISPATCH;
+  object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&V_DISPATCH(&source)));
+  object->Release();
+  constexpr size_t kWindow = 256;  // bytes: 128 samples
+  struct Case {
+    const char* type;
+    int amplitude;
+    bool speakerMuted;
+  } const cases[] = {{"INPUT", 6000, false}, {"OUTPUT", 6000, false}, {"BOTH", 6000, false},
+                     {"BOTH", 20000, false}, {"OUTPUT", 6000, true},  {"LEFT", 6000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.amplitude) + (c.speakerMuted ? " muted" : ""));
+    call->muteSpeaker = c.speakerMuted ? 1 : 0;
+    hooks.audioSourcePrepare(hooks.context, source, c.type, kWindow);
+    std::vector<int16_t> sent, played;
+    for (int f = 0; f < 3; f++) {
+      std::vector<int16_t> speaker = tone_test::Sine(80, 8000, 600, c.amplitude, f * 80u);
+      SIPMixSpeakerFrame(call.Get(), speaker.data(), 80, 8000);
+      played.insert(played.end(), speaker.begin(), speaker.end());
+      std::vector<int16_t> mic = tone_test::Sine(80, 8000, 440, c.amplitude, f * 80u);
+      SIPMixMicrophoneFrame(call.Get(), mic.data(), 80, 8000);
+      sent.insert(sent.end(), mic.begin(), mic.end());
+    }
+    std::vector<int16_t> expected(kWindow / 2, 0);
+    const std::string type = c.type;
+    for (size_t i = 0; i < expected.size(); i++) {
+      const size_t at = sent.size() - expected.size() + i;
+      const int heard = c.speakerMuted ? 0 : played[at];
+      int sum = (type != "OUTPUT" ? sent[at] : 0) + (type != "INPUT" ? heard : 0);
+      expected[i] = static_cast<int16_t>(std::max(-32767, std::min(32767, type == "LEFT" ? 0 : sum)));
+    }
+    std::vector<int16_t> window(kWindow / 2, 1);
+    const bool came = hooks.audioSourceCapture(hooks.context, source, c.type, reinterpret_cast<BYTE*>(window.data()),
+                                               kWindow, 16);
+    EXPECT_EQ(type != "LEFT", came);
+    EXPECT_EQ(expected, window);
+  }
+  EXPECT_EQ(kWindow, call->audio->speakerTap->capacity) << "the scope's window sized the taps";
+  VariantClear(&source);
   SIPRegisterMediaSession(false, call);
 }
 

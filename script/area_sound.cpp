@@ -1,6 +1,7 @@
 #include "script/area_sound.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "runtime/heap.h"
 #include "runtime/locks.h"
 #include "runtime/path_resolve.h"
+#include "runtime/pcm_samples.h"
 #include "runtime/script_array.h"
 #include "runtime/variant_helpers.h"
 #include "sip/sip_call_media.h"
@@ -503,6 +505,70 @@ int SoundDefaultDevice(HWND containerWindow, int type) {
   return type == 0 ? found->second.first : found->second.second;
 }
 
+namespace {
+
+// The stream of a sound player or recorder handle (null for anything else).
+AudioStreamPointer HandleStream(const VARIANT& source) {
+  if (auto player = ObjectOfHandle<SoundFilePlayer>(&source, kHandleKindSoundPlayer)) return player->Stream();
+  if (auto recorder = ObjectOfHandle<SoundRecorder>(&source, kHandleKindRecorder)) return recorder->Stream();
+  return nullptr;
+}
+
+// The taps of a call that a source type names: "INPUT" the microphone's,
+// "OUTPUT" the speaker's, "BOTH" both (any case). The number of taps put in
+// taps (0 for another type).
+int CallTaps(SIPTransaction* call, const char* type, VYNCBUFFER* taps[2]) {
+  const char* direction = type ? type : "";
+  SIPCallAudio* audio = call->audio.get();
+  if (!audio) return 0;
+  if (_stricmp(direction, "INPUT") == 0) {
+    taps[0] = audio->microphoneTap;
+    return 1;
+  }
+  if (_stricmp(direction, "OUTPUT") == 0) {
+    taps[0] = audio->speakerTap;
+    return 1;
+  }
+  if (_stricmp(direction, "BOTH") != 0) return 0;
+  taps[0] = audio->microphoneTap;
+  taps[1] = audio->speakerTap;
+  return 2;
+}
+
+}  // namespace
+
+void AudioSourcePrepare(const VARIANT& source, const char* type, DWORD bytes) {
+  if (VariantIsVYNDispatchType(&source, L"VYNSIP")) {
+    SIPTransactionHolder call = SIPTransactionFromVariant(&source);
+    if (!IsSIPTransactionValid(call)) return;
+    VYNCBUFFER* taps[2] = {};
+    const int count = CallTaps(call.Get(), type, taps);
+    for (int i = 0; i < count; i++) VYNCBUFFER::Reset(taps[i], bytes);
+    return;
+  }
+  if (AudioStreamPointer stream = HandleStream(source)) VYNCBUFFER::Reset(stream->Ring(), bytes);
+}
+
+bool AudioSourceCapture(const VARIANT& source, const char* type, BYTE* buffer, DWORD bytes, int bitsPerSample) {
+  if (!buffer || bytes == 0) return false;
+  memset(buffer, 0, bytes);
+  if (VariantIsVYNDispatchType(&source, L"VYNSIP")) {
+    SIPTransactionHolder call = SIPTransactionFromVariant(&source);
+    if (!IsSIPTransactionValid(call)) return false;
+    VYNCBUFFER* taps[2] = {};
+    const int count = CallTaps(call.Get(), type, taps);
+    if (count == 1) return VYNCBUFFER::Read(taps[0], buffer, bytes) == 1;
+    if (count != 2) return false;
+    std::vector<BYTE> microphone(bytes), speaker(bytes);
+    const bool heard = VYNCBUFFER::Read(taps[0], microphone.data(), bytes) == 1;
+    const bool played = VYNCBUFFER::Read(taps[1], speaker.data(), bytes) == 1;
+    MixPCMSaturated(bytes, microphone.data(), buffer, speaker.data(), bitsPerSample);
+    return heard || played;
+  }
+  AudioStreamPointer stream = HandleStream(source);
+  return stream && VYNCBUFFER::Read(stream->Ring(), buffer, bytes) == 1;
+}
+
 LONG AudioSourceLevel(const VARIANT& source, const char* type) {
   const char* direction = type ? type : "";
   if (VariantIsVYNDispatchType(&source, L"VYNSIP")) {
@@ -515,12 +581,7 @@ LONG AudioSourceLevel(const VARIANT& source, const char* type) {
     int out = output || both ? std::max(0, SIPCallSpeechLevel(call.Get(), false)) : 0;
     return static_cast<LONG>((both ? (in + out) / 2 : in + out) * 11);
   }
-  AudioStreamPointer stream;
-  if (auto player = ObjectOfHandle<SoundFilePlayer>(&source, kHandleKindSoundPlayer)) {
-    stream = player->Stream();
-  } else if (auto recorder = ObjectOfHandle<SoundRecorder>(&source, kHandleKindRecorder)) {
-    stream = recorder->Stream();
-  }
+  AudioStreamPointer stream = HandleStream(source);
   if (!stream) return 0;
   double level = stream->Meter()->levelPercent;
   return level <= 0 ? 0 : level >= 99 ? 99 : static_cast<LONG>(level);

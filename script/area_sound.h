@@ -68,6 +68,16 @@ int SoundDefaultDevice(HWND containerWindow, int type);
 // else. Any thread.
 LONG AudioSourceLevel(const VARIANT& source, const char* type);
 
+// The audio scope's side of the same sources: a call object's taps (type
+// "INPUT" the microphone's, "OUTPUT" the speaker's, "BOTH" both; other
+// types none) or a sound player's or recorder's stream ring. Prepare sizes
+// them to hold the scope's window of bytes (emptied); capture fills the
+// window from them (silence where they hold less; "BOTH" mixes the two taps
+// with saturation at the bits per sample) and answers whether audio came.
+// Any thread.
+void AudioSourcePrepare(const VARIANT& source, const char* type, DWORD bytes);
+bool AudioSourceCapture(const VARIANT& source, const char* type, BYTE* buffer, DWORD bytes, int bitsPerSample);
+
 // Installs the area's row, its handle kinds and the sound code's event
 // hooks (end events delivered into the owner's page).
 void InstallSoundArea();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "media/sound_device.h"
 #include "media/sound_test_util.h"
@@ -228,27 +229,39 @@ TEST_F(SoundAreaTest, DeviceListsHaveTenItemsPerDevice) {
   }
 }
 
-// An audio meter on a sound player's handle shows the level of what plays;
-// anything that is no audio source shows 0.
-TEST_F(SoundAreaTest, MetersReadTheLevelOfAPlayingSound) {
+// An audio meter on a sound player's handle shows the level of what plays,
+// and an audio scope on it reads what plays from the stream's ring, sized to
+// the scope's window; anything that is no audio source shows level 0 and
+// leaves the window silent.
+TEST_F(SoundAreaTest, MetersAndScopesReadAPlayingSound) {
   std::string path = Path("area_meter");
   if (!sound_test::SoxSine(path, 8000, 16, 1, 2.0, 500)) VYNCC_PEER_MISSING() << "no host sox";
   ASSERT_TRUE(Run(L"var m = A(external.VYNPlaySound(null, -1, " + Literal(path) + L", '', 0, 0, 0, 1.0, 1));"));
   ASSERT_EQ(L"0", Text(L"m[0]"));
   VARIANT handle;
   ASSERT_TRUE(host_.Run(L"m[1]", &handle, true));
+  constexpr DWORD kWindow = 512;  // 256 samples: 32 ms
+  AudioSourcePrepare(handle, "BOTH", kWindow);
   LONG level = 0;
-  for (int i = 0; i < 100 && level == 0; i++) {
+  std::vector<int16_t> window(kWindow / 2, 0);
+  bool came = false;
+  for (int i = 0; i < 100 && (level == 0 || !came); i++) {
     Sleep(20);
-    level = AudioSourceLevel(handle, "OUTPUT");
+    if (level == 0) level = AudioSourceLevel(handle, "OUTPUT");
+    if (!came) came = AudioSourceCapture(handle, "BOTH", reinterpret_cast<BYTE*>(window.data()), kWindow, 16);
   }
   EXPECT_GT(level, 10);
   EXPECT_LE(level, 99);
+  ASSERT_TRUE(came) << "nothing played reached the scope's window";
+  EXPECT_NEAR(500, sound_test::DominantFrequency(window.data(), window.size(), 8000, 100, 3000), 40);
   VARIANT number;
   VariantInit(&number);
   V_VT(&number) = VT_I4;
   V_I4(&number) = 12;
   EXPECT_EQ(0, AudioSourceLevel(number, "OUTPUT"));
+  std::vector<int16_t> none(kWindow / 2, 7);
+  EXPECT_FALSE(AudioSourceCapture(number, "BOTH", reinterpret_cast<BYTE*>(none.data()), kWindow, 16));
+  EXPECT_EQ(std::vector<int16_t>(kWindow / 2, 0), none);
   EXPECT_EQ(L"0", Text(L"R(external.VYNStopSound(m[1]))"));
   VariantClear(&handle);
 }

@@ -132,6 +132,8 @@ void SIPReceivedTimeline::Take(int16_t* out, size_t count) {
 
 SIPCallAudio::~SIPCallAudio() {
   if (cipher) SecureZeroMemory(cipher.get(), sizeof(BlowfishContext));
+  VYNCBUFFER::Release(microphoneTap);
+  VYNCBUFFER::Release(speakerTap);
 }
 
 namespace {
@@ -357,7 +359,7 @@ void SIPMixMicrophoneFrame(SIPTransaction* call, int16_t* frame, int count, int 
   MixConferenceSources(audio, frame, count, rate);
   call->playInto->MixIntoMicrophone(frame, count, rate);
   RecordFrame(call, frame, count, rate);
-  audio->microphoneFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
+  VYNCBUFFER::Write(audio->microphoneTap, frame, static_cast<DWORD>(count) * 2);
 }
 
 void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rate) {
@@ -385,7 +387,7 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
     }
   }
   if (silent) memset(frame, 0, static_cast<size_t>(count) * 2);
-  audio->speakerFrame.Write(frame, static_cast<size_t>(std::min(count, 160)));
+  VYNCBUFFER::Write(audio->speakerTap, frame, static_cast<DWORD>(count) * 2);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 // the other conference members' received audio and a sound played into the
 // call mixed into what is sent, the played sound mixed into what is heard,
 // both directions handed to the call's recording, and a copy of each frame
-// kept for level meters.
+// kept for audio scopes.
 //
 // Recording: SIPRecordStart opens the call's recording (a WAV file, or
 // memory that is written to the file when it ends); every microphone frame
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "media/resampler.h"
+#include "runtime/audio_buffer.h"
 #include "runtime/blowfish.h"
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
@@ -106,9 +107,11 @@ struct SIPCallAudio {
   CriticalSection sourcesLock;
   std::vector<std::unique_ptr<SIPConferenceSource>> sources;
   webrtc::Resampler sourceResampler;  // capture thread only
-  // The last frame each way, for level meters (160 samples).
-  SIPAudioRing microphoneFrame{160};
-  SIPAudioRing speakerFrame{160};
+  // The taps of audio scopes: every frame the microphone hook sent and
+  // every frame the speaker hook passed on (after mute and focus), as
+  // 16-bit bytes; 320 bytes until a scope sizes them to its window.
+  VYNCBUFFER* microphoneTap = VYNCBUFFER::Create(320);
+  VYNCBUFFER* speakerTap = VYNCBUFFER::Create(320);
 
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;

@@ -35,18 +35,6 @@ void CopyFromBitmap(HDC dc, LONG x, LONG y, LONG width, LONG height, HBITMAP bit
   BitBlt(dc, x, y, width, height, memory.get(), sourceX, sourceY, SRCCOPY);
 }
 
-// Tiles the bitmap over the rectangle from its top-left corner.
-void TileBitmap(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image) {
-  HBITMAP bitmap = BitmapOf(image);
-  if (!bitmap) return;
-  for (LONG x = box.left; x < box.right; x += image->width) {
-    for (LONG y = box.top; y < box.bottom; y += image->height) {
-      CopyFromBitmap(dc, x, y, std::min(image->width, box.right - x), std::min(image->height, box.bottom - y),
-                     bitmap, 0, 0);
-    }
-  }
-}
-
 void LoadScopeBitmap(const std::string& path, std::string* loadedPath,
                      LockedSharedPointer<GdiObjectRecord>* image) {
   if (path.empty()) {
@@ -61,6 +49,29 @@ void LoadScopeBitmap(const std::string& path, std::string* loadedPath,
 }
 
 }  // namespace
+
+int SKINTileImage(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image) {
+  if (!BitmapOf(image)) return 0;
+  const LONG width = image->width, height = image->height;
+  SkinPaintEffect effect;
+  for (LONG x = box.left; x < box.right; x += width) {
+    for (LONG y = box.top; y < box.bottom; y += height) {
+      const RECT tile = {x, y, std::min(x + width, box.right), std::min(y + height, box.bottom)};
+      SKINDrawImage(&tile, -1, 0, 0, -1, effect, dc, &image);
+    }
+  }
+  return 1;
+}
+
+void VYNAudioAnalyserReset(AudioSpectrumData* a) {
+  if (!a) return;
+  SectionLock guard(a->lock);
+  std::fill(a->samples.begin(), a->samples.end(), 0);
+  std::fill(a->barValues.begin(), a->barValues.end(), 0);
+  std::fill(a->storedHeights.begin(), a->storedHeights.end(), 0);
+  std::fill(a->peaks.begin(), a->peaks.end(), 0);
+  if (a->fft) a->fft->Clear();
+}
 
 int AudioScopeLoadBitmaps(AudioSpectrumData* analyser, const std::string& back, const std::string& power,
                           const std::string& peak) {
@@ -116,6 +127,7 @@ int AudioScopeSetup(AudioSpectrumData* analyser) {
   LONG frames = analyser->sampleWidthToProcess / (frameBytes > 0 ? frameBytes : 1);
   analyser->fft.reset(new SpectrumFFT(analyser->sampleRate, frames));
   analyser->binCount = -1;
+  VYNAudioAnalyserReset(analyser);
   return 1;
 }
 
@@ -152,7 +164,14 @@ void BuildBandTable(AudioSpectrumData* a, LONG bins) {
 int AudioScopePaint(AudioSpectrumData* a, HDC dc, const RECT& element) {
   if (!a || !dc) return 0;
   SectionLock guard(a->lock);
-  TileBitmap(dc, RECT{0, 0, element.right - element.left, element.bottom - element.top}, a->backImage);
+  // A scope that was not painted for a while (hidden, covered) does not go
+  // on from the bars and peaks it had then. (Before its first paint the
+  // set-up has cleared them.)
+  const DWORD now = GetTickCount();
+  const LONG interval = a->refreshInterval > 0 ? a->refreshInterval : 40;
+  if (a->lastPaint && now - a->lastPaint > 10 * static_cast<DWORD>(interval)) VYNAudioAnalyserReset(a);
+  a->lastPaint = now;
+  SKINTileImage(dc, RECT{0, 0, element.right - element.left, element.bottom - element.top}, a->backImage);
   if (a->runCount > 0 && a->mode == 1) {
     AudioScopePaintTrace(a, dc, element);
     return 0;

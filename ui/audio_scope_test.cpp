@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/skin_image.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -229,4 +230,89 @@ TEST(AudioScopeTest, BitmapsPaintTheBackgroundTheBarsAndThePeaks) {
   DeleteFileA(back.c_str());
   DeleteFileA(power.c_str());
   DeleteFileA(peak.c_str());
+}
+
+// Ten refresh intervals without a paint (a hidden or covered scope) clear
+// the bars, peaks and the window of samples before the next paint; a
+// shorter pause keeps them, so the bars go on sinking from where they were.
+TEST(AudioScopeTest, AScopeNotPaintedForMoreThanTenIntervalsStartsFromClearedBuffers) {
+  const RECT element = {0, 0, 80, 60};
+  for (const bool long_pause : {false, true}) {
+    SCOPED_TRACE(long_pause ? "eleven intervals" : "nine intervals");
+    AudioSpectrumData scope;
+    MakeScope(&scope);
+    scope.powerDecay = 1;
+    std::vector<BYTE> tone = Tone(1000, 256, 1000);
+    AudioScopeFeed(&scope, tone.data(), tone.size());
+    SkinCanvas canvas(80, 60, kBlack);
+    AudioScopePaint(&scope, canvas.dc(), element);
+    const LONG tallest = Tallest(BarHeights(canvas));
+    ASSERT_GT(BarHeights(canvas)[tallest], 10);
+    AudioScopeFeed(&scope, nullptr, 0);
+    scope.lastPaint = GetTickCount() - (long_pause ? 11 : 9) * static_cast<DWORD>(scope.refreshInterval);
+    canvas.Fill(kBlack);
+    AudioScopePaint(&scope, canvas.dc(), element);
+    if (long_pause) {
+      for (LONG height : BarHeights(canvas)) EXPECT_EQ(height, 0);
+      for (LONG stored : scope.storedHeights) EXPECT_EQ(stored, 0);
+    } else {
+      EXPECT_GT(BarHeights(canvas)[tallest], 10) << "the bar sinks from its height";
+    }
+  }
+  // The oscilloscope draws from the cleared window: a flat line.
+  AudioSpectrumData trace;
+  trace.mode = 1;
+  trace.sampleWidth = trace.sampleWidthToProcess = 256;
+  ASSERT_EQ(AudioScopeSetup(&trace), 1);
+  trace.lineColor = 0xFFFF0000;
+  trace.runCount = 1;
+  std::vector<BYTE> tone = Tone(1000, 128, 3000);
+  AudioScopeFeed(&trace, tone.data(), tone.size());
+  trace.lastPaint = GetTickCount() - 11 * static_cast<DWORD>(trace.refreshInterval);
+  SkinCanvas canvas(100, 60, kBlack);
+  AudioScopePaint(&trace, canvas.dc(), RECT{0, 0, 100, 60});
+  LONG rows = 0;
+  for (LONG y = 0; y < 60; ++y) {
+    bool red = false;
+    for (LONG x = 0; x < 100; ++x) red = red || canvas.Rgb(x, y) == 0xFF0000u;
+    rows += red ? 1 : 0;
+  }
+  EXPECT_EQ(rows, 1);
+  for (BYTE sample : trace.samples) EXPECT_EQ(sample, 0);
+}
+
+// The background bitmap is blended over what the element shows (its alpha
+// kept), tile by tile from the top-left corner, and the last tiles are cut
+// at the element's edges.
+TEST(AudioScopeTest, BackgroundTilesAreBlendedAndCutAtTheEdges) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 6;
+  info.bmiHeader.biHeight = -6;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bitmap && bits);
+  // Half-transparent white, premultiplied; the top-left pixel of each tile opaque red.
+  auto* pixels = static_cast<DWORD*>(bits);
+  for (int i = 0; i < 36; ++i) pixels[i] = i == 0 ? 0xFFFF0000u : 0x80808080u;
+  AudioSpectrumData scope;
+  GdiObjectRecord::CreateShared(&scope.backImage, bitmap);
+  scope.backImage->hasAlpha = 1;
+  scope.backImage->processed = kImageProcessed;
+  scope.runCount = 0;
+  SkinCanvas canvas(20, 20, 0xFF0000FF);
+  AudioScopePaint(&scope, canvas.dc(), RECT{0, 0, 10, 10});
+  const uint32_t blended = canvas.Rgb(2, 2);
+  EXPECT_NEAR(static_cast<int>((blended >> 16) & 0xFF), 0x80, 2) << std::hex << blended;
+  EXPECT_NEAR(static_cast<int>(blended & 0xFF), 0x80 + 0x7F, 2) << "the element shows through: " << std::hex << blended;
+  EXPECT_EQ(canvas.Rgb(0, 0), 0xFF0000u);
+  EXPECT_EQ(canvas.Rgb(6, 0), 0xFF0000u) << "the second column of tiles";
+  EXPECT_EQ(canvas.Rgb(6, 6), 0xFF0000u);
+  EXPECT_EQ(canvas.Rgb(9, 9), blended) << "the last tile reaches the edge";
+  EXPECT_EQ(canvas.Rgb(10, 2), 0x0000FFu) << "nothing past the element's right edge";
+  EXPECT_EQ(canvas.Rgb(2, 10), 0x0000FFu) << "nor past its bottom";
+  // Without a bitmap nothing is tiled.
+  EXPECT_EQ(0, SKINTileImage(canvas.dc(), RECT{0, 0, 10, 10}, LockedSharedPointer<GdiObjectRecord>()));
 }

@@ -803,7 +803,8 @@ void CVYNBehavior::OnTimer() {
     VARIANT source;
     ElementAttribute(element.Get(), L"ASSourceData", &source);
     if (hooks.audioSourceCapture && !window.empty()) {
-      hooks.audioSourceCapture(hooks.context, source, scopeSourceType_.c_str(), window.data(), window.size());
+      hooks.audioSourceCapture(hooks.context, source, scopeSourceType_.c_str(), window.data(), window.size(),
+                               scope_->bitsPerSample);
     }
     VariantClear(&source);
     AudioScopeFeed(scope_.get(), window.data(), window.size());
@@ -1407,6 +1408,14 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
   std::wstring type;
   scopeSourceType_ = ElementPropertyText(element, L"ASSourceType", &type) ? NarrowText(type) : "BOTH";
   AudioScopeSetup(a);
+  // The source's buffer holds one window of the scope.
+  BehaviorHooks hooks = GetBehaviorHooks();
+  if (hooks.audioSourcePrepare) {
+    VARIANT source;
+    ElementAttribute(element, L"ASSourceData", &source);
+    hooks.audioSourcePrepare(hooks.context, source, scopeSourceType_.c_str(), a->samples.size());
+    VariantClear(&source);
+  }
   stylesDirty_ = 0;
   return true;
 }

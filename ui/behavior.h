@@ -69,10 +69,14 @@ struct BehaviorHooks {
   // The level (0-99) of an audio source (a call or a sound handle in the
   // source value; type "INPUT", "OUTPUT" or "BOTH"). Built in: 0.
   LONG (*audioSourceLevel)(void* context, const VARIANT& source, const char* type) = nullptr;
-  // Fills a window of PCM bytes from an audio source (as above); false
-  // leaves it silent. Built in: silence.
+  // Sizes an audio source's buffer (as above: the call's taps the type
+  // names, a sound handle's stream ring) to hold a scope's window of size
+  // bytes. Built in: nothing.
+  void (*audioSourcePrepare)(void* context, const VARIANT& source, const char* type, size_t size) = nullptr;
+  // Fills a window of PCM bytes (samples of the bits) from an audio source
+  // (as above); false leaves it silent. Built in: silence.
   bool (*audioSourceCapture)(void* context, const VARIANT& source, const char* type, BYTE* buffer,
-                             size_t size) = nullptr;
+                             size_t size, int bitsPerSample) = nullptr;
   // Fetches a picture that a behaviour names by URL in the background; the
   // fetched file reaches the behaviour later on its page's thread
   // (SetFetchedImage). 1 when queued. Built in: nothing is fetched.

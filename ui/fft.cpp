@@ -1,7 +1,9 @@
 // Spectrum transform of the audio scope (see fft.h).
 #include "ui/fft.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 namespace {
@@ -33,6 +35,13 @@ uint32_t ReverseBits(uint32_t value, int bits) {
 }
 
 }  // namespace
+
+void SpectrumFFT::Clear() {
+  for (float* values : {realIn_, imagIn_, realOut_, imagOut_}) {
+    if (values) std::fill(values, values + halfCapacity_, 0.0f);
+  }
+  if (magnitudes_ && capacity_ > 0) std::fill(magnitudes_, magnitudes_ + capacity_, 0.0f);
+}
 
 SpectrumFFT::SpectrumFFT(LONG capacity, LONG frames) : capacity_(capacity), frames_(frames) {
   size_t capacityCount = capacity > 0 ? static_cast<size_t>(capacity) : 0;

@@ -34,6 +34,8 @@ class SpectrumFFT {
   // Fills the magnitude array with N / 2 values from N frames of the reader.
   // False when the record cannot hold N frames.
   bool ComputeSpectrum(const SpectrumSampleReader& reader);
+  // Zeroes the transform's inputs, outputs and magnitudes (sizes kept).
+  void Clear();
 
   LONG capacity() const { return capacity_; }
   LONG frames() const { return frames_; }
