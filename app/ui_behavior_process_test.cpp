@@ -200,8 +200,8 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
 constexpr int kScopeLeft = 20, kScopeTop = 30, kScopeWidth = 200, kScopeHeight = 100;
 
 // A page whose audio scope traces (oscilloscope mode, a green line on
-// black) the sound it plays over and over: the sound's player handle is the
-// scope's source.
+// black) the sound it plays over and over for a minute: the sound's player
+// handle is the scope's source.
 struct ScopePage {
   explicit ScopePage(const std::string& sound) : folder("behaviour-scope") {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Scope\r\n\tid: 22\r\n");
@@ -226,7 +226,7 @@ struct ScopePage {
             "x.VYNShowWindow(true);\r\n"
             "function ready() {\r\n"
             "  if (s.VYNName != 'VYNAudioScope') { setTimeout(ready, 25); return; }\r\n"
-            "  var played = new VBArray(x.VYNPlaySound(null, -1, '" + path + "', '', 0, 0, 0, 1.0, 3)).toArray();\r\n"
+            "  var played = new VBArray(x.VYNPlaySound(null, -1, '" + path + "', '', 60000, 0, 0, 1.0, 3)).toArray();\r\n"
             "  x.VYNLog('[PAGE] play ' + played[0]);\r\n"
             "  s.setAttribute('ASSourceData', played[1]);\r\n"
             "  x.VYNLog('[PAGE] scope ' + s.VYNPlay());\r\n"
