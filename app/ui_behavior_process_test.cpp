@@ -1,7 +1,8 @@
 // Element behaviours and skins in the started program, driven from the
 // display as a user drives them (xdotool): a click on a button's skin layer
 // tells the page the layer's name, a label the page then gives the button is
-// drawn, and the pointer over a skin layer with a tip shows the tip.
+// drawn, and the pointer over a skin layer with a tip shows the tip; a page's
+// menu draws the markup of its labels.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -151,7 +152,76 @@ bool WaitFor(const std::function<bool()>& done) {
 
 std::string At(LONG x, LONG y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// A page's menu with a label written as text-out markup (red words); the
+// page tracks it once its window has settled and logs how the track ended.
+struct MenuPage {
+  MenuPage() : folder("menu-page") {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
+    program_run::WriteBytes(
+        folder / "main.htm",
+        "<html><head><title>Menus</title></head><body style=\"margin: 0\">\r\n"
+        "<script type=\"text/javascript\">\r\n"
+        "var x = window.external;\r\n"
+        "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+        "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
+        "x.VYNShowWindow(true);\r\n"
+        "var m = new VYNMenu('rich');\r\n"
+        "m.AppendString('Comum', 4);\r\n"
+        "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n"
+        "function VYNOnAfterTrackMenu(c, v) {\r\n"
+        "  var a = new VBArray(v).toArray();\r\n"
+        "  x.VYNLog('[PAGE] after ' + a[0] + ' ' + a[2]);\r\n"
+        "}\r\n"
+        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
+        "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
+        "</script></body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
+// Pixels of a screen rectangle that are plainly red; -1 when the screen
+// could not be read.
+int RedPixels(const RECT& area) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
+  ScopedWindowDC screen(nullptr);
+  ScopedBitmapDC copy(screen.get(), bitmap.get());
+  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
+  GdiFlush();
+  int red = 0;
+  const auto* pixels = static_cast<const DWORD*>(bits);
+  for (int i = 0; i < width * height; ++i) {
+    const DWORD p = pixels[i];
+    red += ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80 ? 1 : 0;
+  }
+  return red;
+}
+
 }  // namespace
+
+// A menu label is drawn as the markup its page wrote: its words are red,
+// not its tags shown as text.
+TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
+  MenuPage page;
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  RECT shown = {};
+  GetWindowRect(menu, &shown);
+  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
+  ASSERT_TRUE(Xdo("key Escape"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs)) << program_run::ReadBytes(page.log);
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
 
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
   Page page;
