@@ -122,9 +122,9 @@ struct Page {
   std::string log;
 };
 
-// The pixels of the rectangle (screen coordinates) that are not the
-// button's blue: its label's; -1 when the screen could not be read.
-int LabelPixels(const RECT& area) {
+// The pixels of the rectangle (screen coordinates) that the test counts
+// (0xRRGGBB); -1 when the screen could not be read.
+int ScreenPixels(const RECT& area, bool (*counts)(DWORD rgb)) {
   const int width = area.right - area.left, height = area.bottom - area.top;
   void* bits = nullptr;
   ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
@@ -134,8 +134,13 @@ int LabelPixels(const RECT& area) {
   GdiFlush();
   int drawn = 0;
   const auto* pixels = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < width * height; ++i) drawn += (pixels[i] & 0xFFFFFF) != 0x3366CC ? 1 : 0;
+  for (int i = 0; i < width * height; ++i) drawn += counts(pixels[i] & 0xFFFFFF) ? 1 : 0;
   return drawn;
+}
+
+// The pixels that are not the button's blue: its label's.
+int LabelPixels(const RECT& area) {
+  return ScreenPixels(area, [](DWORD rgb) { return rgb != 0x3366CC; });
 }
 
 COLORREF ColourAt(int x, int y) {
@@ -181,23 +186,11 @@ struct MenuPage {
   std::string log;
 };
 
-// Pixels of a screen rectangle that are plainly red; -1 when the screen
-// could not be read.
+// Pixels of a screen rectangle that are plainly red.
 int RedPixels(const RECT& area) {
-  const int width = area.right - area.left, height = area.bottom - area.top;
-  void* bits = nullptr;
-  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, width, height, &bits));
-  ScopedWindowDC screen(nullptr);
-  ScopedBitmapDC copy(screen.get(), bitmap.get());
-  if (!bits || !copy || !BitBlt(copy.get(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return -1;
-  GdiFlush();
-  int red = 0;
-  const auto* pixels = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < width * height; ++i) {
-    const DWORD p = pixels[i];
-    red += ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80 ? 1 : 0;
-  }
-  return red;
+  return ScreenPixels(area, [](DWORD rgb) {
+    return ((rgb >> 16) & 0xFF) > 180 && ((rgb >> 8) & 0xFF) < 80 && (rgb & 0xFF) < 80;
+  });
 }
 
 }  // namespace

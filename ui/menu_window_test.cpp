@@ -136,6 +136,17 @@ TEST(MenuRecord, ALabelsMacrosAreExpanded) {
   EXPECT_EQ((std::vector<std::string>{"Sobre o Discador", ""}), Labels(record));
 }
 
+// The screen point 40 pixels into an item's row of a shown menu (on its
+// label, left of an edit-field item's box).
+POINT LabelPoint(HWND menu, int index) {
+  HWND list = GetDlgItem(menu, kMenuListId);
+  RECT item = {};
+  SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  POINT p = {item.left + 40, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
+}
+
 // A container window on the test's thread with a menu of four items.
 class MenuTrackTest : public ContainerWindowFixture {
  protected:
@@ -400,11 +411,7 @@ TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
   bool marked = false;
   LONG result = Track([&](HWND menu) {
     // On the label, left of the item's edit box.
-    HWND list = GetDlgItem(menu, kMenuListId);
-    RECT item = {};
-    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
-    POINT p = {item.left + 40, (item.top + item.bottom) / 2};
-    ClientToScreen(list, &p);
+    POINT p = LabelPoint(menu, 5);
     std::string out;
     host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
                                  "; sleep 0.2; xdotool type --delay 40 'ana b'; sleep 0.2",
@@ -429,15 +436,11 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
   VYNMenuAddItem(record_, kMenuItemEditField, find);
   record_->widthRequest = 300;
   LONG result = Track([&](HWND menu) {
-    POINT label = ItemCentre(menu, 5);
-    HWND list = GetDlgItem(menu, kMenuListId);
-    RECT item = {};
-    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
-    label.x = item.left + 40;
-    ClientToScreen(list, &label);
+    POINT label = LabelPoint(menu, 5);
     std::string out;
-    host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(label.x) + " " + std::to_string(label.y) +
-                                 "; sleep 0.2",
+    // (Without --sync: the pointer may already rest there.)
+    host_tools::RunHostShell("xdotool mousemove " + std::to_string(label.x) + " " + std::to_string(label.y) +
+                                 "; sleep 0.3",
                              &out);
     HWND edit = record_->items[5]->editBox;
     if (!edit) return std::string();
