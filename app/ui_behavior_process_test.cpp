@@ -208,7 +208,8 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   GetWindowRect(menu, &shown);
   EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
   ASSERT_TRUE(Xdo("key Escape"));
-  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs)) << program_run::ReadBytes(page.log);
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
 
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;

@@ -69,8 +69,8 @@ void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lp
       ContainerPointer container;
       VYNGetContainerOfWindow(window, &container);
       if (!container.IsSet() || !(container->flags & WB_ALLOWSVYN)) break;
-      RaiseContainerChildEvent(window, message == MM_MIXM_LINE_CHANGE ? "VYNOnMixerLineChange" : "VYNOnMixerControlChange",
-                               nullptr, 0);
+      const char* name = message == MM_MIXM_LINE_CHANGE ? "VYNOnMixerLineChange" : "VYNOnMixerControlChange";
+      RaiseContainerChildEvent(window, name, nullptr, 0);
       break;
     }
     default:
