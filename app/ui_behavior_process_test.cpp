@@ -1,7 +1,8 @@
 // Element behaviours and skins in the started program, driven from the
 // display as a user drives them (xdotool): a click on a button's skin layer
 // tells the page the layer's name, a label the page then gives the button is
-// drawn, and the pointer over a skin layer with a tip shows the tip.
+// drawn, and the pointer over a skin layer with a tip shows the tip; a page's
+// menu draws the markup of its labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,14 @@ int LabelPixels(const RECT& area) {
   return static_cast<int>(pixels.size()) - static_cast<int>(std::count(pixels.begin(), pixels.end(), 0x3366CCu));
 }
 
+// The pixels of the rectangle (screen coordinates) that the test counts;
+// -1 when the screen could not be read.
+int CountPixels(const RECT& area, bool (*counts)(DWORD rgb)) {
+  const std::vector<DWORD> pixels = ScreenPixels(area);
+  if (pixels.empty()) return -1;
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), counts));
+}
+
 COLORREF ColourAt(int x, int y) {
   ScopedWindowDC screen(nullptr);
   return GetPixel(screen.get(), x, y);
@@ -240,6 +249,35 @@ struct ScopePage {
   std::string log;
 };
 
+// A page's menu with a label written as text-out markup (red words); the
+// page tracks it once its window has settled and logs how the track ended.
+struct MenuPage {
+  MenuPage() : folder("menu-page") {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
+    program_run::WriteBytes(
+        folder / "main.htm",
+        "<html><head><title>Menus</title></head><body style=\"margin: 0\">\r\n"
+        "<script type=\"text/javascript\">\r\n"
+        "var x = window.external;\r\n"
+        "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+        "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
+        "x.VYNShowWindow(true);\r\n"
+        "var m = new VYNMenu('rich');\r\n"
+        "m.AppendString('Comum', 4);\r\n"
+        "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n"
+        "function VYNOnAfterTrackMenu(c, v) {\r\n"
+        "  var a = new VBArray(v).toArray();\r\n"
+        "  x.VYNLog('[PAGE] after ' + a[0] + ' ' + a[2]);\r\n"
+        "}\r\n"
+        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
+        "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
+        "</script></body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
 // The rows of the rectangle (screen coordinates) where the trace's green
 // shows; -1 when the screen could not be read.
 int TraceRows(const RECT& area) {
@@ -256,7 +294,36 @@ int TraceRows(const RECT& area) {
   return rows;
 }
 
+// Pixels of a screen rectangle that are plainly red.
+int RedPixels(const RECT& area) {
+  return CountPixels(area, [](DWORD rgb) {
+    return ((rgb >> 16) & 0xFF) > 180 && ((rgb >> 8) & 0xFF) < 80 && (rgb & 0xFF) < 80;
+  });
+}
+
 }  // namespace
+
+// A menu label is drawn as the markup its page wrote: its words are red,
+// not its tags shown as text.
+TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
+  MenuPage page;
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  RECT shown = {};
+  GetWindowRect(menu, &shown);
+  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
+  ASSERT_TRUE(Xdo("key Escape"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
 
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
   Page page;

@@ -3,10 +3,14 @@
 // container's own moves, sizes and visibility.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <mmsystem.h>
+
 #include <vector>
 
 #include "host/page_host_test_support.h"
 #include "net/main_window.h"
+#include "runtime/system_helpers.h"
 #include "runtime/window_messages.h"
 #include "script/area_system_tray.h"
 
@@ -24,6 +28,8 @@ const char kPage[] =
     "function VYNOnContainerMoved(c, v) { note('moved', v); }\r\n"
     "function VYNOnBeforeContainerVisible(c, v) { note('before', v); }\r\n"
     "function VYNOnAfterContainerVisible(c, v) { note('after', v); }\r\n"
+    "function VYNOnMixerLineChange() { heard.push('line'); }\r\n"
+    "function VYNOnMixerControlChange() { heard.push('control'); }\r\n"
     "</script>\r\n";
 
 class ContainerMessagesPageTest : public ::testing::Test {
@@ -119,6 +125,38 @@ TEST_F(ContainerMessagesPageTest, ThePageHearsItsContainerMoveChangeSizeAndVisib
   EXPECT_EQ(Heard(), L"before:false|after:false");
   SetWindowPos(host_, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
   EXPECT_EQ(Heard(), L"before:true|after:true");
+}
+
+// An open mixer's change notices (sent to its callback window only before
+// Windows Vista) reach a page that has the object model.
+TEST_F(ContainerMessagesPageTest, MixerChangesReachThePageBeforeVistaWithTheObjectModel) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host_, &container);
+  ASSERT_TRUE(container.IsSet());
+  const DWORD flags = container->flags;
+  auto version = [](DWORD major) {
+    OSVERSIONINFOA v = {};
+    v.dwOSVersionInfoSize = sizeof(v);
+    v.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    v.dwMajorVersion = major;
+    v.dwMinorVersion = major == 5 ? 1 : 0;
+    return v;
+  };
+  struct Case {
+    DWORD major;
+    bool objectModel;
+    const wchar_t* heard;
+  } cases[] = {{5, true, L"line|control"}, {6, true, L""}, {5, false, L""}};
+  for (const Case& c : cases) {
+    const OSVERSIONINFOA v = version(c.major);
+    SetSystemVersionForTests(&v);
+    container->flags = c.objectModel ? (flags | WB_ALLOWSVYN) : (flags & ~WB_ALLOWSVYN);
+    PostMessageA(host_, MM_MIXM_LINE_CHANGE, 0, 0);
+    PostMessageA(host_, MM_MIXM_CONTROL_CHANGE, 0, 0);
+    EXPECT_EQ(Heard(), c.heard) << c.major << " " << c.objectModel;
+  }
+  SetSystemVersionForTests(nullptr);
+  container->flags = flags;
 }
 
 }  // namespace

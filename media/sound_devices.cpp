@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/com_pointer.h"
+#include "runtime/system_helpers.h"
 
 namespace {
 
@@ -273,10 +274,7 @@ MixerHandle::~MixerHandle() {
 
 std::unique_ptr<MixerHandle> MixerOpenDevice(HWND callbackWindow, int index) {
   auto handle = std::make_unique<MixerHandle>();
-  OSVERSIONINFOA version = {};
-  version.dwOSVersionInfoSize = sizeof(version);
-  GetVersionExA(&version);
-  bool windowCallback = version.dwMajorVersion <= 5 && callbackWindow;
+  bool windowCallback = !IsWindowsVistaOrLater() && callbackWindow;
   HMIXER mixer = nullptr;
   if (mixerOpen(&mixer, static_cast<UINT>(index), windowCallback ? reinterpret_cast<DWORD_PTR>(callbackWindow) : 0,
                 0, windowCallback ? CALLBACK_WINDOW : 0) != MMSYSERR_NOERROR) {

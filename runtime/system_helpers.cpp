@@ -11,7 +11,15 @@
 
 namespace {
 
+// A version set by a test, read in place of the system's while set.
+OSVERSIONINFOA g_testVersion = {};
+volatile LONG g_testVersionSet = 0;
+
 bool ReadVersion(OSVERSIONINFOA* version) {
+  if (g_testVersionSet) {
+    *version = g_testVersion;
+    return true;
+  }
   *version = {};
   version->dwOSVersionInfoSize = sizeof(*version);
 #pragma GCC diagnostic push
@@ -49,6 +57,13 @@ bool IsVersionExactly(const OSVERSIONINFOA& version, DWORD major, DWORD minor) {
 
 bool IsVersionVistaOrLater(const OSVERSIONINFOA& version) {
   return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 5;
+}
+
+void SetSystemVersionForTests(const OSVERSIONINFOA* version) {
+  InterlockedExchange(&g_testVersionSet, 0);
+  if (!version) return;
+  g_testVersion = *version;
+  InterlockedExchange(&g_testVersionSet, 1);
 }
 
 bool IsWindowsXP() { return CurrentVersionIs(5, 1); }

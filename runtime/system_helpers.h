@@ -26,6 +26,9 @@ bool IsWindowsNT();
 // The same rules on a given version record (pure, for tests).
 bool IsVersionExactly(const OSVERSIONINFOA& version, DWORD major, DWORD minor);
 bool IsVersionVistaOrLater(const OSVERSIONINFOA& version);
+// Tests only: the version the tests above answer from then on (a copy is
+// kept); null gives back the system's own.
+void SetSystemVersionForTests(const OSVERSIONINFOA* version);
 // 11 on Windows XP, else 12.
 int GetDefaultSystemFontSize();
 

@@ -42,6 +42,21 @@ TEST(SystemHelpersTest, VersionRules) {
   EXPECT_EQ(IsWindowsVistaOrLater(), IsNT6OrLater());
 }
 
+TEST(SystemHelpersTest, AVersionSetForTestsIsAnsweredUntilItIsTakenBack) {
+  const bool vista = IsWindowsVistaOrLater();
+  OSVERSIONINFOA xp = {};
+  xp.dwOSVersionInfoSize = sizeof(xp);
+  xp.dwPlatformId = VER_PLATFORM_WIN32_NT;
+  xp.dwMajorVersion = 5;
+  xp.dwMinorVersion = 1;
+  SetSystemVersionForTests(&xp);
+  EXPECT_TRUE(IsWindowsXP());
+  EXPECT_FALSE(IsWindowsVistaOrLater());
+  EXPECT_EQ(11, GetDefaultSystemFontSize());
+  SetSystemVersionForTests(nullptr);
+  EXPECT_EQ(vista, IsWindowsVistaOrLater());
+}
+
 TEST(SystemHelpersTest, RandomSeedFollowsTheHashRule) {
   // Hand-computed: h over "5" then "a": ((0 + 53) * 31 + 1) = 1644;
   // (1644 + 97) * 31 + 1 = 53972; seed = 7 + 53972 * 31 + 1 = 1673140.

@@ -683,7 +683,12 @@ HRESULT ExternalSoundDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
       break;
     case kVYNOpenMixer: {
       HWND owner = ObjectContainerWindow(object);
-      std::unique_ptr<MixerHandle> mixer = MixerOpenDevice(owner, IntOf(net_script::Argument(params, 0)));
+      // The mixer's change notices go to the page's host window, which
+      // raises them into the page.
+      ContainerPointer container;
+      VYNGetContainerOfWindow(object->OwnerWindow(), &container);
+      HWND notices = container.IsSet() && container->hostWindow ? container->hostWindow : owner;
+      std::unique_ptr<MixerHandle> mixer = MixerOpenDevice(notices, IntOf(net_script::Argument(params, 0)));
       if (!mixer) {
         net_script::AnswerScriptArray(result, kSoundFailed, {});
       } else {

@@ -149,8 +149,11 @@ int VYNDebugOutputFontHeight(HWND window);
 // "VYNOnContainerMoved" (x, y, wParam) and "VYNOnContainerSized" (width,
 // height, size type) on WM_MOVE and WM_SIZE, "VYNOnBeforeContainerVisible"
 // and "VYNOnAfterContainerVisible" (shown) when WM_WINDOWPOSCHANGING and
-// WM_WINDOWPOSCHANGED show or hide it; nothing for other messages. The host
-// window's procedure calls it (window's thread) and then passes the message on.
+// WM_WINDOWPOSCHANGED show or hide it, "VYNOnMixerLineChange" and
+// "VYNOnMixerControlChange" (no arguments) on a mixer's change notices
+// before Windows Vista in a container with the object model; nothing for
+// other messages. The host window's procedure calls it (window's thread)
+// and then passes the message on.
 void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Child subclassing. Each standard control inside the system's windows is

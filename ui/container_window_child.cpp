@@ -4,7 +4,11 @@
 // on.
 #include "ui/container_window.h"
 
+#include <mmsystem.h>
+
+#include "runtime/system_helpers.h"
 #include "runtime/variant_helpers.h"
+#include "ui/container_flags.h"
 #include "ui/message_box.h"
 #include "ui/page_events.h"
 #include "ui/window_tips.h"
@@ -57,6 +61,18 @@ void VYNContainerChildEvents(HWND window, UINT message, WPARAM wparam, LPARAM lp
         RaiseVisibility(window, "VYNOnAfterContainerVisible", flags);
       }
       break;
+    case MM_MIXM_LINE_CHANGE:
+    case MM_MIXM_CONTROL_CHANGE: {
+      // An open mixer tells its callback window of its changes only before
+      // Windows Vista; the page hears them when it has the object model.
+      if (IsWindowsVistaOrLater()) break;
+      ContainerPointer container;
+      VYNGetContainerOfWindow(window, &container);
+      if (!container.IsSet() || !(container->flags & WB_ALLOWSVYN)) break;
+      const char* name = message == MM_MIXM_LINE_CHANGE ? "VYNOnMixerLineChange" : "VYNOnMixerControlChange";
+      RaiseContainerChildEvent(window, name, nullptr, 0);
+      break;
+    }
     default:
       break;
   }

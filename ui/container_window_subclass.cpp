@@ -6,6 +6,7 @@
 #include "ui/container_window.h"
 
 #include <commctrl.h>
+#include <mmsystem.h>
 
 #include <cstring>
 
@@ -332,6 +333,8 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
     case WM_MOVE:
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
+    case MM_MIXM_LINE_CHANGE:
+    case MM_MIXM_CONTROL_CHANGE:
       VYNContainerChildEvents(window, message, wparam, lparam);
       return false;
     case WM_WINDOWPOSCHANGING: {

@@ -1,11 +1,11 @@
 // How popup menus and message boxes draw their texts and find their skins.
 //
-// Menu labels and message texts are plain text unless the page asks for
-// markup (a menu item with the option "markup", a message box without the
-// plain-text flag). Texts go through the rich-text renderer when one is
-// installed (MenuTextHooks): marked-up text as it is, plain text with its
-// brackets and backslashes escaped, so that it shows as written. Without a
-// renderer (or when it declines) GDI draws the text exactly as given: no
+// Menu labels are markup as written; message texts are markup unless the
+// page asks for plain text (a message box with the plain-text flag). Texts
+// go through the rich-text renderer when one is installed (MenuTextHooks):
+// marked-up text as it is, plain text with its brackets and backslashes
+// escaped, so that it shows as written. Without a renderer (or when it
+// declines) GDI draws the text exactly as given: no
 // markup, no macros, no prefix characters.
 //
 // The skin of a menu or box window comes from its Mirel class ("PopupMenu",

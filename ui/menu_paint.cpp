@@ -219,8 +219,8 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
         if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
       }
     }
-    DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
-    if (item->flags & kMenuItemMarkup) textFlags |= kMenuTextMarkup;
+    // Labels are text-out markup as the page wrote them.
+    const DWORD textFlags = kMenuTextMarkup | ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
     COLORREF swatch;
     if ((item->flags & kMenuItemColor) && ParseSwatch(item->label, &swatch)) {
       RECT fill = {label.left, label.top + 2, label.right - 2, label.bottom - 2};

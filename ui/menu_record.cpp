@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/macro_table.h"
 #include "runtime/text.h"
 #include "runtime/window_messages.h"
 #include "ui/menu_bar.h"
@@ -115,7 +116,6 @@ DWORD VYNMenuParseItemFlags(const char* options) {
       {"title-description", kMenuItemTitleDescription},
       {"no-mark-area", kMenuItemNoMarkArea},
       {"no-margins", kMenuItemNoMargins},
-      {"markup", kMenuItemMarkup},
   };
   DWORD flags = 0;
   if (!options || !*options) return 0;
@@ -175,8 +175,8 @@ int VYNMenuAddItem(VMENUWINDOW* record, DWORD flags, const MenuItemSpec& entry) 
     item->callback = entry.callback;
     item->callback->AddRef();
   }
-  // Page text stays as given: no macros are expanded in labels.
-  item->label = StrDuplicate(entry.label ? entry.label : "", 0);
+  // The label's macros are expanded ("%applicationname%" shows the name).
+  item->label = ExpandMacros(StrDuplicate(entry.label ? entry.label : "", 0), nullptr, nullptr, kMacroExpandGrow);
   if (entry.tag && *entry.tag) item->tag = StrDuplicate(entry.tag, 0);
   if (entry.script) item->script = StrDuplicate(entry.script, 0);
   size_t position = record->items.size();

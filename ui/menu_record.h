@@ -43,8 +43,6 @@ constexpr DWORD kMenuItemNoIconArea = 0x80000;
 constexpr DWORD kMenuItemTitleDescription = 0x100000;
 constexpr DWORD kMenuItemNoMarkArea = 0x200000;
 constexpr DWORD kMenuItemNoMargins = 0x400000;
-// The label is markup for the rich-text renderer (else plain text).
-constexpr DWORD kMenuItemMarkup = 0x800000;
 // The command is sent as a window message number of its own.
 constexpr DWORD kMenuItemCommandIsMessage = 0x40000000;
 

@@ -552,7 +552,14 @@ LRESULT CALLBACK MenuListBoxProc(HWND list, UINT message, WPARAM wparam, LPARAM 
       if (!item) return message == WM_MOUSEACTIVATE ? MA_NOACTIVATEANDEAT : 0;
       if (message == WM_MOUSEACTIVATE) {
         if (item->OpensSubMenu() && !IsMenuRecord(record->openSubMenu)) PostMessageA(list, WM_TIMER, 2, 0);
-        if (!(record->options & kTrackNoModal)) return MA_NOACTIVATEANDEAT;
+        if (!(record->options & kTrackNoModal)) {
+          // A click in an edit-field item's box reaches the box, which then
+          // takes the focus; any other click of a modal menu is eaten.
+          if ((item->flags & kMenuItemEditField) && item->editBox && IsWindow(item->editBox)) {
+            return CallListPrevious(list, message, wparam, lparam);
+          }
+          return MA_NOACTIVATEANDEAT;
+        }
       }
       if (message == WM_LBUTTONDOWN && !item->OpensSubMenu()) return 0;
       if (message == WM_LBUTTONDOWN && item->OpensSubMenu() && !IsMenuRecord(record->openSubMenu)) {
@@ -813,8 +820,8 @@ ItemMetrics MeasureItem(const VYNMenuItem* item) {
   ItemMetrics m;
   m.icon = (item->flags & kMenuItemNoIconArea) ? 0 : (item->flags & kMenuItemLargeIcon) ? 32 : 16;
   m.mark = (item->flags & kMenuItemNoMarkArea) ? 0 : 16;
-  DWORD textFlags = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
-  if (item->flags & kMenuItemMarkup) textFlags |= kMenuTextMarkup;
+  // Labels are text-out markup as the page wrote them.
+  const DWORD textFlags = kMenuTextMarkup | ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
   SIZE label = MenuTextMeasure(item->label, MenuDefaultFontFace(), MenuDefaultFontSize(), textFlags);
   m.labelWidth = label.cx;
   if (item->flags & kMenuItemSeparator) {
@@ -1174,8 +1181,12 @@ LONG TrackMenu(VMENUWINDOW* record, LONG x, LONG y, HWND target, DWORD placement
   if (!cancelled) {
     if (options & kTrackVisible) VYNMenuShowWindow(record, TRUE);
     if (options & kTrackTakeFocus) {
+      // The windows that lose the activation do not hide the menu; it hides
+      // again as its options say once it has the focus.
+      const LONG ignoreAutoHide = record->ignoreAutoHide;
       record->ignoreAutoHide = 1;
       SetForegroundWindow(window);
+      record->ignoreAutoHide = ignoreAutoHide;
     }
     if (options & kTrackNoModal) return record->result;
     if (!record->ownerMenuWindow) {

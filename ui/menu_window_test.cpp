@@ -14,6 +14,7 @@
 #include "testing/message_pump.h"
 #include "testing/peer_skip.h"
 #include "runtime/heap.h"
+#include "runtime/macro_table.h"
 #include "runtime/text.h"
 #include "testing/test_window.h"
 #include "ui/menu_look.h"
@@ -123,6 +124,27 @@ TEST(MenuText, PlainTextReachesTheRendererEscapedAndMarkupAsWritten) {
   SIZE measured = MenuTextMeasure("[b]", nullptr, 12, 0);
   EXPECT_GT(measured.cx, 0);
   EXPECT_GT(measured.cy, 0);
+}
+
+// A label's macros are expanded when the item is added.
+TEST(MenuRecord, ALabelsMacrosAreExpanded) {
+  ASSERT_TRUE(DefineMacro("menulabelmacro", "Discador"));
+  VMENUWINDOW record("m", "", nullptr, 0, 0);
+  VYNMenuAppendItemText(&record, "Sobre o %menulabelmacro%", 1);
+  VYNMenuAppendItemText(&record, "", 2);
+  DefineMacro("-menulabelmacro", "");
+  EXPECT_EQ((std::vector<std::string>{"Sobre o Discador", ""}), Labels(record));
+}
+
+// The screen point 40 pixels into an item's row of a shown menu (on its
+// label, left of an edit-field item's box).
+POINT LabelPoint(HWND menu, int index) {
+  HWND list = GetDlgItem(menu, kMenuListId);
+  RECT item = {};
+  SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  POINT p = {item.left + 40, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &p);
+  return p;
 }
 
 // A container window on the test's thread with a menu of four items.
@@ -389,11 +411,7 @@ TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
   bool marked = false;
   LONG result = Track([&](HWND menu) {
     // On the label, left of the item's edit box.
-    HWND list = GetDlgItem(menu, kMenuListId);
-    RECT item = {};
-    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
-    POINT p = {item.left + 40, (item.top + item.bottom) / 2};
-    ClientToScreen(list, &p);
+    POINT p = LabelPoint(menu, 5);
     std::string out;
     host_tools::RunHostShell("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
                                  "; sleep 0.2; xdotool type --delay 40 'ana b'; sleep 0.2",
@@ -406,6 +424,63 @@ TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
   ASSERT_NE(nullptr, record_->resultText);
   EXPECT_STREQ("ana b", record_->resultText);
   EXPECT_TRUE(marked);
+}
+
+// A click in an edit-field item's box reaches the box: the caret goes where
+// the click was, and what is typed next lands there. (The menu takes the
+// focus, as a menu with a field to type in is tracked.)
+TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
+  MenuItemSpec find;
+  find.label = "Buscar";
+  find.command = 51;
+  VYNMenuAddItem(record_, kMenuItemEditField, find);
+  record_->widthRequest = 300;
+  LONG result = Track([&](HWND menu) {
+    POINT label = LabelPoint(menu, 5);
+    std::string out;
+    // (Without --sync: the pointer may already rest there.)
+    host_tools::RunHostShell("xdotool mousemove " + std::to_string(label.x) + " " + std::to_string(label.y) +
+                                 "; sleep 0.3",
+                             &out);
+    HWND edit = record_->items[5]->editBox;
+    if (!edit) return std::string();
+    // The box holds a text with the caret before it; the click goes right
+    // of the text.
+    SetWindowTextA(edit, "abc");
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    RECT box = {};
+    GetWindowRect(edit, &box);
+    return ClickCommand(box.right - 4, (box.top + box.bottom) / 2) +
+           "; sleep 0.3; xdotool type --delay 40 'X'; sleep 0.2; xdotool key Return; echo rc=$?";
+  }, kTrackVisible | kTrackTakeFocus);
+  EXPECT_EQ(51, result) << output_ << " end reason " << record_->endReason;
+  ASSERT_NE(nullptr, record_->resultText);
+  EXPECT_STREQ("abcX", record_->resultText);
+}
+
+// A label reaches the rich-text renderer as the markup its page wrote,
+// without any option asking for it.
+TEST_F(MenuTrackTest, ALabelReachesTheRendererAsTheMarkupItsPageWrote) {
+  static std::vector<std::pair<std::string, DWORD>> drawn;
+  drawn.clear();
+  MenuTextHooks hooks;
+  hooks.draw = [](void*, HDC, const char* text, RECT*, const char*, LONG, DWORD, DWORD flags, TextOutLayout**) {
+    if (!(flags & kMenuTextMeasure)) drawn.emplace_back(text, flags);
+    return 0;  // GDI draws it
+  };
+  SetMenuTextHooks(hooks);
+  const char* label = "[b]Negrito[/b] e \\[colchetes\\]";
+  VYNMenuAppendItemText(record_, label, 16);
+  LONG result = Track([](HWND) { return std::string("sleep 0.5; xdotool key Escape; echo rc=$?"); });
+  SetMenuTextHooks(MenuTextHooks());
+  EXPECT_EQ(-1, result) << output_;
+  bool seen = false;
+  for (const auto& entry : drawn) {
+    if (entry.first != label) continue;
+    seen = true;
+    EXPECT_TRUE(entry.second & kMenuTextMarkup);
+  }
+  EXPECT_TRUE(seen) << "the label did not reach the renderer as written";
 }
 
 TEST_F(MenuTrackTest, AnItemShowsTheIconCellItNamesFromTheMenuSkinsStrip) {
@@ -746,7 +821,7 @@ TEST_F(MenuTrackTest, ALinkInARichLabelIsMarkedAndOpensOnAClick) {
   MenuItemSpec rich;
   rich.label = "Ver os [link href=\"js:opened(7)\"]detalhes[/link]";
   rich.command = 15;
-  VYNMenuAddItem(record_, kMenuItemMarkup, rich);
+  VYNMenuAddItem(record_, 0, rich);
   const int index = static_cast<int>(record_->items.size()) - 1;
   VYNMenuItem* item = record_->items[static_cast<size_t>(index)];
   bool marked = false;

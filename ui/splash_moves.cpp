@@ -8,6 +8,8 @@
 #include "runtime/queued_messages.h"
 #include "runtime/scoped_handle.h"
 #include "ui/container_window_child_paint.h"
+#include "ui/window_object.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -56,6 +58,18 @@ void SnapshotPaint(HDC dc, HBITMAP bitmap, HWND dialog) {
   BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
 }
 
+// The snapshot is sized within the smallest and largest tracking sizes of
+// the skin it was given (the moved window's).
+void ApplySkinSizeLimits(HWND dialog, WINDOWPOS* position) {
+  SkinPointer skin;
+  if (!position || (position->flags & SWP_NOSIZE) || !ActiveWindowSkin(dialog, &skin)) return;
+  const VYNBASESKIN* limits = skin.Get();
+  if (limits->maxTrackSize.x != -1) position->cx = std::min<int>(position->cx, limits->maxTrackSize.x);
+  if (limits->maxTrackSize.y != -1) position->cy = std::min<int>(position->cy, limits->maxTrackSize.y);
+  if (limits->minTrackSize.x != -1) position->cx = std::max<int>(position->cx, limits->minTrackSize.x);
+  if (limits->minTrackSize.y != -1) position->cy = std::max<int>(position->cy, limits->minTrackSize.y);
+}
+
 LRESULT CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
@@ -69,11 +83,15 @@ LRESULT CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       return 1;
     case WM_NCPAINT:
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      ApplySkinSizeLimits(dialog, reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
     case WM_NCDESTROY:
       DeleteGdiObject(static_cast<HGDIOBJ>(RemovePropA(dialog, kSnapshotProp)));
       RemovePropA(dialog, kRightLeftProp);
       RemovePropA(dialog, kBottomTopProp);
       RemovePropA(dialog, kTopmostProp);
+      VYNRemoveWindowParam(dialog);
       break;
   }
   return DefWindowProcA(dialog, message, wParam, lParam);
@@ -187,6 +205,9 @@ int VYNAnimateWindowMove(const RECT* target, HWND window, HWND insertAfter, DWOR
     return 0;
   }
   if (flags & kAnimateTopmost) SetPropA(snapshot, kTopmostProp, reinterpret_cast<HANDLE>(1));
+  SkinPointer skin;
+  VYNGetWindowParam(window, &skin);
+  if (skin.IsSet()) VYNWindowSetSkin(snapshot, skin);
   SetPropA(snapshot, kSnapshotProp, Snapshot(window));
   if (flags & kAnimateLayOutFirst) {
     RECT away = {2 * GetSystemMetrics(SM_CXVIRTUALSCREEN) + 50, target->top, 0, 0};

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ui/skin_test_support.h"
+#include "ui/window_object.h"
+#include "ui/window_skin_class.h"
+
 namespace {
 
 TEST(AnimationDuration, FollowsTheWidthChangeWithinItsBounds) {
@@ -58,6 +64,49 @@ TEST_F(AnimatedMoveTest, ASnapshotMovesAndGoesAway) {
   VYNAnimateWindowMove(&target, window_, nullptr, 1000, kAnimateExactDuration);
   EXPECT_LT(GetTickCount() - start, 500u);
   EXPECT_EQ(FindWindowA("VYNCC Snapshot Window", nullptr), nullptr);
+}
+
+// The snapshot of a skinned window is never sized below the skin's smallest
+// tracking size, nor above its largest.
+TEST_F(AnimatedMoveTest, TheSnapshotKeepsWithinTheSizeLimitsOfTheWindowsSkin) {
+  SkinFromClass skin(OneLayerSkinKeys("336699"));
+  VYNWindowSetSkin(window_, skin.holder());
+  static SIZE smallest, largest;
+  auto watch = [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND snapshot = FindWindowA("VYNCC Snapshot Window", nullptr);
+    RECT rect = {};
+    if (!snapshot || !IsWindowVisible(snapshot) || !GetWindowRect(snapshot, &rect)) return;
+    smallest.cx = std::min(smallest.cx, rect.right - rect.left);
+    smallest.cy = std::min(smallest.cy, rect.bottom - rect.top);
+    largest.cx = std::max(largest.cx, rect.right - rect.left);
+    largest.cy = std::max(largest.cy, rect.bottom - rect.top);
+  };
+  struct Case {
+    POINT minimum, maximum;
+    RECT target;
+    SIZE smallest, largest;
+  } cases[] = {
+      // Shrinking from 100 x 50 to 40 x 20 stops at 90 x 45.
+      {{90, 45}, {-1, -1}, {10, 10, 50, 30}, {90, 45}, {100, 50}},
+      // Growing to 300 x 200 stops at 160 x 90.
+      {{-1, -1}, {160, 90}, {10, 10, 310, 210}, {90, 45}, {160, 90}},
+  };
+  for (const Case& c : cases) {
+    skin->minTrackSize = c.minimum;
+    skin->maxTrackSize = c.maximum;
+    SetWindowPos(window_, nullptr, 10, 10, 100, 50, SWP_NOZORDER | SWP_NOACTIVATE);
+    smallest = {100000, 100000};
+    largest = {0, 0};
+    UINT_PTR timer = SetTimer(nullptr, 0, 5, watch);
+    VYNAnimateWindowMove(&c.target, window_, nullptr, 150, kAnimateExactDuration | kAnimatePumpMessages);
+    KillTimer(nullptr, timer);
+    EXPECT_GE(smallest.cx, c.smallest.cx) << c.target.right;
+    EXPECT_GE(smallest.cy, c.smallest.cy) << c.target.right;
+    EXPECT_LE(largest.cx, c.largest.cx) << c.target.right;
+    EXPECT_LE(largest.cy, c.largest.cy) << c.target.right;
+    EXPECT_GT(largest.cx, 0) << "the snapshot was seen";
+  }
+  VYNRemoveWindowParam(window_);
 }
 
 TEST_F(AnimatedMoveTest, SlideOutOfAHiddenWindowDoesNothing) {
