@@ -156,6 +156,24 @@ bool WaitFor(const std::function<bool()>& done) {
 
 std::string At(LONG x, LONG y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Script lines that place the page's window (x is window.external) at
+// (100, 80) with the size given and show it.
+std::string PlaceAndShow(int width, int height) {
+  return "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+         "x.VYNSetWindowPos(me, 100, 80, " +
+         std::to_string(width) + ", " + std::to_string(height) +
+         ");\r\n"
+         "x.VYNShowWindow(true);\r\n";
+}
+
+// Closes the program's window as a user does; the program ends cleanly.
+void CloseAndExpectCleanExit(Program* program, HWND window) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program->WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 }  // namespace
 
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
@@ -226,10 +244,8 @@ TEST(BehaviorPageProcess, DrawEnabledOffOrZeroStillDrawsAndFalseDoesNot) {
       folder / "main.htm",
       "<html><head><title>Settings</title></head><body style=\"margin: 0; background: #FFFFFF\">\r\n" + boxes +
           "<script type=\"text/javascript\">\r\n"
-          "var x = window.external, b = document.getElementById('false');\r\n"
-          "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
-          "x.VYNSetWindowPos(me, 100, 80, 400, 160);\r\n"
-          "x.VYNShowWindow(true);\r\n"
+          "var x = window.external, b = document.getElementById('false');\r\n" +
+          PlaceAndShow(400, 160) +
           "function ready() {\r\n"
           "  if (b.VYNName != 'VYNBkColor') { setTimeout(ready, 25); return; }\r\n"
           "  x.VYNLog('[READY]');\r\n"
@@ -255,10 +271,7 @@ TEST(BehaviorPageProcess, DrawEnabledOffOrZeroStillDrawsAndFalseDoesNot) {
     EXPECT_EQ(centre(box) != RGB(0xFF, 0xFF, 0xFF), box.drawn)
         << "DrawEnabled=\"" << (box.value ? box.value : "(none)") << "\": " << std::hex << centre(box);
   }
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
 
 namespace {
@@ -314,10 +327,8 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
           "<div id=\"f\" Name=\"f\" Loader=\"" + (folder / "inner.htm") +
           "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
           "<script type=\"text/javascript\">\r\n"
-          "var x = window.external;\r\n"
-          "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
-          "x.VYNSetWindowPos(me, 100, 80, 300, 240);\r\n"
-          "x.VYNShowWindow(true);\r\n"
+          "var x = window.external;\r\n" +
+          PlaceAndShow(300, 240) +
           "document.onclick = function() {\r\n"
           "  document.getElementById('spacer').style.height = '70px';\r\n"
           "  x.VYNLog('[PAGE] grown');\r\n"
@@ -346,8 +357,5 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       << "the scrollable container's window is at " << TopInView(scrollable, view);
   EXPECT_EQ(TopInView(fixed, view), 50) << "the other one is no overlay";
 
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
