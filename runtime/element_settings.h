@@ -21,8 +21,9 @@
 
 // The element-style seam. readStyle answers the element's current-style
 // value of a property as a new heap text, or null when there is none. The
-// built-in reader (readStyle null) asks the element's currentStyle for it. It runs on the thread that asks (the page's
-// thread); the context must stay valid until other hooks are installed.
+// built-in reader (readStyle null) asks the element's currentStyle for it.
+// It runs on the thread that asks (the page's thread); the context must stay
+// valid until other hooks are installed.
 struct ElementStyleHooks {
   void* context = nullptr;
   char* (*readStyle)(void* context, IDispatch* element, const wchar_t* name) = nullptr;
