@@ -2,12 +2,15 @@
 // display as a user drives them (xdotool): a click on a button's skin layer
 // tells the page the layer's name, a label the page then gives the button is
 // drawn, and the pointer over a skin layer with a tip shows the tip; a page's
-// menu draws the markup of its labels.
+// menu draws the markup of its labels. The settings a page writes on its
+// elements are read as the element readers read them, and a scrollable
+// container's window follows its element.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program_run_test_util.h"
@@ -301,6 +304,24 @@ int RedPixels(const RECT& area) {
   });
 }
 
+// Script lines that place the page's window (x is window.external) at
+// (100, 80) with the size given and show it.
+std::string PlaceAndShow(int width, int height) {
+  return "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+         "x.VYNSetWindowPos(me, 100, 80, " +
+         std::to_string(width) + ", " + std::to_string(height) +
+         ");\r\n"
+         "x.VYNShowWindow(true);\r\n";
+}
+
+// Closes the program's window as a user does; the program ends cleanly.
+void CloseAndExpectCleanExit(Program* program, HWND window) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program->WaitForExit(kEventTimeoutMs, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 }  // namespace
 
 // A menu label is drawn as the markup its page wrote: its words are red,
@@ -429,6 +450,97 @@ void CountLabelColours(const RECT& area, int* red, int* dark) {
   }
 }
 
+// Settings a page writes on its behaviours' elements are read as the element
+// readers read them: "DrawEnabled" set to "off" or "0" is true, so those
+// background colours are drawn; set to "false" it is not.
+TEST(BehaviorPageProcess, DrawEnabledOffOrZeroStillDrawsAndFalseDoesNot) {
+  ScratchFolder folder("behaviour-settings");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Settings\r\n\tid: 22\r\n");
+  const struct {
+    const char* id;
+    const char* value;
+    int left;
+    bool drawn;
+  } kBoxes[] = {{"plain", nullptr, 20, true},
+                {"off", "off", 100, true},
+                {"zero", "0", 180, true},
+                {"false", "false", 260, false}};
+  std::string boxes;
+  for (const auto& box : kBoxes) {
+    boxes += std::string("<div id=\"") + box.id + "\"" +
+             (box.value ? std::string(" DrawEnabled=\"") + box.value + "\"" : std::string()) +
+             " -vyn-color=\"#3366CC\" style=\"behavior: url(#default#VYNBkColor); position: absolute; left: " +
+             std::to_string(box.left) + "px; top: 30px; width: 60px; height: 40px\"></div>\r\n";
+  }
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Settings</title></head><body style=\"margin: 0; background: #FFFFFF\">\r\n" + boxes +
+          "<script type=\"text/javascript\">\r\n"
+          "var x = window.external, b = document.getElementById('false');\r\n" +
+          PlaceAndShow(400, 160) +
+          "function ready() {\r\n"
+          "  if (b.VYNName != 'VYNBkColor') { setTimeout(ready, 25); return; }\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "}\r\n"
+          "window.onload = ready;\r\n"
+          "</script></body></html>\r\n");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  RECT viewRect = {};
+  // The centre of each box on the screen once the page is drawn.
+  auto centre = [&](const auto& box) {
+    GetWindowRect(view, &viewRect);
+    return ColourAt(viewRect.left + box.left + 30, viewRect.top + 50);
+  };
+  // The box without the setting is drawn over the white page.
+  ASSERT_TRUE(WaitFor([&] {
+    return centre(kBoxes[0]) != RGB(0xFF, 0xFF, 0xFF) &&
+           ColourAt(viewRect.left + 5, viewRect.top + 5) == RGB(0xFF, 0xFF, 0xFF);
+  })) << "the page is not drawn: " << std::hex << centre(kBoxes[0]) << "\n"
+      << program_run::ReadBytes(folder / "run.log");
+  for (const auto& box : kBoxes) {
+    EXPECT_EQ(centre(box) != RGB(0xFF, 0xFF, 0xFF), box.drawn)
+        << "DrawEnabled=\"" << (box.value ? box.value : "(none)") << "\": " << std::hex << centre(box);
+  }
+  CloseAndExpectCleanExit(&program, window);
+}
+
+namespace {
+
+// The child containers' windows over the view (each holds a page of its
+// own), by their top in the view.
+std::vector<std::pair<LONG, HWND>> ContainerWindowsIn(HWND view) {
+  std::vector<std::pair<LONG, HWND>> found;
+  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!FindDescendantWindowByClass(child, "Internet Explorer_Server")) continue;
+    RECT rect = {};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+    found.emplace_back(rect.top, child);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The classes of the view's children (what the test found instead).
+std::string ViewChildren(HWND view) {
+  std::string names;
+  for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof(name));
+    names += std::string(name) + ";";
+  }
+  return names;
+}
+
+LONG TopInView(HWND window, HWND view) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+  return rect.top;
+}
+
 }  // namespace
 
 // A button's tip becomes its element's title and a label the page takes
@@ -528,4 +640,53 @@ TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
   EXPECT_EQ(code, 0u);
+}
+
+// A "Scrollable" container element keeps its window over its element when
+// the page's layout moves the element; one without the mark stays where it
+// was placed.
+TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
+  ScratchFolder folder("behaviour-scrollable");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Follow\r\n\tid: 23\r\n");
+  program_run::WriteBytes(folder / "inner.htm", "<html><body style=\"background: #3366CC\"></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Follow</title></head><body style=\"margin: 0\">\r\n"
+      "<div id=\"spacer\" style=\"height: 10px\"></div>\r\n"
+      "<div id=\"s\" Name=\"s\" Scrollable=\"true\" Loader=\"" + (folder / "inner.htm") +
+          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
+          "<div id=\"f\" Name=\"f\" Loader=\"" + (folder / "inner.htm") +
+          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
+          "<script type=\"text/javascript\">\r\n"
+          "var x = window.external;\r\n" +
+          PlaceAndShow(300, 240) +
+          "document.onclick = function() {\r\n"
+          "  document.getElementById('spacer').style.height = '70px';\r\n"
+          "  x.VYNLog('[PAGE] grown');\r\n"
+          "};\r\n"
+          "window.onload = function() { x.VYNLog('[READY]'); };\r\n"
+          "</script></body></html>\r\n");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  std::vector<std::pair<LONG, HWND>> placed;
+  ASSERT_TRUE(WaitFor([&] {
+    placed = ContainerWindowsIn(view);
+    return placed.size() == 2 && placed[0].first == 10 && placed[1].first == 50;
+  })) << "the two containers are not placed over their elements: " << placed.size() << " "
+      << (placed.empty() ? 0 : placed[0].first) << " " << ViewChildren(view) << "\n"
+      << program_run::ReadBytes(folder / "run.log");
+  const HWND scrollable = placed[0].second, fixed = placed[1].second;
+
+  // A click on the page below the containers grows the space above them.
+  RECT viewRect = {};
+  GetWindowRect(view, &viewRect);
+  ASSERT_TRUE(Xdo("mousemove " + At(viewRect.left + 200, viewRect.top + 150) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(folder / "run.log", "[PAGE] grown", kEventTimeoutMs))
+      << program_run::ReadBytes(folder / "run.log");
+  EXPECT_TRUE(WaitFor([&] { return TopInView(scrollable, view) == 70; }))
+      << "the scrollable container's window is at " << TopInView(scrollable, view);
+  EXPECT_EQ(TopInView(fixed, view), 50) << "the other one is no overlay";
+
+  CloseAndExpectCleanExit(&program, window);
 }

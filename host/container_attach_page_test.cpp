@@ -466,3 +466,40 @@ TEST_F(ContainerAttachPageTest, TheContainerObjectNamesItsContainerAndGuardsRena
   child.Release();
   ClosePage(owner);
 }
+
+// A "Scrollable" container is an overlay painter: when the layout moves its
+// element's box, the page engine tells it and its window moves along. One
+// without the mark is no overlay, and its window stays where it was placed.
+TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
+  folder_.Write("follow.htm",
+                "<html><head><title>follow</title></head><body style=\"margin: 0\">\r\n"
+                "<div id=\"spacer\" style=\"height: 10px\"></div>\r\n"
+                "<div id=\"s\" Name=\"s\" Scrollable=\"true\" style=\"behavior: url(#default#VYNContainer); "
+                "width: 100px; height: 40px\"></div>\r\n"
+                "<div id=\"f\" Name=\"f\" style=\"behavior: url(#default#VYNContainer); width: 100px; "
+                "height: 40px\"></div>\r\n"
+                "</body></html>\r\n");
+  HWND page = OpenNamed(folder_.Url("follow.htm"), "follow", WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(page);
+  HWND view = FindIEServerWindow(page);
+  ContainerPointer s, f;
+  // The top of a container's window in the view.
+  auto top = [&](const ContainerPointer& container) {
+    RECT rect = {};
+    GetWindowRect(container->hostWindow, &rect);
+    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+    return rect.top;
+  };
+  ASSERT_TRUE(PumpUntil([&] {
+    s = ChildNamed(page, "s");
+    f = ChildNamed(page, "f");
+    return s.IsSet() && f.IsSet() && top(s) == 10 && top(f) == 50;
+  })) << "both containers are placed over their elements";
+
+  EXPECT_EQ(EvaluateText(page, "document.getElementById('spacer').style.height = '70px'; return 'ok'"), L"ok");
+  EXPECT_TRUE(PumpUntil([&] { return top(s) == 70; })) << "the scrollable one follows: " << top(s);
+  EXPECT_EQ(top(f), 50) << "the other one is no overlay";
+  s.Release();
+  f.Release();
+  ClosePage(page);
+}

@@ -17,49 +17,46 @@ namespace {
 constexpr LONG kAttributeExactCase = 1;
 constexpr LONG kAttributeAsText = 2;
 
-char* DefaultStyleReader(IHTMLElement* element, const wchar_t* name) {
-  IHTMLElement2* element2 = nullptr;
-  if (FAILED(element->QueryInterface(IID_IHTMLElement2, reinterpret_cast<void**>(&element2))) ||
-      !element2) {
+// object.getAttribute(name, flags).
+HRESULT CallGetAttribute(IDispatch* object, const wchar_t* name, LONG flags, VARIANT* value) {
+  VARIANT arguments[2];  // last to first
+  VariantInit(&arguments[0]);
+  VariantInit(&arguments[1]);
+  V_VT(&arguments[0]) = VT_I4;
+  V_I4(&arguments[0]) = flags;
+  V_VT(&arguments[1]) = VT_BSTR;
+  V_BSTR(&arguments[1]) = SysAllocString(name);
+  if (!V_BSTR(&arguments[1])) return E_OUTOFMEMORY;
+  DISPPARAMS params = {arguments, nullptr, 2, 0};
+  HRESULT hr = DispatchInvokeByName(object, L"getAttribute", DISPATCH_METHOD, &params, value);
+  VariantClear(&arguments[1]);
+  return hr;
+}
+
+char* DefaultStyleReader(IDispatch* element, const wchar_t* name) {
+  VARIANT style;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  if (FAILED(DispatchInvokeByName(element, L"currentStyle", DISPATCH_PROPERTYGET, &none, &style)) ||
+      V_VT(&style) != VT_DISPATCH || !V_DISPATCH(&style)) {
+    VariantClear(&style);
     return nullptr;
   }
-  IHTMLCurrentStyle* style = nullptr;
   char* text = nullptr;
-  if (SUCCEEDED(element2->get_currentStyle(&style)) && style) {
-    BSTR property = SysAllocString(name);
-    VARIANT value;
-    VariantInit(&value);
-    if (property && SUCCEEDED(style->getAttribute(property, 0, &value)) &&
-        V_VT(&value) == VT_BSTR && V_BSTR(&value) && *V_BSTR(&value)) {
-      text = VariantToAnsiString(&value);
-    }
-    VariantClear(&value);
-    SysFreeString(property);
-    style->Release();
+  VARIANT value;
+  VariantInit(&value);
+  if (SUCCEEDED(CallGetAttribute(V_DISPATCH(&style), name, 0, &value)) && V_VT(&value) == VT_BSTR &&
+      V_BSTR(&value) && *V_BSTR(&value)) {
+    text = VariantToAnsiString(&value);
   }
-  element2->Release();
+  VariantClear(&value);
+  VariantClear(&style);
   return text;
 }
 
 HookSlot<ElementStyleHooks> g_styleHooks;
 
-// getAttribute into value; true when the call succeeds with a non-null value.
-bool ReadAttribute(IHTMLElement* element, const wchar_t* name, LONG flags, VARIANT* value) {
-  VariantInit(value);
-  if (!element || !name) return false;
-  BSTR attribute = SysAllocString(name);
-  if (!attribute) return false;
-  HRESULT hr = element->getAttribute(attribute, flags, value);
-  SysFreeString(attribute);
-  if (FAILED(hr) || V_VT(value) == VT_NULL) {
-    VariantClear(value);
-    return false;
-  }
-  return true;
-}
-
 // The attribute text, else the current-style text (a new heap text or null).
-char* AttributeOrStyleText(const wchar_t* name, IHTMLElement* element) {
+char* AttributeOrStyleText(const wchar_t* name, IDispatch* element) {
   int found = 0;
   char* text = VYNGetElementAttributeString(&found, element, name);
   if (text) return text;
@@ -72,50 +69,71 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 
 }  // namespace
 
+HRESULT DispatchInvokeByName(IDispatch* object, const wchar_t* name, WORD flags, DISPPARAMS* params,
+                             VARIANT* result) {
+  if (result) VariantInit(result);
+  if (!object || !name) return E_POINTER;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, nullptr, nullptr);
+}
+
+bool VYNReadElementAttribute(IDispatch* element, const wchar_t* name, LONG flags, VARIANT* value) {
+  VariantInit(value);
+  if (!element || !name) return false;
+  if (FAILED(CallGetAttribute(element, name, flags, value)) || V_VT(value) == VT_NULL) {
+    VariantClear(value);
+    return false;
+  }
+  return true;
+}
+
 ElementStyleHooks SetElementStyleHooks(const ElementStyleHooks& hooks) {
   return g_styleHooks.Install(hooks);
 }
 
-char* VYNGetElementStyle(IHTMLElement* element, const wchar_t* name) {
+char* VYNGetElementStyle(IDispatch* element, const wchar_t* name) {
   if (!element || !name) return nullptr;
   ElementStyleHooks hooks = g_styleHooks.Get();
   return hooks.readStyle ? hooks.readStyle(hooks.context, element, name)
                          : DefaultStyleReader(element, name);
 }
 
-LONG VYNGetElementAttributeInt(IHTMLElement* element, LONG defaultValue, int* found,
+LONG VYNGetElementAttributeInt(IDispatch* element, LONG defaultValue, int* found,
                                const wchar_t* name) {
   if (found) *found = 0;
   VARIANT value;
-  if (!ReadAttribute(element, name, kAttributeExactCase, &value)) return defaultValue;
+  if (!VYNReadElementAttribute(element, name, kAttributeExactCase, &value)) return defaultValue;
   if (found) *found = 1;
   LONG result = VariantToInt(&value);
   VariantClear(&value);
   return result;
 }
 
-bool VYNGetElementAttributeBool(IHTMLElement* element, bool defaultValue, int* found,
+bool VYNGetElementAttributeBool(IDispatch* element, bool defaultValue, int* found,
                                 const wchar_t* name) {
   if (found) *found = 0;
   VARIANT value;
-  if (!ReadAttribute(element, name, kAttributeExactCase, &value)) return defaultValue;
+  if (!VYNReadElementAttribute(element, name, kAttributeExactCase, &value)) return defaultValue;
   if (found) *found = 1;
   bool result = VariantToBool(&value);
   VariantClear(&value);
   return result;
 }
 
-char* VYNGetElementAttributeString(int* found, IHTMLElement* element, const wchar_t* name) {
+char* VYNGetElementAttributeString(int* found, IDispatch* element, const wchar_t* name) {
   if (found) *found = 0;
   VARIANT value;
-  if (!ReadAttribute(element, name, kAttributeAsText, &value)) return nullptr;
+  if (!VYNReadElementAttribute(element, name, kAttributeAsText, &value)) return nullptr;
   char* text = VariantToAnsiString(&value);
   VariantClear(&value);
   if (text && found) *found = 1;
   return text;
 }
 
-LONG VYNGetElementStyleInt(IHTMLElement* element, LONG defaultValue, const wchar_t* name) {
+LONG VYNGetElementStyleInt(IDispatch* element, LONG defaultValue, const wchar_t* name) {
   char* text = VYNGetElementCurrentStyle(element, name);
   if (!text) {
     SetLastError(0);
@@ -127,13 +145,13 @@ LONG VYNGetElementStyleInt(IHTMLElement* element, LONG defaultValue, const wchar
   return value;
 }
 
-LONG VYNGetElementInt(const wchar_t* name, LONG defaultValue, IHTMLElement* element) {
+LONG VYNGetElementInt(const wchar_t* name, LONG defaultValue, IDispatch* element) {
   int found = 0;
   LONG value = VYNGetElementAttributeInt(element, defaultValue, &found, name);
   return found ? value : VYNGetElementStyleInt(element, defaultValue, name);
 }
 
-bool VYNGetElementBool(bool defaultValue, const wchar_t* name, IHTMLElement* element) {
+bool VYNGetElementBool(bool defaultValue, const wchar_t* name, IDispatch* element) {
   int found = 0;
   bool value = VYNGetElementAttributeBool(element, defaultValue, &found, name);
   if (found) return value;
@@ -155,15 +173,15 @@ char* TakeText(const char* defaultValue, char** heapText, char* output, size_t o
   return output;
 }
 
-char* VYNGetElementString(const wchar_t* name, IHTMLElement* element, char* output,
+char* VYNGetElementString(const wchar_t* name, IDispatch* element, char* output,
                           size_t outputSize, const char* defaultValue) {
   char* text = AttributeOrStyleText(name, element);
-  if (!text) text = MemStrDup(defaultValue ? defaultValue : "");
+  if (!text && defaultValue) text = MemStrDup(defaultValue);
   StrUnquote(text);
   return TakeText(nullptr, &text, output, outputSize);
 }
 
-uint32_t VYNGetElementColor(IHTMLElement* element, const wchar_t* name, uint32_t defaultValue) {
+uint32_t VYNGetElementColor(IDispatch* element, const wchar_t* name, uint32_t defaultValue) {
   char* text = VYNGetElementString(name, element, nullptr, 0, nullptr);
   uint32_t colour = defaultValue;
   if (text && *text) colour = ParseColorARGB(text);
@@ -185,7 +203,7 @@ char* StripCSSUrl(char* text) {
   return text;
 }
 
-char* VYNGetElementPath(const wchar_t* name, IHTMLElement* element, char* output,
+char* VYNGetElementPath(const wchar_t* name, IDispatch* element, char* output,
                         size_t outputSize) {
   char* text = ResolveElementPathText(AttributeOrStyleText(name, element));
   return TakeText(nullptr, &text, output, outputSize);
@@ -200,11 +218,15 @@ char* ResolveElementPathText(char* text) {
   return text;
 }
 
-char* GetElementIdText(IHTMLElement* element) {
+char* GetElementIdText(IDispatch* element) {
   if (!element) return nullptr;
-  BSTR id = nullptr;
+  VARIANT id;
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
   char* text = nullptr;
-  if (SUCCEEDED(element->get_id(&id)) && id) text = WideToAnsiAlloc(id, 0);
-  SysFreeString(id);
+  if (SUCCEEDED(DispatchInvokeByName(element, L"id", DISPATCH_PROPERTYGET, &none, &id)) && V_VT(&id) == VT_BSTR &&
+      V_BSTR(&id)) {
+    text = WideToAnsiAlloc(V_BSTR(&id), 0);
+  }
+  VariantClear(&id);
   return text ? text : MemStrDup("");
 }

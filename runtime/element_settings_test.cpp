@@ -10,131 +10,97 @@
 
 namespace {
 
-// Fake page objects. The browser's HTML engine is not available here, so
-// these objects answer the few members the settings readers call through a
-// hand-made table of entries laid out like the interfaces' (the IUnknown and
-// IDispatch entries first, then the interface's members in declaration
-// order); every other entry answers E_NOTIMPL and is never called.
-constexpr int kSlots = 256;
-constexpr int kElementGetAttribute = 8;   // IHTMLElement::getAttribute
-constexpr int kElementGetId = 13;         // IHTMLElement::get_id
-constexpr int kElement2CurrentStyle = 40; // IHTMLElement2::get_currentStyle
-constexpr int kStyleGetAttribute = 70;    // IHTMLCurrentStyle::getAttribute
-
-HRESULT STDMETHODCALLTYPE NotImplemented() { return E_NOTIMPL; }
-
-struct FakeObject;
-
-struct FakeStyle {
-  void** table;
-  std::map<std::wstring, std::wstring> values;  // the current style
-};
-
-struct FakeObject {
-  void** table;
-  FakeObject* self;
-  std::map<std::wstring, std::wstring> attributes;  // exact names
-  bool hasId = true;
-  std::wstring id;
-  FakeObject* element2 = nullptr;  // the IHTMLElement2 face, when any
-  FakeStyle* style = nullptr;
-};
-
-HRESULT STDMETHODCALLTYPE FakeQueryInterface(FakeObject* object, REFIID iid, void** out) {
-  *out = nullptr;
-  if (IsEqualIID(iid, IID_IHTMLElement2) && object->element2) {
-    *out = object->element2;
-    return S_OK;
-  }
-  return E_NOINTERFACE;
-}
-ULONG STDMETHODCALLTYPE FakeAddRef(void*) { return 2; }
-ULONG STDMETHODCALLTYPE FakeRelease(void*) { return 1; }
-
-HRESULT STDMETHODCALLTYPE FakeGetAttribute(FakeObject* object, BSTR name, LONG flags,
-                                           VARIANT* value) {
-  VariantInit(value);
-  auto it = object->attributes.find(name);
-  if (it == object->attributes.end()) {
-    V_VT(value) = VT_NULL;
-    return S_OK;
-  }
-  // Numbers come back as numbers unless text is asked for, as MSHTML does.
-  wchar_t* end = nullptr;
-  long number = wcstol(it->second.c_str(), &end, 10);
-  if (!(flags & 2) && !it->second.empty() && end && *end == 0) {
-    V_VT(value) = VT_I4;
-    V_I4(value) = number;
-  } else {
-    V_VT(value) = VT_BSTR;
-    V_BSTR(value) = SysAllocString(it->second.c_str());
-  }
-  return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE FakeGetId(FakeObject* object, BSTR* id) {
-  *id = object->hasId ? SysAllocString(object->id.c_str()) : nullptr;
-  return object->hasId ? S_OK : E_FAIL;
-}
-
-HRESULT STDMETHODCALLTYPE FakeCurrentStyle(FakeObject* object, FakeStyle** style) {
-  *style = object->style;
-  return object->style ? S_OK : E_FAIL;
-}
-
-HRESULT STDMETHODCALLTYPE FakeStyleGetAttribute(FakeStyle* style, BSTR name, LONG,
-                                                VARIANT* value) {
-  VariantInit(value);
-  auto it = style->values.find(name);
-  if (it == style->values.end()) return S_OK;  // VT_EMPTY
-  V_VT(value) = VT_BSTR;
-  V_BSTR(value) = SysAllocString(it->second.c_str());
-  return S_OK;
-}
-
-void** MakeTable(int slot, void* function) {
-  static void* element[kSlots];
-  static void* element2[kSlots];
-  static void* style[kSlots];
-  static bool made = false;
-  if (!made) {
-    for (void** table : {element, element2, style}) {
-      for (int i = 0; i < kSlots; ++i) table[i] = reinterpret_cast<void*>(NotImplemented);
-      table[0] = reinterpret_cast<void*>(FakeQueryInterface);
-      table[1] = reinterpret_cast<void*>(FakeAddRef);
-      table[2] = reinterpret_cast<void*>(FakeRelease);
-    }
-    element[kElementGetAttribute] = reinterpret_cast<void*>(FakeGetAttribute);
-    element[kElementGetId] = reinterpret_cast<void*>(FakeGetId);
-    element2[kElement2CurrentStyle] = reinterpret_cast<void*>(FakeCurrentStyle);
-    style[kStyleGetAttribute] = reinterpret_cast<void*>(FakeStyleGetAttribute);
-    made = true;
-  }
-  (void)function;
-  return slot == 0 ? element : slot == 1 ? element2 : style;
-}
-
-// An element with attributes and, optionally, a current style.
-class FakeElement {
+// Fake page objects. The readers reach an element through its dispatch
+// interface by name, as both the system's HTML control and the page engine
+// of our own serve it: getAttribute(name, flags), id and currentStyle (whose
+// getAttribute answers the current style).
+class FakeDispatch : public IDispatch {
  public:
-  FakeElement() {
-    element_.table = MakeTable(0, nullptr);
-    element2_.table = MakeTable(1, nullptr);
-    style_.table = MakeTable(2, nullptr);
-    element_.element2 = &element2_;
-    element2_.style = &style_;
-    element2_.element2 = &element2_;
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    return S_OK;
   }
-  IHTMLElement* get() { return reinterpret_cast<IHTMLElement*>(&element_); }
-  void SetAttribute(const wchar_t* name, const wchar_t* value) { element_.attributes[name] = value; }
+  // Owned by the test: no counting.
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    static const wchar_t* const kNames[] = {L"getAttribute", L"id", L"currentStyle"};
+    for (DISPID i = 0; i < 3; ++i) {
+      if (wcscmp(names[0], kNames[i]) == 0) {
+        ids[0] = i + 1;
+        return S_OK;
+      }
+    }
+    ids[0] = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+};
+
+// The current style: getAttribute(name, flags) answers its text, or empty.
+class FakeStyle final : public FakeDispatch {
+ public:
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (id != 1 || !params || params->cArgs != 2 || !result) return DISP_E_MEMBERNOTFOUND;
+    VariantInit(result);
+    auto it = values.find(V_BSTR(&params->rgvarg[1]));
+    if (it == values.end()) return S_OK;  // VT_EMPTY
+    V_VT(result) = VT_BSTR;
+    V_BSTR(result) = SysAllocString(it->second.c_str());
+    return S_OK;
+  }
+  std::map<std::wstring, std::wstring> values;
+};
+
+// An element with attributes (exact names), an id and a current style.
+class FakeElement final : public FakeDispatch {
+ public:
+  IDispatch* get() { return this; }
+  void SetAttribute(const wchar_t* name, const wchar_t* value) { attributes_[name] = value; }
   void SetStyle(const wchar_t* name, const wchar_t* value) { style_.values[name] = value; }
-  void SetId(const wchar_t* id) { element_.id = id; }
-  void FailId() { element_.hasId = false; }
+  void SetId(const wchar_t* id) { id_ = id; }
+  void FailId() { hasId_ = false; }
+
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    if (!result) return E_POINTER;
+    VariantInit(result);
+    if (id == 2) {
+      if (!hasId_) return E_FAIL;
+      V_VT(result) = VT_BSTR;
+      V_BSTR(result) = SysAllocString(id_.c_str());
+      return S_OK;
+    }
+    if (id == 3) {
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = &style_;
+      return S_OK;
+    }
+    if (id != 1 || !params || params->cArgs != 2) return DISP_E_MEMBERNOTFOUND;
+    // The arguments come last to first: the name, then the flags. Values
+    // are texts, as pages in the standards mode we run answer them.
+    auto it = attributes_.find(V_BSTR(&params->rgvarg[1]));
+    if (it == attributes_.end()) {
+      V_VT(result) = VT_NULL;
+      return S_OK;
+    }
+    V_VT(result) = VT_BSTR;
+    V_BSTR(result) = SysAllocString(it->second.c_str());
+    return S_OK;
+  }
 
  private:
-  FakeObject element_{};
-  FakeObject element2_{};
-  FakeStyle style_{};
+  std::map<std::wstring, std::wstring> attributes_;
+  bool hasId_ = true;
+  std::wstring id_;
+  FakeStyle style_;
 };
 
 // Frees a heap text at the end of a scope.
@@ -199,6 +165,33 @@ TEST(ElementSettingsTest, AttributesComeFirstThenTheCurrentStyle) {
   EXPECT_STREQ("120", attribute.text);
 }
 
+// An attribute that is present gives its own value, never the default: an
+// empty or non-numeric number is 0, every text but "false", "no" and ""
+// is true, a colour that is not hexadecimal is opaque black.
+TEST(ElementSettingsTest, PresentAttributesGiveTheirConvertedValue) {
+  const struct {
+    const wchar_t* text;
+    LONG number;
+    bool truth;
+    uint32_t colour;
+  } cases[] = {
+      {L"0", 0, true, 0xFF000000u},      {L"off", 0, true, 0xFF000000u},   {L"", 0, false, 0x12345678u},
+      {L"false", 0, false, 0xFF0000FAu},   {L"No", 0, false, 0xFF000000u},   {L"abc", 0, true, 0xFF000ABCu},
+      {L"red", 0, true, 0xFF000000u},    {L"12px", 12, true, 0xFF000012u}, {L"yes", 0, true, 0xFF000000u},
+  };
+  for (const auto& c : cases) {
+    FakeElement element;
+    element.SetAttribute(L"v", c.text);
+    element.SetStyle(L"v", L"77");  // the attribute wins
+    EXPECT_EQ(c.number, VYNGetElementInt(L"v", 7, element.get())) << c.text;
+    EXPECT_EQ(c.truth, VYNGetElementBool(!c.truth, L"v", element.get())) << c.text;
+    EXPECT_EQ(c.colour, VYNGetElementColor(element.get(), L"v", 0x12345678u)) << c.text;
+  }
+  // Without attribute, style or default there is no text.
+  FakeElement bare;
+  EXPECT_EQ(nullptr, VYNGetElementString(L"v", bare.get(), nullptr, 0, nullptr));
+}
+
 TEST(ElementSettingsTest, NullElementGivesTheDefaultEverywhere) {
   int found = -1;
   EXPECT_EQ(3, VYNGetElementAttributeInt(nullptr, 3, &found, L"a"));
@@ -235,7 +228,7 @@ TEST(ElementSettingsTest, InstalledStyleReaderReplacesTheElementsOwn) {
   static const char kAnswer[] = "99";
   ElementStyleHooks hooks;
   hooks.context = const_cast<char*>(kAnswer);
-  hooks.readStyle = [](void* context, IHTMLElement*, const wchar_t* name) -> char* {
+  hooks.readStyle = [](void* context, IDispatch*, const wchar_t* name) -> char* {
     return wcscmp(name, L"size") == 0 ? MemStrDup(static_cast<const char*>(context)) : nullptr;
   };
   ElementStyleHooks saved = SetElementStyleHooks(hooks);

@@ -8,6 +8,7 @@
 
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
+#include "runtime/element_settings.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
@@ -1009,14 +1010,7 @@ std::wstring CVYNBehavior::ReadLabelText(IDispatch* element) {
   std::wstring label;
   if (!ElementPropertyText(element, BehaviorStyleName(classPart_, L"label").c_str(), &label) || label.empty()) {
     label.clear();
-    VARIANT value;
-    if (ElementAttribute(element, L"vynLabel", &value)) {
-      VARIANT text;
-      VariantInit(&text);
-      if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && V_BSTR(&text)) label = V_BSTR(&text);
-      VariantClear(&text);
-      VariantClear(&value);
-    }
+    ElementPropertyText(element, L"vynLabel", &label);
   }
   return label;
 }
@@ -1066,7 +1060,7 @@ bool CVYNBehavior::ReadAudioMeterStyles(IDispatch* element) {
   std::wstring text;
   meter->imagePath = ElementPropertyText(element, L"ImagePath", &text) ? NarrowText(text) : std::string();
   if (meter->imagePath.empty()) {
-    meter->barColor = ParseElementColor(ElementPropertyText(element, L"BarColor", &text) ? text : std::wstring(), 0xFFFFFFFF);
+    meter->barColor = VYNGetElementColor(element, L"BarColor", 0xFFFFFFFF);
     meter->barCorners = ElementPropertyInt(element, L"BarRoundCorners", 0);
   } else if (!(image_.IsSet() && image_->handle)) {
     SKINLoadImage(meter->imagePath.c_str(), &image_, 32, nullptr, nullptr);
@@ -1321,10 +1315,10 @@ bool CVYNBehavior::ReadBkColorStyles(IDispatch* element) {
     for (int i = 0; i < 4; ++i) record->corners[i] = corners[i];
   }
   if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color").c_str(), &text)) {
-    record->color = ParseElementColor(text, 0) & 0xFFFFFF;
+    record->color = ParseColorARGB(NarrowText(text).c_str()) & 0xFFFFFF;
   }
   if (ElementPropertyText(element, BehaviorStyleName(classPart_, L"color2").c_str(), &text)) {
-    record->color2 = ParseElementColor(text, 0) & 0xFFFFFF;
+    record->color2 = ParseColorARGB(NarrowText(text).c_str()) & 0xFFFFFF;
     record->gradient = 1;
   }
   record->dual = ElementPropertyText(element, BehaviorStyleName(classPart_, L"mode").c_str(), &text) &&
@@ -1356,10 +1350,7 @@ bool CVYNBehavior::ReadScopeStyles(IDispatch* element, LONG width, LONG height) 
     std::wstring text;
     return ElementPropertyText(element, name, &text) && !text.empty() ? _wtof(text.c_str()) : fallback;
   };
-  auto color = [&](const wchar_t* name, DWORD fallback) {
-    std::wstring text;
-    return ElementPropertyText(element, name, &text) ? ParseElementColor(text, fallback) : fallback;
-  };
+  auto color = [&](const wchar_t* name, DWORD fallback) { return VYNGetElementColor(element, name, fallback); };
   {
     SectionLock guard(a->lock);
     a->mode = number(L"ASMode", 0);
@@ -1723,6 +1714,11 @@ void CVYNBehavior::ReadZOrder(IDispatch* element) {
     zOrder_ = found->value;
     break;
   }
+  if (paintSite_) paintSite_->InvalidatePainterInfo();
+}
+
+void CVYNBehavior::AddPainterFlags(DWORD flags) {
+  painterFlags_ |= flags;
   if (paintSite_) paintSite_->InvalidatePainterInfo();
 }
 

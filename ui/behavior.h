@@ -209,6 +209,9 @@ class CVYNBehavior final : public TaggedRecord,
 
   LONG kind() const { return kind_; }
   DWORD painterFlags() const { return painterFlags_; }
+  // Adds painter flags and has the paint site read the painter information
+  // again.
+  void AddPainterFlags(DWORD flags);
   LONG zOrder() const { return zOrder_; }
   DWORD eventsMask() const { return eventsMask_; }
   LONG mouseState() const { return static_cast<LONG>(stateWord_ & 0xFFFF); }
@@ -249,7 +252,8 @@ class CVYNBehavior final : public TaggedRecord,
   void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
   bool BindClassSkin(IDispatch* element);
-  // The prefixed "label", else the element's "vynLabel"; empty without one.
+  // The prefixed "label", else the element's "vynLabel" (attribute or
+  // style); empty without one.
   std::wstring ReadLabelText(IDispatch* element);
   // The prefixed "tip" (a non-empty one becomes the element's title), the
   // label text (into label_ and the skin's label) and, with a skin, the

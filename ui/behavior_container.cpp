@@ -363,6 +363,9 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   if (!element || !view) return;
   ContainerState& state = ContainerStates()[behavior];
   state.topMost = ElementPropertyBool(element.Get(), L"TopMost", false);
+  // A scrollable container is an overlay: the page engine tells it through
+  // OnMove when the element's box moves, and it moves its window along.
+  if (ElementPropertyBool(element.Get(), L"Scrollable", false)) behavior->AddPainterFlags(kPainterOverlay);
   state.parent.Assign(ContainerFromElement(element.Get(), L"Parent"));
   if (!state.parent.IsSet()) state.parent.Assign(own);
   ContainerPointer attach = ContainerFromElement(element.Get(), L"AttachFrom");

@@ -5,18 +5,12 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "runtime/charset.h"
 #include "runtime/com_pointer.h"
+#include "runtime/element_settings.h"
+#include "runtime/heap.h"
 
 namespace {
-
-HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, DISPPARAMS* params, VARIANT* out) {
-  if (!object || !name) return E_POINTER;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) return hr;
-  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params, out, nullptr, nullptr);
-}
 
 std::wstring TrimmedValue(const std::wstring& text) {
   size_t begin = 0, end = text.size();
@@ -39,50 +33,20 @@ bool VariantText(const VARIANT& value, std::wstring* out) {
   return ok;
 }
 
-// object.getAttribute(name, flags).
-HRESULT CallGetAttribute(IDispatch* object, const wchar_t* name, LONG flags, VARIANT* out) {
-  VARIANT args[2];
-  VariantInit(&args[0]);
-  VariantInit(&args[1]);
-  V_VT(&args[0]) = VT_BSTR;
-  V_BSTR(&args[0]) = SysAllocString(name);
-  V_VT(&args[1]) = VT_I4;
-  V_I4(&args[1]) = flags;
-  HRESULT hr = DispatchCallMethod(object, L"getAttribute", args, 2, out);
-  VariantClear(&args[0]);
-  return hr;
-}
-
-bool CurrentStyleText(IDispatch* element, const wchar_t* name, std::wstring* out) {
-  VARIANT style;
-  VariantInit(&style);
-  bool found = false;
-  if (SUCCEEDED(DispatchGetProperty(element, L"currentStyle", &style)) && V_VT(&style) == VT_DISPATCH &&
-      V_DISPATCH(&style)) {
-    VARIANT value;
-    if (SUCCEEDED(CallGetAttribute(V_DISPATCH(&style), name, 0, &value))) {
-      found = VariantText(value, out) && !out->empty();
-    }
-    VariantClear(&value);
-  }
-  VariantClear(&style);
-  return found;
-}
-
 }  // namespace
 
 HRESULT DispatchGetProperty(IDispatch* object, const wchar_t* name, VARIANT* out) {
   if (!out) return E_POINTER;
   VariantInit(out);
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  return InvokeByName(object, name, DISPATCH_PROPERTYGET, &none, out);
+  return DispatchInvokeByName(object, name, DISPATCH_PROPERTYGET, &none, out);
 }
 
 HRESULT DispatchPutProperty(IDispatch* object, const wchar_t* name, const VARIANT& value) {
   VARIANT copy = value;
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params = {&copy, &named, 1, 1};
-  return InvokeByName(object, name, DISPATCH_PROPERTYPUT, &params, nullptr);
+  return DispatchInvokeByName(object, name, DISPATCH_PROPERTYPUT, &params, nullptr);
 }
 
 HRESULT DispatchCallMethod(IDispatch* object, const wchar_t* name, const VARIANT* args, UINT count,
@@ -93,36 +57,23 @@ HRESULT DispatchCallMethod(IDispatch* object, const wchar_t* name, const VARIANT
   if (count > 8) return E_INVALIDARG;
   for (UINT i = 0; i < count; ++i) reversed[count - 1 - i] = args[i];
   DISPPARAMS params = {count ? reversed : nullptr, nullptr, count, 0};
-  return InvokeByName(object, name, DISPATCH_METHOD, &params, out);
+  return DispatchInvokeByName(object, name, DISPATCH_METHOD, &params, out);
 }
 
 bool ElementAttribute(IDispatch* element, const wchar_t* name, VARIANT* out) {
-  VariantInit(out);
-  if (!element || !name) return false;
-  HRESULT hr = CallGetAttribute(element, name, 1, out);  // case-sensitive
-  if (FAILED(hr) || V_VT(out) == VT_NULL || V_VT(out) == VT_EMPTY) {
-    VariantClear(out);
-    return false;
-  }
-  return true;
+  // Case-sensitive, as the element readers read attributes.
+  if (!VYNReadElementAttribute(element, name, 1, out)) return false;
+  if (V_VT(out) != VT_EMPTY) return true;
+  VariantClear(out);
+  return false;
 }
 
 bool ElementPropertyText(IDispatch* element, const wchar_t* name, std::wstring* out) {
-  std::wstring text;
-  VARIANT value;
-  if (ElementAttribute(element, name, &value)) {
-    bool ok = VariantText(value, &text);
-    VariantClear(&value);
-    if (ok) {
-      if (out) *out = text;
-      return true;
-    }
-  }
-  if (CurrentStyleText(element, name, &text)) {
-    if (out) *out = text;
-    return true;
-  }
-  return false;
+  char* text = VYNGetElementString(name, element, nullptr, 0, nullptr);
+  if (!text) return false;
+  if (out) *out = AnsiToWide(text);
+  MemFree(text);
+  return true;
 }
 
 bool FocusElementIfSelectable(IDispatch* element) {
@@ -139,35 +90,11 @@ bool FocusElementIfSelectable(IDispatch* element) {
 }
 
 bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultValue) {
-  VARIANT value;
-  if (ElementAttribute(element, name, &value)) {
-    VARIANT truth;
-    VariantInit(&truth);
-    bool converted = SUCCEEDED(VariantChangeType(&truth, &value, 0, VT_BOOL));
-    bool answer = converted && V_BOOL(&truth) != VARIANT_FALSE;
-    if (!converted && V_VT(&value) == VT_BSTR && V_BSTR(&value)) {
-      std::wstring text = TrimmedValue(V_BSTR(&value));
-      answer = _wcsicmp(text.c_str(), L"true") == 0 || _wcsicmp(text.c_str(), L"yes") == 0;
-      converted = true;
-    }
-    VariantClear(&truth);
-    VariantClear(&value);
-    if (converted) return answer;
-  }
-  std::wstring text;
-  if (CurrentStyleText(element, name, &text)) {
-    return _wcsicmp(text.c_str(), L"true") == 0 || _wcsicmp(text.c_str(), L"yes") == 0;
-  }
-  return defaultValue;
+  return VYNGetElementBool(defaultValue, name, element);
 }
 
 LONG ElementPropertyInt(IDispatch* element, const wchar_t* name, LONG defaultValue) {
-  std::wstring text;
-  if (!ElementPropertyText(element, name, &text) || text.empty()) return defaultValue;
-  wchar_t* end = nullptr;
-  long value = std::wcstol(text.c_str(), &end, 10);
-  if (end == text.c_str()) return defaultValue;
-  return static_cast<LONG>(value);
+  return VYNGetElementInt(name, defaultValue, element);
 }
 
 bool ElementClientSize(IDispatch* element, LONG* width, LONG* height) {

@@ -18,17 +18,21 @@ HRESULT DispatchPutProperty(IDispatch* object, const wchar_t* name, const VARIAN
 HRESULT DispatchCallMethod(IDispatch* object, const wchar_t* name, const VARIANT* args, UINT count,
                            VARIANT* out);
 
-// A property of an element: the attribute of that name (case-sensitive),
-// else the same name in the element's current style; texts trimmed and
-// unquoted. False when neither has a value.
+// The settings of an element, read with the element readers of
+// runtime/element_settings.h (the attribute of that name, else the same name
+// in the element's current style).
+// A text, trimmed and unquoted (system code page). False when neither has a
+// value.
 bool ElementPropertyText(IDispatch* element, const wchar_t* name, std::wstring* out);
-// The attribute alone as a VARIANT (VT_EMPTY when absent).
+// The attribute alone (case-sensitive) as a VARIANT (VT_EMPTY when absent).
 bool ElementAttribute(IDispatch* element, const wchar_t* name, VARIANT* out);
-// A truth value: an attribute that converts to true, or a current-style
-// text "true" or "yes" (any case); the default when absent.
+// A truth value: a present attribute is true unless it is "false", "no"
+// (any case), empty or a zero number; a current-style text "true" or "yes"
+// (any case) is true, any other one false; the default when absent.
 bool ElementPropertyBool(IDispatch* element, const wchar_t* name, bool defaultValue);
-// An integer: the attribute, else the current style; the default when
-// absent or not a number.
+// An integer: a present attribute as a number (an empty or non-numeric text
+// is 0), else the current-style text read as a decimal number; the default
+// when absent.
 LONG ElementPropertyInt(IDispatch* element, const wchar_t* name, LONG defaultValue);
 // The element's clientWidth and clientHeight; false when it has none.
 bool ElementClientSize(IDispatch* element, LONG* width, LONG* height);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "runtime/charset.h"
+#include "runtime/element_settings.h"
+#include "runtime/heap.h"
 #include "runtime/paths.h"
 #include "runtime/records.h"
 #include "ui/behavior_element.h"
@@ -14,9 +16,18 @@
 namespace {
 
 bool ElementStyleText(void* context, const char* name, std::string* value) {
-  std::wstring text;
-  if (!ElementPropertyText(static_cast<IDispatch*>(context), AnsiToWide(name).c_str(), &text)) return false;
-  *value = NarrowText(text);
+  char* text = VYNGetElementString(AnsiToWide(name).c_str(), static_cast<IDispatch*>(context), nullptr, 0, nullptr);
+  if (!text) return false;
+  *value = text;
+  MemFree(text);
+  return true;
+}
+
+bool ElementStyleInteger(void* context, const char* name, LONG* value) {
+  IDispatch* element = static_cast<IDispatch*>(context);
+  const std::wstring wide = AnsiToWide(name);
+  if (!ElementPropertyText(element, wide.c_str(), nullptr)) return false;
+  *value = VYNGetElementInt(wide.c_str(), *value, element);
   return true;
 }
 
@@ -35,6 +46,7 @@ StyleValues ElementStyleValues(IDispatch* element) {
   StyleValues values;
   values.context = element;
   values.text = ElementStyleText;
+  values.integer = ElementStyleInteger;
   return values;
 }
 

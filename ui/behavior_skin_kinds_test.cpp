@@ -109,3 +109,30 @@ TEST(BehaviorSkinKindsTest, APictureTheElementShowsLeavesTheSkin) {
   ForgetSkinPicture(nullptr, "C:\\pics\\ringing.gif");
   element->Release();
 }
+
+// The "-vyn" numbers of an element are read as the element readers read
+// them: a present attribute is a number even when it is empty or not one
+// (0), else the current style's text as a number; absent, the field keeps
+// its value.
+TEST(BehaviorSkinKindsTest, StyleNumbersOfAnElementAreReadAsTheElementReadersReadThem) {
+  FakeObject* element = MakeElement(0, 0, 40, 20);
+  FakeObject* current = new FakeObject();
+  element->SetObject(L"currentStyle", current);
+  current->Release();
+  element->SetText(L"-vyn-button-image-file", L"a.png");
+  element->SetText(L"-vyn-button-image-index", L"off");
+  element->SetText(L"-vyn-button-image-width", L"");
+  element->SetText(L"-vyn-button-image-height", L"12px");
+  current->SetText(L"-vyn-button-image-offsettop", L"7px");
+  SkinPart image;
+  image.index = 5;
+  image.width = 6;
+  image.offsetLeft = 3;
+  ASSERT_EQ(ReadImageStyles(ElementStyleValues(element), &image, "button"), 1);
+  EXPECT_EQ(image.index, 0);
+  EXPECT_EQ(image.width, 0);
+  EXPECT_EQ(image.height, 12);
+  EXPECT_EQ(image.offsetTop, 7);
+  EXPECT_EQ(image.offsetLeft, 3);
+  element->Release();
+}

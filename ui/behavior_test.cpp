@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "runtime/com_pointer.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_test_support.h"
@@ -434,4 +437,75 @@ TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
   factory->Release();
   SetBehaviorHooks(saved);
   g_classSkin = nullptr;
+}
+
+// A behaviour reads its element's settings with the element readers: a
+// present attribute gives its own value, never the default. "0" and "off"
+// are true (only "false", "no" and "" are not), and a colour that is not
+// hexadecimal is opaque black.
+TEST(BehaviorObjectTest, PresentElementSettingsGiveTheReadersValues) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  void* bits = nullptr;
+  ScopedGdiObject bitmap(SKINCreateDIBSection32(nullptr, 20, 10, &bits));
+  ScopedBitmapDC dc(nullptr, bitmap.get());
+  ASSERT_TRUE(bits && dc);
+  const RECT bounds = {0, 0, 20, 10};
+  // Draws the behaviour of that name over an element with one setting.
+  auto draw = [&](const wchar_t* name, const wchar_t* setting, const wchar_t* value,
+                  const std::function<void(CVYNBehavior*)>& check) {
+    HRESULT hr;
+    ComPointer<IElementBehavior> behavior = Find(factory, name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 10);
+    element->SetText(L"-vyn-color", L"#3366CC");
+    if (value) {
+      element->SetText(setting, value);
+    } else {
+      // Only in the element's current style.
+      behavior_test::FakeObject* current = new behavior_test::FakeObject();
+      current->SetText(setting, L"Vazio");
+      element->SetObject(L"currentStyle", current);
+      current->Release();
+    }
+    RecordingSite* site = new RecordingSite(element);
+    ASSERT_EQ(behavior->Init(site), S_OK);
+    memset(bits, 0, 20 * 10 * 4);
+    ComPointer<IHTMLPainter> painter;
+    ASSERT_EQ(behavior->QueryInterface(__uuidof(IHTMLPainter), reinterpret_cast<void**>(painter.ReleaseAndGetAddress())),
+              S_OK);
+    painter->Draw(bounds, bounds, 0, dc.get(), nullptr);
+    GdiFlush();
+    check(AsBehavior(behavior.Get()));
+    painter.Release();
+    behavior->Detach();
+    behavior.Release();
+    site->Release();
+    element->Release();
+  };
+  const struct {
+    const wchar_t* text;
+    bool drawn;
+  } kTruths[] = {{L"off", true}, {L"0", true}, {L"true", true}, {L"false", false}, {L"No", false}, {L"", false}};
+  for (const auto& c : kTruths) {
+    draw(L"VYNBkColor", L"DrawEnabled", c.text, [&](CVYNBehavior*) {
+      EXPECT_EQ(static_cast<const DWORD*>(bits)[5 * 20 + 10] != 0, c.drawn) << "DrawEnabled=\"" << c.text << "\"";
+    });
+  }
+  const struct {
+    const wchar_t* text;
+    DWORD colour;
+  } kColours[] = {{L"red", 0xFF000000u}, {L"#00FF00", 0xFF00FF00u}, {L"transparent", 0u}, {L"", 0xFFFFFFFFu}};
+  for (const auto& c : kColours) {
+    draw(L"VYNAudioMeter", L"BarColor", c.text, [&](CVYNBehavior* behavior) {
+      ASSERT_NE(behavior->meter(), nullptr);
+      EXPECT_EQ(behavior->meter()->barColor, c.colour) << "BarColor=\"" << c.text << "\"";
+    });
+  }
+  // Without a "-vyn-label", a button's label is "vynLabel", which a style
+  // may give as well.
+  draw(L"VYNButton", L"vynLabel", nullptr, [&](CVYNBehavior* behavior) {
+    ASSERT_NE(behavior->skin(), nullptr);
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), "Vazio");
+  });
+  factory->Release();
 }

@@ -81,8 +81,10 @@ class FakeObject final : public IDispatch {
       return S_OK;
     }
     if (name == L"getAttribute") {
+      // An absent attribute is null, as the page engines answer it.
       std::wstring key = V_BSTR(&params->rgvarg[params->cArgs - 1]);
       if (Has(key) && result) VariantCopy(result, &values_[ids_[key]]);
+      if (!Has(key) && result) V_VT(result) = VT_NULL;
       return S_OK;
     }
     if (name == L"setAttribute") {

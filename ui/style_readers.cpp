@@ -56,6 +56,11 @@ bool StyleText(const StyleValues& values, const char* prefix, const char* proper
 
 bool StyleInteger(const StyleValues& values, const char* prefix, const char* property, LONG layer,
                   LONG* out) {
+  std::string name;
+  if (values.integer) {
+    return SKINFormatStyleName(property, &name, "-vyn", prefix, layer) &&
+           values.integer(values.context, name.c_str(), out);
+  }
   std::string text;
   if (!Read(values, prefix, property, layer, &text) || text.empty()) return false;
   char* end = nullptr;

@@ -17,10 +17,14 @@
 
 // Values of an element: `text` answers the attribute of that name, else
 // the value in the element's current style, trimmed and unquoted; false
-// when neither is there. The context lives as long as the reader call.
+// when neither is there. `integer`, when given, answers a number the
+// element's way (the attribute read as an integer, else the current-style
+// text read as one; false when neither is there); without it the text is
+// read as a number. The context lives as long as the reader call.
 struct StyleValues {
   void* context = nullptr;
   bool (*text)(void* context, const char* name, std::string* value) = nullptr;
+  bool (*integer)(void* context, const char* name, LONG* value) = nullptr;
 };
 
 // "-vyn-<prefix>-<property>" or, with a layer number of 0 or more,

@@ -751,6 +751,25 @@ void Page::DetachBehaviors() {
   }
 }
 
+namespace {
+
+// An overlay painter (its painter information says so) hears where its
+// element's box went, in the view's coordinates, as the browser control
+// tells it: a window it keeps over the element moves along.
+void MoveOverlay(BehaviorBinding* binding) {
+  HTML_PAINTER_INFO info = {};
+  if (!binding->painter || FAILED(binding->painter->GetPainterInfo(&info)) || !(info.lFlags & 0x10)) return;
+  IHTMLPainterOverlay* overlay = nullptr;
+  if (FAILED(binding->behavior->QueryInterface(__uuidof(IHTMLPainterOverlay), reinterpret_cast<void**>(&overlay))) ||
+      !overlay) {
+    return;
+  }
+  overlay->OnMove(binding->rect);
+  overlay->Release();
+}
+
+}  // namespace
+
 void Page::PlaceBehaviors() {
   HWND view = browser->ViewWindow();
   if (!layout_ || !view || behaviors_.empty()) return;
@@ -777,6 +796,7 @@ void Page::PlaceBehaviors() {
     element->SetNumber(L"offsetWidth", size.cx);
     element->SetNumber(L"offsetHeight", size.cy);
     if (resized && binding->painter) binding->painter->OnResize(size);
+    MoveOverlay(binding);
   }
 }
 
