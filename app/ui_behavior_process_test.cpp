@@ -450,6 +450,8 @@ void CountLabelColours(const RECT& area, int* red, int* dark) {
   }
 }
 
+}  // namespace
+
 // Settings a page writes on its behaviours' elements are read as the element
 // readers read them: "DrawEnabled" set to "off" or "0" is true, so those
 // background colours are drawn; set to "false" it is not.
