@@ -1028,9 +1028,14 @@ void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
     DispatchPutProperty(element, L"title", title);
     VariantClear(&title);
   }
-  label_ = NarrowText(ReadLabelText(element));
+  // The element's label replaces the skin's, and one the page empties clears
+  // it; an element that never had a label leaves the label its skin's class
+  // defines.
+  const std::string label = NarrowText(ReadLabelText(element));
+  const bool replaces = !label.empty() || !label_.empty();
+  label_ = label;
   if (VYNBASESKIN* skin = skin_.Get()) {
-    skin->label.text.Assign(label_.c_str());
+    if (replaces) skin->label.text.Assign(label_.c_str());
     ReadImageIndexStyles(skin, ElementStyleValues(element), NarrowText(classPart_).c_str());
   }
 }

@@ -384,6 +384,51 @@ LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
 
 }  // namespace
 
+// A class's own label is drawn on an element that gives none; the element's
+// label replaces it.
+TEST(BehaviorObjectTest, AClasssLabelStaysUnlessTheElementGivesOne) {
+  SkinFromClass classSkin(
+      "\tlayer1\r\n"
+      "\t\ttype: vector\r\n"
+      "\t\tstate\r\n"
+      "\t\t\tdefault\r\n"
+      "\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tback: 3366CC\r\n"
+      "\tlabel\r\n"
+      "\t\ttext: Da classe\r\n"
+      "\tstateset\r\n"
+      "\t\tdefault\r\n"
+      "\t\t\tlayer1\r\n",
+      "label_class");
+  g_classSkin = &classSkin;
+  BehaviorHooks saved = GetBehaviorHooks();
+  BehaviorHooks hooks = saved;
+  hooks.loadClassSkin = LoadTestClassSkin;
+  SetBehaviorHooks(hooks);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  for (const wchar_t* label : {L"", L"Do elemento"}) {
+    HRESULT hr;
+    ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+    ASSERT_EQ(hr, S_OK);
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
+    element->SetText(L"-vyn-class", L"#labelled");
+    if (*label) element->SetText(L"-vyn-label", label);
+    RecordingSite* site = new RecordingSite(element);
+    ASSERT_EQ(button->Init(site), S_OK);
+    Paint(button.Get(), 60, 24);
+    CVYNBehavior* behavior = AsBehavior(button.Get());
+    ASSERT_NE(behavior->skin(), nullptr);
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), *label ? "Do elemento" : "Da classe");
+    button->Detach();
+    button.Release();
+    site->Release();
+    element->Release();
+  }
+  factory->Release();
+  SetBehaviorHooks(saved);
+  g_classSkin = nullptr;
+}
+
 // A button sizes itself to its label as its skin draws it: markup, in the
 // font a class gives its label.
 TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
