@@ -340,10 +340,7 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
       << program_run::ReadBytes(page.log);
 
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
 
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
@@ -379,10 +376,7 @@ TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTip
   GetWindowRect(tip, &tipRect);
   EXPECT_GT(tipRect.right - tipRect.left, 40) << "the tip holds its text";
 
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
 
 namespace {
@@ -608,10 +602,7 @@ TEST(BehaviorPageProcess, ADoubleClickPressesTheButtonAgainAndReleasesItAfterwar
   EXPECT_EQ((std::vector<std::string>{"press", "release", "press", "release", "release"}), presses)
       << program_run::ReadBytes(page.log);
 
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
 
 // An audio scope on a sound the page plays: what plays reaches the scope's
@@ -638,10 +629,7 @@ TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
   })) << "the trace spans " << rows << " rows\n"
       << program_run::ReadBytes(page.log);
 
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(kEventTimeoutMs, &code));
-  EXPECT_EQ(code, 0u);
+  CloseAndExpectCleanExit(&program, window);
 }
 
 // A "Scrollable" container element keeps its window over its element when
