@@ -110,10 +110,10 @@ class SIPCallTest : public ::testing::Test {
                             std::string* trying);
   // This side calls the raw peer, which answers (with the media socket's
   // port), and transfers the call to carol: the REFER (CSeq 2), answered
-  // 202 without an expiry, in *refer; the port this side sends from in
-  // *listener.
+  // 202 without an expiry (or with the header lines given), in *refer; the
+  // port this side sends from in *listener.
   void PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener,
-                            std::string* refer);
+                            std::string* refer, const std::string& accepted = "");
   // This side hangs up the call with the raw peer, which answers the BYE of
   // that CSeq; the call's end is heard.
   void HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call, const char* cseq);
@@ -1886,8 +1886,56 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Clear();
 }
 
+// The target answers the call placed for a REFER with an SDP of no codec
+// of this side: the 200 is ACKed and the page hears 488 only (no accept);
+// the transferor is told nothing of that answer: what reaches it before
+// the 200 to its BYE holds no NOTIFY.
+TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  for (const char* name : {"VYNOnSIPTransfer", "VYNOnAcceptSIPTransfer", "VYNOnAcceptSIPInvite"}) sink_.Keep(name);
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  LoopbackSocket& peer = transferor.socket;
+  const int listener = transferor.listener;
+  const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int sentBy = SentByPort(invite);
+  const std::string unknown = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio " + std::to_string(media.port()) + " RTP/AVP 98\r\n"
+                              "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+  ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), unknown)));
+  EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  ASSERT_TRUE(peer.SendTo(listener, transferor.Request("BYE", 3, "Content-Length: 0\r\n\r\n")));
+  int notifies = 0;
+  bool byeAnswered = false;
+  for (ULONGLONG end = GetTickCount64() + 5000; !byeAnswered && GetTickCount64() < end;) {
+    std::string message = peer.Receive(20);
+    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
+    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
+    byeAnswered = !cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0;
+    WaitForEvent(&sink_, "never", 1, 1);
+  }
+  EXPECT_TRUE(byeAnswered);
+  EXPECT_EQ(0, notifies);
+  // The page hangs up the call to the target, which ends as the transfer's.
+  SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
+  ASSERT_TRUE(placed.IsSet()) << sink_.All();
+  ASSERT_EQ(1, SIPHangUp(placed));
+  const std::string bye = ReceiveMatching(&target, &sink_, "BYE ", "2 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  placed.Release();
+  sink_.Clear();
+}
+
 void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
-                                       int* listener, std::string* refer) {
+                                       int* listener, std::string* refer, const std::string& accepted) {
   peerPort_ = peer->port();
   *call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call->IsSet());
@@ -1900,7 +1948,9 @@ void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* med
   ASSERT_EQ(1, SIPTransferCall(*call, "sip:carol@127.0.0.1:5999"));
   *refer = ReceiveMatching(peer, &sink_, "REFER ", "2 REFER");
   ASSERT_FALSE(refer->empty());
-  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\n" + accepted +
+                                                                "Content-Length: 0\r\n\r\n",
+                                                            *refer)));
 }
 
 void SIPCallTest::HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call,
@@ -1986,6 +2036,30 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
   sink_.Clear();
+}
+
+// A 2xx to this side's REFER that grants the transfer's subscription no
+// time (an expiry of 0, or terminated) ends it at once: the NOTIFY of the
+// dialog that follows is of no subscription here (the page has it as
+// "VYNOnSIPNotify", the transfer is not accepted).
+TEST_F(SIPCallTest, ReferAnswerThatGrantsNoTimeEndsTheTransfersSubscription) {
+  for (const char* granted : {"Expires: 0\r\n", "Subscription-State: terminated;reason=noresource\r\n"}) {
+    SCOPED_TRACE(granted);
+    LoopbackSocket peer, media;
+    SIPTransactionHolder call;
+    int listener = 0;
+    std::string refer;
+    for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+    ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer, granted));
+    ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "terminated;reason=noresource",
+                                                      "SIP/2.0 200 OK\r\n")));
+    EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+    EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+    EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+    EXPECT_EQ(0, SIPReferSubscriptionCount());
+    ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+    sink_.Clear();
+  }
 }
 
 }  // namespace
