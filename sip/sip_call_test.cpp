@@ -108,6 +108,12 @@ class SIPCallTest : public ::testing::Test {
   // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
   void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
                             std::string* trying);
+  // The transferor hangs up its call (a BYE of CSeq 3): the NOTIFYs that
+  // reach it before the 200 to that BYE; -1 when no such 200 came.
+  int NotifiesBeforeTheByeIsAnswered(RawTransferor* transferor);
+  // This side hangs up the call placed for the transfer, whose target
+  // answers the BYE (CSeq 2); the call ends as the transfer's.
+  void HangUpTransferCall(LoopbackSocket* target, int sentBy, const SIPTransactionHolder& placed);
   // This side calls the raw peer, which answers (with the media socket's
   // port), and transfers the call to carol: the REFER (CSeq 2), answered
   // 202 without an expiry (or with the header lines given), in *refer; the
@@ -1763,6 +1769,28 @@ void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort
   EXPECT_EQ("SIP/2.0 100 Trying\r\n\r\n", BodyOf(*trying));
 }
 
+int SIPCallTest::NotifiesBeforeTheByeIsAnswered(RawTransferor* transferor) {
+  LoopbackSocket& peer = transferor->socket;
+  if (!peer.SendTo(transferor->listener, transferor->Request("BYE", 3, "Content-Length: 0\r\n\r\n"))) return -1;
+  int notifies = 0;
+  for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+    std::string message = peer.Receive(20);
+    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
+    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
+    if (!cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0) return notifies;
+    WaitForEvent(&sink_, "never", 1, 1);
+  }
+  return -1;
+}
+
+void SIPCallTest::HangUpTransferCall(LoopbackSocket* target, int sentBy, const SIPTransactionHolder& placed) {
+  ASSERT_EQ(1, SIPHangUp(placed));
+  const std::string bye = ReceiveMatching(target, &sink_, "BYE ", "2 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(target->SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+}
+
 // The subscription a received REFER makes lasts its seconds (shortened to
 // one here) from the last NOTIFY of the new call's progress. The target
 // rings (a NOTIFY of 180 with the subscription's one second), then answers
@@ -1808,26 +1836,11 @@ TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   // The transferor hangs up: what reaches it before the 200 to its BYE
   // holds no NOTIFY (one of the answer would have gone out before).
-  ASSERT_TRUE(peer.SendTo(listener, transferor.Request("BYE", 3, "Content-Length: 0\r\n\r\n")));
-  int notifies = 0;
-  bool byeAnswered = false;
-  for (ULONGLONG end = GetTickCount64() + 5000; !byeAnswered && GetTickCount64() < end;) {
-    std::string message = peer.Receive(20);
-    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
-    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
-    byeAnswered = !cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0;
-    WaitForEvent(&sink_, "never", 1, 1);
-  }
-  EXPECT_TRUE(byeAnswered);
-  EXPECT_EQ(0, notifies);
-  // This side hangs up the call to the target.
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  // This side hangs up the call to the target (a call placed for a
+  // transfer ends as the transfer's).
   SIPTransactionHolder placed = sink_.RecordOf("VYNOnAcceptSIPInvite");
-  ASSERT_EQ(1, SIPHangUp(placed));
-  const std::string bye = ReceiveMatching(&target, &sink_, "BYE ", "2 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  // A call placed for a transfer ends as the transfer's.
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpTransferCall(&target, sentBy, placed));
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call; " << sink_.All();
   placed.Release();
   sink_.Clear();
@@ -1897,8 +1910,6 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
   std::string trying;
   for (const char* name : {"VYNOnSIPTransfer", "VYNOnAcceptSIPTransfer", "VYNOnAcceptSIPInvite"}) sink_.Keep(name);
   ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
-  LoopbackSocket& peer = transferor.socket;
-  const int listener = transferor.listener;
   const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
   ASSERT_FALSE(invite.empty());
   const int sentBy = SentByPort(invite);
@@ -1910,26 +1921,11 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
   ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_TRUE(peer.SendTo(listener, transferor.Request("BYE", 3, "Content-Length: 0\r\n\r\n")));
-  int notifies = 0;
-  bool byeAnswered = false;
-  for (ULONGLONG end = GetTickCount64() + 5000; !byeAnswered && GetTickCount64() < end;) {
-    std::string message = peer.Receive(20);
-    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
-    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
-    byeAnswered = !cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0;
-    WaitForEvent(&sink_, "never", 1, 1);
-  }
-  EXPECT_TRUE(byeAnswered);
-  EXPECT_EQ(0, notifies);
-  // The page hangs up the call to the target, which ends as the transfer's.
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  // The page hangs up the call to the target.
   SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
   ASSERT_TRUE(placed.IsSet()) << sink_.All();
-  ASSERT_EQ(1, SIPHangUp(placed));
-  const std::string bye = ReceiveMatching(&target, &sink_, "BYE ", "2 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpTransferCall(&target, sentBy, placed));
   placed.Release();
   sink_.Clear();
 }
