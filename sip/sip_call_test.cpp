@@ -93,11 +93,12 @@ class SIPCallTest : public ::testing::Test {
     LoopbackSocket socket;
     int listener = 0;
     std::string to = "<sip:bob@127.0.0.1>";
+    std::string callID = "raw-transferor@127.0.0.1";
     std::string Request(const char* method, int cseq, const std::string& extra) const {
       return std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
              " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(socket.port()) +
              ";branch=z9hG4bK-transferor-" + std::to_string(cseq) + "\r\nFrom: <sip:alice@127.0.0.1>;tag=x1\r\nTo: " +
-             to + "\r\nCall-ID: raw-transferor@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
+             to + "\r\nCall-ID: " + callID + "\r\nCSeq: " + std::to_string(cseq) + " " + method +
              "\r\nContact: <sip:alice@127.0.0.1:" + std::to_string(socket.port()) + ">\r\nMax-Forwards: 70\r\n" +
              extra;
     }
@@ -108,6 +109,9 @@ class SIPCallTest : public ::testing::Test {
   // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
   void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
                             std::string* trying);
+  // The raw peer calls this side, which answers (the call in *call); the
+  // 200 is ACKed.
+  void CalledBy(RawTransferor* caller, int mediaPort, SIPTransactionHolder* call);
   // The transferor hangs up its call (a BYE of CSeq 3): the NOTIFYs that
   // reach it before the 200 to that BYE; -1 when no such 200 came.
   int NotifiesBeforeTheByeIsAnswered(RawTransferor* transferor);
@@ -120,6 +124,9 @@ class SIPCallTest : public ::testing::Test {
   // port this side sends from in *listener.
   void PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener,
                             std::string* refer, const std::string& accepted = "");
+  // This side calls the raw peer, which answers (with the media socket's
+  // port); the port this side sends from in *listener.
+  void PlacedAndAnswered(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener);
   // This side hangs up the call with the raw peer, which answers the BYE of
   // that CSeq; the call's end is heard.
   void HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call, const char* cseq);
@@ -1741,14 +1748,13 @@ std::string AnsweredNotify(LoopbackSocket* socket, RecordingSink* sink, int list
   return "";
 }
 
-void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort,
-                                       SIPTransactionHolder* call, std::string* trying) {
-  transferor->listener = account_->connection.listenerPort;
-  LoopbackSocket& peer = transferor->socket;
-  const int listener = transferor->listener;
+void SIPCallTest::CalledBy(RawTransferor* caller, int mediaPort, SIPTransactionHolder* call) {
+  caller->listener = account_->connection.listenerPort;
+  LoopbackSocket& peer = caller->socket;
+  const int listener = caller->listener;
   const std::string sdp = PeerOffer(mediaPort, 1, "sendrecv");
-  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("INVITE", 1, "Content-Type: application/sdp\r\nContent-Length: " +
-                                                                          std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
+  ASSERT_TRUE(peer.SendTo(listener, caller->Request("INVITE", 1, "Content-Type: application/sdp\r\nContent-Length: " +
+                                                                      std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
   SIPTransactionHolder ringing[4];
   ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
@@ -1756,8 +1762,15 @@ void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort
   *call = ringing[0];
   const std::string ok = ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 INVITE");
   ASSERT_FALSE(ok.empty());
-  transferor->to = HeaderLines(ok, "To")[0];
-  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
+  caller->to = HeaderLines(ok, "To")[0];
+  ASSERT_TRUE(peer.SendTo(listener, caller->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
+}
+
+void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort,
+                                       SIPTransactionHolder* call, std::string* trying) {
+  ASSERT_NO_FATAL_FAILURE(CalledBy(transferor, mediaPort, call));
+  LoopbackSocket& peer = transferor->socket;
+  const int listener = transferor->listener;
   ASSERT_TRUE(peer.SendTo(listener, transferor->Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
                                                                         std::to_string(targetPort) +
                                                                         ">\r\nReferred-By: <sip:alice@127.0.0.1>;cid=c1"
@@ -1930,8 +1943,8 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
   sink_.Clear();
 }
 
-void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
-                                       int* listener, std::string* refer, const std::string& accepted) {
+void SIPCallTest::PlacedAndAnswered(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                    int* listener) {
   peerPort_ = peer->port();
   *call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call->IsSet());
@@ -1941,6 +1954,11 @@ void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* med
   ASSERT_TRUE(peer->SendTo(*listener, PeerAnswerWithSDP(invite, peer->port(), PeerOffer(media->port(), 1, "sendrecv"))));
   ASSERT_FALSE(ReceiveMatching(peer, &sink_, "ACK ", "1 ACK").empty());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+}
+
+void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                       int* listener, std::string* refer, const std::string& accepted) {
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(peer, media, call, listener));
   ASSERT_EQ(1, SIPTransferCall(*call, "sip:carol@127.0.0.1:5999"));
   *refer = ReceiveMatching(peer, &sink_, "REFER ", "2 REFER");
   ASSERT_FALSE(refer->empty());
@@ -2056,6 +2074,35 @@ TEST_F(SIPCallTest, ReferAnswerThatGrantsNoTimeEndsTheTransfersSubscription) {
     ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
     sink_.Clear();
   }
+}
+
+// Attended transfer to a call whose Call-ID (the caller's) holds
+// characters a URI header may not carry raw: the REFER's Refer-To carries
+// the Replaces with every character outside the URI's unreserved ones as
+// %XX, "%" itself too, so that the header ends at its own ">" and the
+// transferee reads back the very Call-ID (a raw "%41" would read as "A").
+TEST_F(SIPCallTest, AttendedTransferEscapesTheReplacedCallsIdWhole) {
+  RawTransferor caller;
+  caller.callID = "odd%41<x>@127.0.0.1";
+  LoopbackSocket media, peer;
+  SIPTransactionHolder incoming, placed;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(CalledBy(&caller, media.port(), &incoming));
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &placed, &listener));
+  ASSERT_EQ(1, SIPTransferCallTo(placed, incoming));
+  const std::string refer = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(refer.empty());
+  const std::vector<std::string> referTo = HeaderLines(refer, "Refer-To");
+  ASSERT_EQ(1u, referTo.size()) << refer;
+  EXPECT_EQ(0u, referTo[0].find("<sip:alice@127.0.0.1?Replaces=odd%2541%3Cx%3E%40127.0.0.1%3Bto-tag%3Dx1%3Bfrom-tag%3D"))
+      << referTo[0];
+  EXPECT_EQ(referTo[0].size() - 1, referTo[0].find('>')) << referTo[0];
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", refer)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, placed, "3 BYE"));
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 2)) << sink_.All();
+  sink_.Clear();
 }
 
 }  // namespace
