@@ -311,7 +311,8 @@ std::string TransferPage(int providerPort, const std::string& transferringPeer) 
          "}\r\n"
          "function VYNOnSIPTransfer(sip, role, other) {\r\n"
          "  if (role == 1) placed = sip;\r\n"
-         "  say('event transfer ' + role + ' ' + same(other, of(role)));\r\n"
+         // The REFER holds an RTP port of its own (the page gave it none).
+         "  say('event transfer ' + role + ' ' + same(other, of(role)) + (role == 2 ? ' port ' + (sip.RTPPort != 0) : ''));\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPTransferRinging(sip, role, other) {\r\n"
@@ -808,11 +809,11 @@ TEST_F(ProgramSipListenerTest, CallHeldBeforeItsAnswerThenReplaced) {
 // the transfer's progress in NOTIFYs (100, 180, then 200 ending the
 // subscription; its scenario checks each answer and the BYE): the page is
 // asked first, hears the ringing and the accept with its call, hangs up and
-// hears the transfer's end. Then a caller transfers the page to a second
-// peer: the page answers, lets the new call through as a transfer of the
-// caller's call, hears it ring and answered with that call, and the caller
-// has the NOTIFYs of 100 (with the subscription's 60 seconds), 180 and 200
-// (its scenario checks them).
+// hears the transfer's end (the REFER holds an RTP port of its own). Then
+// a caller transfers the page to a second peer: the page answers, lets the
+// new call through as a transfer of the caller's call, hears it ring and
+// answered with that call, and the caller has the NOTIFYs of 100 (with the
+// subscription's 60 seconds), 180 and 200 (its scenario checks them).
 TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
   const int transferringPort = FreeLoopbackUdpPort();
@@ -841,7 +842,7 @@ TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   // the transfer ends, and the page hangs the call up.
   std::string missing;
   EXPECT_TRUE(PageLinesInOrder(log,
-                               {"event transfer 2 true", "transfer 0", "event transfer ringing 2 true",
+                               {"event transfer 2 true port true", "transfer 0", "event transfer ringing 2 true",
                                 "event accept transfer 2 true true", "event transfer finalized refer 2"},
                                &missing))
       << missing << "\n" << log;

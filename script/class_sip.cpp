@@ -788,16 +788,18 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
       // To a target text (blind), or to the party of another call of this
       // side, which the new call replaces (attended).
       // A call without an active dialog answers [202], a transfer the page
-      // cancelled [307].
+      // cancelled [307]. The REFER takes the RTP port reservation of the
+      // handle (0: a new one).
       const VARIANT* target = ScriptArg(params, 0);
+      const uint32_t port = static_cast<uint32_t>(VariantToInt(ScriptArg(params, 1)));
       SIPTransactionHolder refer;
       int sent = 0;
       if (VariantIsVYNDispatchType(target, L"VYNSIP")) {
         SIPTransactionHolder other = SIPTransactionFromVariant(target);
-        sent = other.IsSet() ? SIPTransferCallTo(holder, other, &refer) : 0;
+        sent = other.IsSet() ? SIPTransferCallTo(holder, other, &refer, port) : 0;
       } else {
         std::string text = SipArgText(params, 0);
-        sent = IsHeaderSafe(text) ? SIPTransferCall(holder, text.c_str(), &refer) : 0;
+        sent = IsHeaderSafe(text) ? SIPTransferCall(holder, text.c_str(), &refer, port) : 0;
       }
       if (sent != 1) return AnswerArray(result, sent ? sent : kGeneralFailure, nullptr);
       return AnswerArray(result, kNoError, SIPTransactionCreateDispatch(refer, object->OwnerWindow()));

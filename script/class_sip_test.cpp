@@ -589,7 +589,10 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
 // Attended transfer: alice talks to bob and to carol, and hands bob over to
 // carol; bob's new call replaces carol's call with alice, and alice's page
 // leaves bob once the transfer is accepted. Alice's page is asked first: a
-// cancel answers [307]; a call no longer active answers [202].
+// cancel answers [307]; a call no longer active answers [202]. The REFER
+// holds an RTP port as a call does: a new one for 0, else the reservation
+// the handle names (taken from the object that held it); a handle that
+// names none answers [2] and asks nothing.
 TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
   ASSERT_TRUE(StartAccounts(
       {L"alice", L"bob", L"carol"},
@@ -598,8 +601,9 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
       L"function VYNOnReplaceSIPInvite(sip, role) { replacing = sip;"
       L"  note('replace:' + sip.IsReplacement + ':' + sip.AcceptInvite(0)); return VYNACTION_CONTINUE; }"
       L"function VYNOnSIPTransferFinalized(sip, role) { return note('transferred'); }"
-      L"var refuse = true;"
+      L"var refuse = true, refers = [];"
       L"function VYNOnSIPTransfer(sip, role, call) { note('transfer:' + role + ':' + (call == null));"
+      L"  if (role == 2) refers.push({ sip: sip, port: sip.RTPPort });"
       L"  return role == 2 && refuse ? 8194 /* cancel */ : VYNACTION_CONTINUE; }"
       L"function VYNOnAcceptSIPTransfer(sip, role, call) {"
       L"  if (role == 2) { note('accepted'); call.FinalizeSession(200, 0); } return VYNACTION_CONTINUE; }"))
@@ -609,8 +613,15 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
       << host_.Error();
   ASSERT_TRUE(WaitUntil(L"toBob.IsSessionActive && toCarol.IsSessionActive")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"307", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
+  ASSERT_EQ(L"1", host_.Text(L"refers.length"));
+  ASSERT_TRUE(host_.Run(L"var handle = refers[0].port;")) << host_.Error();
+  EXPECT_EQ(L"true", host_.Text(L"handle != 0 && handle == refers[0].sip.RTPPort && handle != toBob.RTPPort"));
+  EXPECT_EQ(L"2", host_.Text(L"new VBArray(toBob.Transfer(toCarol, handle + 1000)).toArray()[0]"));
+  EXPECT_EQ(L"1", host_.Text(L"refers.length")) << "asked nothing";
   EXPECT_TRUE(host_.Run(L"refuse = false;")) << host_.Error();
-  EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, 0)).toArray()[0]"));
+  EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, handle)).toArray()[0]"));
+  ASSERT_EQ(L"2", host_.Text(L"refers.length"));
+  EXPECT_EQ(L"true", host_.Text(L"refers[1].port == handle && refers[0].sip.RTPPort == 0"));
   ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('accepted') && logged('transferred')"))
       << host_.Text(L"log.join()");
   // Carol's side ended its call with alice; alice's page left bob.

@@ -736,6 +736,13 @@ void ReportSessionMedia(const std::shared_ptr<CallEntry>& entry) {
   SIPInvokeEvent(entry->call, "VYNOnPlayRTPMedia", 1, kMediaEventFlags);
 }
 
+// The record's RTP port on the account's address: a port the page handed
+// to the record stays; without one it gets one.
+void KeepOrReserveRTPPort(SIPTransaction* record, const SIPTransaction* account) {
+  SIPCopyField(record->rtpAddress, account->connection.listenerAddress);
+  if (!SIPRTPPortHandle(record) || !record->rtpPort) SIPReserveRTPPort(record, record->rtpAddress);
+}
+
 // The codecs a call offers and accepts, in order of preference: the
 // account's own list when it has one, else G.711 u-law and A-law, G.729 and
 // telephone events.
@@ -749,9 +756,7 @@ void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
   call->codecs.Clear();
   for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
   SIPCredentialsOf(call);
-  SIPCopyField(call->rtpAddress, account->connection.listenerAddress);
-  // A port the page handed to the call stays; others get one.
-  if (!SIPRTPPortHandle(call) || !call->rtpPort) SIPReserveRTPPort(call, call->rtpAddress);
+  KeepOrReserveRTPPort(call, account);
 }
 
 // The route set of a dialog: the Record-Route values as the record holds
@@ -1148,12 +1153,13 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       // page that hangs up that call from the event has told its peer).
       // An answer without a codec of this side is no accepted call: after
       // its ACK the page hears 488 only and decides whether to hang up (no
-      // audio flows).
+      // audio flows); the transferor of a transfer's call is told nothing
+      // of it.
       ReferSubscription subscription = ReferSubscriptionOf(entry);
-      NotifyTransferProgress(entry, status, true);
       if (codecRefused) {
         SIPRaiseTransactionError(call, 488);
       } else if (subscription.referrer) {
+        NotifyTransferProgress(entry, status, true);
         SIPInvokeEventWithRecord(call, "VYNOnAcceptSIPTransfer", 1, kSIPEventPosted, subscription.referrer->call,
                                  nullptr);
       } else {
@@ -1547,7 +1553,7 @@ std::shared_ptr<CallEntry> ActiveCallEntry(const SIPTransactionHolder& call) {
 }  // namespace
 
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
-                    SIPTransactionHolder* referOut) {
+                    SIPTransactionHolder* referOut, uint32_t rtpPortHandle) {
   std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
   if (!entry) return kSIPTransferNotActive;
   if (TransferOf(entry).IsSet() || !target || !*target) return 0;
@@ -1556,6 +1562,10 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
   SIPParseNameAddr(&referTo, target);
   if (!referTo.host[0]) return 0;
   refer->pageVisible = 1;
+  // The REFER holds an RTP port as a call does: the reservation the handle
+  // names (one that names none is refused), or a new one.
+  if (rtpPortHandle != 0 && !SIPTakeRTPPort(refer.Get(), rtpPortHandle)) return 0;
+  KeepOrReserveRTPPort(refer.Get(), entry->account.Get());
   refer->transferFlag = 1;
   SIPPushTransaction(refer, call, SIPTransactionHolder(), kSIPKindReferClient);
   // The page may keep the call from being transferred: then nothing is sent.
@@ -1588,7 +1598,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
 }
 
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
-                      SIPTransactionHolder* referOut) {
+                      SIPTransactionHolder* referOut, uint32_t rtpPortHandle) {
   if (!ActiveCallEntry(call)) return kSIPTransferNotActive;
   std::shared_ptr<CallEntry> other = ActiveCallEntry(target);
   if (!other || target.Get() == call.Get()) return 0;
@@ -1598,7 +1608,7 @@ int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHold
   std::string replaces = std::string(d.callID) + ";to-tag=" + d.remoteTag + ";from-tag=" + d.localTag;
   std::string uri = SIPFormatURI(&d.remoteURI, kSIPURINoHeaders | kSIPURIDefaultScheme);
   std::string text = "<" + uri + "?Replaces=" + EscapeURIHeader(replaces) + ">";
-  return SIPTransferCall(call, text.c_str(), referOut);
+  return SIPTransferCall(call, text.c_str(), referOut, rtpPortHandle);
 }
 
 void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
@@ -1620,9 +1630,17 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   }
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
   // which the 2xx may already give its time (refreshed before it runs out).
+  // A 2xx that gives it none (an expiry of 0, or terminated) ends it at
+  // once, as its running out would: a later NOTIFY of the dialog is of no
+  // subscription.
   if (status < 300) {
-    int expires = SIPToInt(refer->fields.expires, 0);
-    if (refer->fields.subscriptionExpires[0]) expires = SIPToInt(refer->fields.subscriptionExpires, 0);
+    const SIPMessageFields& f = refer->fields;
+    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
+    if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
+      LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
+      EndTransfer(entry);
+      return;
+    }
     ArmTransferExpiry(entry, expires);
     if (expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
   }

@@ -16,6 +16,8 @@
 
 #include <winsock2.h>
 
+#include <cstdint>
+
 #include "sip/sip_session.h"
 
 // A new call from the account to the target ("sip:user@host[:port]"): the
@@ -78,14 +80,16 @@ constexpr int kSIPTransferCancelled = 307;  // the page cancelled "VYNOnSIPTrans
 // 183 raise "VYNOnSIPTransferRinging", a 200 "VYNOnAcceptSIPTransfer" (the
 // call is left to the page) and the transfer ends Finalized, any other
 // final status ends it Refused with that status as its last error.
+// The REFER's record takes the RTP port reservation the handle names (0
+// for a new one); a handle that names none: 0, nothing sent.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
-                    SIPTransactionHolder* refer = nullptr);
+                    SIPTransactionHolder* refer = nullptr, uint32_t rtpPortHandle = 0);
 // Attended transfer: the remote side of the call is asked (REFER) to call
 // the party of the other established call with a Replaces of that call's
 // dialog. kSIPTransferNotActive when the call is not established, 0 when
 // the other call is not.
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
-                      SIPTransactionHolder* refer = nullptr);
+                      SIPTransactionHolder* refer = nullptr, uint32_t rtpPortHandle = 0);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction

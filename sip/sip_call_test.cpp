@@ -93,11 +93,12 @@ class SIPCallTest : public ::testing::Test {
     LoopbackSocket socket;
     int listener = 0;
     std::string to = "<sip:bob@127.0.0.1>";
+    std::string callID = "raw-transferor@127.0.0.1";
     std::string Request(const char* method, int cseq, const std::string& extra) const {
       return std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
              " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(socket.port()) +
              ";branch=z9hG4bK-transferor-" + std::to_string(cseq) + "\r\nFrom: <sip:alice@127.0.0.1>;tag=x1\r\nTo: " +
-             to + "\r\nCall-ID: raw-transferor@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
+             to + "\r\nCall-ID: " + callID + "\r\nCSeq: " + std::to_string(cseq) + " " + method +
              "\r\nContact: <sip:alice@127.0.0.1:" + std::to_string(socket.port()) + ">\r\nMax-Forwards: 70\r\n" +
              extra;
     }
@@ -108,12 +109,24 @@ class SIPCallTest : public ::testing::Test {
   // the NOTIFY of 100 Trying came, that NOTIFY answered (in *trying).
   void CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort, SIPTransactionHolder* call,
                             std::string* trying);
+  // The raw peer calls this side, which answers (the call in *call); the
+  // 200 is ACKed.
+  void CalledBy(RawTransferor* caller, int mediaPort, SIPTransactionHolder* call);
+  // The transferor hangs up its call (a BYE of CSeq 3): the NOTIFYs that
+  // reach it before the 200 to that BYE; -1 when no such 200 came.
+  int NotifiesBeforeTheByeIsAnswered(RawTransferor* transferor);
+  // This side hangs up the call placed for the transfer, whose target
+  // answers the BYE (CSeq 2); the call ends as the transfer's.
+  void HangUpTransferCall(LoopbackSocket* target, int sentBy, const SIPTransactionHolder& placed);
   // This side calls the raw peer, which answers (with the media socket's
   // port), and transfers the call to carol: the REFER (CSeq 2), answered
-  // 202 without an expiry, in *refer; the port this side sends from in
-  // *listener.
+  // 202 without an expiry (or with the header lines given), in *refer; the
+  // port this side sends from in *listener.
   void PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener,
-                            std::string* refer);
+                            std::string* refer, const std::string& accepted = "");
+  // This side calls the raw peer, which answers (with the media socket's
+  // port); the port this side sends from in *listener.
+  void PlacedAndAnswered(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call, int* listener);
   // This side hangs up the call with the raw peer, which answers the BYE of
   // that CSeq; the call's end is heard.
   void HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call, const char* cseq);
@@ -1735,14 +1748,13 @@ std::string AnsweredNotify(LoopbackSocket* socket, RecordingSink* sink, int list
   return "";
 }
 
-void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort,
-                                       SIPTransactionHolder* call, std::string* trying) {
-  transferor->listener = account_->connection.listenerPort;
-  LoopbackSocket& peer = transferor->socket;
-  const int listener = transferor->listener;
+void SIPCallTest::CalledBy(RawTransferor* caller, int mediaPort, SIPTransactionHolder* call) {
+  caller->listener = account_->connection.listenerPort;
+  LoopbackSocket& peer = caller->socket;
+  const int listener = caller->listener;
   const std::string sdp = PeerOffer(mediaPort, 1, "sendrecv");
-  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("INVITE", 1, "Content-Type: application/sdp\r\nContent-Length: " +
-                                                                          std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
+  ASSERT_TRUE(peer.SendTo(listener, caller->Request("INVITE", 1, "Content-Type: application/sdp\r\nContent-Length: " +
+                                                                      std::to_string(sdp.size()) + "\r\n\r\n" + sdp)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite")) << sink_.All();
   SIPTransactionHolder ringing[4];
   ASSERT_EQ(1, SIPRingingCalls(ringing, 4));
@@ -1750,8 +1762,15 @@ void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort
   *call = ringing[0];
   const std::string ok = ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 INVITE");
   ASSERT_FALSE(ok.empty());
-  transferor->to = HeaderLines(ok, "To")[0];
-  ASSERT_TRUE(peer.SendTo(listener, transferor->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
+  caller->to = HeaderLines(ok, "To")[0];
+  ASSERT_TRUE(peer.SendTo(listener, caller->Request("ACK", 1, "Content-Length: 0\r\n\r\n")));
+}
+
+void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort, int mediaPort,
+                                       SIPTransactionHolder* call, std::string* trying) {
+  ASSERT_NO_FATAL_FAILURE(CalledBy(transferor, mediaPort, call));
+  LoopbackSocket& peer = transferor->socket;
+  const int listener = transferor->listener;
   ASSERT_TRUE(peer.SendTo(listener, transferor->Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
                                                                         std::to_string(targetPort) +
                                                                         ">\r\nReferred-By: <sip:alice@127.0.0.1>;cid=c1"
@@ -1761,6 +1780,28 @@ void SIPCallTest::CalledAndTransferred(RawTransferor* transferor, int targetPort
   ASSERT_EQ(1u, HeaderLines(*trying, "Content-Type").size()) << *trying;
   EXPECT_EQ("message/sipfrag", HeaderLines(*trying, "Content-Type")[0]);
   EXPECT_EQ("SIP/2.0 100 Trying\r\n\r\n", BodyOf(*trying));
+}
+
+int SIPCallTest::NotifiesBeforeTheByeIsAnswered(RawTransferor* transferor) {
+  LoopbackSocket& peer = transferor->socket;
+  if (!peer.SendTo(transferor->listener, transferor->Request("BYE", 3, "Content-Length: 0\r\n\r\n"))) return -1;
+  int notifies = 0;
+  for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+    std::string message = peer.Receive(20);
+    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
+    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
+    if (!cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0) return notifies;
+    WaitForEvent(&sink_, "never", 1, 1);
+  }
+  return -1;
+}
+
+void SIPCallTest::HangUpTransferCall(LoopbackSocket* target, int sentBy, const SIPTransactionHolder& placed) {
+  ASSERT_EQ(1, SIPHangUp(placed));
+  const std::string bye = ReceiveMatching(target, &sink_, "BYE ", "2 BYE");
+  ASSERT_FALSE(bye.empty());
+  ASSERT_TRUE(target->SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
 }
 
 // The subscription a received REFER makes lasts its seconds (shortened to
@@ -1808,26 +1849,11 @@ TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   // The transferor hangs up: what reaches it before the 200 to its BYE
   // holds no NOTIFY (one of the answer would have gone out before).
-  ASSERT_TRUE(peer.SendTo(listener, transferor.Request("BYE", 3, "Content-Length: 0\r\n\r\n")));
-  int notifies = 0;
-  bool byeAnswered = false;
-  for (ULONGLONG end = GetTickCount64() + 5000; !byeAnswered && GetTickCount64() < end;) {
-    std::string message = peer.Receive(20);
-    if (message.compare(0, 7, "NOTIFY ") == 0) ++notifies;
-    std::vector<std::string> cseq = HeaderLines(message, "CSeq");
-    byeAnswered = !cseq.empty() && cseq[0] == "3 BYE" && message.compare(0, 12, "SIP/2.0 200 ") == 0;
-    WaitForEvent(&sink_, "never", 1, 1);
-  }
-  EXPECT_TRUE(byeAnswered);
-  EXPECT_EQ(0, notifies);
-  // This side hangs up the call to the target.
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  // This side hangs up the call to the target (a call placed for a
+  // transfer ends as the transfer's).
   SIPTransactionHolder placed = sink_.RecordOf("VYNOnAcceptSIPInvite");
-  ASSERT_EQ(1, SIPHangUp(placed));
-  const std::string bye = ReceiveMatching(&target, &sink_, "BYE ", "2 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  // A call placed for a transfer ends as the transfer's.
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpTransferCall(&target, sentBy, placed));
   EXPECT_EQ(1, sink_.Count("VYNOnSIPInviteFinalized")) << "the transferor's call; " << sink_.All();
   placed.Release();
   sink_.Clear();
@@ -1886,8 +1912,39 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Clear();
 }
 
-void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
-                                       int* listener, std::string* refer) {
+// The target answers the call placed for a REFER with an SDP of no codec
+// of this side: the 200 is ACKed and the page hears 488 only (no accept);
+// the transferor is told nothing of that answer: what reaches it before
+// the 200 to its BYE holds no NOTIFY.
+TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  for (const char* name : {"VYNOnSIPTransfer", "VYNOnAcceptSIPTransfer", "VYNOnAcceptSIPInvite"}) sink_.Keep(name);
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int sentBy = SentByPort(invite);
+  const std::string unknown = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio " + std::to_string(media.port()) + " RTP/AVP 98\r\n"
+                              "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+  ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), unknown)));
+  EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  // The page hangs up the call to the target.
+  SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
+  ASSERT_TRUE(placed.IsSet()) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpTransferCall(&target, sentBy, placed));
+  placed.Release();
+  sink_.Clear();
+}
+
+void SIPCallTest::PlacedAndAnswered(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                    int* listener) {
   peerPort_ = peer->port();
   *call = SIPPlaceCall(account_, PeerURI().c_str());
   ASSERT_TRUE(call->IsSet());
@@ -1897,10 +1954,17 @@ void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* med
   ASSERT_TRUE(peer->SendTo(*listener, PeerAnswerWithSDP(invite, peer->port(), PeerOffer(media->port(), 1, "sendrecv"))));
   ASSERT_FALSE(ReceiveMatching(peer, &sink_, "ACK ", "1 ACK").empty());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+}
+
+void SIPCallTest::PlacedAndTransferred(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
+                                       int* listener, std::string* refer, const std::string& accepted) {
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(peer, media, call, listener));
   ASSERT_EQ(1, SIPTransferCall(*call, "sip:carol@127.0.0.1:5999"));
   *refer = ReceiveMatching(peer, &sink_, "REFER ", "2 REFER");
   ASSERT_FALSE(refer->empty());
-  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+  ASSERT_TRUE(peer->SendTo(*listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\n" + accepted +
+                                                                "Content-Length: 0\r\n\r\n",
+                                                            *refer)));
 }
 
 void SIPCallTest::HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPTransactionHolder& call,
@@ -1985,6 +2049,59 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+  sink_.Clear();
+}
+
+// A 2xx to this side's REFER that grants the transfer's subscription no
+// time (an expiry of 0, or terminated) ends it at once: the NOTIFY of the
+// dialog that follows is of no subscription here (the page has it as
+// "VYNOnSIPNotify", the transfer is not accepted).
+TEST_F(SIPCallTest, ReferAnswerThatGrantsNoTimeEndsTheTransfersSubscription) {
+  for (const char* granted : {"Expires: 0\r\n", "Subscription-State: terminated;reason=noresource\r\n"}) {
+    SCOPED_TRACE(granted);
+    LoopbackSocket peer, media;
+    SIPTransactionHolder call;
+    int listener = 0;
+    std::string refer;
+    for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+    ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer, granted));
+    ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "terminated;reason=noresource",
+                                                      "SIP/2.0 200 OK\r\n")));
+    EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+    EXPECT_EQ("VYNOnSIPNotify 1; ", sink_.WithRoles({"VYNOnSIPNotify"})) << sink_.All();
+    EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
+    EXPECT_EQ(0, SIPReferSubscriptionCount());
+    ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+    sink_.Clear();
+  }
+}
+
+// Attended transfer to a call whose Call-ID (the caller's) holds
+// characters a URI header may not carry raw: the REFER's Refer-To carries
+// the Replaces with every character outside the URI's unreserved ones as
+// %XX, "%" itself too, so that the header ends at its own ">" and the
+// transferee reads back the very Call-ID (a raw "%41" would read as "A").
+TEST_F(SIPCallTest, AttendedTransferEscapesTheReplacedCallsIdWhole) {
+  RawTransferor caller;
+  caller.callID = "odd%41<x>@127.0.0.1";
+  LoopbackSocket media, peer;
+  SIPTransactionHolder incoming, placed;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(CalledBy(&caller, media.port(), &incoming));
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &placed, &listener));
+  ASSERT_EQ(1, SIPTransferCallTo(placed, incoming));
+  const std::string refer = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(refer.empty());
+  const std::vector<std::string> referTo = HeaderLines(refer, "Refer-To");
+  ASSERT_EQ(1u, referTo.size()) << refer;
+  EXPECT_EQ(0u, referTo[0].find("<sip:alice@127.0.0.1?Replaces=odd%2541%3Cx%3E%40127.0.0.1%3Bto-tag%3Dx1%3Bfrom-tag%3D"))
+      << referTo[0];
+  EXPECT_EQ(referTo[0].size() - 1, referTo[0].find('>')) << referTo[0];
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", refer)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, placed, "3 BYE"));
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 2)) << sink_.All();
   sink_.Clear();
 }
 
