@@ -346,6 +346,67 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   EXPECT_EQ(code, 0u);
 }
 
+namespace {
+
+// A page's menu with an edit-field item; the page logs the command and the
+// text the track ended with.
+struct EditFieldMenuPage {
+  EditFieldMenuPage() : folder("menu-edit-field") {
+    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
+    program_run::WriteBytes(
+        folder / "main.htm",
+        "<html><head><title>Menus</title></head><body style=\"margin: 0\">\r\n"
+        "<script type=\"text/javascript\">\r\n"
+        "var x = window.external;\r\n"
+        "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+        "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
+        "x.VYNShowWindow(true);\r\n"
+        "var m = new VYNMenu('find');\r\n"
+        "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n"
+        "function VYNOnAfterTrackMenu(c, v) {\r\n"
+        "  var a = new VBArray(v).toArray();\r\n"
+        "  x.VYNLog('[PAGE] after ' + a[0] + ' [' + a[1] + ']');\r\n"
+        "}\r\n"
+        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
+        "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
+        "</script></body></html>\r\n");
+    log = folder / "run.log";
+  }
+  ScratchFolder folder;
+  std::string log;
+};
+
+}  // namespace
+
+// A click in a menu's edit field gives it the keyboard: what the user types
+// there comes back to the page with the item's command.
+TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
+  EditFieldMenuPage page;
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  HWND list = GetDlgItem(menu, 3001);
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    edit = list ? FindWindowExA(list, nullptr, "EDIT", nullptr) : nullptr;
+    RECT box = {};
+    return edit && IsWindowVisible(edit) && GetWindowRect(edit, &box) && box.right - box.left > 8;
+  })) << "the menu shows no edit box";
+  RECT box = {}, listBox = {};
+  GetWindowRect(edit, &box);
+  GetWindowRect(list, &listBox);
+  const LONG middle = (box.top + box.bottom) / 2;
+  // The pointer on the item's label makes it hot; the click goes into its box.
+  ASSERT_TRUE(Xdo("mousemove " + At(listBox.left + 10, middle) + " sleep 0.3 mousemove " +
+                  At((box.left + box.right) / 2, middle) + " sleep 0.2 click 1 sleep 0.3 type --delay 40 abc"));
+  ASSERT_TRUE(Xdo("sleep 0.2 key Return"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after 7 [abc]", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
+  CloseAndExpectCleanExit(&program, window);
+}
+
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
   Page page;
   Program program;
