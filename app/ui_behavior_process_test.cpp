@@ -253,9 +253,15 @@ struct ScopePage {
 };
 
 // A page's menu with a label written as text-out markup (red words); the
-// page tracks it once its window has settled and logs how the track ended.
+// page tracks it once its window has settled and logs how the track ended
+// (the items and what is logged of the track's end may be given instead).
 struct MenuPage {
-  MenuPage() : folder("menu-page") {
+  MenuPage(const char* name = "menu-page",
+           const std::string& items =
+               "m.AppendString('Comum', 4);\r\n"
+               "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n",
+           const std::string& logged = "a[0] + ' ' + a[2]")
+      : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
     program_run::WriteBytes(
         folder / "main.htm",
@@ -265,13 +271,14 @@ struct MenuPage {
         "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
         "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
         "x.VYNShowWindow(true);\r\n"
-        "var m = new VYNMenu('rich');\r\n"
-        "m.AppendString('Comum', 4);\r\n"
-        "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n"
-        "function VYNOnAfterTrackMenu(c, v) {\r\n"
-        "  var a = new VBArray(v).toArray();\r\n"
-        "  x.VYNLog('[PAGE] after ' + a[0] + ' ' + a[2]);\r\n"
-        "}\r\n"
+        "var m = new VYNMenu('rich');\r\n" +
+            items +
+            "function VYNOnAfterTrackMenu(c, v) {\r\n"
+            "  var a = new VBArray(v).toArray();\r\n"
+            "  x.VYNLog('[PAGE] after ' + " +
+            logged +
+            ");\r\n"
+            "}\r\n"
         "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
         "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
         "</script></body></html>\r\n");
@@ -346,42 +353,12 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   EXPECT_EQ(code, 0u);
 }
 
-namespace {
-
-// A page's menu with an edit-field item; the page logs the command and the
-// text the track ended with.
-struct EditFieldMenuPage {
-  EditFieldMenuPage() : folder("menu-edit-field") {
-    program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
-    program_run::WriteBytes(
-        folder / "main.htm",
-        "<html><head><title>Menus</title></head><body style=\"margin: 0\">\r\n"
-        "<script type=\"text/javascript\">\r\n"
-        "var x = window.external;\r\n"
-        "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
-        "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
-        "x.VYNShowWindow(true);\r\n"
-        "var m = new VYNMenu('find');\r\n"
-        "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n"
-        "function VYNOnAfterTrackMenu(c, v) {\r\n"
-        "  var a = new VBArray(v).toArray();\r\n"
-        "  x.VYNLog('[PAGE] after ' + a[0] + ' [' + a[1] + ']');\r\n"
-        "}\r\n"
-        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
-        "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
-        "</script></body></html>\r\n");
-    log = folder / "run.log";
-  }
-  ScratchFolder folder;
-  std::string log;
-};
-
-}  // namespace
-
 // A click in a menu's edit field gives it the keyboard: what the user types
 // there comes back to the page with the item's command.
 TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
-  EditFieldMenuPage page;
+  // The page logs the command and the text the track ended with.
+  MenuPage page("menu-edit-field", "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n",
+                "a[0] + ' [' + a[1] + ']'");
   Program program;
   HWND window = nullptr, view = nullptr;
   ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
