@@ -354,7 +354,8 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
 }
 
 // A click in a menu's edit field gives it the keyboard: what the user types
-// there comes back to the page with the item's command.
+// there comes back to the page with the item's command. The field's box is
+// one of the container's own edits.
 TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
   // The page logs the command and the text the track ended with.
   MenuPage page("menu-edit-field", "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n",
@@ -375,6 +376,13 @@ TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePag
   GetWindowRect(edit, &box);
   GetWindowRect(list, &listBox);
   const LONG middle = (box.top + box.bottom) / 2;
+  // The box is one of the container's subclassed edits: it keeps a pixel of
+  // its item at its left and top edges.
+  EXPECT_NE(nullptr, GetPropA(edit, "VYNWINDOWPARAM"));
+  POINT origin = {};
+  ClientToScreen(edit, &origin);
+  EXPECT_EQ(box.left + 1, origin.x);
+  EXPECT_EQ(box.top + 1, origin.y);
   // The pointer on the item's label makes it hot; the click goes into its box.
   ASSERT_TRUE(Xdo("mousemove " + At(listBox.left + 10, middle) + " sleep 0.3 mousemove " +
                   At((box.left + box.right) / 2, middle) + " sleep 0.2 click 1 sleep 0.3 type --delay 40 abc"));
