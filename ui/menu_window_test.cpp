@@ -177,7 +177,10 @@ class MenuTrackTest : public ContainerWindowFixture {
     HWND list = GetDlgItem(menu, kMenuListId);
     RECT item = {};
     SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-    POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
+    return ListPixel(list, {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2});
+  }
+  // The screen pixel at a point of the list, as ImageMagick prints it.
+  static std::string ListPixel(HWND list, POINT p) {
     ClientToScreen(list, &p);
     std::string out;
     host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
@@ -673,14 +676,7 @@ TEST_F(MenuTrackTest, AnEditFieldItemShowsItsBackgroundItsBoxAndItsDataMark) {
     HWND edit = record_->items[5]->editBox;
     if (!edit) return std::string("xdotool key Escape");
     SetWindowTextA(edit, "abc");
-    auto pixel = [&](POINT p) {
-      ClientToScreen(list, &p);
-      std::string text;
-      host_tools::RunHostShell("sleep 0.3; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
-                                   std::to_string(p.y) + " +repage -depth 8 txt:- | tail -1",
-                               &text);
-      return text;
-    };
+    auto pixel = [&](POINT p) { return ListPixel(list, p); };
     SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
     // The top row of the item's check column holds nothing but its
     // background.
