@@ -93,16 +93,17 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
   // Glyphs may overhang the measured width by a pixel: the caller's bitmap
   // bounds the drawing, not the text rectangle.
   std::wstring wide = WideText(text);
-  UINT format = DrawFlagsOf(flags) | DT_NOCLIP;
-  if (!(flags & kMenuTextWrap) && wide.find(L'\n') != std::wstring::npos) {
-    // Lines of their own: the block goes to the top, or is centred.
+  UINT format = DrawFlagsOf(flags) | DT_NOCLIP | ((flags & kMenuTextEllipsis) ? DT_END_ELLIPSIS : 0);
+  const bool wrapped = (flags & kMenuTextWrap) != 0;
+  if (wrapped || wide.find(L'\n') != std::wstring::npos) {
+    // Lines: the block goes to the top, or is centred.
     format &= ~static_cast<UINT>(DT_SINGLELINE);
-    if (!(flags & kMenuTextTop)) {
+    if ((flags & kMenuTextMiddle) || !(wrapped || (flags & kMenuTextTop))) {
       RECT measured = box;
       DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured, format | DT_CALCRECT);
       box.top += std::max<LONG>(0, ((box.bottom - box.top) - (measured.bottom - measured.top)) / 2);
     }
-  } else if (!(flags & (kMenuTextWrap | kMenuTextTop))) {
+  } else if (!(flags & kMenuTextTop)) {
     format |= DT_VCENTER;
   }
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, format);

@@ -254,7 +254,10 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       label.right = std::min<LONG>(label.right, left + item->labelWidth + 6);
     }
     // Labels are text-out markup as the page wrote them.
-    const DWORD textFlags = kMenuTextMarkup | ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
+    // A label wraps, ends in an ellipsis where it does not fit and is
+    // centred in the item.
+    const DWORD textFlags = kMenuTextMarkup | kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle |
+                            ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
     COLORREF swatch;
     if ((item->flags & kMenuItemColor) && ParseSwatch(item->label, &swatch)) {
       RECT fill = {label.left, label.top + 2, label.right - 2, label.bottom - 2};

@@ -554,6 +554,9 @@ TEST_F(MenuTrackTest, ALabelReachesTheRendererAsTheMarkupItsPageWrote) {
     if (entry.first != label) continue;
     seen = true;
     EXPECT_TRUE(entry.second & kMenuTextMarkup);
+    // Wrapped, with an ellipsis where it does not fit, centred in the item.
+    EXPECT_EQ(kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle,
+              entry.second & (kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle | kMenuTextTop));
   }
   EXPECT_TRUE(seen) << "the label did not reach the renderer as written";
 }
