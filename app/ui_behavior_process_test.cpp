@@ -253,9 +253,15 @@ struct ScopePage {
 };
 
 // A page's menu with a label written as text-out markup (red words); the
-// page tracks it once its window has settled and logs how the track ended.
+// page tracks it once its window has settled and logs how the track ended
+// (the items and what is logged of the track's end may be given instead).
 struct MenuPage {
-  MenuPage() : folder("menu-page") {
+  MenuPage(const char* name = "menu-page",
+           const std::string& items =
+               "m.AppendString('Comum', 4);\r\n"
+               "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n",
+           const std::string& logged = "a[0] + ' ' + a[2]")
+      : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
     program_run::WriteBytes(
         folder / "main.htm",
@@ -265,13 +271,14 @@ struct MenuPage {
         "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
         "x.VYNSetWindowPos(me, 60, 60, 300, 200);\r\n"
         "x.VYNShowWindow(true);\r\n"
-        "var m = new VYNMenu('rich');\r\n"
-        "m.AppendString('Comum', 4);\r\n"
-        "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n"
-        "function VYNOnAfterTrackMenu(c, v) {\r\n"
-        "  var a = new VBArray(v).toArray();\r\n"
-        "  x.VYNLog('[PAGE] after ' + a[0] + ' ' + a[2]);\r\n"
-        "}\r\n"
+        "var m = new VYNMenu('rich');\r\n" +
+            items +
+            "function VYNOnAfterTrackMenu(c, v) {\r\n"
+            "  var a = new VBArray(v).toArray();\r\n"
+            "  x.VYNLog('[PAGE] after ' + " +
+            logged +
+            ");\r\n"
+            "}\r\n"
         "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
         "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
         "</script></body></html>\r\n");
@@ -340,6 +347,45 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
       << program_run::ReadBytes(page.log);
 
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// A click in a menu's edit field gives it the keyboard: what the user types
+// there comes back to the page with the item's command. The field's box is
+// one of the container's own edits.
+TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
+  // The page logs the command and the text the track ended with.
+  MenuPage page("menu-edit-field", "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n",
+                "a[0] + ' [' + a[1] + ']'");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  HWND list = GetDlgItem(menu, 3001);
+  HWND edit = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    edit = list ? FindWindowExA(list, nullptr, "EDIT", nullptr) : nullptr;
+    RECT box = {};
+    return edit && IsWindowVisible(edit) && GetWindowRect(edit, &box) && box.right - box.left > 8;
+  })) << "the menu shows no edit box";
+  RECT box = {}, listBox = {};
+  GetWindowRect(edit, &box);
+  GetWindowRect(list, &listBox);
+  const LONG middle = (box.top + box.bottom) / 2;
+  // The box is one of the container's subclassed edits: it keeps a pixel of
+  // its item at its left and top edges.
+  EXPECT_NE(nullptr, GetPropA(edit, "VYNWINDOWPARAM"));
+  POINT origin = {};
+  ClientToScreen(edit, &origin);
+  EXPECT_EQ(box.left + 1, origin.x);
+  EXPECT_EQ(box.top + 1, origin.y);
+  // The pointer on the item's label makes it hot; the click goes into its box.
+  ASSERT_TRUE(Xdo("mousemove " + At(listBox.left + 10, middle) + " sleep 0.3 mousemove " +
+                  At((box.left + box.right) / 2, middle) + " sleep 0.2 click 1 sleep 0.3 type --delay 40 abc"));
+  ASSERT_TRUE(Xdo("sleep 0.2 key Return"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after 7 [abc]", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
   CloseAndExpectCleanExit(&program, window);
 }
 

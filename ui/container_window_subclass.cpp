@@ -244,7 +244,8 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
     case WM_NCLBUTTONDOWN:
       VYNHideTrackingTooltips(window, kTipHideOnPress);
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
-      VYNHidePopupMenu(window);
+      // A press in a menu's own edit box leaves its menu open.
+      if (!GetPropA(window, kPropMenuEditBox)) VYNHidePopupMenu(window);
       if (view) {
         VYNRememberPress(window);
       } else if (GetFocus() != window) {
@@ -401,6 +402,21 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
         PostMessageA(parent, CB_SETEDITSEL, 0, message == WM_SETFOCUS ? static_cast<LPARAM>(0xFFFF0000) : -1);
       } else {
         PostMessageA(window, EM_SETSEL, 0, -1);
+        // A menu's edit box: its item is drawn again around it.
+        if (parent && GetPropA(window, kPropMenuEditBox)) InvalidateRect(parent, nullptr, FALSE);
+      }
+      return true;
+    }
+    case WM_NCCALCSIZE: {
+      // A menu's edit box keeps a pixel of its item's drawing at its left
+      // and top edges.
+      if (!GetPropA(window, kPropMenuEditBox)) return false;
+      *result = CallWindowProcA(saved, window, message, wparam, lparam);
+      // Both forms of lParam start with the client rectangle.
+      auto* client = reinterpret_cast<RECT*>(lparam);
+      if (client) {
+        client->left += 1;
+        client->top += 1;
       }
       return true;
     }

@@ -160,6 +160,36 @@ TEST_F(ChildSubclassTest, APasswordEditGivesItsTextOnlyWithTheAccessValue) {
   EXPECT_EQ(GetWindowTextA(plain, text, sizeof(text)), 4);
 }
 
+// A menu's edit box keeps a pixel of its item at its left and top edges
+// and has its item drawn again when it takes or loses the focus; another
+// edit does neither.
+TEST_F(ChildSubclassTest, AMenusEditBoxInsetsItsClientAreaAndRedrawsItsParentOnFocusChanges) {
+  ShowWindow(parent_, SW_SHOWNA);
+  for (bool menuBox : {false, true}) {
+    HWND edit = Child("EDIT", ES_AUTOHSCROLL);
+    ASSERT_TRUE(edit);
+    if (menuBox) SetPropA(edit, "MENUEDITBOX", reinterpret_cast<HANDLE>(1));
+    ASSERT_EQ(1, SubclassChildWindows(edit));
+    RECT client = {};
+    GetClientRect(edit, &client);
+    POINT origin = {};
+    MapWindowPoints(edit, parent_, &origin, 1);
+    const LONG inset = menuBox ? 1 : 0;
+    EXPECT_EQ(100 - inset, client.right) << menuBox;
+    EXPECT_EQ(30 - inset, client.bottom) << menuBox;
+    EXPECT_EQ(inset, origin.x) << menuBox;
+    EXPECT_EQ(inset, origin.y) << menuBox;
+    for (UINT message : {WM_SETFOCUS, WM_KILLFOCUS}) {
+      UpdateWindow(parent_);
+      ValidateRect(parent_, nullptr);
+      SendMessageA(edit, message, 0, 0);
+      RECT update = {};
+      EXPECT_EQ(menuBox, GetUpdateRect(parent_, &update, FALSE) != FALSE) << menuBox << " " << message;
+    }
+    DestroyWindow(edit);
+  }
+}
+
 TEST_F(ChildSubclassTest, ASkinIsBoundToTheRecordAndRemovedAgain) {
   SkinPointer skin(new VYNBASESKIN());
   HWND label = Child("STATIC", SS_LEFT);

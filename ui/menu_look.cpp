@@ -1,6 +1,7 @@
 // Text drawing and class skins of popup menus and message boxes.
 #include "ui/menu_look.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
 #include "ui/skin_draw.h"
+#include "ui/textout.h"
 
 namespace {
 
@@ -51,8 +53,16 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
     // The renderer reads markup: plain text reaches it escaped, so that it
     // shows every bracket and backslash as written.
     char* escaped = (flags & kMenuTextMarkup) ? nullptr : MenuEscapeMarkup(text);
-    const int drawn = g_textHooks.draw(g_textHooks.context, dc, escaped ? escaped : text, rect, face, size, color,
-                                       flags | kMenuTextMarkup, layout);
+    // The renderer reads line breaks as blanks: asked for, they become its
+    // own.
+    std::string broken;
+    if (flags & kMenuTextLineBreaks) {
+      broken = escaped ? escaped : text;
+      TextOutConvertLineBreaks(&broken);
+    }
+    const int drawn = g_textHooks.draw(g_textHooks.context, dc,
+                                       (flags & kMenuTextLineBreaks) ? broken.c_str() : escaped ? escaped : text, rect,
+                                       face, size, color, (flags & ~kMenuTextLineBreaks) | kMenuTextMarkup, layout);
     MemFree(escaped);
     if (drawn) return 1;
   }
@@ -83,7 +93,20 @@ int MenuTextDraw(HDC dc, const char* text, RECT* rect, const char* face, LONG si
   // Glyphs may overhang the measured width by a pixel: the caller's bitmap
   // bounds the drawing, not the text rectangle.
   std::wstring wide = WideText(text);
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DrawFlagsOf(flags) | DT_NOCLIP | ((flags & kMenuTextWrap) ? 0 : DT_VCENTER));
+  UINT format = DrawFlagsOf(flags) | DT_NOCLIP | ((flags & kMenuTextEllipsis) ? DT_END_ELLIPSIS : 0);
+  const bool wrapped = (flags & kMenuTextWrap) != 0;
+  if (wrapped || wide.find(L'\n') != std::wstring::npos) {
+    // Lines: the block goes to the top, or is centred.
+    format &= ~static_cast<UINT>(DT_SINGLELINE);
+    if ((flags & kMenuTextMiddle) || !(wrapped || (flags & kMenuTextTop))) {
+      RECT measured = box;
+      DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &measured, format | DT_CALCRECT);
+      box.top += std::max<LONG>(0, ((box.bottom - box.top) - (measured.bottom - measured.top)) / 2);
+    }
+  } else if (!(flags & kMenuTextTop)) {
+    format |= DT_VCENTER;
+  }
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, format);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
   return 1;

@@ -24,8 +24,15 @@
 // Text flags (VYNTextOutDraw words).
 constexpr DWORD kMenuTextMeasure = 0x1;  // measure only: rect gets the size
 constexpr DWORD kMenuTextWrap = 0x2;     // wrap at the rectangle's width
+constexpr DWORD kMenuTextEllipsis = 0x10;  // an ellipsis ends what does not fit
 constexpr DWORD kMenuTextBold = 0x100;
+// Vertical placement in the rectangle. Without either a single line (or
+// lines of their own, unwrapped) is centred by the plain drawing, wrapped
+// text stands at the top (the renderer keeps all at the top).
+constexpr DWORD kMenuTextTop = 0x80000;
+constexpr DWORD kMenuTextMiddle = 0x100000;
 constexpr DWORD kMenuTextMarkup = 0x1000000;  // the text is markup (else plain)
+constexpr DWORD kMenuTextLineBreaks = 0x2000000;  // its line breaks start new lines
 
 struct TextOutLayout;
 

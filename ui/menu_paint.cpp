@@ -8,6 +8,7 @@
 #include "runtime/heap.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "ui/container_window.h"
 #include "ui/menu_look.h"
 #include "ui/menu_window.h"
 #include "ui/skin_draw.h"
@@ -108,21 +109,50 @@ bool DrawMenuStripCell(HDC dc, VYNBASESKIN* skin, LONG index, const RECT& square
 }
 
 // The edit box of an edit-field item: made on its first drawing as a child
-// of the list, then kept right of the label.
-void PlaceEditBox(HWND list, VYNMenuItem* item, const RECT& whole, LONG labelRight) {
-  if (!item->editBox || !IsWindow(item->editBox)) {
-    item->editBox = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | ES_AUTOHSCROLL,
-                                    0, 0, 0, 0, list, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (!item->editBox) return;
-    SendMessageA(item->editBox, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-    SetPropA(item->editBox, kPropMenuEditBox, reinterpret_cast<HANDLE>(1));
-    SetPropA(item->editBox, kPropMenuItem, item);
-  }
+// of the list and subclassed as the container's own edits are (it then
+// keeps a pixel of the item at its left and top edges and has its item
+// drawn again when it takes or loses the focus).
+void MakeEditBox(HWND list, VYNMenuItem* item) {
+  if (item->editBox && IsWindow(item->editBox)) return;
+  item->editBox = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | ES_AUTOHSCROLL,
+                                  0, 0, 0, 0, list, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (!item->editBox) return;
+  SendMessageA(item->editBox, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+  SetPropA(item->editBox, kPropMenuEditBox, reinterpret_cast<HANDLE>(1));
+  SetPropA(item->editBox, kPropMenuItem, item);
+  SubclassChildWindows(item->editBox);
+}
+
+// The edit box takes the drawing's width right of the label (the label's
+// measured width past the check and icon columns and 6 pixels), less the
+// 16 pixels of the data mark once it holds text; 2 pixels below the item's
+// top, 4 pixels less high than the item.
+void PlaceEditBox(VYNMenuItem* item, const RECT& whole, LONG right, LONG checkColumn, LONG iconColumn) {
+  if (!item->editBox || !IsWindow(item->editBox)) return;
   const LONG height = whole.bottom - whole.top;
-  const LONG right = whole.right - 2 - (GetPropA(item->editBox, kPropMenuEditBoxHasData) ? 16 : 0);
-  const LONG width = std::max<LONG>(0, right - labelRight);
-  SetWindowPos(item->editBox, nullptr, labelRight, whole.top + 2, width, std::max<LONG>(0, height - 4),
+  const LONG left = whole.left + item->labelWidth + checkColumn + iconColumn + 6;
+  const LONG free = GetPropA(item->editBox, kPropMenuEditBoxHasData) ? 16 : 0;
+  const LONG width = std::max<LONG>(0, right - left - free);
+  SetWindowPos(item->editBox, nullptr, left, whole.top + 2, width, std::max<LONG>(0, height - 4),
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+}
+
+// The background of an edit-field item: the skin's highlight layer in its
+// "down" state (its frame when the layer has images for that state, else
+// the state's back colour). False when the skin gives none.
+constexpr LONG kEditBackgroundState = 2;
+bool PaintEditBackground(const SkinPointer& skin, HDC dc, RECT* box) {
+  VYNBASESKIN* record = skin.Get();
+  if (!WindowSkinIsActive(skin) || !record || record->layerCount < 2) return false;
+  const SkinLayer& layer = record->layers[1];
+  if (layer.type != kSkinLayerNone && layer.type != kSkinLayerVector && layer.stateCount > kEditBackgroundState &&
+      SKINPaintItemBackground(record, dc, box, kEditBackgroundState)) {
+    return true;
+  }
+  const COLORREF back = MenuSkinColor(skin, 1, kEditBackgroundState, kMenuColorBack, CLR_INVALID);
+  if (back == CLR_INVALID) return false;
+  FillSolidRect(dc, *box, back);
+  return true;
 }
 
 }  // namespace
@@ -136,9 +166,13 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   if (item != record->items[static_cast<size_t>(index)]) return 0;
   HWND list = draw->hwndItem;
   const RECT& whole = draw->rcItem;
-  const LONG width = whole.right - whole.left;
+  // The drawing is the item's width, at most the list's.
+  RECT listClient = {};
+  LONG width = whole.right - whole.left;
+  if (list && GetClientRect(list, &listClient)) width = std::min<LONG>(width, listClient.right - listClient.left);
   const LONG height = whole.bottom - whole.top;
   if (width <= 0 || height <= 0) return 0;
+  const bool editField = (item->flags & kMenuItemEditField) != 0;
 
   ScopedMemoryDC dc(CreateCompatibleDC(draw->hDC));
   ScopedGdiObject bitmap(CreateCompatibleBitmap(draw->hDC, width, height));
@@ -157,6 +191,7 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
     painted = SKINPaintParentBackground(&box, dc.get(), list, menuWindow, &offset) != 0;
   }
   if (!painted) FillSolidRect(dc.get(), box, GetSysColor(COLOR_MENU));
+  if (editField) MakeEditBox(list, item);
 
   const bool separator = (item->flags & kMenuItemSeparator) != 0;
   const bool title = (item->flags & kMenuItemTitleSeparator) != 0;
@@ -172,7 +207,9 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   const COLORREF hotText = MenuSkinColor(skin, 1, 1, kMenuColorFore, GetSysColor(COLOR_HIGHLIGHTTEXT));
   const COLORREF hotBack = MenuSkinColor(skin, 1, 1, kMenuColorBack, GetSysColor(COLOR_HIGHLIGHT));
   const COLORREF lineColor = MenuSkinColor(skin, 0, 0, kMenuColorLine, GetSysColor(COLOR_3DSHADOW));
-  COLORREF text = hot ? hotText : normalText;
+  // An enabled item takes the hot text colour while it is selected, even
+  // when an open sub-menu keeps the highlight on another item.
+  COLORREF text = selected ? hotText : normalText;
   if (disabled) {
     text = (item->flags & kMenuItemDisabled) ? MenuSkinColor(skin, 0, 0, kMenuColorDisabled, GetSysColor(COLOR_GRAYTEXT))
                                              : normalText;
@@ -180,6 +217,8 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   // The highlight comes from the skin's second layer when it has one.
   if (hot && !(skinned && SKINPaintItemBackground(skin.Get(), dc.get(), &box, 1))) {
     FillSolidRect(dc.get(), box, hotBack);
+  } else if (!hot && !subOpen && editField && !disabled) {
+    PaintEditBackground(skin, dc.get(), &box);
   }
   // MenuTextDraw takes 0xAARRGGBB colours.
   const DWORD argb = 0xFF000000 | (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text);
@@ -210,30 +249,41 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
                             ((item->flags & kMenuItemNoMargins) ? 0 : 4);
     const bool rightMark = item->OpensSubMenu() || (item->flags & (kMenuItemAscending | kMenuItemDescending));
     RECT label = {left, 0, width - (rightMark ? 16 : 2), height};
-    if (item->flags & kMenuItemEditField) {
+    if (editField) {
       // The label keeps its measured width; the edit box takes the rest.
       label.right = std::min<LONG>(label.right, left + item->labelWidth + 6);
-      PlaceEditBox(list, item, whole, label.right);
-      if (GetPropA(item->editBox, kPropMenuEditBoxHasData)) {
-        RECT mark = {width - 14, (height - 16) / 2, width + 2, (height - 16) / 2 + 16};
-        if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
-      }
     }
     // Labels are text-out markup as the page wrote them.
-    const DWORD textFlags = kMenuTextMarkup | ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
+    // A label wraps, ends in an ellipsis where it does not fit and is
+    // centred in the item.
+    const DWORD textFlags = kMenuTextMarkup | kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle |
+                            ((item->flags & kMenuItemBold) ? kMenuTextBold : 0);
     COLORREF swatch;
     if ((item->flags & kMenuItemColor) && ParseSwatch(item->label, &swatch)) {
       RECT fill = {label.left, label.top + 2, label.right - 2, label.bottom - 2};
       FillSolidRect(dc.get(), fill, swatch);
-    } else if ((item->flags & kMenuItemTitleDescription) && strchr(item->label, '\n')) {
-      const char* split = strchr(item->label, '\n');
-      char* first = StrDuplicate(item->label, 0);
-      first[split - item->label] = 0;
-      RECT top = {label.left, 4, label.right, height / 2 + 2};
-      MenuTextDraw(dc.get(), first, &top, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags | kMenuTextBold);
-      RECT bottom = {label.left, height / 2, label.right, height - 2};
-      MenuTextDraw(dc.get(), split + 1, &bottom, MenuDefaultFontFace(), MenuDefaultFontSize(), argb, textFlags);
-      MemFree(first);
+    } else if (item->flags & kMenuItemTitleDescription) {
+      // A title with a description: the first line bold from 4 pixels below
+      // the top, the rest on the second line of the same rectangle, the
+      // two lines centred there; a label of one line is drawn as it is.
+      const DWORD bold = (item->flags & kMenuItemBold) ? kMenuTextBold : 0;
+      const char* split = item->label ? strchr(item->label, '\n') : nullptr;
+      if (split) {
+        char* first = StrDuplicate(item->label, 0);
+        first[split - item->label] = 0;
+        RECT lines = {label.left, label.top + 4, label.right, label.bottom};
+        RECT firstBox = lines;
+        MenuTextDraw(dc.get(), first, &firstBox, MenuDefaultFontFace(), MenuDefaultFontSize(), argb,
+                     kMenuTextMarkup | kMenuTextBold | kMenuTextTop);
+        MemFree(first);
+        // The line break keeps the rest off the first line.
+        RECT secondBox = lines;
+        MenuTextDraw(dc.get(), split, &secondBox, MenuDefaultFontFace(), MenuDefaultFontSize(), argb,
+                     kMenuTextMarkup | kMenuTextLineBreaks | kMenuTextMiddle | bold);
+      } else {
+        MenuTextDraw(dc.get(), item->label, &label, MenuDefaultFontFace(), MenuDefaultFontSize(), argb,
+                     kMenuTextMarkup | bold);
+      }
     } else {
       if (title) Line(dc.get(), label.left, height - 3, width, lineColor);
       // The laid-out label is kept (its links answer the pointer, ui/menu_window.cpp)
@@ -258,7 +308,24 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
       }
     }
   }
+  if (editField && item->editBox && IsWindow(item->editBox)) {
+    // The data mark at the top right once the box holds text.
+    if (GetPropA(item->editBox, kPropMenuEditBoxHasData)) {
+      RECT mark = {width - 14, 0, width + 2, 16};
+      if (!(skinned && DrawMenuStripCell(dc.get(), skin.Get(), kCellHasData, mark))) DrawArrow(dc.get(), mark, text);
+    }
+    PlaceEditBox(item, whole, whole.left + width, checkColumn, iconColumn);
+  }
   item->cachedState = draw->itemState;
+  const int saved = SaveDC(draw->hDC);
+  if (editField && item->editBox && IsWindow(item->editBox)) {
+    // The copy leaves the edit box alone.
+    RECT edit = {};
+    GetWindowRect(item->editBox, &edit);
+    MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&edit), 2);
+    ExcludeClipRect(draw->hDC, edit.left, edit.top, edit.right, edit.bottom);
+  }
   BitBlt(draw->hDC, whole.left, whole.top, width, height, dc.get(), 0, 0, SRCCOPY);
+  if (saved) RestoreDC(draw->hDC, saved);
   return 1;
 }

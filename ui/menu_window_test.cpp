@@ -177,7 +177,10 @@ class MenuTrackTest : public ContainerWindowFixture {
     HWND list = GetDlgItem(menu, kMenuListId);
     RECT item = {};
     SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
-    POINT p = {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2};
+    return ListPixel(list, {item.left + 16 + 2 + 8, (item.top + item.bottom) / 2});
+  }
+  // The screen pixel at a point of the list, as ImageMagick prints it.
+  static std::string ListPixel(HWND list, POINT p) {
     ClientToScreen(list, &p);
     std::string out;
     host_tools::RunHostShell("sleep 0.2; import -window root -crop 1x1+" + std::to_string(p.x) + "+" +
@@ -426,15 +429,19 @@ TEST_F(MenuTrackTest, TextTypedIntoAnEditFieldItemComesBackWithItsCommand) {
   EXPECT_TRUE(marked);
 }
 
-// A click in an edit-field item's box reaches the box: the caret goes where
-// the click was, and what is typed next lands there. (The menu takes the
-// focus, as a menu with a field to type in is tracked.)
+// A click in an edit-field item's box reaches the box, which is one of the
+// container's own edits: the first click gives it the focus with its text
+// selected (the menu stays open), a second click puts the caret where it
+// was, and what is typed next lands there. (The menu takes the focus, as a
+// menu with a field to type in is tracked.)
 TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
   MenuItemSpec find;
   find.label = "Buscar";
   find.command = 51;
   VYNMenuAddItem(record_, kMenuItemEditField, find);
   record_->widthRequest = 300;
+  bool subclassed = false, focused = false;
+  DWORD selStart = 99, selEnd = 99;
   LONG result = Track([&](HWND menu) {
     POINT label = LabelPoint(menu, 5);
     std::string out;
@@ -444,18 +451,86 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
                              &out);
     HWND edit = record_->items[5]->editBox;
     if (!edit) return std::string();
-    // The box holds a text with the caret before it; the click goes right
-    // of the text.
+    subclassed = GetPropA(edit, "VYNWINDOWPARAM") != nullptr;
+    // The box holds a text with the caret before it.
     SetWindowTextA(edit, "abc");
     SendMessageA(edit, EM_SETSEL, 0, 0);
     RECT box = {};
     GetWindowRect(edit, &box);
-    return ClickCommand(box.right - 4, (box.top + box.bottom) / 2) +
+    const LONG middle = (box.top + box.bottom) / 2;
+    host_tools::RunHostShell(ClickCommand(box.left + (box.right - box.left) / 2, middle) + "; sleep 0.3", &out);
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof(gui);
+    focused = GetGUIThreadInfo(GetWindowThreadProcessId(edit, nullptr), &gui) && gui.hwndFocus == edit;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    // The second click, right of the text and away from the first (no
+    // double click).
+    return ClickCommand(box.right - 4, middle) +
            "; sleep 0.3; xdotool type --delay 40 'X'; sleep 0.2; xdotool key Return; echo rc=$?";
   }, kTrackVisible | kTrackTakeFocus);
   EXPECT_EQ(51, result) << output_ << " end reason " << record_->endReason;
+  EXPECT_TRUE(subclassed);
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(0u, selStart);
+  EXPECT_EQ(3u, selEnd);
   ASSERT_NE(nullptr, record_->resultText);
   EXPECT_STREQ("abcX", record_->resultText);
+}
+
+// A title with a description: its first line bold from 4 pixels below the
+// item's top, the rest after a line break in the same rectangle, centred
+// there; a label of one line is drawn plainly.
+TEST_F(MenuTrackTest, ATitleWithADescriptionDrawsItsTwoLinesInOneRectangle) {
+  struct Draw {
+    std::string text;
+    RECT rect;
+    DWORD flags;
+  };
+  static std::vector<Draw> drawn;
+  drawn.clear();
+  MenuTextHooks hooks;
+  hooks.draw = [](void*, HDC, const char* text, RECT* rect, const char*, LONG, DWORD, DWORD flags, TextOutLayout**) {
+    if (!(flags & kMenuTextMeasure)) drawn.push_back({text, *rect, flags});
+    return 0;  // GDI draws it
+  };
+  SetMenuTextHooks(hooks);
+  MenuItemSpec two;
+  two.label = "Titulo\nDescricao";
+  two.command = 17;
+  VYNMenuAddItem(record_, kMenuItemTitleDescription, two);
+  MenuItemSpec one;
+  one.label = "Sozinha";
+  one.command = 18;
+  VYNMenuAddItem(record_, kMenuItemTitleDescription | kMenuItemBold, one);
+  LONG itemHeight = 0;
+  LONG result = Track([&](HWND menu) {
+    RECT item = {};
+    SendMessageA(GetDlgItem(menu, kMenuListId), LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    itemHeight = item.bottom - item.top;
+    return std::string("sleep 0.5; xdotool key Escape; echo rc=$?");
+  });
+  SetMenuTextHooks(MenuTextHooks());
+  EXPECT_EQ(-1, result) << output_;
+  auto last = [](const std::string& text) -> const Draw* {
+    const Draw* found = nullptr;
+    for (const Draw& entry : drawn) {
+      if (entry.text == text) found = &entry;
+    }
+    return found;
+  };
+  const Draw* first = last("Titulo");
+  const Draw* second = last("[br]Descricao");
+  const Draw* single = last("Sozinha");
+  ASSERT_TRUE(first && second && single);
+  EXPECT_EQ(4, first->rect.top);
+  EXPECT_EQ(itemHeight, first->rect.bottom);
+  EXPECT_TRUE(EqualRect(&first->rect, &second->rect));
+  EXPECT_TRUE(first->flags & kMenuTextBold);
+  EXPECT_EQ(0u, first->flags & kMenuTextMiddle);
+  EXPECT_EQ(kMenuTextMiddle, second->flags & (kMenuTextMiddle | kMenuTextBold));
+  // One line: bold for a bold item, nothing else of the usual label's flags.
+  EXPECT_EQ(kMenuTextBold, single->flags & (kMenuTextBold | kMenuTextMiddle | kMenuTextWrap | 0x10));
+  EXPECT_EQ(0, single->rect.top);
 }
 
 // A label reaches the rich-text renderer as the markup its page wrote,
@@ -479,6 +554,9 @@ TEST_F(MenuTrackTest, ALabelReachesTheRendererAsTheMarkupItsPageWrote) {
     if (entry.first != label) continue;
     seen = true;
     EXPECT_TRUE(entry.second & kMenuTextMarkup);
+    // Wrapped, with an ellipsis where it does not fit, centred in the item.
+    EXPECT_EQ(kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle,
+              entry.second & (kMenuTextWrap | kMenuTextEllipsis | kMenuTextMiddle | kMenuTextTop));
   }
   EXPECT_TRUE(seen) << "the label did not reach the renderer as written";
 }
@@ -566,6 +644,70 @@ std::string HexColor(COLORREF color) {
   char text[16];
   std::snprintf(text, sizeof(text), "#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
   return text;
+}
+
+// An edit-field item: its background is the skin's highlight layer in the
+// "down" state; its box stands right of the label, keeps a pixel of the item
+// at its left and top edges and draws itself; once it holds text the data
+// mark stands at the item's top right, and the box leaves it free.
+TEST_F(MenuTrackTest, AnEditFieldItemShowsItsBackgroundItsBoxAndItsDataMark) {
+  if (!menu_test::HostHasTool("import") || !menu_test::HostHasTool("xdotool")) VYNCC_PEER_MISSING() << "no ImageMagick";
+  const std::string strip = WriteStripBitmap();
+  SkinFromClass skin(
+      "\tlayer1\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tback: 203040\r\n"
+      "\tlayer2\r\n\t\ttype: vector\r\n\t\tstate\r\n\t\t\tdefault\r\n\t\t\t\tcolor\r\n"
+      "\t\t\t\t\tfore: E0E0E0\r\n\t\t\tover\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: F0C040\r\n"
+      "\t\t\tdown\r\n\t\t\t\tcolor\r\n\t\t\t\t\tback: 30A050\r\n"
+      "\tstateset\r\n\t\tdefault\r\n\t\t\tlayer1\r\n"
+      "\timage\r\n\t\tfile: " + strip + "\r\n",
+      "menu_edit_field");
+  menu_test::ClassSkinInstaller classSkin("PopupMenu", skin.get());
+  MenuItemSpec find;
+  find.label = "Buscar";
+  find.command = 52;
+  VYNMenuAddItem(record_, kMenuItemEditField, find);
+  record_->widthRequest = 300;
+  std::string background, boxPixel, mark;
+  RECT item = {}, box = {}, client = {};
+  POINT clientOrigin = {};
+  LONG labelWidth = 0;
+  LONG result = Track([&](HWND menu) {
+    std::string out;
+    host_tools::RunHostShell("xdotool mousemove 0 0; sleep 0.3", &out);
+    HWND list = GetDlgItem(menu, kMenuListId);
+    HWND edit = record_->items[5]->editBox;
+    if (!edit) return std::string("xdotool key Escape");
+    SetWindowTextA(edit, "abc");
+    auto pixel = [&](POINT p) { return ListPixel(list, p); };
+    SendMessageA(list, LB_GETITEMRECT, 5, reinterpret_cast<LPARAM>(&item));
+    // The top row of the item's check column holds nothing but its
+    // background.
+    background = pixel({item.left + 8, item.top + 1});
+    mark = pixel({item.right - 6, item.top + 1});
+    GetWindowRect(edit, &box);
+    MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&box), 2);
+    GetClientRect(edit, &client);
+    MapWindowPoints(edit, list, &clientOrigin, 1);
+    boxPixel = pixel({box.right - 4, (box.top + box.bottom) / 2});
+    labelWidth = record_->items[5]->labelWidth;
+    return std::string("xdotool key Escape; echo rc=$?");
+  });
+  EXPECT_EQ(-1, result) << output_;
+  EXPECT_NE(std::string::npos, background.find("#30A050")) << background;
+  EXPECT_NE(std::string::npos, mark.find(HexColor(kStripColors[9]))) << mark;
+  EXPECT_NE(std::string::npos, boxPixel.find("#FFFFFF")) << boxPixel;
+  // Right of the label (its measured width past the two 16-pixel columns and
+  // 6 pixels) to the item's right edge less the mark's 16 pixels.
+  EXPECT_EQ(item.left + labelWidth + 16 + 16 + 6, box.left);
+  EXPECT_EQ(item.right - 16, box.right);
+  EXPECT_EQ(item.top + 2, box.top);
+  EXPECT_EQ(item.bottom - 2, box.bottom);
+  EXPECT_EQ(box.left + 1, clientOrigin.x);
+  EXPECT_EQ(box.top + 1, clientOrigin.y);
+  EXPECT_EQ(box.right - box.left - 1, client.right);
+  EXPECT_EQ(box.bottom - box.top - 1, client.bottom);
+  DeleteFileA(strip.c_str());
 }
 
 TEST_F(MenuTrackTest, MarksOfCheckedSortedAndSubMenuItemsComeFromTheMenuSkinsStrip) {
