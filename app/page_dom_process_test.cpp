@@ -6,6 +6,7 @@
 // (after onload unless marked) and the text it must give.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -439,6 +440,93 @@ TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
   ASSERT_TRUE(program_run::Xdo(clickAt(340, 70)));
   ASSERT_TRUE(program_run::WaitForText(log, "[STATE2] shown", 10000)) << program_run::ReadBytes(log);
   EXPECT_TRUE(listShownBecomes(true)) << "the list's window stays hidden";
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The user scrolls the page with the wheel: the list's window goes along
+// with its element; a click then makes the list larger, and the window
+// takes the element's new size.
+TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
+  ScratchFolder folder("listscroll");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ListScroll\r\n\tid: 19\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>ListScroll</title><style>body { margin: 0; }</style></head><body>\r\n"
+      "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); position: absolute; left: 10px; top: 20px; "
+      "width: 200px; height: 120px\"></div>\r\n"
+      "<div id=\"k\" style=\"position: absolute; left: 260px; top: 200px; width: 100px; height: 60px; "
+      "background: #c0c0c0\"></div>\r\n"
+      "<div style=\"height: 2000px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, l = document.getElementById('l1');\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 420, 300);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "window.onscroll = function () { x.VYNLog('[SCROLL] ' + document.body.scrollTop); };\r\n"
+      "document.getElementById('k').onclick = function () {\r\n"
+      "  l.style.width = '280px';\r\n"
+      "  l.style.height = '90px';\r\n"
+      "  x.VYNLog('[LARGER]');\r\n"
+      "};\r\n"
+      "function ready() {\r\n"
+      "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+      "  x.VYNLog('[READY]');\r\n"
+      "}\r\n"
+      "window.onload = ready;\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  HWND list = nullptr;
+  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
+    list = FindDescendantWindowByClass(view, "SysListView32");
+  }
+  ASSERT_TRUE(list) << "no control for the list";
+  HWND host = GetParent(list);
+  // Where the list's window stands in the view, once it stands there.
+  auto placedAt = [&](const RECT& expected) {
+    RECT rect = {};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+      GetWindowRect(host, &rect);
+      MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+      if (EqualRect(&rect, &expected)) break;
+    }
+    return std::to_string(rect.left) + ", " + std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+           std::to_string(rect.bottom);
+  };
+  EXPECT_EQ(placedAt({10, 20, 210, 140}), "10, 20, 210, 140");
+  RECT area = {};
+  GetWindowRect(view, &area);
+  // One notch of the wheel away from the list scrolls the page down.
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 300) + " " + std::to_string(area.top + 100) +
+                               " sleep 0.1 click 5"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[SCROLL] ", 10000)) << program_run::ReadBytes(log);
+  // Where the page says it is scrolled to (its last line of it), once the
+  // list's window stands there.
+  LONG scrolled = 0;
+  RECT rect = {};
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    const std::string text = program_run::ReadBytes(log);
+    scrolled = atol(text.c_str() + text.rfind("[SCROLL] ") + 9);
+    GetWindowRect(host, &rect);
+    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+    if (rect.top == 20 - scrolled) break;
+  }
+  ASSERT_GT(scrolled, 0) << program_run::ReadBytes(log);
+  ASSERT_LT(scrolled, 200) << program_run::ReadBytes(log);
+  EXPECT_EQ(rect.top, 20 - scrolled) << "the list's window stays where the element was";
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.bottom - rect.top, 120);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 310) + " " +
+                               std::to_string(area.top + 230 - scrolled) + " sleep 0.1 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[LARGER]", 10000)) << program_run::ReadBytes(log);
+  EXPECT_EQ(placedAt({10, 20 - scrolled, 290, 110 - scrolled}),
+            std::to_string(10) + ", " + std::to_string(20 - scrolled) + ", 290, " + std::to_string(110 - scrolled))
+      << "the list's window keeps its size";
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));
