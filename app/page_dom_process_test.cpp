@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -447,8 +448,9 @@ TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
 }
 
 // The user scrolls the page with the wheel: the list's window goes along
-// with its element; a click then makes the list larger, and the window
-// takes the element's new size.
+// with its element; a click then makes the page's window wider, which
+// widens the list's element (half the page wide), and the list's window
+// takes the element's new width.
 TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
   ScratchFolder folder("listscroll");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ListScroll\r\n\tid: 19\r\n");
@@ -456,7 +458,7 @@ TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
       folder / "main.htm",
       "<html><head><title>ListScroll</title><style>body { margin: 0; }</style></head><body>\r\n"
       "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); position: absolute; left: 10px; top: 20px; "
-      "width: 200px; height: 120px\"></div>\r\n"
+      "width: 50%; height: 120px\"></div>\r\n"
       "<div id=\"k\" style=\"position: absolute; left: 260px; top: 200px; width: 100px; height: 60px; "
       "background: #c0c0c0\"></div>\r\n"
       "<div style=\"height: 2000px\"></div>\r\n"
@@ -467,9 +469,8 @@ TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
       "x.VYNShowWindow(true);\r\n"
       "window.onscroll = function () { x.VYNLog('[SCROLL] ' + document.body.scrollTop); };\r\n"
       "document.getElementById('k').onclick = function () {\r\n"
-      "  l.style.width = '280px';\r\n"
-      "  l.style.height = '90px';\r\n"
-      "  x.VYNLog('[LARGER]');\r\n"
+      "  x.VYNSetWindowPos(me, 40, 40, 560, 300);\r\n"
+      "  x.VYNLog('[WIDER]');\r\n"
       "};\r\n"
       "function ready() {\r\n"
       "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
@@ -487,18 +488,25 @@ TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
   }
   ASSERT_TRUE(list) << "no control for the list";
   HWND host = GetParent(list);
-  // Where the list's window stands in the view, once it stands there.
-  auto placedAt = [&](const RECT& expected) {
-    RECT rect = {};
+  // The list's window in the view once it meets the test (the last seen).
+  RECT rect = {};
+  auto placedSo = [&](const std::function<bool(const RECT&)>& test) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
       GetWindowRect(host, &rect);
       MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
-      if (EqualRect(&rect, &expected)) break;
+      if (test(rect)) return true;
     }
-    return std::to_string(rect.left) + ", " + std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
-           std::to_string(rect.bottom);
+    return false;
   };
-  EXPECT_EQ(placedAt({10, 20, 210, 140}), "10, 20, 210, 140");
+  // Half the page wide (give or take the rounding of the half).
+  auto halfThePage = [&](const RECT& placed) {
+    RECT client = {};
+    GetClientRect(view, &client);
+    return std::abs((placed.right - placed.left) - client.right / 2) <= 1;
+  };
+  EXPECT_TRUE(placedSo([&](const RECT& r) { return r.left == 10 && r.top == 20 && halfThePage(r); }))
+      << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom;
+  const LONG firstWidth = rect.right - rect.left;
   RECT area = {};
   GetWindowRect(view, &area);
   // One notch of the wheel away from the list scrolls the page down.
@@ -508,25 +516,23 @@ TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
   // Where the page says it is scrolled to (its last line of it), once the
   // list's window stands there.
   LONG scrolled = 0;
-  RECT rect = {};
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+  const bool followed = placedSo([&](const RECT& r) {
     const std::string text = program_run::ReadBytes(log);
     scrolled = atol(text.c_str() + text.rfind("[SCROLL] ") + 9);
-    GetWindowRect(host, &rect);
-    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
-    if (rect.top == 20 - scrolled) break;
-  }
+    return r.top == 20 - scrolled;
+  });
   ASSERT_GT(scrolled, 0) << program_run::ReadBytes(log);
   ASSERT_LT(scrolled, 200) << program_run::ReadBytes(log);
-  EXPECT_EQ(rect.top, 20 - scrolled) << "the list's window stays where the element was";
+  EXPECT_TRUE(followed) << "the list's window stays where the element was: " << rect.top << " for " << 20 - scrolled;
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.bottom - rect.top, 120);
   ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 310) + " " +
                                std::to_string(area.top + 230 - scrolled) + " sleep 0.1 click 1"));
-  ASSERT_TRUE(program_run::WaitForText(log, "[LARGER]", 10000)) << program_run::ReadBytes(log);
-  EXPECT_EQ(placedAt({10, 20 - scrolled, 290, 110 - scrolled}),
-            std::to_string(10) + ", " + std::to_string(20 - scrolled) + ", 290, " + std::to_string(110 - scrolled))
-      << "the list's window keeps its size";
+  ASSERT_TRUE(program_run::WaitForText(log, "[WIDER]", 10000)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(placedSo([&](const RECT& r) {
+    return r.left == 10 && r.top == 20 - scrolled && r.right - r.left > firstWidth && halfThePage(r);
+  })) << "the list's window keeps its width: " << rect.left << ", " << rect.top << ", " << rect.right << ", "
+      << rect.bottom;
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));
