@@ -385,6 +385,31 @@ TEST(PageDomProcess, BehavioursTellTheirElementsTheyAreReady) {
   EXPECT_EQ(lines[0], "b1,c1 [P{ color: red; }] c1");
 }
 
+// The end of a list page's script: it logs "[READY]" once its list's
+// behaviour has started.
+const char kListReadyScript[] =
+    "function ready() {\r\n"
+    "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+    "  x.VYNLog('[READY]');\r\n"
+    "}\r\n"
+    "window.onload = ready;\r\n"
+    "</script></body></html>\r\n";
+
+// Starts the program on the list page of the folder and finds its view and
+// the list's control (null, the failure recorded, when it has none).
+HWND StartListPage(const ScratchFolder& folder, Program* program, HWND* window, HWND* view) {
+  if (!program_run::StartPageAndWaitForView(program, folder.Path(), "[READY]", window, view)) {
+    ADD_FAILURE() << "the page did not start";
+    return nullptr;
+  }
+  HWND list = nullptr;
+  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
+    list = FindDescendantWindowByClass(*view, "SysListView32");
+  }
+  if (!list) ADD_FAILURE() << "no control for the list";
+  return list;
+}
+
 // A click on the page hides its list through the list element's style, the
 // next shows it again: the list's window follows.
 TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
@@ -406,22 +431,12 @@ TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
       "  ++clicks;\r\n"
       "  l.style.display = clicks % 2 ? 'none' : '';\r\n"
       "  x.VYNLog('[STATE' + clicks + '] ' + (l.style.display || 'shown'));\r\n"
-      "};\r\n"
-      "function ready() {\r\n"
-      "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
-      "  x.VYNLog('[READY]');\r\n"
-      "}\r\n"
-      "window.onload = ready;\r\n"
-      "</script></body></html>\r\n");
+      "};\r\n" + std::string(kListReadyScript));
   const std::string log = folder / "run.log";
   Program program;
   HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
-  HWND list = nullptr;
-  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
-    list = FindDescendantWindowByClass(view, "SysListView32");
-  }
-  ASSERT_TRUE(list) << "no control for the list";
+  HWND list = StartListPage(folder, &program, &window, &view);
+  ASSERT_TRUE(list);
   auto listShownBecomes = [&](bool shown) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
       if ((IsWindowVisible(list) != FALSE) == shown) return true;
@@ -471,22 +486,12 @@ TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
       "document.getElementById('k').onclick = function () {\r\n"
       "  x.VYNSetWindowPos(me, 40, 40, 560, 300);\r\n"
       "  x.VYNLog('[WIDER]');\r\n"
-      "};\r\n"
-      "function ready() {\r\n"
-      "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
-      "  x.VYNLog('[READY]');\r\n"
-      "}\r\n"
-      "window.onload = ready;\r\n"
-      "</script></body></html>\r\n");
+      "};\r\n" + std::string(kListReadyScript));
   const std::string log = folder / "run.log";
   Program program;
   HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
-  HWND list = nullptr;
-  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
-    list = FindDescendantWindowByClass(view, "SysListView32");
-  }
-  ASSERT_TRUE(list) << "no control for the list";
+  HWND list = StartListPage(folder, &program, &window, &view);
+  ASSERT_TRUE(list);
   HWND host = GetParent(list);
   // The list's window in the view once it meets the test (the last seen).
   RECT rect = {};
