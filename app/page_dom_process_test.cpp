@@ -6,6 +6,8 @@
 // (after onload unless marked) and the text it must give.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -383,6 +385,31 @@ TEST(PageDomProcess, BehavioursTellTheirElementsTheyAreReady) {
   EXPECT_EQ(lines[0], "b1,c1 [P{ color: red; }] c1");
 }
 
+// The end of a list page's script: it logs "[READY]" once its list's
+// behaviour has started.
+const char kListReadyScript[] =
+    "function ready() {\r\n"
+    "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+    "  x.VYNLog('[READY]');\r\n"
+    "}\r\n"
+    "window.onload = ready;\r\n"
+    "</script></body></html>\r\n";
+
+// Starts the program on the list page of the folder and finds its view and
+// the list's control (null, the failure recorded, when it has none).
+HWND StartListPage(const ScratchFolder& folder, Program* program, HWND* window, HWND* view) {
+  if (!program_run::StartPageAndWaitForView(program, folder.Path(), "[READY]", window, view)) {
+    ADD_FAILURE() << "the page did not start";
+    return nullptr;
+  }
+  HWND list = nullptr;
+  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
+    list = FindDescendantWindowByClass(*view, "SysListView32");
+  }
+  if (!list) ADD_FAILURE() << "no control for the list";
+  return list;
+}
+
 // A click on the page hides its list through the list element's style, the
 // next shows it again: the list's window follows.
 TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
@@ -404,22 +431,12 @@ TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
       "  ++clicks;\r\n"
       "  l.style.display = clicks % 2 ? 'none' : '';\r\n"
       "  x.VYNLog('[STATE' + clicks + '] ' + (l.style.display || 'shown'));\r\n"
-      "};\r\n"
-      "function ready() {\r\n"
-      "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
-      "  x.VYNLog('[READY]');\r\n"
-      "}\r\n"
-      "window.onload = ready;\r\n"
-      "</script></body></html>\r\n");
+      "};\r\n" + std::string(kListReadyScript));
   const std::string log = folder / "run.log";
   Program program;
   HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
-  HWND list = nullptr;
-  for (DWORD start = GetTickCount(); !list && GetTickCount() - start < 5000; Sleep(20)) {
-    list = FindDescendantWindowByClass(view, "SysListView32");
-  }
-  ASSERT_TRUE(list) << "no control for the list";
+  HWND list = StartListPage(folder, &program, &window, &view);
+  ASSERT_TRUE(list);
   auto listShownBecomes = [&](bool shown) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
       if ((IsWindowVisible(list) != FALSE) == shown) return true;
@@ -439,6 +456,88 @@ TEST(PageDomProcess, AListHiddenByThePageTakesItsWindowAlong) {
   ASSERT_TRUE(program_run::Xdo(clickAt(340, 70)));
   ASSERT_TRUE(program_run::WaitForText(log, "[STATE2] shown", 10000)) << program_run::ReadBytes(log);
   EXPECT_TRUE(listShownBecomes(true)) << "the list's window stays hidden";
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The user scrolls the page with the wheel: the list's window goes along
+// with its element; a click then makes the page's window wider, which
+// widens the list's element (half the page wide), and the list's window
+// takes the element's new width.
+TEST(PageDomProcess, AListsWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
+  ScratchFolder folder("listscroll");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: ListScroll\r\n\tid: 19\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>ListScroll</title><style>body { margin: 0; }</style></head><body>\r\n"
+      "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); position: absolute; left: 10px; top: 20px; "
+      "width: 50%; height: 120px\"></div>\r\n"
+      "<div id=\"k\" style=\"position: absolute; left: 260px; top: 200px; width: 100px; height: 60px; "
+      "background: #c0c0c0\"></div>\r\n"
+      "<div style=\"height: 2000px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, l = document.getElementById('l1');\r\n"
+      "var me = new VBArray(x.VYNGetWindow()).toArray()[1];\r\n"
+      "x.VYNSetWindowPos(me, 40, 40, 420, 300);\r\n"
+      "x.VYNShowWindow(true);\r\n"
+      "window.onscroll = function () { x.VYNLog('[SCROLL] ' + document.body.scrollTop); };\r\n"
+      "document.getElementById('k').onclick = function () {\r\n"
+      "  x.VYNSetWindowPos(me, 40, 40, 560, 300);\r\n"
+      "  x.VYNLog('[WIDER]');\r\n"
+      "};\r\n" + std::string(kListReadyScript));
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  HWND list = StartListPage(folder, &program, &window, &view);
+  ASSERT_TRUE(list);
+  HWND host = GetParent(list);
+  // The list's window in the view once it meets the test (the last seen).
+  RECT rect = {};
+  auto placedSo = [&](const std::function<bool(const RECT&)>& test) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+      GetWindowRect(host, &rect);
+      MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+      if (test(rect)) return true;
+    }
+    return false;
+  };
+  // Half the page wide (give or take the rounding of the half).
+  auto halfThePage = [&](const RECT& placed) {
+    RECT client = {};
+    GetClientRect(view, &client);
+    return std::abs((placed.right - placed.left) - client.right / 2) <= 1;
+  };
+  EXPECT_TRUE(placedSo([&](const RECT& r) { return r.left == 10 && r.top == 20 && halfThePage(r); }))
+      << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom;
+  const LONG firstWidth = rect.right - rect.left;
+  RECT area = {};
+  GetWindowRect(view, &area);
+  // One notch of the wheel away from the list scrolls the page down.
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 300) + " " + std::to_string(area.top + 100) +
+                               " sleep 0.1 click 5"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[SCROLL] ", 10000)) << program_run::ReadBytes(log);
+  // Where the page says it is scrolled to (its last line of it), once the
+  // list's window stands there.
+  LONG scrolled = 0;
+  const bool followed = placedSo([&](const RECT& r) {
+    const std::string text = program_run::ReadBytes(log);
+    scrolled = atol(text.c_str() + text.rfind("[SCROLL] ") + 9);
+    return r.top == 20 - scrolled;
+  });
+  ASSERT_GT(scrolled, 0) << program_run::ReadBytes(log);
+  ASSERT_LT(scrolled, 200) << program_run::ReadBytes(log);
+  EXPECT_TRUE(followed) << "the list's window stays where the element was: " << rect.top << " for " << 20 - scrolled;
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.bottom - rect.top, 120);
+  ASSERT_TRUE(program_run::Xdo("mousemove " + std::to_string(area.left + 310) + " " +
+                               std::to_string(area.top + 230 - scrolled) + " sleep 0.1 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[WIDER]", 10000)) << program_run::ReadBytes(log);
+  EXPECT_TRUE(placedSo([&](const RECT& r) {
+    return r.left == 10 && r.top == 20 - scrolled && r.right - r.left > firstWidth && halfThePage(r);
+  })) << "the list's window keeps its width: " << rect.left << ", " << rect.top << ", " << rect.right << ", "
+      << rect.bottom;
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;
   ASSERT_TRUE(program.WaitForExit(10000, &code));

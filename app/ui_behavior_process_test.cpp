@@ -679,8 +679,8 @@ TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
 }
 
 // A "Scrollable" container element keeps its window over its element when
-// the page's layout moves the element; one without the mark stays where it
-// was placed.
+// the page's layout moves the element; one without the mark (no overlay)
+// follows its element through the element's move event.
 TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
   ScratchFolder folder("behaviour-scrollable");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Follow\r\n\tid: 23\r\n");
@@ -722,7 +722,8 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       << program_run::ReadBytes(folder / "run.log");
   EXPECT_TRUE(WaitFor([&] { return TopInView(scrollable, view) == 70; }))
       << "the scrollable container's window is at " << TopInView(scrollable, view);
-  EXPECT_EQ(TopInView(fixed, view), 50) << "the other one is no overlay";
+  EXPECT_TRUE(WaitFor([&] { return TopInView(fixed, view) == 110; }))
+      << "the other container's window is at " << TopInView(fixed, view);
 
   CloseAndExpectCleanExit(&program, window);
 }

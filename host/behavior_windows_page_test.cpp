@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -234,6 +235,74 @@ TEST_F(BehaviorWindowPageTest, ListWindowFollowsTheDisplayAndVisibilityThePageSe
   MapWindowPoints(HWND_DESKTOP, FindIEServerWindow(window), reinterpret_cast<POINT*>(&rect), 2);
   EXPECT_EQ(kListLeft, rect.left);
   EXPECT_EQ(kListTop, rect.top);
+  ClosePage(window);
+}
+
+// The page scrolls, and its window is made wider, which widens the list's
+// element (half the page wide): the list's window follows the element's box
+// each time.
+TEST_F(BehaviorWindowPageTest, ListWindowFollowsItsElementAsThePageScrollsAndSizesIt) {
+  folder_.Write("scrolled.htm",
+                "<html><head><title>Lists</title></head><body>\r\n"
+                "<div id=\"l1\" style=\"behavior: url(#default#VYNListView); left: 10px; top: 20px; width: 50%; "
+                "height: 150px\"></div>\r\n"
+                "<div style=\"height: 3000px\"></div>\r\n"
+                "<script type=\"text/javascript\">var l = document.getElementById('l1');</script>\r\n"
+                "</body></html>\r\n");
+  HWND window = OpenPage(folder_.Url("scrolled.htm"), WB_ALLOWSVYN | WB_VISIBLE, ContainerPointer(), "Lists");
+  ASSERT_TRUE(window && WaitPageReady(window));
+  ASSERT_TRUE(PumpUntil([&] { return EvaluateText(window, "return l.VYNName") == L"VYNListView"; }, 5000));
+  HWND list = ControlOf(window, WC_LISTVIEWA);
+  ASSERT_TRUE(list);
+  HWND host = GetParent(list);
+  HWND view = FindIEServerWindow(window);
+  auto placed = [&] {
+    RECT rect = {};
+    GetWindowRect(host, &rect);
+    MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  // The element's box in the view, as the page sees it.
+  auto element = [&] {
+    const std::wstring text = EvaluateText(
+        window, "return [l.offsetLeft - document.body.scrollLeft, l.offsetTop - document.body.scrollTop, "
+                "l.offsetWidth, l.offsetHeight].join(' ')");
+    long left = 0, top = 0, width = 0, height = 0;
+    swscanf(text.c_str(), L"%ld %ld %ld %ld", &left, &top, &width, &height);
+    return RECT{left, top, left + width, top + height};
+  };
+  const RECT first = placed();
+  EXPECT_EQ(10, first.left);
+  EXPECT_EQ(20, first.top);
+  const LONG firstWidth = first.right - first.left;
+  RECT frame = {};
+  GetWindowRect(window, &frame);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    LONG top;
+    bool wider;
+  } steps[] = {
+      {"scrolled down", [&] { EvaluateText(window, "document.body.scrollTop = 60; return ''"); }, -40, false},
+      {"window widened", [&] {
+         SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top,
+                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }, -40, true},
+      {"scrolled back", [&] { EvaluateText(window, "document.body.scrollTop = 0; return ''"); }, 20, true},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    InvalidateRect(view, nullptr, FALSE);
+    RECT rect = {}, box = {};
+    EXPECT_TRUE(PumpUntil([&] {
+      rect = placed();
+      box = element();
+      return EqualRect(&rect, &box) && rect.top == step.top && (rect.right - rect.left > firstWidth) == step.wider;
+    }, 3000)) << step.name << ": window " << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom
+               << "; element " << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom;
+    GetClientRect(list, &rect);
+    EXPECT_EQ(box.right - box.left, rect.right) << step.name;
+  }
   ClosePage(window);
 }
 

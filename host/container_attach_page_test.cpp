@@ -469,7 +469,8 @@ TEST_F(ContainerAttachPageTest, TheContainerObjectNamesItsContainerAndGuardsRena
 
 // A "Scrollable" container is an overlay painter: when the layout moves its
 // element's box, the page engine tells it and its window moves along. One
-// without the mark is no overlay, and its window stays where it was placed.
+// without the mark is no overlay: its window follows its element through the
+// element's move event.
 TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
   folder_.Write("follow.htm",
                 "<html><head><title>follow</title></head><body style=\"margin: 0\">\r\n"
@@ -498,7 +499,7 @@ TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
 
   EXPECT_EQ(EvaluateText(page, "document.getElementById('spacer').style.height = '70px'; return 'ok'"), L"ok");
   EXPECT_TRUE(PumpUntil([&] { return top(s) == 70; })) << "the scrollable one follows: " << top(s);
-  EXPECT_EQ(top(f), 50) << "the other one is no overlay";
+  EXPECT_TRUE(PumpUntil([&] { return top(f) == 110; })) << "the other one follows: " << top(f);
   s.Release();
   f.Release();
   ClosePage(page);

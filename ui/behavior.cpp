@@ -1683,7 +1683,13 @@ void CVYNBehavior::OnElementEvent(DISPID event) {
     case kEvScroll:
     case kEvResize:
     case kEvMove: {
-      if (kind_ == kKindSnap) ApplySnap(element.Get());
+      if (eventsMask_ & kEventPosition) {
+        if (kind_ == kKindSnap) {
+          ApplySnap(element.Get());
+        } else {
+          PlaceWindowsOverElements(element.Get());
+        }
+      }
       StopEventBubbling(eventObject.Get());
       break;
     }
@@ -1925,22 +1931,34 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   StopEventBubbling(event);
 }
 
+std::vector<CVYNBehavior*> CVYNBehavior::WindowedBehaviors() {
+  std::vector<CVYNBehavior*> held;
+  BehaviorList& list = Behaviors();
+  SectionLock lock(list.lock);
+  auto found = list.byContainer.find(listedUnder_);
+  if (found != list.byContainer.end()) {
+    for (CVYNBehavior* behavior : found->second) {
+      if (behavior->window() && behavior->TryAddRef()) held.push_back(behavior);
+    }
+  }
+  return held;
+}
+
 void CVYNBehavior::FollowElementDisplay() {
   // The windows of the container's behaviours follow: the element may hold
   // other behaviours' elements.
-  std::vector<CVYNBehavior*> held;
-  {
-    BehaviorList& list = Behaviors();
-    SectionLock lock(list.lock);
-    auto found = list.byContainer.find(listedUnder_);
-    if (found != list.byContainer.end()) {
-      for (CVYNBehavior* behavior : found->second) {
-        if (behavior->window() && behavior->TryAddRef()) held.push_back(behavior);
-      }
-    }
-  }
-  for (CVYNBehavior* behavior : held) {
+  for (CVYNBehavior* behavior : WindowedBehaviors()) {
     SyncBehaviorWindow(behavior);
+    behavior->Release();
+  }
+}
+
+void CVYNBehavior::PlaceWindowsOverElements(IDispatch* element) {
+  // The element may hold other behaviours' elements, which went along.
+  if (window_ && IsElementVisible(element)) PlaceBehaviorWindow(element, window_, true);
+  for (CVYNBehavior* behavior : WindowedBehaviors()) {
+    ComPointer<IDispatch> held(behavior->Element());
+    if (held && IsElementVisible(held.Get())) PlaceBehaviorWindow(held.Get(), behavior->window(), true);
     behavior->Release();
   }
 }

@@ -298,6 +298,12 @@ class CVYNBehavior final : public TaggedRecord,
   // windows of the container's behaviours are placed and shown or hidden by
   // their elements' visibility.
   void FollowElementDisplay();
+  // The element scrolled, was sized or moved: the behaviour's own window,
+  // then the window of every behaviour of the container, is placed over its
+  // element while that element is visible.
+  void PlaceWindowsOverElements(IDispatch* element);
+  // The container's behaviours that have a window, one reference each.
+  std::vector<CVYNBehavior*> WindowedBehaviors();
   HRESULT InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result);
   bool FireNow(const wchar_t* name, const wchar_t* argumentName, const VARIANT* argument, VARIANT* result);
   void ConnectSink(IDispatch* element);

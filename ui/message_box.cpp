@@ -197,12 +197,17 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     SetPropA(box, kPropMessageBoxChildModal, reinterpret_cast<HANDLE>(1));
     SetPropA(box, "TOPMOST", reinterpret_cast<HANDLE>(1));
   }
+  // A top-level box has a window object of its own; a child box lives in
+  // its owner's window and has none: no page notices, title, icons or
+  // flashing of its own.
   WindowPointer object;
-  const bool parentShown = record->parent && IsWindowVisible(record->parent);
-  VYNCreateWindowParam(&object, box, "#messagebox", "MessageBox", parentShown ? 0x600 : 0x80600);
+  if (!childModal) {
+    const bool parentShown = record->parent && IsWindowVisible(record->parent);
+    VYNCreateWindowParam(&object, box, "#messagebox", "MessageBox", parentShown ? 0x600 : 0x80600);
+  }
   SkinPointer classSkin;
   if (MenuLoadClassSkin(box, "#messagebox", &classSkin) && classSkin.IsSet()) VYNWindowSetSkin(box, classSkin);
-  SkinPointer skin(object->skin);
+  SkinPointer skin = BoxSkin(box);
   const bool skinned = WindowSkinIsActive(skin);
   if (RaiseBoxNotice(record, "VYNMessageBoxOpen") == VYNACTION_CANCEL) {
     PostMessageA(box, CMSG_CLOSEWINDOW, 0, 0);
@@ -458,6 +463,9 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
                                           : defaultBits == 0x200 ? kBoxThirdButtonId : kBoxFirstButtonId);
   if (defaultButton) {
     SetPropA(box, kPropDefaultButton, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(GetDlgCtrlID(defaultButton))));
+    // Without a skin the default button is the system's default push
+    // button, drawn by the system with its heavier frame.
+    if (!skinned) SendMessageA(defaultButton, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     SetFocus(defaultButton);
   }
   if ((record->style & kBoxStyleFocusInput) && inputControl) {
@@ -509,7 +517,7 @@ LRESULT OnMessageBoxCreate(HWND box, CREATESTRUCTA* create) {
     VYNWindowCenterOnMonitor(box, record->flags & kBoxFlagHidden);
   }
   // A box that opens behind the user's window asks for attention once.
-  if (!(record->flags & kBoxFlagHidden) && GetForegroundWindow() != box) {
+  if (object.IsSet() && !(record->flags & kBoxFlagHidden) && GetForegroundWindow() != box) {
     FlashWindow(box, FALSE);
     FlashWindow(box, TRUE);
     object->flashing = 1;

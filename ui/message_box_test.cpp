@@ -420,30 +420,87 @@ TEST_F(MessageBoxTest, TheControlsTakeTheSkinsOfTheirClasses) {
 }
 
 // A box shows the title it is given, its macros expanded; without one it
-// is titled "Aten\xE7\xE3o".
+// is titled "Aten\xE7\xE3o". A child box has no title of its own: it keeps
+// "Aten\xE7\xE3o" whatever it is given.
 TEST_F(MessageBoxTest, ABoxShowsTheTitleItIsGiven) {
   DefineMacro("boxtitleword", "Discador");
   const struct {
     const char* title;
+    DWORD flags;
     const char* shown;
-  } cases[] = {{"Aviso do %boxtitleword%", "Aviso do Discador"}, {nullptr, "Aten\xE7\xE3o"}};
+  } cases[] = {{"Aviso do %boxtitleword%", 0, "Aviso do Discador"},
+               {nullptr, 0, "Aten\xE7\xE3o"},
+               {"Aviso do %boxtitleword%", kBoxFlagChildModal, "Aten\xE7\xE3o"},
+               {nullptr, kBoxFlagChildModal, "Aten\xE7\xE3o"}};
   for (const auto& c : cases) {
-    for (const DWORD childModal : {0ul, static_cast<unsigned long>(kBoxFlagChildModal)}) {
-      SCOPED_TRACE(std::string(c.shown) + (childModal ? " (child)" : ""));
-      MessageBoxRequest request;
-      request.owner = owner_;
-      request.message = "Continuar?";
-      request.title = c.title;
-      request.flags = kBoxFlagAsync | kBoxFlagHidden | childModal;
-      MessageBoxAnswer answer;
-      ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
-      char title[64] = {};
-      GetWindowTextA(answer.box, title, sizeof(title));
-      EXPECT_STREQ(c.shown, title);
-      DestroyWindow(answer.box);
-    }
+    SCOPED_TRACE(std::string(c.shown) + (c.flags ? " (child)" : ""));
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "Continuar?";
+    request.title = c.title;
+    request.flags = kBoxFlagAsync | kBoxFlagHidden | c.flags;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    char title[64] = {};
+    GetWindowTextA(answer.box, title, sizeof(title));
+    EXPECT_STREQ(c.shown, title);
+    DestroyWindow(answer.box);
   }
   DefineMacro("boxtitleword", "");
+}
+
+// A child box lives in its owner's window without a window object of its
+// own: the page hears no open or close notice of it and it takes no icons;
+// it still blocks its owner and closes on a close request.
+TEST_F(MessageBoxTest, AChildBoxHasNoWindowObjectNoticesOrIcons) {
+  for (const DWORD childModal : {0ul, static_cast<unsigned long>(kBoxFlagChildModal)}) {
+    SCOPED_TRACE(childModal ? "child" : "top-level");
+    const int heardBefore = page_.Count("OnBox");
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "aviso";
+    request.callbackName = "OnBox";
+    request.flags = kBoxFlagAsync | childModal;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    WindowPointer object;
+    VYNGetWindowObject(answer.box, &object);
+    EXPECT_EQ(!childModal, object.IsSet());
+    EXPECT_EQ(childModal ? 0 : 1, page_.Count("OnBox") - heardBefore);
+    EXPECT_EQ(!childModal, SendMessageA(answer.box, WM_GETICON, ICON_BIG, 0) != 0);
+    if (childModal) {
+      EXPECT_NE(nullptr, GetPropA(owner_, kPropDisableUserInput));
+    }
+    PostMessageA(answer.box, CMSG_CLOSEWINDOW, 0, 0);
+    PumpUntil([&] { return !IsWindow(answer.box); });
+    EXPECT_FALSE(IsWindow(answer.box));
+    EXPECT_EQ(childModal ? 0 : 2, page_.Count("OnBox") - heardBefore);
+    EXPECT_EQ(nullptr, GetPropA(owner_, kPropDisableUserInput));
+  }
+}
+
+// Without a skin the default button is the system's default push button;
+// the other buttons, and every button of a skinned box, stay owner-drawn.
+TEST_F(MessageBoxTest, TheUnskinnedDefaultButtonIsADefaultPushButton) {
+  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, "8,8,8,8"), "box_default");
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned" : "plain");
+    std::unique_ptr<menu_test::ClassSkinInstaller> installed;
+    if (skinned) installed.reset(new menu_test::ClassSkinInstaller("#messagebox", skin.get()));
+    MessageBoxRequest request;
+    request.owner = owner_;
+    request.message = "Salvar?";
+    request.style = 3 | 0x100;  // Sim, N\xE3o, Cancelar; N\xE3o the default
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    MessageBoxAnswer answer;
+    ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+    auto type = [&](int id) { return GetWindowLongPtrA(GetDlgItem(answer.box, id), GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(skinned ? BS_OWNERDRAW : BS_DEFPUSHBUTTON, type(kBoxSecondButtonId));
+    EXPECT_EQ(BS_OWNERDRAW, type(kBoxFirstButtonId));
+    EXPECT_EQ(BS_OWNERDRAW, type(kBoxThirdButtonId));
+    EXPECT_EQ(kBoxSecondButtonId, static_cast<int>(reinterpret_cast<INT_PTR>(GetPropA(answer.box, "DEFAULTBUTTON"))));
+    DestroyWindow(answer.box);
+  }
 }
 
 TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {

@@ -34,6 +34,9 @@ constexpr DISPID kEvMouseUp = -607;
 constexpr DISPID kEvMouseOver = static_cast<DISPID>(0x80010008);
 constexpr DISPID kEvMouseOut = static_cast<DISPID>(0x80010009);
 constexpr DISPID kEvPropertyChange = static_cast<DISPID>(0x80010013);
+constexpr DISPID kEvScroll = 1014;
+constexpr DISPID kEvResize = 1016;
+constexpr DISPID kEvMove = 1035;
 
 std::wstring Lower(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -313,6 +316,7 @@ struct BehaviorBinding {
   IHTMLPainter* painter = nullptr;  // null for behaviours that do not paint
   BehaviorSite* site = nullptr;
   RECT rect = {};                   // in the view
+  POINT scroll = {};                // the view's scroll when rect was placed
   unsigned serial = 0;              // the element's node in the layout, 0 for none
 };
 
@@ -768,6 +772,21 @@ void MoveOverlay(BehaviorBinding* binding) {
   overlay->Release();
 }
 
+// An element event that tells of its box (scroll, resize, move) to the
+// element's sinks only: the browser control raises these to the element's
+// behaviours, whose windows follow the boxes.
+void RaiseBoxEvent(Element* element, DISPID id, const wchar_t* type) {
+  Bag* event = new Bag();
+  event->SetText(L"type", type);
+  VARIANT source;
+  VariantInit(&source);
+  V_VT(&source) = VT_DISPATCH;
+  V_DISPATCH(&source) = static_cast<IDispatchEx*>(element);
+  event->Set(L"srcElement", source);
+  element->RaiseEvent(id, nullptr, event);
+  event->Release();
+}
+
 }  // namespace
 
 void Page::PlaceBehaviors() {
@@ -776,6 +795,20 @@ void Page::PlaceBehaviors() {
   RECT client = {};
   GetClientRect(view, &client);
   layout_->Layout(client.right, client.bottom);
+  // What each element's box did, told once per element after all are placed.
+  struct BoxEvent {
+    Element* element;
+    DISPID id;
+    const wchar_t* type;
+  };
+  std::vector<BoxEvent> told;
+  auto tell = [&](Element* element, DISPID id, const wchar_t* type) {
+    for (const BoxEvent& event : told) {
+      if (event.element == element && event.id == id) return;
+    }
+    element->AddRef();
+    told.push_back({element, id, type});
+  };
   for (BehaviorBinding* binding : behaviors_) {
     RECT box = {};
     if (!binding->serial || !layout_->BoxOf(binding->serial, &box)) continue;
@@ -785,9 +818,17 @@ void Page::PlaceBehaviors() {
     const SIZE size = {box.right - box.left, box.bottom - box.top};
     const bool resized = size.cx != binding->rect.right - binding->rect.left ||
                          size.cy != binding->rect.bottom - binding->rect.top;
+    // Where the box was in the page, and whether the view scrolled since.
+    const bool moved = box.left != binding->rect.left + binding->scroll.x ||
+                       box.top != binding->rect.top + binding->scroll.y;
+    const bool scrolled = scroll.x != binding->scroll.x || scroll.y != binding->scroll.y;
     ::InvalidateRect(view, &binding->rect, FALSE);
     ::InvalidateRect(view, &rect, FALSE);
     binding->rect = rect;
+    binding->scroll = scroll;
+    if (resized) tell(binding->element, kEvResize, L"resize");
+    if (moved) tell(binding->element, kEvMove, L"move");
+    if (scrolled) tell(binding->element, kEvScroll, L"scroll");
     Element* element = binding->element;
     element->SetNumber(L"offsetLeft", box.left);
     element->SetNumber(L"offsetTop", box.top);
@@ -795,8 +836,21 @@ void Page::PlaceBehaviors() {
     element->SetNumber(L"clientHeight", size.cy);
     element->SetNumber(L"offsetWidth", size.cx);
     element->SetNumber(L"offsetHeight", size.cy);
+    // Its offsets are the page's: the body is the parent they are taken
+    // from, whose scroll offsets are the view's.
+    if (body && body != element) {
+      VARIANT parent;
+      VariantInit(&parent);
+      V_VT(&parent) = VT_DISPATCH;
+      V_DISPATCH(&parent) = static_cast<IDispatchEx*>(body);
+      element->Set(L"offsetParent", parent);
+    }
     if (resized && binding->painter) binding->painter->OnResize(size);
     MoveOverlay(binding);
+  }
+  for (const BoxEvent& event : told) {
+    RaiseBoxEvent(event.element, event.id, event.type);
+    event.element->Release();
   }
 }
 

@@ -497,7 +497,8 @@ HRESULT OffsetParent(const MemberCall& c) { return c.Node(OffsetParentOf(c.page,
 // origin when that is the body or there is none).
 HRESULT OffsetPosition(const MemberCall& c, bool left) {
   Geometry own;
-  if (!GeometryOf(c.page, c.node, &own)) return c.Number(0);
+  // The body's offsets are 0, as the browsers answer them.
+  if (c.node->tag == "body" || !GeometryOf(c.page, c.node, &own)) return c.Number(0);
   LONG value = left ? own.first.left : own.first.top;
   DomNode* parent = OffsetParentOf(c.page, c.node);
   Geometry geometry;
