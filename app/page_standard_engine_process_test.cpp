@@ -277,6 +277,13 @@ TEST(PageStandardEngineProcess, InlineCodeFromAnotherPageLeavesNothingOnThePage)
   ASSERT_TRUE(StartAndWaitFor(&program, folder, "[INLINE] closed")) << program_run::ReadBytes(log);
   ExpectLogged(program_run::ReadBytes(log),
                {"[INLINE] answers 0 4, 0 5", "[INLINE] kept 0 30", "[INLINE] globals same", "[INLINE] closed 0"});
+  // The child's close was posted: it is gone before the program's window is
+  // closed (the program's first window found could be the closing child).
+  bool gone = false;
+  for (DWORD start = GetTickCount(); !gone && GetTickCount() - start < 10000; Sleep(20)) {
+    gone = program.WaitForWindow(nullptr, 1, false, "Alvo") == nullptr;
+  }
+  EXPECT_TRUE(gone) << "the child window stays";
   program_run::CloseAndExpectZero(&program);
 }
 
