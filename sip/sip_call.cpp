@@ -553,6 +553,9 @@ void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
 // with the seconds given.
 void ArmReferExpiryLocked(const std::shared_ptr<CallEntry>& entry, bool transferor, int seconds) {
   VYNTIMER*& slot = entry.get()->*ExpirySlot(transferor);
+  // A timer still set restarts with its box (a firing already queued is
+  // dropped): replacing the box could free it under a firing that reads it.
+  if (slot && VYNResetTimer(slot, static_cast<LONG>(seconds) * 1000)) return;
   auto* box = new ReferExpiryBox{entry, transferor};
   slot = VYNSetTimer(nullptr, slot, static_cast<LONG>(seconds) * 1000, ReferSubscriptionExpired,
                      DeleteReferExpiryBox, box, 0);
@@ -679,14 +682,17 @@ SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
 // NOTIFY tells the rest of the call, whose ringing and answer the page
 // hears as an ordinary call's.
 void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
-  auto* box = static_cast<ReferExpiryBox*>(timer->context);
-  std::shared_ptr<CallEntry> entry = box ? box->entry.lock() : nullptr;
-  if (!entry) return;
-  const bool transferor = box->transferor;
+  std::shared_ptr<CallEntry> entry;
+  bool transferor = false;
   SIPTransactionHolder refer;
   {
+    // The box is read under the lock its timer is killed under.
     SectionLock lock(Calls().lock);
-    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // set anew or ended meanwhile
+    auto* box = static_cast<ReferExpiryBox*>(timer->context);
+    entry = box ? box->entry.lock() : nullptr;
+    if (!entry) return;
+    transferor = box->transferor;
+    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // ended meanwhile
     if (transferor) {
       refer = TakeTransferLocked(entry.get());
     } else {

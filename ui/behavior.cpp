@@ -1759,14 +1759,9 @@ bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& 
     return true;
   }
   if (shortName == L"label") {
-    VYNBASESKIN* skin = skin_.Get();
-    if (skin) {
-      std::wstring text;
-      ElementPropertyText(element, name.c_str(), &text);
-      label_ = NarrowText(text);
-      skin->label.text.Assign(label_.c_str());
-      if (kind_ == kKindButton) AutoSizeToLabel(element);
-    }
+    // Read as the styles read it (the prefixed name, else "vynLabel").
+    ReadLabelStyles(element);
+    if (kind_ == kKindButton && skin_.Get()) AutoSizeToLabel(element);
     Invalidate();
     return true;
   }
