@@ -897,7 +897,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       CodedResult(object, result, code, record->lastError);
       // An Open that came as far as starting its thread tells the page what
       // it opened, as named values of the object.
-      if (result && record->running) DefineOpenValues(object, record);
+      if (record->running) DefineOpenValues(object, record);
       return S_OK;
     }
     case kHttpAddHeader:

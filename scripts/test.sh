@@ -48,7 +48,8 @@ print_phases() {
 # A step that failed has said what failed, its command, its last lines and what to do: the phases so far,
 # and the end.
 stop() {
-  [ -z "${background:-}" ] || kill "$background" 2>/dev/null || true
+  # The builds beside the tests run in a process group of their own: all of it ends.
+  [ -z "${background:-}" ] || kill -- -"$background" 2>/dev/null || kill "$background" 2>/dev/null || true
   print_phases
   echo "test: stopped: $1" >&2
   exit 1
@@ -99,8 +100,10 @@ background_builds() {
   echo "codec tests (native, sanitizers; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-native-tests"
 }
 rm -f "$logs/background-i686" "$logs/background-native" "$logs/background-native-tests" "$logs/ctest-native.log"
+set -m
 background_builds &
 background=$!
+set +m
 # Waits for the builds beside the tests; their times become phase lines, a failed one fails the command.
 # Each build wrote one line: its phase name, then its exit code and its seconds.
 native_tested=0
@@ -112,13 +115,18 @@ background_builds_end() {
     [ "$kind" = i686 ] || [ "$native" = 1 ] || continue
     # The codec's tests ran only when its build passed (a failed build has failed the command already).
     [ "$kind" != native-tests ] || [ -f "$f" ] || continue
-    if [ ! -f "$f" ]; then build_failed=1; continue; fi
-    read -r -a words <"$f"
+    words=()
+    [ -f "$f" ] && read -r -a words <"$f" || true
+    if [ "${#words[@]}" -lt 3 ]; then
+      echo "test: no record of the step beside the tests in $f (it ended before writing one)" >&2
+      build_failed=1; continue
+    fi
     s=${words[-1]}; code=${words[-2]}
     unset 'words[-1]' 'words[-1]'
     phase_lines+=("$(printf '  %-52s %3d:%02d' "${words[*]}" $((s / 60)) $((s % 60)))")
     if [ "$kind" = native-tests ]; then
       native_tested=1
+      [ "$code" = 0 ] || status=1
     elif [ "$code" != 0 ]; then
       echo "test: ${words[*]}: failed (its message above says what failed)" >&2; build_failed=1
     fi
@@ -204,7 +212,6 @@ fi
 if [ "$native_tested" = 1 ]; then
   echo "== codec tests (native, sanitizers; run beside the tests under Wine)"
   cat "$logs/ctest-native.log"
-  grep -qE '^100% tests passed' "$logs/ctest-native.log" || status=1
 fi
 
 print_phases
@@ -223,7 +230,7 @@ fi
 # retry. The tests under Wine are counted from their groups' result files, the native ones from ctest.
 passed=$wine_passed; failed=$wine_failed
 [ "$wine_skipped" = 0 ] || echo "skipped (GTEST_SKIP): $wine_skipped"
-if [ "$native" = 1 ]; then
+if [ "$native_tested" = 1 ]; then
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/ctest-native.log" | tail -n1 || true)
   if [ -n "$line" ]; then
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
