@@ -270,6 +270,26 @@ TEST(CorrelationKernelBuilds, ReadOnlyWhatTheGenericKernelReads) {
   }
 }
 
+// Sums that all wrap to -2^31 (16384 at every even sample: 40 * 2^28 =
+// 10 * 2^30): every slot reports the section's first lag, never one outside
+// the section. Odd lags meet only zeros and sum to 0.
+TEST(CorrelationKernelBuilds, SectionOfMinimumSumsReportsItsFirstLag) {
+  auto frame = Exact(std::vector<int16_t>(143 + 80, 0));
+  for (int32_t n = -142; n < 80; n += 2) frame[static_cast<size_t>(143 + n)] = 16384;
+  const int16_t* s = frame.get() + 143;
+  struct Case {
+    int32_t lagMin, lagEnd, step, maxCorr, lag;
+  } cases[] = {{80, 143, 2, -2147483647 - 1, 80}, {40, 80, 1, 0, 41}, {20, 40, 1, 0, 21}};
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    for (const Case& c : cases) {
+      int32_t maxCorr = 1, lag = -1;
+      kOpenLoopSectionSearchBuilds[slot](s, c.lagMin, c.lagEnd, c.step, &maxCorr, &lag);
+      EXPECT_EQ(maxCorr, c.maxCorr) << DispatchSlotName(slot) << " section " << c.lagMin;
+      EXPECT_EQ(lag, c.lag) << DispatchSlotName(slot) << " section " << c.lagMin;
+    }
+  }
+}
+
 TEST(CorrelationKernelBuilds, ConvolveReadsAndWritesOnlyItsSamples) {
   testing::Random r(7);
   for (int32_t len : {1, 2, 7, 8, 9, 16, 17, 40, 41, 300}) {

@@ -1,6 +1,6 @@
 // The processor levels' builders of the root search's polynomials: the
 // generic coefficients and shift laid out in the four two-lane records, the
-// 16-bit negation of F1's previous coefficient, and the mode other than 12.
+// exact subtraction of F1's previous coefficient, and the mode other than 12.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,7 +46,7 @@ TEST(LspPolynomials, EveryProcessorLevelHasABuilderOfItsOwn) {
 }
 
 // Filters of every loudness, so that both the Q11 and the Q10 forms occur:
-// the generic coefficients (no previous F1 coefficient of -32768 here).
+// the generic coefficients.
 TEST(LspPolynomials, GenericCoefficientsInEveryLevelsRecords) {
   std::mt19937 random(7);
   int32_t q10 = 0;
@@ -59,9 +59,6 @@ TEST(LspPolynomials, GenericCoefficientsInEveryLevelsRecords) {
     }
     int16_t f1[6], f2[6];
     const int32_t shift = G729LspRootPolynomials(a, f1, f2);
-    bool minimum = false;
-    for (int32_t k = 1; k < 5; ++k) minimum = minimum || f1[k] == -32768;
-    if (minimum) continue;
     q10 += shift == 7;
     for (int32_t level = 1; level <= HostMaxDispatchIndex(); ++level) {
       Records r;
@@ -73,20 +70,32 @@ TEST(LspPolynomials, GenericCoefficientsInEveryLevelsRecords) {
   EXPECT_GT(q10, 100);  // the Q10 form was tried too
 }
 
-// A previous F1 coefficient of exactly -32768 is negated in 16 bits, where it
-// stays -32768: the sums stay in range and the Q11 form holds (the generic
-// builder subtracts exactly, overflows and falls back to Q10).
-TEST(LspPolynomials, PreviousMinimumIsNegatedInSixteenBits) {
-  int16_t a[11] = {4096, -30720, 0, 0, 0, 0, 0, 0, 0, 0, -30720};
-  const int16_t f1[5] = {-32768, -32768, -32768, -32768, -32768};
-  const int16_t f2[5] = {2048, 2048, 2048, 2048, 2048};
-  for (int32_t level = 1; level <= HostMaxDispatchIndex(); ++level) {
-    Records r;
-    EXPECT_EQ(Build(level, a, &r, 12), 8) << DispatchSlotName(level);
-    ExpectRecords(r, f1, f2, DispatchSlotName(level));
+// A previous F1 coefficient of exactly -32768 is subtracted exactly, as the
+// generic builder does. First: -30720 - 2048 = -32768, then 0 - (-32768) =
+// 32768 leaves 16 bits and the Q11 attempt gives way to Q10 (a 16-bit
+// negation would keep -32768 and stay in Q11). Second: -32768 again, then
+// -32768 - (-32768) = 0 fits and Q11 holds (a 16-bit negation would give
+// -65536 and fall back to Q10).
+TEST(LspPolynomials, PreviousMinimumIsSubtractedExactly) {
+  struct Case {
+    int16_t a[11];
+    int32_t shift;
+    int16_t f1[5];
+  };
+  const Case cases[] = {
+      {{4096, -30720, 0, 0, 0, 0, 0, 0, 0, 0, -30720}, 7, {-16384, 16384, -16384, 16384, -16384}},
+      {{4096, -30720, -32768, 0, 0, 0, 0, 0, 0, -32768, -30720}, 8, {-32768, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    int16_t g1[6], g2[6];
+    ASSERT_EQ(G729LspRootPolynomials(c.a, g1, g2), c.shift);
+    for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(g1[k + 1], c.f1[k]) << k;
+    for (int32_t level = 1; level <= HostMaxDispatchIndex(); ++level) {
+      Records r;
+      EXPECT_EQ(Build(level, c.a, &r, 12), c.shift) << DispatchSlotName(level);
+      ExpectRecords(r, g1 + 1, g2 + 1, DispatchSlotName(level));
+    }
   }
-  int16_t g1[6], g2[6];
-  EXPECT_EQ(G729LspRootPolynomials(a, g1, g2), 7);
 }
 
 // Any mode other than 12: Q10 from the saturated sums and differences, shift 8.

@@ -31,8 +31,9 @@ void G729OpenLoopSectionSearch(const int16_t* s, int32_t lagMin, int32_t lagEnd,
     *maxCorr = kMin32;
     return;
   }
+  // Every sum is at least -2^31: with all of them there the first lag wins.
   int32_t best = kMin32;
-  int32_t lag = 0;
+  int32_t lag = lagMin;
   for (int32_t k = lagMin; k < lagEnd; k += step) {
     uint32_t sum = 0;
     for (int32_t j = 0; j < kG729FrameLength; j += 2) {

@@ -21,7 +21,8 @@ void VecMul32(const int32_t* a, const int32_t* b, int16_t* out, int32_t n);
 
 // Open-loop section search on every second sample: for lag = lagMin,
 // lagMin + step, ... while lag < lagEnd, S = sum of s[j]*s[j-lag] over
-// j = 0, 2, ..., 78 (wrapping); the first strict maximum wins. *maxCorr is
+// j = 0, 2, ..., 78 (wrapping); the first lag of the largest S wins (lagMin
+// when every S is -2^31). *maxCorr is
 // the best S doubled with saturation. An empty section gives lag 0 and
 // -2^31. s[-(lagEnd-1) .. 78] is read.
 void G729OpenLoopSectionSearch(const int16_t* s, int32_t lagMin, int32_t lagEnd, int32_t step,

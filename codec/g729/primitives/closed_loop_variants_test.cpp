@@ -113,7 +113,12 @@ TEST(ClosedLoopVariants, SearchesMatchGenericInEverySlot) {
 TEST(ClosedLoopVariants, LagSelectionsMatchGenericInEveryBuild) {
   testing::Random r(109);
   using Interp = int16_t (*)(const int16_t*, int32_t);
-  const Interp interps[] = {&G729InterpolateCorrelation_SSE2, &G729InterpolateCorrelation_SSSE3};
+  struct Body {
+    int32_t slot;  // the lowest level that runs it
+    Interp interpolate;
+  };
+  const Body interps[] = {{kSlotSse2, &G729InterpolateCorrelation_SSE2},
+                          {kSlotSsse3, &G729InterpolateCorrelation_SSSE3}};
   for (int round = 0; round < 2000; ++round) {
     int16_t corr[18];
     for (auto& v : corr) {
@@ -123,7 +128,10 @@ TEST(ClosedLoopVariants, LagSelectionsMatchGenericInEveryBuild) {
     }
     for (int32_t f = -2; f <= 2; ++f) {
       const int16_t want = G729InterpolateCorrelation(corr + 5, f);
-      for (Interp g : interps) ASSERT_EQ(g(corr + 5, f), want) << "f " << f << " round " << round;
+      for (const Body& g : interps) {
+        if (g.slot > HostMaxDispatchIndex()) continue;
+        ASSERT_EQ(g.interpolate(corr + 5, f), want) << DispatchSlotName(g.slot) << " f " << f << " round " << round;
+      }
     }
     const int32_t tMin = static_cast<int32_t>(r.Range(20, 134));
     const int32_t tMax = tMin + (round % 2 ? 9 : 6);
@@ -131,7 +139,7 @@ TEST(ClosedLoopVariants, LagSelectionsMatchGenericInEveryBuild) {
     int32_t wantFrac = 9, wantLag = 9, wantRestrictedFrac = 9, wantRestrictedLag = 9;
     G729ClosedLoopLagSelect(corr, flag, tMin, tMax, &wantFrac, &wantLag);
     G729RestrictedLagSelect(corr, tMin, tMax, &wantRestrictedFrac, &wantRestrictedLag);
-    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
       int32_t frac = 9, lag = 9, rFrac = 9, rLag = 9;
       kClosedLoopLagSelectBuilds[slot](corr, flag, tMin, tMax, &frac, &lag);
       kRestrictedLagSelectBuilds[slot](corr, tMin, tMax, &rFrac, &rLag);

@@ -39,7 +39,7 @@ TEST(GainDecodeVariants, PredictionMatchesGenericInEverySlot) {
       const G729GainPredictorMemory mem{{fill, static_cast<int16_t>(fill / 2), -14336, 100}};
       int16_t g0 = 0, e = 0;
       G729GainPredict(&mem, energy, &g0, &e);
-      for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+      for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
         int16_t g = -1, x = -1;
         kGainPredictBuilds[slot](&mem, energy, &g, &x);
         EXPECT_EQ(g, g0) << DispatchSlotName(slot) << " energy " << energy << " fill " << fill;
@@ -48,12 +48,15 @@ TEST(GainDecodeVariants, PredictionMatchesGenericInEverySlot) {
     }
   }
   using Pow2Fn = int32_t (*)(int16_t, int16_t);
+  // By slot, from SSE2 on: each level's build runs only where the host has that level.
   const Pow2Fn builds[] = {&FixedPow2_SSE2, &FixedPow2_SSE3, &FixedPow2_SSSE3, &FixedPow2_SSE41,
                            &FixedPow2_AVX};
   for (int32_t f = -32768; f <= 32767; f += 7) {
     for (int16_t exponent : {0, 14, 30}) {
       const int32_t want = FixedPow2(exponent, static_cast<int16_t>(f));
-      for (Pow2Fn b : builds) ASSERT_EQ(b(exponent, static_cast<int16_t>(f)), want) << f;
+      for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+        ASSERT_EQ(builds[slot - 1](exponent, static_cast<int16_t>(f)), want) << DispatchSlotName(slot) << " " << f;
+      }
     }
   }
 }
@@ -182,7 +185,7 @@ TEST(GainDecodeVariants, SecondQuantiserWindowMatchesGenericInEveryBuild) {
     const int32_t tame = static_cast<int32_t>(r.Range(0, 1));
     int32_t want1 = -1, want2 = -1;
     G729QuantizeGain2Window(g0, k1, k2, hi, lo, tame, &want1, &want2);
-    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
       int32_t i1 = -1, i2 = -1;
       kQuantizeGain2WindowBuilds[slot](g0, k1, k2, hi, lo, tame, &i1, &i2);
       ASSERT_EQ(i1, want1) << DispatchSlotName(slot) << " round " << round;

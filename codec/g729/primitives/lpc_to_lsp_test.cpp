@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -226,33 +227,56 @@ TEST(LpcToLsp, TenThousandRandomStableFilters) {
   RecordProperty("worst_lpc_error_reduced_q12", worstBack[1]);
 }
 
+// Both conversions of A in every slot the host runs give the generic pairs;
+// returns the generic ones (full, then reduced).
+std::array<Vec10, 2> ExpectEverySlotAsGeneric(const Coeffs& A, const std::string& what) {
+  std::array<Vec10, 2> generic{};
+  for (int reduced = 0; reduced < 2; ++reduced) {
+    Vec10 old;
+    old.fill(0x1234);
+    Vec10& want = generic[static_cast<size_t>(reduced)];
+    EXPECT_EQ(reduced ? G729LpcToLspReduced(A.data(), old.data(), want.data())
+                      : G729LpcToLsp(A.data(), old.data(), want.data()),
+              StatusOk);
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+      Vec10 got{};
+      EXPECT_EQ(reduced ? G729LpcToLspReduced_Dispatch.CallSlot(slot, A.data(), old.data(), got.data())
+                        : G729LpcToLsp_Dispatch.CallSlot(slot, A.data(), old.data(), got.data()),
+                StatusOk);
+      EXPECT_EQ(got, want) << DispatchSlotName(slot) << " " << what << (reduced ? " reduced" : " full");
+    }
+  }
+  return generic;
+}
+
 // Every slot finds the roots of stable filters (where the halvings and the
 // interpolation all run, and the processor copies take two halvings at a
 // time) exactly as the generic search does, wide and narrow bandwidths.
 TEST(LpcToLsp, StableFiltersGiveTheSameRootsInEverySlot) {
   testing::Random rnd(0x5eed);
-  const int32_t maxSlot = HostMaxDispatchIndex();
   for (int32_t count = 0; count < 3000;) {
     Coeffs A;
     double w[10];
     const double spread = (count % 3 == 0) ? 0.01 : 0.04;
     if (!RandomFilter(rnd, spread, 0.03, &A, w)) continue;
     ++count;
-    for (int reduced = 0; reduced < 2; ++reduced) {
-      Vec10 old;
-      old.fill(0x1234);
-      Vec10 want{};
-      ASSERT_EQ(reduced ? G729LpcToLspReduced(A.data(), old.data(), want.data())
-                        : G729LpcToLsp(A.data(), old.data(), want.data()),
-                StatusOk);
-      for (int32_t slot = 1; slot <= maxSlot; ++slot) {
-        Vec10 got{};
-        ASSERT_EQ(reduced ? G729LpcToLspReduced_Dispatch.CallSlot(slot, A.data(), old.data(), got.data())
-                          : G729LpcToLsp_Dispatch.CallSlot(slot, A.data(), old.data(), got.data()),
-                  StatusOk);
-        ASSERT_EQ(got, want) << "slot " << slot << " filter " << count << (reduced ? " reduced" : " full");
-      }
-    }
+    ExpectEverySlotAsGeneric(A, "filter " + std::to_string(count));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A stable filter whose Q11 sum polynomial reaches exactly -32768 at F1[3]:
+// F1[4] = 11686 + 32768 leaves 16 bits and every slot takes the Q10 form as
+// the generic search does (a 16-bit negation would add -32768, keep Q11 with
+// F1[4] of the wrong sign and find three roots, leaving the old pairs in
+// place of all ten).
+TEST(LpcToLsp, PreviousSumCoefficientOfMinimumIsSubtractedInEverySlot) {
+  const Coeffs A = {4096, -10549, 19003, -24691, 24632, -18392, 9462, -1260, -2653, 2955, -1589};
+  int16_t f1[6], f2[6];
+  EXPECT_EQ(G729LspRootPolynomials(A.data(), f1, f2), 7);
+  const std::array<Vec10, 2> generic = ExpectEverySlotAsGeneric(A, "minimum coefficient");
+  for (const Vec10& lsp : generic) {
+    for (size_t i = 0; i < lsp.size(); ++i) EXPECT_NE(lsp[i], 0x1234) << i;  // all ten roots found
   }
 }
 

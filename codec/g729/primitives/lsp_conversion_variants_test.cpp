@@ -103,10 +103,10 @@ TEST(LspConversionVariants, FrequenciesToPairsMatchGenericInEverySlot) {
     for (int32_t i = 0; i < 10; ++i) freq[i] = static_cast<int16_t>(std::min(f + i, 32767));
     int16_t want[10] = {};
     const int32_t status = G729LsfToLspKernel(G729CosineSlopeTable, 12, freq, want);
-    for (LsfToLspKernelFn k : kernels) {
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {  // kernels[slot - 1]
       int16_t got[10] = {};
-      ASSERT_EQ(k(G729CosineSlopeTable, 12, freq, got), status) << f;
-      ASSERT_TRUE(std::equal(got, got + 10, want)) << f;
+      ASSERT_EQ(kernels[slot - 1](G729CosineSlopeTable, 12, freq, got), status) << DispatchSlotName(slot) << " " << f;
+      ASSERT_TRUE(std::equal(got, got + 10, want)) << DispatchSlotName(slot) << " " << f;
     }
   }
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {

@@ -153,7 +153,7 @@ TEST(MatrixSearchVariants, TrackPairStagesMatchGenericInEveryBuild) {
     int16_t wantD[40], wantBest[12] = {}, wantSign[40], wantNeg[40];
     std::memcpy(wantD, d, sizeof d);
     G729TrackPairStage(pulses, wantD, res, h, wantBest, wantSign, wantNeg);
-    for (int32_t slot = 1; slot < kDispatchSlots; ++slot) {
+    for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
       int16_t gotD[40], best[12] = {}, sign[40], neg[40];
       std::memcpy(gotD, d, sizeof d);
       kTrackPairStageBuilds[slot](pulses, gotD, res, h, best, sign, neg);

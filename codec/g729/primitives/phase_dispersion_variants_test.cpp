@@ -44,11 +44,11 @@ TEST(PhaseDispersionVariants, ConvolutionMatchesGenericInEveryBuild) {
       int16_t want[40];
       std::memcpy(want, start, sizeof want);
       G729DispersePulses(pulses, h.data(), want);
-      for (Fn f : builds) {
+      for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {  // builds[slot - 1]
         int16_t got[40];
         std::memcpy(got, start, sizeof got);
-        f(pulses, h.data(), got);
-        ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << "round " << round;
+        builds[slot - 1](pulses, h.data(), got);
+        ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << DispatchSlotName(slot) << " round " << round;
       }
     }
   }

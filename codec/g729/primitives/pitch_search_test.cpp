@@ -83,6 +83,25 @@ TEST(OpenLoopPitchTest, AlwaysWithinTheLagRange) {
   }
 }
 
+// 2048 at the even samples and 0 at the odd ones: the signal is scaled up
+// (its decimated energy, taken at the odd samples, is 0) and every even lag's
+// sum wraps to -2^31, so the longest section's largest sum is its first lag's.
+// Every slot answers within the lag range, as the generic one does, and the
+// refinement reads no sample outside the scaled signal.
+TEST(OpenLoopPitchTest, ReducedSearchWithMinimumSumsStaysInRange) {
+  Frame f;
+  for (int n = -142; n < 80; n += 2) f.at(n) = 2048;
+  int16_t want = 0;
+  ASSERT_EQ(G729OpenLoopPitchReduced(f.x(), &want), StatusOk);
+  EXPECT_GE(want, 20);
+  EXPECT_LE(want, 143);
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    int16_t lag = 0;
+    ASSERT_EQ(G729OpenLoopPitchReduced_Dispatch.CallSlot(slot, f.x(), &lag), StatusOk);
+    EXPECT_EQ(lag, want) << DispatchSlotName(slot);
+  }
+}
+
 TEST(OpenLoopPitchTest, NullPointers) {
   Frame f;
   int16_t lag = kCanary;

@@ -138,7 +138,7 @@ TEST(VectorOps, DispatchEntriesForwardArguments) {
   int16_t a[3] = {1, 2, 3};
   int16_t b[3] = {10, 20, 30};
   int16_t d[3] = {0, 0, 0};
-  for (int32_t slot = 0; slot < kDispatchSlots; ++slot) {
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     EXPECT_EQ(VecAdd16_Dispatch.CallSlot(slot, a, b, d, 3), StatusOk);
     EXPECT_EQ(d[2], 33);
   }

@@ -791,8 +791,9 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
     return;
   }
   const int32_t lagLast = step <= 0 ? lagMin : lagMin + (lagEnd - 1 - lagMin) / step * step;
+  // Every sum is at least -2^31: with all of them there the first lag wins.
   int32_t best = kMin32C;
-  int32_t lag = 0;
+  int32_t lag = lagMin;
   // Only the even samples of the frame count, each against the sample k
   // before it: s[2m] s[2m - k], m < 40. The samples read, s[-lagLast ..
   // 78 - lagMin], are split by parity once (even[m] = s[base + 2m],
@@ -855,7 +856,7 @@ G729_SIMD_ENTRY void G729_V(G729OpenLoopSectionSearch)(const int16_t* s, int32_t
       _mm_store_si128(reinterpret_cast<__m128i*>(sums + i), four);
       most = Max32(most, four);
     }
-    // The first lag of the largest sum (none above the start value: lag 0),
+    // The first lag of the largest sum (none above the start value: lagMin),
     // without a branch per lag. Lanes past the last lag repeat it.
     int32_t top[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(top), most);

@@ -669,16 +669,16 @@ void G729_V(G729LspToLsfForSearch)(const int16_t* lsp, int16_t* lsf) { G729LspTo
 #endif  // G729_SIMD_AVAILABLE
 
 // The polynomials of the root search, laid out for two-lane evaluation. The
-// recurrences are sequential in the coefficients and stay scalar; F1's
-// previous coefficient is negated in 16 bits (-32768 stays -32768) before
-// the saturating addition, and the overflow of the Q11 attempt is any of the
-// ten additions whose saturated sum differs from the wrapped one.
+// recurrences are sequential in the coefficients and stay scalar. F1's
+// previous coefficient is subtracted exactly in 32 bits (a previous -32768
+// gives s + 32768, not s - 32768 as a 16-bit negation would), and the
+// overflow of the Q11 attempt is any of the ten sums outside 16 bits: the
+// generic builder's coefficients and shift for every input.
 namespace {
 
 constexpr int32_t kPolyTerms = 5;  // F[1..5]; F[0] is implicit
 
 inline int32_t Sat16P(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
-inline int32_t Wrap16P(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
 // F1 and F2 in f1[0..4], f2[0..4] (F[1..5], as 16-bit values or sign-extended
 // to 32 bits); returns the evaluation shift.
@@ -708,11 +708,11 @@ inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, T* f1, T* 
   bool overflow = false;
   int32_t p1 = 2048, p2 = 2048;
   for (int32_t k = 0; k < kPolyTerms; ++k) {
-    const int32_t t1 = s[k] + (k == 0 ? -2048 : Wrap16P(-p1));
+    const int32_t t1 = s[k] - p1;
     const int32_t t2 = d[k] + p2;
     p1 = Sat16P(t1);
     p2 = Sat16P(t2);
-    overflow = overflow || p1 != Wrap16P(t1) || p2 != Wrap16P(t2);
+    overflow = overflow || p1 != t1 || p2 != t2;
     f1[k] = static_cast<T>(p1);
     f2[k] = static_cast<T>(p2);
   }
@@ -720,7 +720,7 @@ inline int32_t PolynomialCoefficients(const int16_t* a, int32_t mode, T* f1, T* 
   p1 = 1024;
   p2 = 1024;
   for (int32_t k = 0; k < kPolyTerms; ++k) {
-    p1 = Sat16P((s[k] >> 1) + (k == 0 ? -1024 : Wrap16P(-p1)));
+    p1 = Sat16P((s[k] >> 1) - p1);
     p2 = Sat16P((d[k] >> 1) + p2);
     f1[k] = static_cast<T>(p1);
     f2[k] = static_cast<T>(p2);
