@@ -198,20 +198,31 @@ constexpr int16_t RoundTo16(int32_t v) {
 
 // ---- Normalisation ------------------------------------------------------------
 
+// Leading zero bits of x > 0. The compiler's own count where it has one: the
+// standard library's count is a template of external linkage, which a unit
+// built for a processor level must not instantiate out of line.
+constexpr int32_t LeadingZeros(uint32_t x) {
+#if defined(__GNUC__)
+  return __builtin_clz(x);
+#else
+  return std::countl_zero(x);
+#endif
+}
+
 // Number of left shifts that bring v into 16384..32767 (or -32768..-16385);
 // 0 for 0, 15 for -1.
 constexpr int16_t Norm16(int16_t v) {
   if (v == 0) return 0;
   const uint16_t x = static_cast<uint16_t>(v < 0 ? ~v : v);
   if (x == 0) return 15;  // v == -1
-  return static_cast<int16_t>(std::countl_zero(x) - 1);
+  return static_cast<int16_t>(LeadingZeros(x) - 17);
 }
 // Number of redundant sign bits of v; 0 for 0, 31 for -1.
 constexpr int16_t Norm32(int32_t v) {
   if (v == 0) return 0;
   const uint32_t x = static_cast<uint32_t>(v < 0 ? ~v : v);
   if (x == 0) return 31;  // v == -1
-  return static_cast<int16_t>(std::countl_zero(x) - 1);
+  return static_cast<int16_t>(LeadingZeros(x) - 1);
 }
 
 // Fractional division num/den in Q15 for 0 <= num <= den, den > 0

@@ -25,7 +25,9 @@ namespace g729 {
 
 // The shift the exact energy applies: 0 for a shift of 0 or less, 15 (the
 // sign fill of a 16-bit value, as any larger count) above 15.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline int32_t WideEnergyShift(int32_t shift) { return shift <= 0 ? 0 : shift > 15 ? 15 : shift; }
+}  // namespace
 
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE2);
 G729_DECLARE_ENERGY_DOT_VARIANTS(_SSE3);

@@ -42,6 +42,7 @@ using G729GainPredictFn = void (*)(const G729GainPredictorMemory* mem, int32_t e
 
 // The one source of the prediction, over a given power of two: the generic
 // build passes FixedPow2, each processor build its own copy.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 template <int32_t (*Pow2)(int16_t, int16_t)>
 inline void G729GainPredictWith(const G729GainPredictorMemory* mem, int32_t energy,
                                 int16_t* gcode0, int16_t* expGcode0) {
@@ -61,6 +62,7 @@ inline void G729GainPredictWith(const G729GainPredictorMemory* mem, int32_t ener
   *gcode0 = Wrap16(Pow2(14, static_cast<int16_t>(fr2)));
   *expGcode0 = Wrap16(14 - ex2);
 }
+}  // namespace
 
 // The code gain in Q1 from the Q12 correction factor t and the predicted
 // gain g0 * 2^-e: the doubled product t * g0 scaled by 2^(4 - e) with

@@ -59,6 +59,7 @@ inline void SelectFraction(const int16_t* corr, int32_t best, int32_t l, int32_t
 
 // Lag selection of the closed-loop search (no fractions in the first
 // subframe above lag 84).
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 template <lag_select::InterpolateFn Interpolate>
 void ClosedLoopLagSelectWith(const int16_t* corr, int32_t flag, int32_t tMin, int32_t tMax,
                              int32_t* frac, int32_t* lag) {
@@ -71,9 +72,11 @@ void ClosedLoopLagSelectWith(const int16_t* corr, int32_t flag, int32_t tMin, in
   }
   lag_select::SelectFraction<Interpolate>(corr, best, l, -2, 2, frac, lag);
 }
+}  // namespace
 
 // Lag selection of the second subframe at 6.4 kbit/s: fractions only around
 // the middle M = tMax - 4 of the range.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 template <lag_select::InterpolateFn Interpolate>
 void RestrictedLagSelectWith(const int16_t* corr, int32_t tMin, int32_t tMax, int32_t* frac,
                              int32_t* lag) {
@@ -91,6 +94,7 @@ void RestrictedLagSelectWith(const int16_t* corr, int32_t tMin, int32_t tMax, in
     *lag = l;
   }
 }
+}  // namespace
 
 }  // namespace g729
 

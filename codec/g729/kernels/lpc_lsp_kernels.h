@@ -124,11 +124,13 @@ void G729LspExpand(int16_t* v, int32_t gap, int32_t start, int32_t end);
 // One element of the weighted distance: e*g kept to 32 bits, with the
 // frequency error e = (diff * sum) >> 15 (diff exact, at most 17 bits, so the
 // product fits 32 bits) and g = sat16((e * w) >> 11).
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline uint32_t G729LspWeightedTerm(int32_t diff, int32_t sum, int32_t w) {
   const int32_t e = (diff * sum) >> 15;
   const int32_t g = Sat16((static_cast<int64_t>(e) * w) >> 11);
   return static_cast<uint32_t>(e) * static_cast<uint32_t>(g);
 }
+}  // namespace
 // Weighted distance between candidate and target under one predictor sum:
 // the sum of G729LspWeightedTerm over the ten elements, wrapping.
 void G729LspWeightedDistance(const int16_t* w, const int16_t* candidate, int32_t* distance,

@@ -72,6 +72,7 @@ inline constexpr int8_t kG729PairBlockOf[5][5] = {{-1, 0, -1, 2, -1},
 // Writes v, the correlation of the positions 39 - n - dist and 39 - n (the
 // sum of the products of the response up to the term n at that distance),
 // into its entries of the matrix of G729SearchMatrixBuild.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline void G729SearchMatrixStore(int32_t* rr, int32_t dist, int32_t n, int32_t v) {
   const int32_t p = 39 - n - dist;
   const int32_t q = 39 - n;
@@ -85,6 +86,7 @@ inline void G729SearchMatrixStore(int32_t* rr, int32_t dist, int32_t n, int32_t 
   const int32_t b2 = kG729PairBlockOf[q % 5][p % 5];
   if (b2 >= 0) rr[40 + 64 * b2 + 8 * (q / 5) + p / 5] = v;
 }
+}  // namespace
 
 // ---- Five-track codebooks --------------------------------------------------------
 

@@ -32,6 +32,7 @@ void G729FractionalDelay6(int16_t* exc, int16_t t0, int16_t frac, int16_t thirds
 // borrows one sample (p + 6, base - 1). A p outside -6..6 has its whole
 // samples moved into the base first, so the phase always names one of the
 // seven rows of G729InterpFilterSixth.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline void G729FractionalDelayPhase(int16_t t0, int16_t frac, int16_t thirds, int32_t* phase,
                                      int32_t* base) {
   int32_t p = thirds != 0 ? -2 * static_cast<int32_t>(frac) : -static_cast<int32_t>(frac);
@@ -48,6 +49,7 @@ inline void G729FractionalDelayPhase(int16_t t0, int16_t frac, int16_t thirds, i
   *phase = p;
   *base = b;
 }
+}  // namespace
 
 // r[k] = 2 sum_{i < L} x[i] y[i + k] modulo 2^32 for k = 0 .. count - 1 (an
 // odd count computes its last lag too; count <= 0 writes nothing); L = 80 or 160.

@@ -14,6 +14,7 @@ namespace g729 {
 // sums[64k + 8i + j] = 0x4000 + the correlation of positions k + 5i and
 // ((k + 1) mod 5) + 5j, the running sums of each diagonal started at the pair
 // nearest the end of the subframe; all sums wrap in 32 bits.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 template <typename Products>
 inline void TrackCorrSumsWith(const int32_t* words, int16_t* diag, int32_t* sums,
                               Products products) {
@@ -40,6 +41,7 @@ inline void TrackCorrSumsWith(const int32_t* words, int16_t* diag, int32_t* sums
     }
   }
 }
+}  // namespace
 
 }  // namespace g729
 

@@ -50,7 +50,9 @@ PrimitiveStatus G729PitchSharpen(int16_t gain, int32_t lag, int16_t* v, int32_t 
 
 // The term one product of the sharpening adds: q / 2^15 rounded toward
 // minus infinity.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline int32_t G729SharpenTerm(int32_t q) { return q >> 15; }
+}  // namespace
 
 // Pitch sharpening of a 40-sample code vector or impulse response as the
 // codec runs it: v[i] = sat16(v[i] + ((2 sharp * v[i - lag]) >> 15)) for

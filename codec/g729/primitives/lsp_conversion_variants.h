@@ -131,6 +131,7 @@ inline int16_t RoundedPair(int64_t c, const ReducedAngle& angle) {
 using LsfToLspKernelFn = PrimitiveStatus (*)(const int16_t* slope, int32_t shift,
                                              const int16_t* freq, int16_t* lsp);
 
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 template <LsfToLspKernelFn Kernel>
 inline PrimitiveStatus LsfToLspWith(const int16_t* lsf, int16_t* lsp) {
   if (lsf == nullptr || lsp == nullptr) return StatusNullPointer;
@@ -140,6 +141,7 @@ inline PrimitiveStatus LsfToLspWith(const int16_t* lsf, int16_t* lsp) {
   }
   return Kernel(kCosineSlope, 12, freq, lsp);
 }
+}  // namespace
 
 #define G729_DECLARE_LSP_CONVERSION_VARIANTS(S)                                                  \
   PrimitiveStatus G729LspToLsfNormalized##S(const int16_t* lsp, int16_t* lsf);                   \

@@ -25,6 +25,7 @@ bool G729SynthesisFilterWide(const int64_t* a, const int16_t* x, int16_t* y,
                              const int16_t* memory);
 
 // An output of the filter clamped to 16 bits; a clamp sets *clamped.
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 inline int64_t G729ClampWideOutput(int64_t v, bool* clamped) {
   if (v > 32767) {
     *clamped = true;
@@ -36,6 +37,7 @@ inline int64_t G729ClampWideOutput(int64_t v, bool* clamped) {
   }
   return v;
 }
+}  // namespace
 
 using G729SynthesisFilterWideBody = bool (*)(const int64_t* a, const int16_t* x, int16_t* y,
                                              const int16_t* memory);

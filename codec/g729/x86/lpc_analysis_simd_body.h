@@ -233,6 +233,7 @@ G729_SIMD_ENTRY PrimitiveStatus G729_V(G729LevinsonDurbin10)(const int32_t* r, i
 // to 16 bits, is the composed LSF.
 // Prefix maximum over the eight 16-bit lanes (lanes shifted in count as
 // -32768).
+namespace {
 inline __m128i PrefixMax(__m128i x) {
   const __m128i floor1 = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
   const __m128i floor2 = _mm_setr_epi16(-32768, -32768, 0, 0, 0, 0, 0, 0);
@@ -241,13 +242,16 @@ inline __m128i PrefixMax(__m128i x) {
   x = _mm_max_epi16(x, _mm_or_si128(_mm_slli_si128(x, 4), floor2));
   return _mm_max_epi16(x, _mm_or_si128(_mm_slli_si128(x, 8), floor4));
 }
+}  // namespace
 
 // Prefix maximum over sixteen lanes held as lo (0..7) and hi (8..15).
+namespace {
 inline void PrefixMax16(__m128i* lo, __m128i* hi) {
   *lo = PrefixMax(*lo);
   const __m128i carry = _mm_shufflehi_epi16(*lo, _MM_SHUFFLE(3, 3, 3, 3));
   *hi = _mm_max_epi16(PrefixMax(*hi), _mm_unpackhi_epi64(carry, carry));
 }
+}  // namespace
 
 // The stability pass of the LSF decoding on v[0..9], held as lo = v[0..7]
 // and lanes 0, 1 of hi = v[8], v[9] (the other lanes of hi are free), done
@@ -260,6 +264,7 @@ inline void PrefixMax16(__m128i* lo, __m128i* hi) {
 //    u[j] = max over i <= j of (v[i] - 321 i) + 321 j while nothing wraps;
 //    values below 0 past element 0 never win (u[j-1] + 321 > 0), so they are
 //    raised to 0 first, which keeps v[i] - 321 i within 16 bits.
+namespace {
 inline bool Stability(__m128i lo, __m128i hi, int16_t* out, PrimitiveStatus* status) {
   constexpr int16_t kFloor = 40, kCeiling = 25681, kGap = 321;
   const __m128i lane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
@@ -300,7 +305,9 @@ inline bool Stability(__m128i lo, __m128i hi, int16_t* out, PrimitiveStatus* sta
                         : (low ? StatusClampedLow : (high ? StatusClampedHigh : StatusOk));
   return true;
 }
+}  // namespace
 
+namespace {
 template <bool kHigh>
 inline __m128i ComposeRun(__m128i sum, __m128i code, const __m128i* p, const __m128i* m) {
   const auto mix = [](__m128i a, __m128i b) {
@@ -312,6 +319,7 @@ inline __m128i ComposeRun(__m128i sum, __m128i code, const __m128i* p, const __m
   acc = _mm_add_epi32(acc, _mm_madd_epi16(mix(p[3], zero), mix(m[3], zero)));
   return _mm_srai_epi32(_mm_slli_epi32(_mm_srai_epi32(acc, 15), 16), 16);
 }
+}  // namespace
 
 G729_SIMD_ENTRY PrimitiveStatus G729_V(G729ComposeLsf)(const int16_t (*predictor)[kLpcOrder],
                                                        const int16_t* sumRow, const int16_t* c,

@@ -349,11 +349,8 @@ inline bool Stage2Narrow(const int16_t* t, const int16_t* w, const int16_t* sum,
 
 // The smallest of the four lanes, in lane 0.
 inline __m128i LeastLane(__m128i v) {
-  for (int32_t shift : {8, 4}) {
-    const __m128i other = shift == 8 ? _mm_shuffle_epi32(v, 0x4E) : _mm_shuffle_epi32(v, 0xB1);
-    v = Min32(v, other);
-  }
-  return v;
+  v = Min32(v, _mm_shuffle_epi32(v, 0x4E));  // lanes two apart
+  return Min32(v, _mm_shuffle_epi32(v, 0xB1));  // neighbouring lanes
 }
 
 // Row of the first smallest of the 32 sums (row 0 when every sum is
@@ -804,9 +801,6 @@ G729_SIMD_ENTRY int32_t G729_V(G729LspPolynomials)(const int16_t* a, G729LspCoef
       _mm_storel_epi64(reinterpret_cast<__m128i*>(f2f1->pairs[4]), mixed21);
     }
   }
-  // The compiler may move 64-bit values through the multimedia registers:
-  // their state is cleared, so that floating-point code may follow.
-  _mm_empty();
   return shift;
 }
 
