@@ -41,12 +41,15 @@ void G729CorrelateTargetKernel(const int16_t* h, const int16_t* x, int16_t* d, i
     for (int32_t j = 0; j < len - i; ++j) {
       sum += static_cast<uint32_t>(static_cast<int32_t>(x[i + j]) * h[j]);
     }
-    return static_cast<int32_t>(sum << 1);  // doubled, wrapping
+    return Sat32(2 * static_cast<int64_t>(static_cast<int32_t>(sum)));  // doubled, saturating
   };
+  // The largest magnitude, saturating (-2^31 counts as 2^31 - 1): every
+  // doubled correlation, the largest included, then fits 14 bits after the
+  // shift for the scale 2 the primitive passes.
   int32_t m = 0;
   for (int32_t i = 0; i < len; ++i) {
     const int32_t y = correlation(i);
-    const int32_t a = y < 0 ? WrapNeg32(y) : y;  // -2^31 stays negative
+    const int32_t a = y == kMin32 ? kMax32 : (y < 0 ? -y : y);
     if (a >= m) m = a;
   }
   int32_t n = Norm32(m);

@@ -16,7 +16,9 @@
 namespace g729 {
 
 // d[i] = low 16 bits of y[i] >> (*scale + 16 - n), y[i] = 2*sum_j x[i+j]*h[j]
-// (wrapping), n = min(Norm32(max |y|), 16); *scale becomes *scale - n + 16.
+// (the sum wrapping, the doubling saturating: a sum of 2^30 gives 2^31 - 1),
+// n = min(Norm32(max |y|), 16) with |-2^31| taken as 2^31 - 1; *scale becomes
+// *scale - n + 16.
 // The primitive passes *scale = 2, which keeps |d| below 8192.
 void G729CorrelateTargetKernel(const int16_t* h, const int16_t* x, int16_t* d, int32_t len,
                                int32_t* scale);

@@ -11,6 +11,7 @@
 #include "codec/g729/dispatch.h"
 #include "codec/g729/kernels/correlation_kernels_variants.h"
 #include "codec/g729/testing/equivalence.h"
+#include "codec/g729/testing/slot_sharing.h"
 
 namespace g729 {
 namespace {
@@ -130,28 +131,32 @@ G729_EQUIVALENCE_CASE(FixedCodebookSearchReducedRawKernelBuilds) {
   ctx.Record(rr, 616);
 }
 
-// A correlation of exactly -2^31 (h = {-32768, -32768}, x = {32767, 1}:
-// y = {-2^31, -65536}). The generic kernel skips it when it takes the
-// largest magnitude (65536, shift 4) and keeps the low 16 bits of -2^27;
-// the SSE2 to SSSE3 kernels skip it as well but store -2^27 saturated; the
-// SSE4.1 and AVX kernels count it as 2^31 (shift 18). Out of range, every
-// processor kernel saturates where the generic one keeps the low 16 bits.
-TEST(CorrelationKernelBuilds, ProcessorKernelsSaturateAndCountTheMostNegativeCorrelation) {
-  const int16_t h[2] = {-32768, -32768};
-  const int16_t x[2] = {32767, 1};
-  struct Want {
+// The extremes of the doubled correlation, the same in every slot: a sum of
+// -2^30 (h = {-32768, -32768}, x = {32767, 1}: y = {-2^31, -65536}) counts as
+// the largest magnitude (2^31 - 1, shift 18), and a sum of 2^30 (h = x =
+// {-32768, 0}: y[0] = 2^31) saturates to 2^31 - 1 instead of wrapping to
+// -2^31, so that the largest value keeps its sign and its place. Out of
+// range (a scale below 2), every processor kernel saturates where the generic
+// one keeps the low 16 bits.
+TEST(CorrelationKernelBuilds, ExtremeCorrelationsSaturateInEverySlot) {
+  struct Case {
+    int16_t h[2], x[2];
     int16_t d0, d1;
-    int32_t scale;
-  };
-  const Want generic = {0, -4096, 4}, older = {-32768, -4096, 4}, newer = {-8192, -1, 18};
+  } cases[] = {{{-32768, -32768}, {32767, 1}, -8192, -1}, {{-32768, 0}, {-32768, 0}, 8191, 0}};
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
-    const Want& want = slot == 0 ? generic : (slot < kSlotSse41 ? older : newer);
-    int16_t d[2] = {0x5A5A, 0x5A5A};
-    int32_t scale = 2;
-    kCorrelateTargetKernelBuilds[slot](h, x, d, 2, &scale);
-    EXPECT_EQ(d[0], want.d0) << DispatchSlotName(slot);
-    EXPECT_EQ(d[1], want.d1) << DispatchSlotName(slot);
-    EXPECT_EQ(scale, want.scale) << DispatchSlotName(slot);
+    for (const Case& c : cases) {
+      for (int32_t len : {2, 40, 70}) {  // a short call, a subframe, and past the processor kernel
+        std::vector<int16_t> h(static_cast<size_t>(len), 0), x(static_cast<size_t>(len), 0);
+        std::copy(c.h, c.h + 2, h.begin());
+        std::copy(c.x, c.x + 2, x.begin());
+        std::vector<int16_t> d(static_cast<size_t>(len), 0x5A5A);
+        int32_t scale = 2;
+        kCorrelateTargetKernelBuilds[slot](h.data(), x.data(), d.data(), len, &scale);
+        EXPECT_EQ(d[0], c.d0) << DispatchSlotName(slot) << " len " << len;
+        EXPECT_EQ(d[1], c.d1) << DispatchSlotName(slot) << " len " << len;
+        EXPECT_EQ(scale, 18) << DispatchSlotName(slot) << " len " << len;
+      }
+    }
   }
   // A scale that leaves 25 bits: y = 2 * 16384 * 1001 = 32800768 shifted by
   // 1 is 16400384, whose low 16 bits are 16384.
@@ -247,12 +252,8 @@ TEST(CorrelationKernelBuilds, ReadOnlyWhatTheGenericKernelReads) {
         EXPECT_EQ(dg, dw) << "slot " << slot << " len " << len;
         int32_t sg = 2;
         kCorrelateTargetKernelBuilds[slot](x, x - lagMax, tg.data(), len, &sg);
-        // Full-scale samples make correlations of -2^31, which the
-        // processor kernels store differently (tested on their own).
-        if (kind == 0) {
-          EXPECT_EQ(tg, tw) << "slot " << slot << " len " << len;
-          EXPECT_EQ(sg, sw);
-        }
+        EXPECT_EQ(tg, tw) << "slot " << slot << " len " << len;
+        EXPECT_EQ(sg, sw);
       }
     }
     // The open-loop sections read s[-142 .. 79] exactly.
@@ -286,6 +287,42 @@ TEST(CorrelationKernelBuilds, SectionOfMinimumSumsReportsItsFirstLag) {
       kOpenLoopSectionSearchBuilds[slot](s, c.lagMin, c.lagEnd, c.step, &maxCorr, &lag);
       EXPECT_EQ(maxCorr, c.maxCorr) << DispatchSlotName(slot) << " section " << c.lagMin;
       EXPECT_EQ(lag, c.lag) << DispatchSlotName(slot) << " section " << c.lagMin;
+    }
+  }
+}
+
+// The block scan of the reduced search: each slot has a build of its own,
+// and a tie of worth goes to the first pair in row-major order (outer index,
+// then inner), both when every energy is positive (the processor builds'
+// tournament) and when one is not (their pair-by-pair scan). Every square is
+// 2048 ((4096 + 4096)^2 >> 15); the energies are 1000 but 500 at the pairs
+// (2, 6) and (5, 1). In the second case the pair (7, 7) has energy 0 and,
+// like its whole row (outer sum -4096), square 0, so that it cannot win.
+TEST(CorrelationKernelBuilds, BlockScanOfEverySlotKeepsTheFirstOfEqualWorth) {
+  testing::ExpectSlotSharing(kReducedBlockScanBuilds, "kReducedBlockScanBuilds");
+  int32_t s1[8], ev[8], inner[8];
+  uint32_t e1[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    s1[i] = 4096;
+    inner[i] = 4096;
+    e1[i] = 0;
+    ev[i] = 0;
+  }
+  for (bool allPositive : {true, false}) {
+    int32_t cross[64];
+    for (int32_t& c : cross) c = 8 * 1000 - 4;  // energy (2 c + 8) >> 4 = 1000
+    cross[8 * 2 + 6] = cross[8 * 5 + 1] = 8 * 500 - 4;
+    s1[7] = allPositive ? 4096 : -4096;
+    if (!allPositive) cross[63] = -4;
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      int32_t bestCorr = 1, bestEnergy = 30000, outer = -1, innerIndex = -1;
+      EXPECT_TRUE(kReducedBlockScanBuilds[slot](s1, e1, cross, ev, inner, &bestCorr, &bestEnergy, &outer,
+                                                &innerIndex))
+          << DispatchSlotName(slot);
+      EXPECT_EQ(outer, 2) << DispatchSlotName(slot) << (allPositive ? "" : " with a zero energy");
+      EXPECT_EQ(innerIndex, 6) << DispatchSlotName(slot) << (allPositive ? "" : " with a zero energy");
+      EXPECT_EQ(bestCorr, 2048) << DispatchSlotName(slot);
+      EXPECT_EQ(bestEnergy, 500) << DispatchSlotName(slot);
     }
   }
 }

@@ -10,16 +10,16 @@
 //   Ops::FourthPulse(rr, i0, i1, i2, a2, ps2, magnitudes, sq, energy)
 //       for the 16 candidates of tracks 3 and 4 after the pulses i0, i1, i2
 //       (a2 their energy, wrapping at 32 bits, ps2 their correlation):
-//       sq[t - 3][k] = ((ps3 * ps3) >> 15) and energy[t - 3][k] = (E >> 4),
-//       both kept to their low 16 bits, with ps3 = ps2 + magnitudes[t][k]
-//       (16 bits, wrapping) and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k)
+//       sq[t - 3][k] = ((ps3 * ps3) >> 15) saturated to 16 bits (a ps3 of
+//       -32768, four magnitudes summing to 32768, gives 32767: the largest
+//       square stays the largest) and energy[t - 3][k] = (E >> 4) kept to its
+//       low 16 bits, with ps3 = ps2 + magnitudes[t][k] (16 bits, wrapping) and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k)
 //       + cross(1, t, i1, k) + cross(2, t, i2, k)) wrapping at 32 bits (the
 //       processor builds saturate E >> 4 to 16 bits instead, and weight only
 //       the low 16 bits of each cross entry);
 //   Ops::Improves(sq, energy, psc, alpha)
 //       whether the candidate beats the best (psc, alpha): psc energy -
-//       alpha sq < 0 in 32 bits (the SSSE3 and higher builds negate sq in
-//       16 bits).
+//       alpha sq < 0 in 32 bits (sq is never negative).
 //
 // The candidates are then weighed one by one in order (k, then track 3
 // before track 4), so every build picks the same one. The generic kernel
@@ -159,6 +159,7 @@ void G729WeighCrossEntries(const int32_t* s, int32_t* rr, Weigh weigh) {
 }
 
 // The scalar steps (the generic build).
+namespace {  // internal: each unit, generic or built for a processor level, has its own copy
 struct G729FullSearchScalarOps {
   static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
     return WrapSub32(WrapMul32(psc, energy), WrapMul32(alpha, sq)) < 0;
@@ -179,11 +180,12 @@ struct G729FullSearchScalarOps {
                                  static_cast<uint32_t>(Cross(rr, 1, t, i1, k)) +
                                  static_cast<uint32_t>(Cross(rr, 2, t, i2, k)));
         energy[t - 3][k] = Wrap16(static_cast<int32_t>(e) >> 4);
-        sq[t - 3][k] = Wrap16((ps3 * ps3) >> 15);
+        sq[t - 3][k] = Sat16((ps3 * ps3) >> 15);
       }
     }
   }
 };
+}  // namespace
 
 }  // namespace g729
 

@@ -120,6 +120,54 @@ G729_EQUIVALENCE_CASE(G729InterpolateSignalKernel) {
   ctx.Record(y, n);
 }
 
+// The two-size kernels that no entry calls (the 128-bit ones of SSE2 to SSSE3,
+// the multimedia-register copy of every level): 4 taps saturated in pairs
+// with a last odd output wrapped, 16 taps wrapped, against the formula, on
+// full-scale signals that push every output past 16 bits.
+TEST(InterpolateSignal, UncalledTwoSizeKernelsFollowTheirRule) {
+  using TwoSizeFn = void (*)(const int16_t*, const int16_t*, int32_t, int16_t*, int32_t);
+  struct Kernel {
+    int32_t slot;
+    TwoSizeFn run;
+  };
+  const Kernel kernels[] = {{kSlotSse2, &G729InterpolateSignal4or16_SSE2},
+                            {kSlotSse3, &G729InterpolateSignal4or16_SSE3},
+                            {kSlotSsse3, &G729InterpolateSignal4or16_SSSE3},
+                            {kSlotSse2, &G729InterpolateSignal4or16Mmx_SSE2},
+                            {kSlotSse3, &G729InterpolateSignal4or16Mmx_SSE3},
+                            {kSlotSsse3, &G729InterpolateSignal4or16Mmx_SSSE3},
+                            {kSlotSse41, &G729InterpolateSignal4or16Mmx_SSE41},
+                            {kSlotAvx, &G729InterpolateSignal4or16Mmx_AVX}};
+  testing::Random r(182);
+  for (int round = 0; round < 40; ++round) {
+    int16_t h[16];
+    std::vector<int16_t> y(64);
+    for (auto& v : h) v = round % 2 ? int16_t{32767} : r.Sample();
+    for (auto& v : y) v = round % 2 ? static_cast<int16_t>(round % 4 == 1 ? 32767 : -32768) : r.Sample();
+    for (int32_t taps : {4, 16}) {
+      for (int32_t count : {1, 2, 7, 40, 41}) {
+        std::vector<int16_t> want(static_cast<size_t>(count));
+        for (int32_t n = 0; n < count; ++n) {
+          uint32_t acc = 16384;
+          for (int32_t k = 0; k < taps; ++k) acc += static_cast<uint32_t>(h[k] * y[static_cast<size_t>(n + k)]);
+          const int32_t v = static_cast<int32_t>(acc) >> 15;
+          const bool saturated = taps == 4 && (n + 1 < count || count % 2 == 0);
+          want[static_cast<size_t>(n)] = saturated ? static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v))
+                                                   : static_cast<int16_t>(static_cast<uint16_t>(v));
+        }
+        for (const Kernel& k : kernels) {
+          if (k.slot > MaxSlot()) continue;
+          std::vector<int16_t> got(static_cast<size_t>(count) + 1, 0x5A5A);
+          k.run(h, y.data(), taps, got.data(), count);
+          ASSERT_EQ(std::vector<int16_t>(got.begin(), got.begin() + count), want)
+              << DispatchSlotName(k.slot) << " taps " << taps << " count " << count << " round " << round;
+          ASSERT_EQ(got[static_cast<size_t>(count)], 0x5A5A);
+        }
+      }
+    }
+  }
+}
+
 TEST(CrossCorrelationLags, TwoLagsOfTheSubframe) {
   testing::Random r(5);
   std::vector<int16_t> x(40), y(41);
@@ -138,20 +186,22 @@ TEST(CrossCorrelationLags, TwoLagsOfTheSubframe) {
   }
 }
 
-// A sum of exactly 2^30: the generic and the long kernels saturate the
-// doubling, the short SIMD kernels wrap it.
-TEST(CrossCorrelationLags, DoublingAtTwoToTheThirtyDiffersByKernel) {
-  for (int32_t len : {40, 60, 100, 400}) {
-    std::vector<int16_t> x(len, 0), y(len + 8, 0);
+// A sum of exactly 2^30: every kernel saturates the doubling (a wrapped
+// -2^31 would make the largest correlation the smallest).
+TEST(CrossCorrelationLags, DoublingAtTwoToTheThirtySaturatesInEveryKernel) {
+  struct Call {
+    int32_t len, count;  // (40, 2), (60, 7), (120, 125): the fixed-size kernels
+  } calls[] = {{40, 1}, {40, 2}, {60, 7}, {100, 1}, {120, 125}, {400, 1}};
+  for (const Call& c : calls) {
+    std::vector<int16_t> x(static_cast<size_t>(c.len), 0), y(static_cast<size_t>(c.len + c.count + 8), 0);
     for (int32_t i = 0; i < 4; ++i) {
-      x[i] = 16384;
-      y[i + 1] = 16384;
+      x[static_cast<size_t>(i)] = 16384;
+      y[static_cast<size_t>(c.count + i)] = 16384;
     }
     for (int32_t slot = 0; slot <= MaxSlot(); ++slot) {
-      int32_t out[1] = {0};
-      kCrossCorrelationLagsBuilds[slot](x.data(), y.data() + 1, len, out, 1);
-      const int32_t want = (slot == 0 || len >= 384) ? 2147483647 : INT32_MIN;
-      EXPECT_EQ(out[0], want) << slot << " len " << len;
+      std::vector<int32_t> out(static_cast<size_t>(c.count), 0);
+      kCrossCorrelationLagsBuilds[slot](x.data(), y.data() + c.count, c.len, out.data(), c.count);
+      EXPECT_EQ(out[0], 2147483647) << DispatchSlotName(slot) << " len " << c.len << " count " << c.count;
     }
   }
 }

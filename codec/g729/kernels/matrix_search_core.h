@@ -18,11 +18,11 @@
 //   Ops::PairScores(magnitudes, outer, inner, i, diagOuter, diagInner, row,
 //                   sq, energy)
 //       for the eight inner positions j of the row i of a block:
-//       sq[j] = ((ps * ps) >> 15) to its low 16 bits and energy[j] =
-//       ((diagOuter + diagInner[j] + 2 row[j]) >> 4), with ps the sum of the
-//       magnitudes of the outer and inner positions; the generic build keeps
-//       the low 16 bits of ps and of the energy, the processor builds
-//       saturate both (they agree while every magnitude is at most 16383);
+//       sq[j] = ((ps * ps) >> 15) and energy[j] = ((diagOuter +
+//       diagInner[j] + 2 row[j]) >> 4), with ps the sum of the magnitudes of
+//       the outer and inner positions saturated to 16 bits in every build;
+//       the generic build keeps the low 16 bits of the energy, the processor
+//       builds saturate it (they agree while the matrix entries fit 16 bits);
 //   Ops::Improves(sq, energy, sqBest, energyBest)
 //       whether the pair beats the best one: energyBest sq - sqBest energy
 //       > 0 in 32 bits (the processor builds negate sqBest in 16 bits).
@@ -178,7 +178,9 @@ struct G729MatrixSearchScalarOps {
                          int32_t diagOuter, const int32_t* diagInner, const int32_t* row,
                          int32_t* sq, int32_t* energy) {
     for (int32_t j = 0; j < 8; ++j) {
-      const int16_t ps = WrapAdd16(magnitudes[outer][i], magnitudes[inner][j]);
+      // The two magnitudes' sum saturates (wrapped, a large pair would read
+      // as a small or negative correlation and lose to a weaker one).
+      const int16_t ps = Sat16(static_cast<int64_t>(magnitudes[outer][i]) + magnitudes[inner][j]);
       sq[j] = Wrap16((static_cast<int32_t>(ps) * ps) >> 15);
       const int32_t sum = WrapAdd32(WrapAdd32(diagOuter, diagInner[j]), WrapMul32(2, row[j]));
       energy[j] = Wrap16(sum >> 4);

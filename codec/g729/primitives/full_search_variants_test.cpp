@@ -58,8 +58,8 @@ void ExpectSame(const Outcome& got, const Outcome& want, int32_t slot, int round
 }
 
 // The arithmetic of every processor build: the low 16 bits of each cross
-// entry meet its sign weight and the fourth-pulse energies saturate. The
-// SSE2 and SSE3 builds test the pair as the generic one does.
+// entry meet its sign weight and the fourth-pulse energies saturate; the
+// squares and the pair test are the generic ones.
 struct SixteenBitKernelSteps : G729FullSearchScalarOps {
   static void WeightSigns(const int32_t* s, int32_t* rr) {
     G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return (Wrap16(e) * w) >> 15; });
@@ -79,15 +79,6 @@ struct SixteenBitKernelSteps : G729FullSearchScalarOps {
         energy[t - 3][k] = Sat16(static_cast<int32_t>(e) >> 4);
       }
     }
-  }
-};
-
-// The SSSE3 and higher builds: the same, and the pair test negates the
-// square in 16 bits.
-struct SixteenBitNegationSteps : SixteenBitKernelSteps {
-  static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
-    const int32_t negated = sq == -32768 ? -32768 : -sq;
-    return WrapAdd32(WrapMul32(psc, energy), WrapMul32(alpha, negated)) < 0;
   }
 };
 
@@ -136,19 +127,55 @@ TEST(FullSearchVariants, SearchesMatchGenericInEverySlot) {
     const int32_t subframe = round % 3 == 0 ? 0 : 40;
     const Outcome want = Search(kSlotGeneric, d, *rr, budget, subframe);
     const Outcome sixteen = ModelSearch<SixteenBitKernelSteps>(d, *rr, budget, subframe);
-    const Outcome negating = ModelSearch<SixteenBitNegationSteps>(d, *rr, budget, subframe);
     if (kind < 2) {
       ExpectSame(sixteen, want, kSlotSse2, round);
-      ExpectSame(negating, want, kSlotSsse3, round);
     } else if (!SameChoice(sixteen, want)) {
       ++differing;
     }
     for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
-      ExpectSame(Search(slot, d, *rr, budget, subframe), slot >= kSlotSsse3 ? negating : sixteen, slot,
-                 round);
+      ExpectSame(Search(slot, d, *rr, budget, subframe), sixteen, slot, round);
     }
   }
   EXPECT_GT(differing, 0);
+}
+
+// Four magnitudes summing to 32768: the 16-bit correlation wraps to -32768,
+// whose square saturates to 32767 in every slot, so that candidate (track 3,
+// 8192) beats the one of track 4 (8000, square 32385) as the largest square
+// should. A square kept to its low 16 bits would read -32768 and lose.
+TEST(FullSearchVariants, FourPulsesOfMagnitude32768KeepTheLargestSquare) {
+  auto rr = std::make_unique<G729CorrelationMatrix>();
+  int16_t h[40] = {4096};
+  G729CodebookCorrMatrix(h, rr.get());
+  int16_t d[40] = {};
+  d[0] = d[1] = d[2] = d[3] = 8192;
+  d[4] = 8000;
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+    const Outcome o = Search(slot, d, *rr, 0, 0);
+    EXPECT_EQ(o.indices.positions, 0) << DispatchSlotName(slot);  // pulses at 0, 1, 2 and 3
+    EXPECT_EQ(o.indices.signs, 15) << DispatchSlotName(slot);
+    EXPECT_EQ(o.code[3], 8191) << DispatchSlotName(slot);
+    EXPECT_EQ(o.code[4], 0) << DispatchSlotName(slot);
+  }
+}
+
+// A crafted matrix whose diagonal sits at the top of 16 bits after the shift
+// (65535) and whose cross entries at 32767: the four-pulse energies, shifted
+// by 4, pass 32767. The processor builds (SSE2 and SSE3 with their own
+// fourth-pulse step, the higher ones likewise) saturate them to 32767, where
+// the generic search keeps their low 16 bits (negative), so the choices part;
+// every processor slot gives the saturating model's choice.
+TEST(FullSearchVariants, ProcessorBuildsSaturateTheFourthPulseEnergy) {
+  auto rr = std::make_unique<G729CorrelationMatrix>();
+  for (int32_t i = 0; i < 616; ++i) rr->value[i] = (i < 40 ? 65535 : 32767) * 32768;
+  int16_t d[40];
+  for (int32_t i = 0; i < 40; ++i) d[i] = static_cast<int16_t>(1000 + 37 * i);
+  const Outcome generic = Search(kSlotGeneric, d, *rr, 0, 0);
+  const Outcome model = ModelSearch<SixteenBitKernelSteps>(d, *rr, 0, 0);
+  EXPECT_FALSE(SameChoice(model, generic));
+  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+    ExpectSame(Search(slot, d, *rr, 0, 0), model, slot, 0);
+  }
 }
 
 TEST(FullSearchVariants, WorkedCasesInEverySlot) {

@@ -25,10 +25,10 @@ TEST(MatrixSearchVariants, EverySlotHasItsOwnBody) {
   testing::ExpectRowSharing(G729FixedCodebookSearchTracks_Dispatch);
 }
 
-// Within range (magnitudes up to 16383, responses whose matrix energies fit
-// 16 bits) every processor build gives the generic search's result; beyond
-// it the processor builds, which saturate the magnitude sums and energies
-// where the generic one keeps their low 16 bits, agree with one another.
+// Within range (responses whose matrix energies fit 16 bits, any target)
+// every processor build gives the generic search's result; beyond it the
+// processor builds, which saturate the energies where the generic one keeps
+// their low 16 bits, agree with one another.
 TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
   testing::Random r(101);
   for (int round = 0; round < 300; ++round) {
@@ -46,8 +46,7 @@ TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
       }
       d[i] = round % 5 == 0 ? int16_t{700} : round % 5 == 1 ? int16_t{-32768} : r.Sample();
     }
-    const bool inRange = kind != 2 && kind != 3 && round % 5 != 1 &&
-                         std::all_of(d, d + 40, [](int16_t x) { return x >= -16383 && x <= 16383; });
+    const bool inRange = kind != 2 && kind != 3;
     int16_t wantCode[40], wantY[40], wantSign = -1, wantIndex = -1;
     if (inRange) {
       ASSERT_EQ(G729FixedCodebookSearchMatrix(d, h, wantCode, wantY, &wantSign, &wantIndex), StatusOk);
@@ -76,21 +75,19 @@ TEST(MatrixSearchVariants, SearchesMatchGenericInEverySlot) {
 }
 
 // Magnitudes 20000 (positions 0 and 1) and 15000 (positions 2 and 3) over a
-// unit response (equal energies off block 1's diagonal): the processor
-// builds saturate 20000 + 20000 to 32767 (square 32766), so the first pair
-// searched, pulse A at 1 and pulse B at 0, is not beaten; the generic search
-// wraps the sums of 40000 and 35000 to -25536 and -30536, and the first
-// pair of the larger wrapped square (28456), pulse A at 3 and pulse B at 0,
-// wins there.
-TEST(MatrixSearchVariants, ProcessorBuildsSaturateTheMagnitudeSum) {
+// unit response (equal energies off block 1's diagonal): every slot
+// saturates 20000 + 20000 to 32767 (square 32766), so the first pair
+// searched, pulse A at 1 and pulse B at 0, is not beaten. Sums kept to their
+// low 16 bits (40000 and 35000 as -25536 and -30536) would let the pair of
+// the larger wrapped square (28456), pulse A at 3 and pulse B at 0, win.
+TEST(MatrixSearchVariants, EverySlotSaturatesTheMagnitudeSum) {
   int16_t d[40] = {20000, 20000, 15000, 15000};
   int16_t h[40] = {4096};
   for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     int16_t code[40], y[40], sign = -1, index = -1;
     ASSERT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(slot, d, h, code, y, &sign, &index), StatusOk);
-    const int32_t pulseA = slot == 0 ? 3 : 1;
     for (int32_t p = 0; p < 40; ++p) {
-      EXPECT_EQ(code[p], p == pulseA || p == 0 ? 8191 : 0) << DispatchSlotName(slot) << " " << p;
+      EXPECT_EQ(code[p], p == 1 || p == 0 ? 8191 : 0) << DispatchSlotName(slot) << " " << p;
     }
     EXPECT_EQ(sign, 3) << DispatchSlotName(slot);
   }
@@ -107,7 +104,7 @@ TEST(MatrixSearchVariants, TrackSearchStepsMatchGenericInEveryBuild) {
       x[i] = kind == 0 ? r.Sample() : kind == 1 ? int16_t{-32768} : static_cast<int16_t>(r.Range(-50, 50));
     }
     for (int32_t len = 0; len <= 60; ++len) {
-      for (int32_t shift : {-40, -32, -31, -5, 0, 1, 7, 30, 31, 32, 40}) {
+      for (int32_t shift : {-2147483647 - 1, -40, -32, -31, -5, 0, 1, 7, 30, 31, 32, 40, 2147483647}) {
         std::vector<int32_t> want(61, 0x5A5A5A5A);
         const int32_t status = G729BackwardCorrelation(h.data(), x.data(), len, want.data(), shift);
         for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
@@ -124,7 +121,9 @@ TEST(MatrixSearchVariants, TrackSearchStepsMatchGenericInEveryBuild) {
       v = kind == 0 ? static_cast<int32_t>(r.Next()) : kind == 1 ? 2147483647 : -2147483647 - 1;
     }
     for (int32_t len = 0; len <= 41; ++len) {
-      for (int32_t shift = -40; shift <= 40; ++shift) {
+      for (int64_t wide = -41; wide <= 41; ++wide) {
+        // -41 and 41 stand for the extremes of the shift.
+        const int32_t shift = wide == -41 ? -2147483647 - 1 : wide == 41 ? 2147483647 : static_cast<int32_t>(wide);
         std::vector<int16_t> want(42, 0x5A5A);
         G729RoundShift32To16(src.data(), want.data(), len, shift);
         for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {

@@ -61,7 +61,7 @@ TwoPulseResult ReferenceTwoPulse(const Vec& d, const Vec& h) {
         const int po = 5 * i + blk.outer, pi = 5 * j + blk.inner;
         const int w = pos(po) != pos(pi) ? -32767 : (pos(po) ? 32766 : 32767);
         const int32_t cross = static_cast<int32_t>((int64_t{r(po, pi)} * w) >> 15);
-        const int16_t ps = static_cast<int16_t>(mag(po) + mag(pi));
+        const int16_t ps = static_cast<int16_t>(std::min(mag(po) + mag(pi), 32767));  // saturated
         const int32_t sq = static_cast<int16_t>((ps * ps) >> 15);
         const int32_t alp = static_cast<int16_t>((r(po, po) + r(pi, pi) + 2 * cross) >> 4);
         if (int64_t{alpB} * sq - int64_t{sqB} * alp > 0) {
@@ -90,7 +90,7 @@ TwoPulseResult ReferenceTwoPulse(const Vec& d, const Vec& h) {
 
 // The generic slot, whatever slot the process dispatches to (a coder made by
 // an earlier test sets the host's): the processor builds saturate the pair
-// sums where the definition keeps their low 16 bits (MatrixSearchVariants).
+// energies where the definition keeps their low 16 bits (MatrixSearchVariants).
 TwoPulseResult RunTwoPulse(const Vec& d, const Vec& h) {
   TwoPulseResult r;
   EXPECT_EQ(G729FixedCodebookSearchMatrix_Dispatch.CallSlot(kSlotGeneric, d.data(), h.data(), r.code.data(),

@@ -202,10 +202,21 @@ inline void SubframeCorrelations(const int16_t* h, const int16_t* x, __m128i* ac
   TapSpan<1>(even, odd, h, 32, acc);
 }
 
-// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (wrapping) for i < len <= 64,
-// eight outputs at a time. One multiply-add-pair of the sample pairs against
+// y[i] = 2 * sum_{j < len - i} x[i + j] h[j] (the sum wrapping, the doubling
+// saturating) for i < len <= 64, eight outputs at a time. One multiply-add-pair of the sample pairs against
 // (h[j], h[j + 1]) adds two terms to four outputs; the terms an output does
 // not have meet zeros (samples past the end, or h past its end).
+inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y);
+
+// Each 32-bit lane doubled with saturation: 2^30 and above give 2^31 - 1,
+// below -2^30 gives -2^31.
+inline __m128i DoubleSat32(__m128i c) {
+  const __m128i doubled = _mm_slli_epi32(c, 1);
+  const __m128i over = _mm_srai_epi32(_mm_xor_si128(c, doubled), 31);  // the sign changed
+  const __m128i limit = _mm_xor_si128(_mm_srai_epi32(c, 31), _mm_set1_epi32(0x7FFFFFFF));
+  return _mm_or_si128(_mm_and_si128(over, limit), _mm_andnot_si128(over, doubled));
+}
+
 inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, int32_t* y) {
   int32_t pairs[64 + 16];
   SamplePairs(x, len, pairs);
@@ -222,23 +233,24 @@ inline void TargetCorrelations(const int16_t* h, const int16_t* x, int32_t len, 
       lo = _mm_add_epi32(lo, _mm_madd_epi16(pairAt(i0 + j), tap));
       hi = _mm_add_epi32(hi, _mm_madd_epi16(pairAt(i0 + j + 4), tap));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0), _mm_slli_epi32(lo, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0 + 4), _mm_slli_epi32(hi, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0), DoubleSat32(lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i0 + 4), DoubleSat32(hi));
   }
 }
 
-// Largest wrapping magnitude of the 32-bit lanes of v[0 .. n), 0 when none is
-// positive: |-2^31| stays negative and does not count.
+// Largest magnitude of the 32-bit lanes of v[0 .. n), saturating: |-2^31|
+// counts as 2^31 - 1.
 template <int32_t n>
 inline int32_t LargestMagnitudeOf(const __m128i* v) {
   __m128i most = _mm_setzero_si128();
   for (int32_t i = 0; i < n; ++i) {
 #if G729_SIMD_LEVEL >= 3
-    const __m128i a = _mm_abs_epi32(v[i]);  // wraps: -2^31 stays
+    __m128i a = _mm_abs_epi32(v[i]);  // -2^31 stays
 #else
     const __m128i sign = _mm_srai_epi32(v[i], 31);
-    const __m128i a = _mm_sub_epi32(_mm_xor_si128(v[i], sign), sign);
+    __m128i a = _mm_sub_epi32(_mm_xor_si128(v[i], sign), sign);
 #endif
+    a = _mm_sub_epi32(a, _mm_srli_epi32(a, 31));  // -2^31 becomes 2^31 - 1
     most = Max32(most, a);
   }
   int32_t lanes[4];
@@ -246,23 +258,6 @@ inline int32_t LargestMagnitudeOf(const __m128i* v) {
   int32_t m = lanes[0];
   for (int32_t k = 1; k < 4; ++k) m = lanes[k] > m ? lanes[k] : m;
   return m;
-}
-
-// Largest magnitude of the 32-bit lanes of v[0 .. n) as an unsigned value
-// (|-2^31| is 2^31); SSE4.1 and up.
-template <int32_t n>
-inline uint32_t LargestUnsignedMagnitudeOf(const __m128i* v) {
-#if G729_SIMD_LEVEL >= 4
-  __m128i most = _mm_setzero_si128();
-  for (int32_t i = 0; i < n; ++i) most = _mm_max_epu32(most, _mm_abs_epi32(v[i]));
-  uint32_t lanes[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), most);
-  uint32_t m = lanes[0];
-  for (int32_t k = 1; k < 4; ++k) m = lanes[k] > m ? lanes[k] : m;
-  return m;
-#else
-  return static_cast<uint32_t>(LargestMagnitudeOf<n>(v));
-#endif
 }
 
 // Lanes of b where m is set, of a elsewhere.
@@ -989,38 +984,37 @@ G729_SIMD_ENTRY void G729_V(G729ClosedLoopPitchReducedKernel)(const int16_t* x, 
 
 // The subframe lengths that the processor kernel of the target correlation
 // serves (60 below SSE4.1, 80 from it) store d saturated instead of keeping
-// its low 16 bits, and from SSE4.1 on the largest magnitude is taken as an
-// unsigned value, so that a correlation of -2^31 counts as 2^31 (shift 18)
-// instead of being skipped. Longer calls give the generic values.
+// its low 16 bits (the same values for every scale of 2 or more, where each
+// d fits 14 bits). Longer calls give the generic values.
 constexpr int32_t kTargetKernelLength = G729_SIMD_LEVEL >= 4 ? 80 : 60;
-constexpr bool kTargetUnsignedPeak = G729_SIMD_LEVEL >= 4;
 
-// Normalisation count of the largest magnitude m taken unsigned (0 for 0 and
-// for 2^31).
+// Normalisation count of a magnitude m (0 for 0).
+namespace {
 inline int32_t PeakNorm(uint32_t m) {
   if (m == 0) return 0;
   const int32_t n = __builtin_clz(m) - 1;
   return n < 0 ? 0 : n;
 }
+}  // namespace
 
 G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const int16_t* x,
                                                        int16_t* d, int32_t len, int32_t* scale) {
   const bool kernel = len <= kTargetKernelLength;
-  const bool unsignedPeak = kernel && kTargetUnsignedPeak;
+  // The correlations doubled with saturation.
+  const auto doubled = [&](int32_t i) { return DoubleSat(static_cast<int32_t>(DotWrap(x + i, h, len - i))); };
   if (len > 64) {
     // Longer than any subframe: two passes of plain dot products.
     uint32_t m = 0;
     for (int32_t i = 0; i < len; ++i) {
-      const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
-      const uint32_t a = y < 0 ? 0u - static_cast<uint32_t>(y) : static_cast<uint32_t>(y);
-      // Signed, -2^31 stays negative and is skipped; unsigned, it is 2^31.
-      if (unsignedPeak ? a > m : static_cast<int32_t>(a) >= static_cast<int32_t>(m)) m = a;
+      const int32_t y = doubled(i);
+      const uint32_t a = y == kMin32C ? uint32_t{kMax32C} : static_cast<uint32_t>(y < 0 ? -y : y);
+      if (a > m) m = a;
     }
     int32_t n = PeakNorm(m);
     if (n > 16) n = 16;
     const int32_t shift = *scale + 16 - n;
     for (int32_t i = 0; i < len; ++i) {
-      const int32_t y = static_cast<int32_t>(DotWrap(x + i, h, len - i) << 1);
+      const int32_t y = doubled(i);
       const int32_t v = shift <= 0 ? y : (shift >= 31 ? (y < 0 ? -1 : 0) : y >> shift);
       d[i] = kernel ? static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v))
                    : static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
@@ -1028,11 +1022,12 @@ G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const i
     *scale = shift;
     return;
   }
-  // y[i] = 2 * sum_j x[i+j]*h[j] (wrapping), lanes past len zero.
+  // y[i] = 2 * sum_j x[i+j]*h[j] (the sum wrapping, the doubling
+  // saturating), lanes past len zero.
   __m128i y[16];
   if (len == 40) {
     SubframeCorrelations(h, x, y);
-    for (int32_t k = 0; k < 10; ++k) y[k] = _mm_slli_epi32(y[k], 1);
+    for (int32_t k = 0; k < 10; ++k) y[k] = DoubleSat32(y[k]);
   } else {
     alignas(16) int32_t words[64 + 8];
     TargetCorrelations(h, x, len, words);
@@ -1041,9 +1036,7 @@ G729_SIMD_ENTRY void G729_V(G729CorrelateTargetKernel)(const int16_t* h, const i
     }
     for (int32_t k = (len + 7) / 8 * 2; k < 16; ++k) y[k] = _mm_setzero_si128();
   }
-  const uint32_t m = unsignedPeak
-                         ? (len == 40 ? LargestUnsignedMagnitudeOf<10>(y) : LargestUnsignedMagnitudeOf<16>(y))
-                         : static_cast<uint32_t>(len == 40 ? LargestMagnitudeOf<10>(y) : LargestMagnitudeOf<16>(y));
+  const uint32_t m = static_cast<uint32_t>(len == 40 ? LargestMagnitudeOf<10>(y) : LargestMagnitudeOf<16>(y));
   int32_t n = PeakNorm(m);
   if (n > 16) n = 16;
   const int32_t shift = *scale + 16 - n;

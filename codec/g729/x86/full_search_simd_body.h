@@ -3,9 +3,11 @@
 // takes the cross entries four at a time, the low 16 bits of each entry times
 // its weight; the sixteen fourth-pulse candidates are formed eight per track
 // in 32-bit lanes with the generic wrapping sums and their energies saturated
-// to 16 bits. From SSSE3 on the pair test also negates the square in 16 bits.
-// On matrices whose entries fit 16 bits after the shift (every matrix of a
-// response) all of it gives the generic search's result. Included once by each
+// to 16 bits, the squares saturated to 16 bits as the generic ones are. On
+// matrices whose entries fit 16 bits after the shift (the matrices of the
+// codec's responses) all of it gives the generic search's result; beyond
+// that the sign weighting (the low 16 bits of an entry) and the energies
+// (saturated, where the generic search keeps their low 16 bits) differ. Included once by each
 // full_search_<level>.cpp, which defines G729_SIMD_LEVEL (1 SSE2 ... 5 AVX)
 // and G729_SIMD_SUFFIX and is compiled with that level's flag.
 #include <cstdint>
@@ -31,15 +33,9 @@ inline __m128i Sat16Lanes(__m128i v) {
   return _mm_srai_epi32(_mm_unpacklo_epi16(packed, packed), 16);
 }
 
-// The SSSE3 and higher kernels negate sq in 16 bits in the pair test.
-constexpr bool kNegateInSixteenBits = G729_SIMD_LEVEL >= 3;
-
 struct FullSearchVectorOps {
   static bool Improves(int32_t sq, int32_t energy, int32_t psc, int32_t alpha) {
-    if (!kNegateInSixteenBits) return G729FullSearchScalarOps::Improves(sq, energy, psc, alpha);
-    const int32_t negated = sq == -32768 ? -32768 : -sq;
-    return static_cast<int32_t>(static_cast<uint32_t>(psc * energy) +
-                                static_cast<uint32_t>(alpha * negated)) < 0;
+    return G729FullSearchScalarOps::Improves(sq, energy, psc, alpha);
   }
   static void WeightSigns(const int32_t* s, int32_t* rr) {
     using namespace full_search;
@@ -87,7 +83,7 @@ struct FullSearchVectorOps {
         const __m128i shifted = _mm_srai_epi32(e, 4);
         Store(energy[t - 3] + h, Sat16Lanes(shifted));
         const __m128i ps3 = Low16(_mm_add_epi32(sum2, Load(magnitudes[t] + h)));
-        Store(sq[t - 3] + h, Low16(_mm_srai_epi32(MulLow32(ps3, ps3), 15)));
+        Store(sq[t - 3] + h, Sat16Lanes(_mm_srai_epi32(MulLow32(ps3, ps3), 15)));
       }
     }
   }

@@ -111,11 +111,13 @@ void TwoSize(const int16_t* h, const int16_t* y, int32_t taps, int16_t* out, int
   }
 }
 
-// Lag correlations doubled modulo 2^32 (the short kernels).
-inline void LagsWrap(const int16_t* x, const int16_t* y, int32_t* r, int32_t len, int32_t count) {
+// Lag correlations, the sums wrapping and the doubling saturating as the
+// generic ones (a sum of 2^30 gives 2^31 - 1, not -2^31).
+inline void LagsDoubled(const int16_t* x, const int16_t* y, int32_t* r, int32_t len, int32_t count) {
   int32_t k = 0;
   do {
-    r[k] = static_cast<int32_t>(2u * DotWrap(x, y - k, len));
+    const int64_t twice = 2 * static_cast<int64_t>(static_cast<int32_t>(DotWrap(x, y - k, len)));
+    r[k] = static_cast<int32_t>(twice > INT32_MAX ? INT32_MAX : (twice < INT32_MIN ? INT32_MIN : twice));
     ++k;
   } while (k < count);
 }
@@ -147,7 +149,7 @@ G729_SIMD_ENTRY void G729_V(G729CrossCorrLagsLong)(const int16_t* y, const int16
 
 G729_SIMD_ENTRY void G729_V(G729CrossCorrLags)(const int16_t* x, const int16_t* y, int32_t* r,
                                                int32_t len, int32_t count) {
-  LagsWrap(x, y, r, len, count);
+  LagsDoubled(x, y, r, len, count);
 }
 
 G729_SIMD_ENTRY void G729_V(G729InterpolateSignal4or16Mmx)(const int16_t* h, const int16_t* y,
@@ -181,16 +183,16 @@ G729_SIMD_ENTRY int32_t G729_V(G729LagMaxCorrelation3)(const int16_t* x, const i
 }
 
 G729_SIMD_ENTRY void G729_V(G729CrossCorrLags40x2)(const int16_t* x, const int16_t* y, int32_t* r) {
-  LagsWrap(x, y, r, 40, 2);
+  LagsDoubled(x, y, r, 40, 2);
 }
 
 G729_SIMD_ENTRY void G729_V(G729CrossCorrLags60x7)(const int16_t* x, const int16_t* y, int32_t* r) {
-  LagsWrap(x, y, r, 60, 7);
+  LagsDoubled(x, y, r, 60, 7);
 }
 
 G729_SIMD_ENTRY void G729_V(G729CrossCorrLags120x125)(const int16_t* x, const int16_t* y,
                                                       int32_t* r) {
-  LagsWrap(x, y, r, 120, 125);
+  LagsDoubled(x, y, r, 120, 125);
 }
 
 G729_SIMD_ENTRY void G729_V(G729InterpolateSignal16x40)(const int16_t* h, const int16_t* y,
