@@ -1,6 +1,7 @@
 #include "codec/g729/codec_module.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "codec/g729/bitstream.h"
 #include "codec/g729/decoder.h"
@@ -270,15 +271,20 @@ int32_t OutStreamSize(const G729OptionRecord* options, int32_t bitRate, int32_t 
     return kModuleOk;
   }
   if (options->direction == kDirectionDecode) {
+    // In 64 bits: with voice detection on, a few megabytes of input already
+    // give a size past 32 bits, which is refused.
+    int64_t decoded = 0;
     if (options->mode.vad == 0) {
-      frames = inputBytes / 10;
+      decoded = inputBytes / 10;
     } else if (options->mode.vad == 1) {
-      frames = (inputBytes / 2) * 3;
+      decoded = static_cast<int64_t>(inputBytes / 2) * 3;
     } else {
       return kModuleBadVad;
     }
-    if (frames == 0) return kModuleRefused;
-    *out = frames * kG729FramePcmBytes;
+    if (decoded == 0) return kModuleRefused;
+    decoded *= kG729FramePcmBytes;
+    if (decoded > INT32_MAX) return kModuleRefused;
+    *out = static_cast<int32_t>(decoded);
     return kModuleOk;
   }
   return kModuleRefused;

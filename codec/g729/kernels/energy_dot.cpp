@@ -41,8 +41,7 @@ void VecDot16(const int16_t* x, const int16_t* y, int32_t n, int32_t* out) {
 
 void VecBlockEnergy60(const int16_t* x, int32_t* out, int32_t count) {
   // A block's energy is its dot product with itself, which wraps the same way.
-  const int32_t blocks = count < 1 ? 1 : count;
-  for (int32_t b = 0; b < blocks; ++b) VecDot16Loop(x + 60 * b, x + 60 * b, 60, out + b);
+  for (int32_t b = 0; b < count; ++b) VecDot16Loop(x + 60 * b, x + 60 * b, 60, out + b);
 }
 
 const VecEnergy16Fn kVecEnergy16Builds[kDispatchSlots] = {

@@ -27,8 +27,8 @@ void VecDot16(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);
 void VecDot16Loop(const int16_t* x, const int16_t* y, int32_t n, int32_t* out);
 
 // out[b] = sum of x[60b + i]^2 over i = 0..59 modulo 2^32 (no shift, no
-// saturation), for b = 0..count-1. Reads x[0 .. 60 count - 1]. The first
-// block is computed whatever count says, so callers pass count >= 1.
+// saturation), for b = 0..count-1. Reads x[0 .. 60 count - 1]; a count of
+// 0 or less reads and writes nothing.
 void VecBlockEnergy60(const int16_t* x, int32_t* out, int32_t count);
 
 using VecEnergy16Fn = PrimitiveStatus (*)(const int16_t*, int32_t, int32_t, int32_t*);

@@ -84,8 +84,8 @@ TEST(VecDot16, WrapsModulo32Bits) {
   }
 }
 
-// Every block wraps on its own, in every build the host runs; the first
-// block is computed even for a count of 0.
+// Every block wraps on its own, in every build the host runs; a count of 0
+// or less writes nothing (and reads nothing: the input is null then).
 TEST(VecBlockEnergy60, BlockEnergiesModulo32Bits) {
   struct Case {
     const char* what;
@@ -112,11 +112,14 @@ TEST(VecBlockEnergy60, BlockEnergiesModulo32Bits) {
       EXPECT_EQ(out[0], c.energy) << "slot " << slot << ": " << c.what;
       EXPECT_EQ(out[1], 540) << "slot " << slot << ": " << c.what;
       EXPECT_EQ(out[2], 0x5A5A5A5A) << "slot " << slot << ": " << c.what;
-      for (int32_t count : {1, 0, -1}) {
-        int32_t one[2] = {0x5A5A5A5A, 0x5A5A5A5A};
-        energies(v.data(), one, count);
-        EXPECT_EQ(one[0], c.energy) << "slot " << slot << " count " << count << ": " << c.what;
-        EXPECT_EQ(one[1], 0x5A5A5A5A) << "slot " << slot << " count " << count << ": " << c.what;
+      int32_t one[2] = {0x5A5A5A5A, 0x5A5A5A5A};
+      energies(v.data(), one, 1);
+      EXPECT_EQ(one[0], c.energy) << "slot " << slot << ": " << c.what;
+      EXPECT_EQ(one[1], 0x5A5A5A5A) << "slot " << slot << ": " << c.what;
+      for (int32_t count : {0, -1, INT32_MIN}) {
+        int32_t none[1] = {0x5A5A5A5A};
+        energies(nullptr, none, count);
+        EXPECT_EQ(none[0], 0x5A5A5A5A) << "slot " << slot << " count " << count << ": " << c.what;
       }
     }
   }

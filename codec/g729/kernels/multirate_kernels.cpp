@@ -14,6 +14,13 @@ namespace {
 
 constexpr int32_t kLen = 40;
 
+// The left count of a negative shift, negated in 64 bits (-2^31 too) and
+// held to 32, where every left shift gives 0.
+int32_t LeftCount(int32_t shift) {
+  const int64_t left = -static_cast<int64_t>(shift);
+  return left > 32 ? 32 : static_cast<int32_t>(left);
+}
+
 }  // namespace
 
 void G729SignSplitKernel(const int16_t* d, int16_t* signs, int16_t* magnitudes) {
@@ -52,7 +59,7 @@ PrimitiveStatus G729BackwardCorrelation(const int16_t* h, const int16_t* x, int3
       sum += static_cast<uint32_t>(static_cast<int32_t>(x[i + j]) * h[j]);
     }
     const int32_t s = static_cast<int32_t>(sum);
-    d[i] = shift >= 0 ? ShrArith32(s, shift) : WrapShl32(s, -shift);
+    d[i] = shift >= 0 ? ShrArith32(s, shift) : WrapShl32(s, LeftCount(shift));
   }
   return StatusOk;
 }
@@ -64,7 +71,7 @@ void G729RoundShift32To16(const int32_t* src, int16_t* dst, int32_t len, int32_t
       const int32_t rnd = shift >= 32 ? 0 : static_cast<int32_t>(uint32_t{1} << (shift - 1));
       t = ShrArith32(WrapAdd32(src[i], rnd), shift);
     } else {
-      t = WrapShl32(src[i], -shift);
+      t = WrapShl32(src[i], LeftCount(shift));
     }
     dst[i] = Sat16(t);
   }

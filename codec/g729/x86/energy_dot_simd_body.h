@@ -136,8 +136,7 @@ G729_SIMD_ENTRY void G729_V(VecDot16)(const int16_t* x, const int16_t* y, int32_
 }
 
 G729_SIMD_ENTRY void G729_V(VecBlockEnergy60)(const int16_t* x, int32_t* out, int32_t count) {
-  const int32_t blocks = count < 1 ? 1 : count;
-  for (int32_t b = 0; b < blocks; ++b) out[b] = BlockEnergy60(x + 60 * b);
+  for (int32_t b = 0; b < count; ++b) out[b] = BlockEnergy60(x + 60 * b);
 }
 
 #else  // !G729_SIMD_AVAILABLE: the generic builds under this level's names.
