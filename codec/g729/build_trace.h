@@ -28,6 +28,7 @@ enum class TracedBuild : int32_t {
   InvSqrt32,       // inverse square root
   SignSplit,       // signs and magnitudes of the two-pulse search
   LspPolynomials,  // polynomials of the LSP root search
+  Convert32To16,   // saturating 32-to-16 conversion (the rounding of the track matrix)
   kCount
 };
 inline constexpr int32_t kTracedBuildCount = static_cast<int32_t>(TracedBuild::kCount);

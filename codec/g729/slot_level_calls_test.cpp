@@ -28,6 +28,7 @@ const char* BuildName(TracedBuild build) {
     case TracedBuild::InvSqrt32: return "InvSqrt32";
     case TracedBuild::SignSplit: return "SignSplit";
     case TracedBuild::LspPolynomials: return "LspPolynomials";
+    case TracedBuild::Convert32To16: return "Convert32To16";
     case TracedBuild::kCount: break;
   }
   return "?";
@@ -221,6 +222,25 @@ TEST(SlotLevelCalls, TwoPulseSearchRunsItsLevelsSignSplit) {
       },
       [](int32_t slot, const BuildTrace& trace) {
         ExpectOnlyLevel(trace, TracedBuild::SignSplit, slot, 1);
+      });
+}
+
+// The five-track search's normalisation rounds its matrix with its own
+// level's saturating conversion (once per subframe).
+TEST(SlotLevelCalls, TrackSearchNormalisationRunsItsLevelsConversion) {
+  int16_t x[40], cn[40], h[40];
+  for (int32_t i = 0; i < 40; ++i) {
+    x[i] = static_cast<int16_t>((i * 2713) % 9000 - 4500);
+    cn[i] = static_cast<int16_t>((i * 1931) % 4000 - 2000);
+    h[i] = static_cast<int16_t>(i < 10 ? 4096 >> (i / 2) : 0);
+  }
+  InEverySlot(
+      [&](int32_t slot) {
+        int16_t code[40], y[40], words[5];
+        ASSERT_EQ(G729FixedCodebookSearchTracks_Dispatch.CallSlot(slot, 0, x, cn, h, code, y, words), StatusOk);
+      },
+      [](int32_t slot, const BuildTrace& trace) {
+        ExpectOnlyLevel(trace, TracedBuild::Convert32To16, slot);
       });
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "codec/g729/build_trace.h"
+
 #include "codec/g729/basic_ops.h"
 #include "codec/g729/vector/vector_ops_variants.h"
 
@@ -321,6 +323,7 @@ PrimitiveStatus VecMaxAbs32(const int32_t* src, int32_t len, int32_t* max) {
 }
 
 void VecConvert32To16Sat(const int32_t* src, int16_t* dst, int32_t n, int32_t shift) {
+  G729_NOTE_BUILD(Convert32To16, kSlotGeneric);
   if (shift < 0) return;
   const int32_t s = shift > 31 ? 31 : shift;
   for (int32_t i = 0; i < n; ++i) dst[i] = Sat16(src[i] >> s);

@@ -13,9 +13,11 @@
 //    through a small local buffer, or, for a vector of 8 or more whose
 //    output lies apart from its inputs (and for the read-only searches), as
 //    the last 8 elements again.
-//  - Alignment: every 16-byte access is an unaligned load/store, so any even
-//    (and odd) address works; nothing 16-byte-aligned is kept on the stack.
-//    On i686 the entries still realign the stack on entry
+//  - Alignment: every 16-byte access to the caller's vectors is an
+//    unaligned load/store, so any even (and odd) address works. The one
+//    aligned array on the stack (the four lanes of the peak magnitude,
+//    stored with an aligned move) is declared alignas(16). On i686 the
+//    entries also realign the stack on entry
 //    (force_align_arg_pointer), because callers compiled by other compilers
 //    may call with a 4-byte-aligned stack and a debug build spills vector
 //    registers to the stack with aligned moves.
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/g729/build_trace.h"
 #include "codec/g729/status.h"
 #include "codec/g729/vector/vector_ops.h"
 #include "codec/g729/vector/vector_ops_variants.h"
@@ -569,6 +572,7 @@ G729_SIMD_ENTRY void G729_V(VecShiftConvert32To16)(const int32_t* src, int16_t* 
 // shift 0 saturates eight values a step with one pack, the rest one at a time.
 G729_SIMD_ENTRY void G729_V(VecConvert32To16Sat)(const int32_t* src, int16_t* dst, int32_t n,
                                                  int32_t shift) {
+  G729_NOTE_BUILD(Convert32To16, G729_SIMD_LEVEL);
   if (shift < 0) return;
   if (shift > 0) {
     if (n > 0) G729_V(VecShiftConvert32To16)(src, dst, n, shift);
