@@ -256,6 +256,13 @@ struct Floor {
 // held to at most 5000 takes square with voice-activity detection from 42.73
 // to 42.16 dB, its magnitude held to 5000 to 28.53 dB, no other vector
 // moving; the gain stays unlimited.
+// The positive pulse, both ways: the encoder's excitation with +8192 (kept)
+// encodes 169 frames (A) and 604 (B) as recorded, with +8191 154 and 594
+// (speech_f.a 9 to 3, pauses.a 65 to 58, loud.a 54 to 49, pauses.b 228 to
+// 218; speech_gb and speech_de one or two more). The decoder with +8191
+// (kept) decodes 4 (A) and 418 (B) frames exactly; with +8192 372 and 542,
+// but its ratio falls on 13 of the 16 vectors (tones 40.58 to 37.22 dB,
+// pauses.b 42.97 to 40.55, speech_f.a 44.43 to 43.29) and below their floors.
 constexpr Floor kFloors[] = {
     {"speech_gb", 24, 0, 42.9, 97, 80, 42.85, 1265, 0, 1},
     {"speech_f", 9, 0, 44.4, 13, 1, 43.9, 841, 0, 1},

@@ -158,7 +158,9 @@ void DecodeSpeech(G729DecoderState* st, DecoderWork* w) {
     const G729PitchDelay delay{static_cast<int16_t>(t0), static_cast<int16_t>(frac)};
     G729DecodeAdaptiveVector_Dispatch(&delay, st->exc + s);
 
-    // Fixed code: four pulses of +8191 or -8192 (plus or minus one in Q13).
+    // Fixed code: four pulses of +8191 or -8192 (plus or minus one in Q13;
+    // the encoder's excitation takes +8192, each side in the form that agrees
+    // better with the recorded streams).
     int16_t positions, signs;
     if (erased) {
       positions = static_cast<int16_t>(G729NoiseRandom(&st->seedErasure) & 0x1FFF);

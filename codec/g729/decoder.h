@@ -49,7 +49,7 @@ struct G729DecoderState {
   int16_t sidGain;
   int16_t curGain;
   int16_t prevKind;
-  int16_t agcGain;             // Q12
+  int16_t agcGain;             // Q12 (reduced complexity), Q14 (full complexity)
   int16_t lspSwitch;           // MA predictor of the last good frame
   int16_t frameEnergy;         // excitation energy of the last frame: mantissa
   int16_t frameEnergyExp;      // and exponent

@@ -345,8 +345,10 @@ void G729CodeSubframe(G729EncoderState* st, int32_t k, int32_t t0, int16_t tamin
     }
   }
   G729FilteredCodeFromIndex(cb, b.code, b.h, b.y2);
-  // The excitation takes a positive pulse as +1.0 exactly (8192), as the
-  // decoder does; the searches report it as 8191.
+  // The encoder's excitation takes a positive pulse as +1.0 exactly (8192),
+  // where the searches report it and the decoder builds it as 8191: each
+  // form is the one that agrees better with the recorded streams (see the
+  // comments above kFloors in conformance_test.cpp).
   for (int32_t i = 0; i < kSubframe; ++i) {
     if (b.code[i] == 8191) b.code[i] = 8192;
   }

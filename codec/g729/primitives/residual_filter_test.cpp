@@ -119,8 +119,8 @@ TEST(ResidualFilterOrder, ChecksAndAgreementWithTheFixedForm) {
   EXPECT_EQ(G729ResidualFilter(nullptr, a.data(), out), StatusNullPointer);
 }
 
-// Any order saturates its result (a sum beyond 16 bits is clipped, not
-// wrapped) and gives the generic values in every slot, whatever the length
+// Any order keeps the low 16 bits of its result (a sum beyond 16 bits wraps,
+// it is not clipped) and gives the generic values in every slot, whatever the length
 // (whole steps of eight and the rest) and the size of the coefficients.
 TEST(ResidualFilterOrder, AnyOrderMatchesGenericInEverySlot) {
   ForcedSlot restore;

@@ -1,5 +1,5 @@
-// One processor level of the order-10 synthesis filters and the high-pass
-// filter. Included once by each recursive_filters_<level>.cpp, which defines
+// One processor level of the synthesis filters (order 10, and orders 8 and
+// 16 of the general-order forms) and the high-pass filter. Included once by each recursive_filters_<level>.cpp, which defines
 // G729_SIMD_LEVEL (1 SSE2 ... 5 AVX) and G729_SIMD_SUFFIX and is compiled with
 // that level's flag. Helpers have internal linkage (see the ODR note in
 // vector_ops_simd_body.h).
@@ -15,8 +15,10 @@
 //   products wraps inside the multiply-add-pair exactly as the sum would).
 // - Saturating forms: the same wrapping sum; only the shifted output is
 //   clamped to 16 bits, and the clamped value feeds back.
-// - Orders other than 10, and a coefficient array or memory lying in the
-//   output, take the generic body.
+// - Orders 8 and 16 of the general-order forms have a path of their own
+//   (SynthesizeOrder8Or16, below) for coefficients whose magnitudes sum
+//   below 2^15; other orders, other coefficients, and a coefficient array or
+//   memory lying in the output take the generic body.
 // High-pass filter: the two feedback products and the three doubled input
 // products summed exactly (HighPassSum), as the generic body does; the input
 // part of a stretch of samples is formed in vectors before the history values
