@@ -90,6 +90,7 @@ background_builds() {
   step "configuring the codec's native build" "$logs/configure-native.log" "$build_hint" -- \
     cmake -S codec/g729 -B build/native-g729 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DG729_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "${launcher[@]}" \
+      -DG729_CHECK_WINDOWS_ARCHIVE="$top/build/x86_64/codec/g729/libvyncc_g729.a" \
   && step "building the codec natively" "$logs/build-native.log" "$build_hint" -- \
     cmake --build build/native-g729 -j"$jobs" --target g729_test_programs || code=$?
   echo "build codec natively (sanitizers; beside the tests) $code $(( $(date +%s) - s ))" >"$logs/background-native"

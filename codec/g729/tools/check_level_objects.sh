@@ -36,10 +36,28 @@ for archive in "$@"; do
     failed=$((failed + 1))
     continue
   fi
+  # A tool that fails, or an archive without a per-level member, checks
+  # nothing: either is a failure, never a pass.
+  symbols=$("$nm_tool" -A -P "$archive") || {
+    echo "FAILED $archive: $nm_tool could not list it"
+    failed=$((failed + 1))
+    continue
+  }
+  listing=$("$objdump_tool" -d --no-show-raw-insn "$archive") || {
+    echo "FAILED $archive: $objdump_tool could not disassemble it"
+    failed=$((failed + 1))
+    continue
+  }
+  members=$(printf '%s\n' "$symbols" | grep -c -E '_(sse2|sse3|ssse3|sse41|avx)\.[^.]*\.o(bj)?\]' || true)
+  if [ "$members" = 0 ]; then
+    echo "FAILED $archive: no per-level object in it"
+    failed=$((failed + 1))
+    continue
+  fi
   faults=$(
     # "archive[member]: name type [value size]" lines: the member's level,
     # then what it defines or calls.
-    "$nm_tool" -A -P "$archive" | awk -v strict="$strict" '
+    printf '%s\n' "$symbols" | awk -v strict="$strict" '
       function level(member) {
         if (member ~ /_sse2\.[^.]*\.o(bj)?$/) return 1
         if (member ~ /_sse3\.[^.]*\.o(bj)?$/) return 2
@@ -82,7 +100,7 @@ for archive in "$@"; do
         }
       }'
     # The multimedia registers in the disassembly of the per-level members.
-    "$objdump_tool" -d --no-show-raw-insn "$archive" | awk '
+    printf '%s\n' "$listing" | awk '
       /^[^ \t].*:[ \t]+file format/ {
         member = $1
         sub(/:$/, "", member)
