@@ -79,16 +79,21 @@ bool G729ReducedBlockScan(const int32_t* s1, const uint32_t* e1, const int32_t* 
 // Candidate arithmetic of the block stage, shared by every build (internal
 // linkage: each translation unit keeps its own copy).
 namespace {
-// Energy of a candidate: low 16 bits of (e1 + 2 cross + ev + 8) >> 4, the sum
-// wrapping in 32 bits.
+// Energy of a candidate: (e1 + 2 cross + ev + 8) >> 4, the sum wrapping in
+// 32 bits, saturated to 16 bits (an energy above 32767 kept in its low 16
+// bits would read as negative and win against every candidate).
 inline int32_t ReducedBlockEnergy(uint32_t e1, int32_t cross, int32_t ev) {
   const uint32_t sum = e1 + 2 * static_cast<uint32_t>(cross) + static_cast<uint32_t>(ev) + 8;
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> 4)));
+  const int32_t shifted = static_cast<int32_t>(sum) >> 4;
+  return shifted > 32767 ? 32767 : (shifted < -32768 ? -32768 : shifted);
 }
-// Square of the four-pulse sum s1 + inner, logical, low 16 bits of >> 15.
+// Square of the four-pulse sum s1 + inner, the sum saturated to 16 bits and
+// the square (>> 15) to 32767: the largest sum keeps the largest square.
 inline int32_t ReducedBlockSquare(int32_t s1, int32_t inner) {
-  const uint32_t s = static_cast<uint32_t>(s1 + inner);
-  return static_cast<int16_t>(static_cast<uint16_t>((s * s) >> 15));
+  int32_t s = s1 + inner;
+  s = s > 32767 ? 32767 : (s < -32768 ? -32768 : s);
+  const int32_t sq = (s * s) >> 15;
+  return sq > 32767 ? 32767 : sq;
 }
 // Candidate (sq, en) replaces the best (sqB, enB) when enB*sq > sqB*en.
 inline bool ReducedBlockBetter(int32_t sq, int32_t en, int32_t sqB, int32_t enB) {

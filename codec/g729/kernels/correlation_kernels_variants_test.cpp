@@ -327,6 +327,56 @@ TEST(CorrelationKernelBuilds, BlockScanOfEverySlotKeepsTheFirstOfEqualWorth) {
   }
 }
 
+// Energies and sums beyond 16 bits saturate in every slot. Rows 1 to 7 have
+// sums of 0 (square 0) and energy 1000; the scan starts at square 1, energy
+// 30000.
+// - Row 0 of energy 40000 (kept in 16 bits it read -25536 and won with any
+//   square): with square 1 it is worth less than the start, nothing is taken.
+// - Row 0 of outer sum S and pair (0, 0) of inner magnitude S, energy 1000:
+//   the pair's sum 2S saturates and keeps the largest square (32767^2 >> 15),
+//   where a wrapped square read as negative lost to pair (0, 1).
+TEST(CorrelationKernelBuilds, BlockScanSaturatesLargeEnergiesAndSums) {
+  struct Case {
+    const char* what;
+    uint32_t e1;     // the outer term of row 0 (its cross entries -4)
+    int32_t s1;      // the outer sum of row 0
+    int32_t inner0;  // the inner magnitude of column 0
+    bool taken;
+    int32_t innerIndex, sq;
+  } cases[] = {
+      {"energy 40000", 40000u * 16, 182, 0, false, 0, 0},
+      {"sum 32768", 0, 16384, 16384, true, 0, 32766},
+      {"sum 40000", 0, 20000, 20000, true, 0, 32766},
+      {"sum -40000", 0, -20000, -20000, true, 0, 32767},
+  };
+  for (const Case& c : cases) {
+    int32_t s1[8] = {0}, ev[8] = {0}, inner[8] = {0}, cross[64];
+    uint32_t e1[8] = {0};
+    for (int32_t& x : cross) x = 8 * 1000 - 4;  // energy (2 x + 8) >> 4 = 1000
+    e1[0] = c.e1;
+    if (c.e1 != 0) {
+      for (int32_t d = 0; d < 8; ++d) cross[d] = -4;  // row 0's energy is e1 >> 4
+    }
+    s1[0] = c.s1;
+    inner[0] = c.inner0;
+    for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
+      int32_t bestCorr = 1, bestEnergy = 30000, outer = -1, innerIndex = -1;
+      const bool taken = kReducedBlockScanBuilds[slot](s1, e1, cross, ev, inner, &bestCorr, &bestEnergy,
+                                                       &outer, &innerIndex);
+      EXPECT_EQ(taken, c.taken) << DispatchSlotName(slot) << " " << c.what;
+      if (!c.taken) {
+        EXPECT_EQ(bestCorr, 1) << DispatchSlotName(slot) << " " << c.what;
+        EXPECT_EQ(bestEnergy, 30000) << DispatchSlotName(slot) << " " << c.what;
+        continue;
+      }
+      EXPECT_EQ(outer, 0) << DispatchSlotName(slot) << " " << c.what;
+      EXPECT_EQ(innerIndex, c.innerIndex) << DispatchSlotName(slot) << " " << c.what;
+      EXPECT_EQ(bestCorr, c.sq) << DispatchSlotName(slot) << " " << c.what;
+      EXPECT_EQ(bestEnergy, 1000) << DispatchSlotName(slot) << " " << c.what;
+    }
+  }
+}
+
 TEST(CorrelationKernelBuilds, ConvolveReadsAndWritesOnlyItsSamples) {
   testing::Random r(7);
   for (int32_t len : {1, 2, 7, 8, 9, 16, 17, 40, 41, 300}) {

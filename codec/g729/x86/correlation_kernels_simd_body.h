@@ -353,10 +353,14 @@ G729_SIMD_ENTRY bool G729_V(G729ReducedBlockScan)(const int32_t* s1, const uint3
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cross + 8 * c + 4));
     const __m128i t0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c0, c0)), ev0), 4);
     const __m128i t1 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(base, _mm_add_epi32(c1, c1)), ev1), 4);
-    cand[c].en = Low16Of(t0, t1);
+    // Energies and sums saturated to 16 bits, squares to 32767, as the
+    // generic scan has them.
+    cand[c].en = _mm_packs_epi32(t0, t1);
     const __m128i sum = _mm_set1_epi32(s1[c]);
-    const __m128i u0 = _mm_add_epi32(sum, in0), u1 = _mm_add_epi32(sum, in1);
-    cand[c].sq = Low16Of(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
+    const __m128i u = _mm_packs_epi32(_mm_add_epi32(sum, in0), _mm_add_epi32(sum, in1));
+    const __m128i u0 = _mm_srai_epi32(_mm_unpacklo_epi16(u, u), 16);
+    const __m128i u1 = _mm_srai_epi32(_mm_unpackhi_epi16(u, u), 16);
+    cand[c].sq = _mm_packs_epi32(_mm_srli_epi32(MulLow32(u0, u0), 15), _mm_srli_epi32(MulLow32(u1, u1), 15));
     cand[c].at = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(8 * c)), lanes);
     positive = _mm_and_si128(positive, _mm_cmpgt_epi16(cand[c].en, zero));
   }
