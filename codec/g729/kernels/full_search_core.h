@@ -10,13 +10,15 @@
 //   Ops::FourthPulse(rr, i0, i1, i2, a2, ps2, magnitudes, sq, energy)
 //       for the 16 candidates of tracks 3 and 4 after the pulses i0, i1, i2
 //       (a2 their energy, wrapping at 32 bits, ps2 their correlation):
-//       sq[t - 3][k] = ((ps3 * ps3) >> 15) saturated to 16 bits (a ps3 of
-//       -32768, four magnitudes summing to 32768, gives 32767: the largest
-//       square stays the largest) and energy[t - 3][k] = (E >> 4) kept to its
-//       low 16 bits, with ps3 = ps2 + magnitudes[t][k] (16 bits, wrapping) and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k)
-//       + cross(1, t, i1, k) + cross(2, t, i2, k)) wrapping at 32 bits (the
-//       processor builds saturate E >> 4 to 16 bits instead, and weight only
-//       the low 16 bits of each cross entry);
+//       sq[t - 3][k] = ((ps3 * ps3) >> 15) saturated to 16 bits and
+//       energy[t - 3][k] = (E >> 4) saturated to 16 bits, with ps3 = ps2 +
+//       magnitudes[t][k] and ps2 the three magnitudes' sum, each saturated
+//       to 16 bits (four magnitudes summing to 32768 or more keep the
+//       largest square; a wrapped sum or energy would lose or win wrongly),
+//       and E = a2 + diag(t, k) + 2 * (cross(0, t, i0, k) + cross(1, t, i1,
+//       k) + cross(2, t, i2, k)) wrapping at 32 bits (the processor builds
+//       weight only the low 16 bits of each cross entry, which the codec's
+//       matrices never exceed);
 //   Ops::Improves(sq, energy, psc, alpha)
 //       whether the candidate beats the best (psc, alpha): psc energy -
 //       alpha sq < 0 in 32 bits (sq is never negative).
@@ -99,7 +101,7 @@ void G729FixedCodebookSearchWith(const int16_t* d, int32_t* rr, int16_t* code, i
   for (int32_t i0 = 0; i0 < kPerTrack && !done; ++i0) {
     for (int32_t i1 = 0; i1 < kPerTrack && !done; ++i1) {
       for (int32_t i2 = 0; i2 < kPerTrack && !done; ++i2) {
-        const int32_t ps2 = Wrap16(mag[5 * i0] + mag[5 * i1 + 1] + mag[5 * i2 + 2]);
+        const int32_t ps2 = Sat16(mag[5 * i0] + mag[5 * i1 + 1] + mag[5 * i2 + 2]);
         if (ps2 <= thr) continue;
         const uint32_t a2 = static_cast<uint32_t>(Wrap16(rr[i0])) + static_cast<uint32_t>(rr[8 + i1]) +
                             2u * static_cast<uint32_t>(Cross(rr, 0, 1, i0, i1)) +
@@ -174,12 +176,12 @@ struct G729FullSearchScalarOps {
     using namespace full_search;
     for (int32_t t = 3; t <= 4; ++t) {
       for (int32_t k = 0; k < kPerTrack; ++k) {
-        const int32_t ps3 = Wrap16(ps2 + magnitudes[t][k]);
+        const int32_t ps3 = Sat16(ps2 + magnitudes[t][k]);
         const uint32_t e = static_cast<uint32_t>(a2) + static_cast<uint32_t>(rr[8 * t + k]) +
                            2u * (static_cast<uint32_t>(Cross(rr, 0, t, i0, k)) +
                                  static_cast<uint32_t>(Cross(rr, 1, t, i1, k)) +
                                  static_cast<uint32_t>(Cross(rr, 2, t, i2, k)));
-        energy[t - 3][k] = Wrap16(static_cast<int32_t>(e) >> 4);
+        energy[t - 3][k] = Sat16(static_cast<int32_t>(e) >> 4);
         sq[t - 3][k] = Sat16((ps3 * ps3) >> 15);
       }
     }

@@ -58,27 +58,11 @@ void ExpectSame(const Outcome& got, const Outcome& want, int32_t slot, int round
 }
 
 // The arithmetic of every processor build: the low 16 bits of each cross
-// entry meet its sign weight and the fourth-pulse energies saturate; the
-// squares and the pair test are the generic ones.
+// entry meet its sign weight; the fourth-pulse steps and the pair test are
+// the generic ones.
 struct SixteenBitKernelSteps : G729FullSearchScalarOps {
   static void WeightSigns(const int32_t* s, int32_t* rr) {
     G729WeighCrossEntries(s, rr, [](int32_t e, int32_t w) { return (Wrap16(e) * w) >> 15; });
-  }
-  static void FourthPulse(const int32_t* rr, int32_t i0, int32_t i1, int32_t i2, int32_t a2,
-                          int32_t ps2, const int32_t (*magnitudes)[full_search::kPerTrack],
-                          int32_t (*sq)[full_search::kPerTrack],
-                          int32_t (*energy)[full_search::kPerTrack]) {
-    G729FullSearchScalarOps::FourthPulse(rr, i0, i1, i2, a2, ps2, magnitudes, sq, energy);
-    using namespace full_search;
-    for (int32_t t = 3; t <= 4; ++t) {
-      for (int32_t k = 0; k < kPerTrack; ++k) {
-        const uint32_t e = static_cast<uint32_t>(a2) + static_cast<uint32_t>(rr[8 * t + k]) +
-                           2u * (static_cast<uint32_t>(Cross(rr, 0, t, i0, k)) +
-                                 static_cast<uint32_t>(Cross(rr, 1, t, i1, k)) +
-                                 static_cast<uint32_t>(Cross(rr, 2, t, i2, k)));
-        energy[t - 3][k] = Sat16(static_cast<int32_t>(e) >> 4);
-      }
-    }
   }
 };
 
@@ -161,19 +145,17 @@ TEST(FullSearchVariants, FourPulsesOfMagnitude32768KeepTheLargestSquare) {
 
 // A crafted matrix whose diagonal sits at the top of 16 bits after the shift
 // (65535) and whose cross entries at 32767: the four-pulse energies, shifted
-// by 4, pass 32767. The processor builds (SSE2 and SSE3 with their own
-// fourth-pulse step, the higher ones likewise) saturate them to 32767, where
-// the generic search keeps their low 16 bits (negative), so the choices part;
-// every processor slot gives the saturating model's choice.
-TEST(FullSearchVariants, ProcessorBuildsSaturateTheFourthPulseEnergy) {
+// by 4, pass 32767. Every slot, the generic one too, saturates them to 32767
+// and gives the saturating model's choice (kept to their low 16 bits they read
+// negative and won: the generic search once chose otherwise than the
+// processor slots).
+TEST(FullSearchVariants, EverySlotSaturatesTheFourthPulseEnergy) {
   auto rr = std::make_unique<G729CorrelationMatrix>();
   for (int32_t i = 0; i < 616; ++i) rr->value[i] = (i < 40 ? 65535 : 32767) * 32768;
   int16_t d[40];
   for (int32_t i = 0; i < 40; ++i) d[i] = static_cast<int16_t>(1000 + 37 * i);
-  const Outcome generic = Search(kSlotGeneric, d, *rr, 0, 0);
   const Outcome model = ModelSearch<SixteenBitKernelSteps>(d, *rr, 0, 0);
-  EXPECT_FALSE(SameChoice(model, generic));
-  for (int32_t slot = 1; slot <= HostMaxDispatchIndex(); ++slot) {
+  for (int32_t slot = 0; slot <= HostMaxDispatchIndex(); ++slot) {
     ExpectSame(Search(slot, d, *rr, 0, 0), model, slot, 0);
   }
 }

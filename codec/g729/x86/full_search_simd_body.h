@@ -82,7 +82,7 @@ struct FullSearchVectorOps {
                                         _mm_slli_epi32(cross, 1));
         const __m128i shifted = _mm_srai_epi32(e, 4);
         Store(energy[t - 3] + h, Sat16Lanes(shifted));
-        const __m128i ps3 = Low16(_mm_add_epi32(sum2, Load(magnitudes[t] + h)));
+        const __m128i ps3 = Sat16Lanes(_mm_add_epi32(sum2, Load(magnitudes[t] + h)));
         Store(sq[t - 3] + h, Sat16Lanes(_mm_srai_epi32(MulLow32(ps3, ps3), 15)));
       }
     }
