@@ -108,6 +108,12 @@ TEST(CpuDispatch, FeatureWordIsCachedAndHighHalfZero) {
   }
 }
 
+#if defined(__x86_64__)
+// Detection that quietly found nothing would leave every slot test with the
+// generic slot alone: every x86-64 processor has at least SSE2.
+TEST(CpuDispatch, AnX86_64HostReachesTheSse2Slot) { EXPECT_GE(HostMaxDispatchIndex(), kSlotSse2); }
+#endif
+
 TEST(CpuDispatch, TestSetterIgnoresOutOfRange) {
   ScopedDispatchIndex keep(3);
   EXPECT_EQ(SetCpuDispatchIndexForTesting(6), 3);

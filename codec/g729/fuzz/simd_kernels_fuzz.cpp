@@ -144,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < count; ++i) std::memcpy(&samples[i], data + 9 + 2 * i, 2);
   const std::vector<int32_t> want = Run(op, 0, samples, a1, a2);
   // The target correlation's processor kernels store values beyond 16 bits
-  // saturated and (from SSE4.1 on) count a correlation of -2^31, so each
-  // slot is held to the first slot of its family there.
+  // (reached only below the scale of 2 the codec passes) saturated, for
+  // lengths up to 60 below SSE4.1 and up to 80 from it, so each slot is held
+  // to the first slot of its family there.
   const auto referenceSlot = [op](int32_t slot) {
     return op != 5 ? kSlotGeneric : (slot < kSlotSse41 ? kSlotSse2 : kSlotSse41);
   };
