@@ -213,6 +213,89 @@ TEST(SoundWav, FilesOfAnotherLayoutAreNotDamaged) {
   DeleteFileA(path.c_str());
 }
 
+// A password put over plain data (by a new info text, as the recorder and a
+// saved recorded sound do) leaves the data plain: the player takes it as it
+// is, and the password member enciphers the audio itself.
+TEST(SoundWav, AnInfoTextsPasswordLeavesTheDataPlain) {
+  const std::vector<uint8_t> original = Ramp(1600);
+  std::string path = WriteSystemWav(original, nullptr);
+  // A WAV file of another program (no trailer) takes a text and a password.
+  std::string plain = sound_test::ReadFile(path);
+  plain.resize(plain.size() - kSoundTrailerSize);
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, plain.data(), plain.size()));
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "pw", "text"));
+  std::string bytes = sound_test::ReadFile(path);
+  EXPECT_EQ(0, memcmp(bytes.data() + 44, original.data(), original.size()));
+  SoundFormat format;
+  std::vector<uint8_t> data;
+  SoundTrailerPayload payload;
+  EXPECT_EQ(kSoundWrongPassword, WAVLoadForPlaying(path.c_str(), "", &format, &data, &payload));
+  ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "pw", &format, &data, &payload));
+  EXPECT_EQ(original, data);
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("next", path.c_str(), "pw"));
+  EXPECT_NE(0, memcmp(sound_test::ReadFile(path).data() + 44, original.data(), 16)) << "enciphered now";
+  ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "next", &format, &data, &payload));
+  EXPECT_EQ(original, data);
+  // A new info text under the password keeps the enciphered data as it is.
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "next", "other"));
+  ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "next", &format, &data, &payload));
+  EXPECT_EQ(original, data);
+  DeleteFileA(path.c_str());
+}
+
+// The password member takes a PCM file whose "fmt " chunk has 18 bytes (an
+// empty extension) with "data" right after it, and writes it back in the
+// 44-byte layout.
+TEST(SoundWav, PasswordOnAFileWithAnEighteenByteFormat) {
+  const std::vector<uint8_t> original = Ramp(1600);
+  std::string path = WriteSystemWav(original, nullptr);
+  std::string plain = sound_test::ReadFile(path);
+  plain.resize(plain.size() - kSoundTrailerSize);
+  std::string longer = plain.substr(0, 12) + std::string("fmt \x12\0\0\0", 8) + plain.substr(20, 16) +
+                       std::string(2, '\0') + plain.substr(36);
+  for (int i = 0; i < 4; i++) longer[4 + i] = static_cast<char>((longer.size() - 8) >> (8 * i));
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, longer.data(), longer.size()));
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
+  SoundFormat format;
+  std::vector<uint8_t> data;
+  SoundTrailerPayload payload;
+  ASSERT_EQ(kSoundOk, WAVLoadForPlaying(path.c_str(), "pw", &format, &data, &payload));
+  EXPECT_EQ(original, data);
+  EXPECT_EQ(8000u, format.samplesPerSecond);
+  const std::string bytes = sound_test::ReadFile(path);
+  EXPECT_EQ(16u, Le32At(bytes, 16)) << "the 44-byte layout";
+  EXPECT_EQ(44u + original.size() + kSoundTrailerSize, bytes.size());
+  DeleteFileA(path.c_str());
+}
+
+// A path for writing is taken as the file system takes it: "vyn:" and
+// "file:" forms and forward slashes, for a new file and for appending.
+TEST(SoundWav, PathsForWritingAreNormalised) {
+  const std::string path = host_tools::TempFilePath("sound_wav_path") + ".wav";
+  std::string slashed = path;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  // Each writes 10 ms: a new file has that, each append adds it.
+  const struct {
+    std::string given;
+    float durationMs;
+  } cases[] = {{"vyn:" + path, 10.0f}, {"file:///" + slashed, 10.0f}, {"+vyn:" + path, 20.0f},
+               {"+file:///" + slashed, 30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    SoundTrailerPayload payload;
+    ScopedHandle file = WAVCreateForWriting(nullptr, c.given.c_str(), &payload);
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> data = Ramp(160);
+    ASSERT_TRUE(SoundWriteAll(file.get(), data.data(), 160));
+    ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, 8000, 16));
+    file.reset();
+    SoundInfo info;
+    ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+    EXPECT_FLOAT_EQ(c.durationMs, info.durationMs);
+  }
+  DeleteFileA(path.c_str());
+}
+
 TEST(SoundWav, AppendingKeepsTheOldTrailerText) {
   std::string path = WriteSystemWav(Ramp(1600), "");
   ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "", "kept"));

@@ -145,6 +145,23 @@ TEST_F(CallAudioTest, ACallOutsideTheConferenceTalksOnlyWithTheFocus) {
   EXPECT_TRUE(Has(heard[1].played, 900));
 }
 
+// A frame that brings a new playout gain of the page is silenced as any
+// other: a muted call, or one without the focus, lets none of the far side
+// through (here the gain changes with every frame).
+TEST_F(CallAudioTest, TheFrameOfAPlayoutGainChangeIsSilencedAsAnyOther) {
+  static volatile LONG asked = 0;
+  SIPContainerAudioHooks hooks;
+  hooks.playoutGain = [](void*, HWND) { return InterlockedIncrement(&asked) % 2 ? 2.0f : 3.0f; };
+  SIPSetContainerAudioHooks(hooks);
+  SIPTransactionHolder muted = FocusedCall(), unfocused = Call();
+  muted->muteSpeaker = 1;
+  std::vector<Heard> heard = Run({muted, unfocused}, {600, 900}, 440);
+  SIPSetContainerAudioHooks(SIPContainerAudioHooks());
+  EXPECT_TRUE(Lacks(heard[0].played, 600));
+  EXPECT_TRUE(Lacks(heard[1].played, 900));
+  EXPECT_GT(asked, 50);
+}
+
 TEST_F(CallAudioTest, AMutedMicrophoneStillSendsTheSoundPlayedIntoTheCall) {
   SIPTransactionHolder a = FocusedCall();
   a->muteMicrophone = 1;
@@ -278,6 +295,44 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   DeleteFileA(path.c_str());
 }
 
+// A recording kept in memory to be appended ("*+name") goes onto a file of
+// the call's format only: another rate is refused when the recording would
+// start, and the file is left as it was.
+TEST_F(CallAudioTest, AMemoryRecordingIsAppendedOnlyToAFileOfItsFormat) {
+  SIPTransactionHolder a = FocusedCall();
+  a->codecChosen = 1;
+  a->channelCodec.plfreq = kRate;
+  std::string path = RecordPath("call_append_memory");
+  for (int rate : {16000, kRate}) {
+    SCOPED_TRACE(rate);
+    SoundTrailerPayload payload;
+    ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload);
+    ASSERT_TRUE(file);
+    std::vector<int16_t> first(static_cast<size_t>(rate / 10), 1000);  // 100 ms
+    ASSERT_TRUE(SoundWriteAll(file.get(), first.data(), static_cast<DWORD>(first.size() * 2)));
+    ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, rate, 16));
+    file.reset();
+    const std::string before = sound_test::ReadFile(path);
+    SIPCopyField(a->recordFile, "*+" + path);
+    DWORD error = 0;
+    if (rate != kRate) {
+      EXPECT_FALSE(SIPRecordStart(a.Get(), &error));
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), error);
+      EXPECT_EQ(before, sound_test::ReadFile(path));
+      continue;
+    }
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+    Run({a}, {600}, 440, 20);
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    std::vector<int16_t> samples;
+    int read = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &read));
+    EXPECT_EQ(kRate, read);
+    EXPECT_EQ(first.size() + 20u * kFrame, samples.size());
+  }
+  DeleteFileA(path.c_str());
+}
+
 // The recording of the call a as a file of the call's rate.
 std::vector<int16_t> ReadRecording(const std::string& path) {
   std::vector<int16_t> samples;
@@ -327,45 +382,52 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
 // The page reads the recording's file (its size) while it records, which
 // holds the recording lock for a moment: the audio threads do not wait for
 // it, and the frames of that moment still reach the recording, in order.
+// The page may hold the lock for a while (a slow file call, a thread the
+// system put aside on a loaded machine): up to a second of frames waits,
+// and the far side's audio of that time is still there for them.
 TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
-  SIPTransactionHolder a = FocusedCall();
-  a->muteMicrophone = 1;
-  const std::string path = RecordPath("call_locked");
-  SIPCopyField(a->recordFile, path);
-  DWORD error = 0;
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
-  ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
-  struct Holder {
-    CRITICAL_SECTION* section;
-    ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-  } holder{&a->recordLock.section};
-  auto body = [](void* context) -> DWORD {
-    auto* h = static_cast<Holder*>(context);
-    EnterSection(h->section);
-    SetEvent(h->held.get());
-    WaitForSingleObject(h->release.get(), INFINITE);
-    LeaveSection(h->section);
-    return 0;
-  };
-  Run({a}, {600}, 440, 10);
-  ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
-  Run({a}, {600}, 440, 12);  // the page holds the lock
-  SetEvent(holder.release.get());
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
-  Run({a}, {600}, 440, 58);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
-  const std::vector<int16_t> recorded = ReadRecording(path);
-  EXPECT_EQ(80u * kFrame, recorded.size());
-  const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
-  EXPECT_GT(found.correlation, 0.9);
-  EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
-  EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
-  // The far side (600 Hz) went on through the held moment too.
-  EXPECT_GT(ToneLevel(std::vector<int16_t>(recorded.begin() + 20 * kFrame, recorded.begin() + 40 * kFrame), kRate, 600),
-            3000);
+  for (int heldFrames : {12, 60}) {
+    SCOPED_TRACE(heldFrames);
+    SIPTransactionHolder a = FocusedCall();
+    a->muteMicrophone = 1;
+    const std::string path = RecordPath("call_locked");
+    SIPCopyField(a->recordFile, path);
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
+    const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
+    ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
+    struct Holder {
+      CRITICAL_SECTION* section;
+      ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+      ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    } holder{&a->recordLock.section};
+    auto body = [](void* context) -> DWORD {
+      auto* h = static_cast<Holder*>(context);
+      EnterSection(h->section);
+      SetEvent(h->held.get());
+      WaitForSingleObject(h->release.get(), INFINITE);
+      LeaveSection(h->section);
+      return 0;
+    };
+    Run({a}, {600}, 440, 10);
+    ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
+    Run({a}, {600}, 440, heldFrames);  // the page holds the lock
+    SetEvent(holder.release.get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+    Run({a}, {600}, 440, 70 - heldFrames);
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    const std::vector<int16_t> recorded = ReadRecording(path);
+    EXPECT_EQ(80u * kFrame, recorded.size());
+    const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
+    EXPECT_GT(found.correlation, 0.9);
+    EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
+    EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
+    // The far side (600 Hz) went on through the held moment too.
+    const auto held = recorded.begin() + 20 * kFrame;
+    EXPECT_GT(ToneLevel(std::vector<int16_t>(held, held + (heldFrames - 2) * kFrame), kRate, 600), 3000);
+    a->playInto->Stop();
+  }
 }
 
 // The engine's capture and playout threads each keep their own 10 ms clock
