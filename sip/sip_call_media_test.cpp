@@ -75,6 +75,15 @@ class CallAudioTest : public ::testing::Test {
     return out;
   }
 
+  // Records frames of the call (into its RecordOutputFile); a recording
+  // that could not start or end fails the test.
+  void Record(const SIPTransactionHolder& call, int frames) {
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
+    Run({call}, {600}, 440, frames);
+    ASSERT_TRUE(SIPRecordFinish(call.Get(), &error)) << error;
+  }
+
   SIPTransactionHolder account_ = MakeAccount();
   std::vector<SIPTransactionHolder> calls_;
 };
@@ -280,14 +289,9 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   SIPTransactionHolder a = FocusedCall();
   std::string path = RecordPath("call_append");
   SIPCopyField(a->recordFile, path);
-  DWORD error = 0;
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  Run({a}, {600}, 440, 20);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  ASSERT_NO_FATAL_FAILURE(Record(a, 20));
   SIPCopyField(a->recordFile, "+" + path);
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  Run({a}, {600}, 440, 30);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  ASSERT_NO_FATAL_FAILURE(Record(a, 30));
   std::vector<int16_t> samples;
   int rate = 0;
   ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate));
@@ -321,9 +325,7 @@ TEST_F(CallAudioTest, AMemoryRecordingIsAppendedOnlyToAFileOfItsFormat) {
       EXPECT_EQ(before, sound_test::ReadFile(path));
       continue;
     }
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-    Run({a}, {600}, 440, 20);
-    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    ASSERT_NO_FATAL_FAILURE(Record(a, 20));
     std::vector<int16_t> samples;
     int read = 0;
     ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &read));

@@ -1699,11 +1699,7 @@ TEST_F(SIPCallTest, TheSDPNamesTheProfilesSDPIP) {
   ASSERT_TRUE(peer.SendTo(caller, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
   ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
-  ASSERT_EQ(1, SIPHangUp(call));
-  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "2 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(peer.SendTo(caller, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  HangUpOnRawPeer(&peer, caller, call, "2 BYE");
 }
 
 // Early media whose 200 names the same address and port go on as the
@@ -1735,11 +1731,7 @@ TEST_F(SIPCallTest, EarlyMediaAtTheSameDestinationGoOnAsTheSessions) {
   EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnPlayRTPMedia"));
   EXPECT_EQ(1, call->rtpListenerActivations) << "set up once";
   EXPECT_EQ(streamsBefore + 1, ActiveMediaStreams());
-  ASSERT_EQ(1, SIPHangUp(call));
-  const std::string bye = ReceiveMatching(&peer, &sink_, "BYE ", "2 BYE");
-  ASSERT_FALSE(bye.empty());
-  ASSERT_TRUE(peer.SendTo(caller, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, caller, call, "2 BYE"));
   EXPECT_EQ(streamsBefore, ActiveMediaStreams());
 }
 
