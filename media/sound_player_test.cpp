@@ -57,6 +57,18 @@ class SoundPlayerTest : public ::testing::Test {
     request.flags = flags;
     return request;
   }
+  // What the player of the request played, once it was made and started
+  // (nothing when it was not).
+  static std::vector<uint8_t> Played(const SoundPlayRequest& request) {
+    GetNullSoundDevice()->CollectPlayed();
+    SoundPlayerPointer player = SoundFilePlayerCreate(request);
+    EXPECT_NE(nullptr, player);
+    EXPECT_EQ(kSoundOk, player ? player->Status() : kSoundFailed);
+    std::vector<uint8_t> played;
+    SoundFormat format;
+    GetNullSoundDevice()->TakePlayed(&played, &format);
+    return played;
+  }
   static bool WaitFor(const volatile LONG* value, LONG wanted, DWORD ms) {
     DWORD start = GetTickCount();
     while (*value != wanted && GetTickCount() - start < ms) Sleep(5);
@@ -343,14 +355,7 @@ TEST_F(SoundPlayerTest, RecorderWritesAFileSoxReadsAndKeepsTheSameAudio) {
     }
     SoundPlayRequest play = Request(path);
     play.password = step.password;
-    GetNullSoundDevice()->CollectPlayed();
-    SoundPlayerPointer player = SoundFilePlayerCreate(play);
-    ASSERT_NE(nullptr, player);
-    EXPECT_EQ(kSoundOk, player->Status());
-    std::vector<uint8_t> played;
-    SoundFormat format;
-    GetNullSoundDevice()->TakePlayed(&played, &format);
-    EXPECT_EQ(sound->data, played);
+    EXPECT_EQ(sound->data, Played(play));
   }
 }
 
@@ -387,14 +392,7 @@ TEST_F(SoundPlayerTest, RecordedSoundPlaysBack) {
     request.recorded = recorder->TakeRecordedSound();
     request.password = password;
     ASSERT_FALSE(request.recorded->data.empty());
-    GetNullSoundDevice()->CollectPlayed();
-    SoundPlayerPointer player = SoundFilePlayerCreate(request);
-    ASSERT_NE(nullptr, player);
-    EXPECT_EQ(kSoundOk, player->Status());
-    std::vector<uint8_t> played;
-    SoundFormat format;
-    GetNullSoundDevice()->TakePlayed(&played, &format);
-    EXPECT_EQ(request.recorded->data, played);
+    EXPECT_EQ(request.recorded->data, Played(request));
   }
 }
 

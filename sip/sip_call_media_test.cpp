@@ -27,6 +27,8 @@ using tone_test::ToneLevel;
 constexpr int kRate = 8000;
 constexpr int kFrame = kRate / 100;
 
+std::string RecordPath(const char* stem) { return host_tools::TempFilePath(stem) + ".wav"; }
+
 // Calls of one page whose audio runs, removed from the hooks' list at the
 // end.
 class CallAudioTest : public ::testing::Test {
@@ -75,6 +77,17 @@ class CallAudioTest : public ::testing::Test {
     return out;
   }
 
+  // A focused call, its microphone muted or not, that records into a new
+  // file (its path in *path).
+  SIPTransactionHolder RecordingCall(const char* stem, bool muted, std::string* path) {
+    SIPTransactionHolder call = FocusedCall();
+    call->muteMicrophone = muted ? 1 : 0;
+    *path = RecordPath(stem);
+    SIPCopyField(call->recordFile, *path);
+    DWORD error = 0;
+    EXPECT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
+    return call;
+  }
   // Records frames of the call (into its RecordOutputFile); a recording
   // that could not start or end fails the test.
   void Record(const SIPTransactionHolder& call, int frames) {
@@ -220,7 +233,6 @@ TEST_F(CallAudioTest, ThePageHearsWhenTheVoiceEngineBecomesBusyOrIdle) {
 }
 
 // Recording: a file of the call's rate, both directions mixed.
-std::string RecordPath(const char* stem) { return host_tools::TempFilePath(stem) + ".wav"; }
 
 TEST_F(CallAudioTest, RecordingMixesBothDirectionsIntoAMonoFile) {
   SIPTransactionHolder a = FocusedCall();
@@ -357,12 +369,9 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
   } cases[] = {{"alone", false, 0}, {"with the microphone and the far side", true, 600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SIPTransactionHolder a = FocusedCall();
-    a->muteMicrophone = c.microphone ? 0 : 1;
-    const std::string path = RecordPath("call_played");
-    SIPCopyField(a->recordFile, path);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_played", !c.microphone, &path);
     DWORD error = 0;
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
     const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.7 * 32767);
     ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
     std::vector<Heard> heard = Run({a}, {c.remoteHz}, 440, 100);
@@ -390,12 +399,9 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
 TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
   for (int heldFrames : {12, 60}) {
     SCOPED_TRACE(heldFrames);
-    SIPTransactionHolder a = FocusedCall();
-    a->muteMicrophone = 1;
-    const std::string path = RecordPath("call_locked");
-    SIPCopyField(a->recordFile, path);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_locked", true, &path);
     DWORD error = 0;
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
     const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
     ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
     struct Holder {
@@ -462,12 +468,9 @@ TEST_F(CallAudioTest, TheFarSideIsRecordedOnceAtOneOffsetWhicheverThreadRunsLate
       const std::string unit = c.schedule.empty() ? std::string("sm") : c.schedule;
       while (schedule.size() < 300) schedule += unit;
     }
-    SIPTransactionHolder a = FocusedCall();
-    a->muteMicrophone = 1;
-    const std::string path = RecordPath("call_timeline");
-    SIPCopyField(a->recordFile, path);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_timeline", true, &path);
     DWORD error = 0;
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
     // Every received sample is told apart by its value: its place + 1.
     int16_t next = 1;
     size_t received = 0;
