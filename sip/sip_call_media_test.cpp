@@ -173,7 +173,8 @@ TEST_F(CallAudioTest, ACallOutsideTheConferenceTalksOnlyWithTheFocus) {
 TEST_F(CallAudioTest, TheFrameOfAPlayoutGainChangeIsSilencedAsAnyOther) {
   static volatile LONG asked = 0;
   SIPContainerAudioHooks hooks;
-  hooks.playoutGain = [](void*, HWND) { return InterlockedIncrement(&asked) % 2 ? 2.0f : 3.0f; };
+  // Asked by the two calls in turn: each sees another gain every frame.
+  hooks.playoutGain = [](void*, HWND) { return (InterlockedIncrement(&asked) / 2) % 2 ? 2.0f : 3.0f; };
   SIPSetContainerAudioHooks(hooks);
   SIPTransactionHolder muted = FocusedCall(), unfocused = Call();
   muted->muteSpeaker = 1;
