@@ -87,6 +87,7 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "    say('codec ' + call.RTPStreamInfo.EncoderRTPMapName);\r\n"
          "    say('rates ' + call.RTPStreamInfo.EncoderRate + ' ' + call.RTPStreamInfo.DecoderRate);\r\n"
          "    say('connector before ' + call.HasInputConnector);\r\n"
+         "    say('media set up ' + call.IsRTPListenerActive + ' ' + call.RTPListenerActivateCount);\r\n"
          "    call.RecordOutputFile = '" + ScriptPath(recording) + "'; call.SetRecord = true;\r\n"
          "    say('record ' + call.SetRecord);\r\n"
          "    player = x.VYNPlaySound(null, call, '" + ScriptPath(wav) + "', '', 0, 0, 0, 1.0, 1);\r\n"
@@ -118,6 +119,7 @@ std::string RecordingPage(int providerPort, const std::string& wav, const std::s
          "}\r\n"
          "function VYNOnSIPUnRegister(sip, role) {\r\n"
          "  say('event unregister');\r\n"
+         "  say('media ended ' + call.IsRTPMediaStreaming + ' ' + call.IsRTPListenerActive);\r\n"
          "  later(function () { say('done'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
@@ -331,12 +333,14 @@ class ProgramCallRecording : public ::testing::Test {
     ASSERT_TRUE(done) << log;
     EXPECT_EQ(0u, code);
     // What the page read of the call: the codec's bit rate; a sound
-    // connected while it plays into the call.
+    // connected while it plays into the call; the media's set-up mark,
+    // kept after the media ended.
     const std::string bitRate = codec == "PCMU" ? "64000" : "8000";
     for (const std::string& line : std::vector<std::string>{"[PAGE] accept 0", "[PAGE] codec " + codec, "[PAGE] record true", "[PAGE] play 0",
                                    "[PAGE] soundend", "[PAGE] recorded false", "[PAGE] hangup 0",
                                    "[PAGE] rates " + bitRate + " " + bitRate, "[PAGE] connector before false",
-                                   "[PAGE] connector playing true", "[PAGE] connector played false"}) {
+                                   "[PAGE] connector playing true", "[PAGE] connector played false",
+                                   "[PAGE] media set up true 1", "[PAGE] media ended false true"}) {
       EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     }
     // The ACK ended the 200's resends: their timer never fired after it.

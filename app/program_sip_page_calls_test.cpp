@@ -421,17 +421,19 @@ std::string ExitWhileStoppingPage(int providerPort) {
 // what it sees of each: the media starting (early or in the session), the
 // codec as it changes (name and payload number), hold changes and the end.
 // Once the go file appears it calls the peer (which answers with early
-// media first) and hangs up once the answer's codec is in use; the end of
-// that call stops the account and the program.
+// media first) and hangs up once the call is accepted and the answer's codec
+// is in use; the end of that call stops the account and the program.
 std::string PeersPage(int providerPort, const std::string& peerURI, const std::string& goFile) {
   return StepsPage("Peers", providerPort) +
-         "var call = null, calls = 0, codec = '';\r\n"
+         "var call = null, calls = 0, codec = '', accepted = false;\r\n"
          "make('bob', 'zanzibar');\r\n"
          "function watch() {\r\n"
          "  if (call && call.IsSessionActive) {\r\n"
          "    var info = call.RTPStreamInfo, now = info.EncoderRTPMapName + ' ' + info.EncoderPayload;\r\n"
          "    if (now != codec) { codec = now; say('codec ' + now); }\r\n"
-         "    if (step == 'early' && codec == 'PCMA 8') { step = 'hangup'; say('hangup ' + call.FinalizeSession(200, 0)); }\r\n"
+         "    if (step == 'early' && accepted && codec == 'PCMA 8') {\r\n"
+         "      step = 'hangup'; say('hangup ' + call.FinalizeSession(200, 0));\r\n"
+         "    }\r\n"
          "  }\r\n"
          "  if (step != '' || x.VYNIsFSFile('" + ScriptPath(goFile) + "') != 0) return;\r\n"
          "  go('early', function () {\r\n"
@@ -452,7 +454,11 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role + ' ' + sip.RTPMediaType); return VYNACTION_CONTINUE; }\r\n"
-         "function VYNOnAcceptSIPInvite(sip, role) { say('event accepted ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnStopRTPMedia(sip, role) { say('event mediastop ' + role); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) {\r\n"
+         "  say('event accepted ' + role); if (sip.Id == call.Id) accepted = true;\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
          "function VYNOnSIPInfoFinalized(sip, role) { say('event info ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnSIPHoldChange(sip, role, local, remote, global) {\r\n"
          "  say('event hold ' + local + ' ' + remote);\r\n"
@@ -910,9 +916,15 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
                       &missing))
       << missing << "\n"
       << log;
-  // A re-INVITE, then an UPDATE, moves the media to another port and codec.
+  // A re-INVITE, then an UPDATE, moves the media to another port and codec:
+  // media sent somewhere else stop and play again.
   for (const std::string mark : {"event invite 2", "event invite 3"}) {
     EXPECT_TRUE(InOrder(LinesFrom(lines, mark), {mark, "accept 0", "codec PCMU 0", "codec PCMA 8", "event finalized 1"},
+                        &missing))
+        << missing << "\n"
+        << log;
+    EXPECT_TRUE(InOrder(LinesFrom(lines, mark),
+                        {mark, "event media 2 Session", "event mediastop 2", "event media 2 Session", "event finalized 1"},
                         &missing))
         << missing << "\n"
         << log;
@@ -944,12 +956,12 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << missing << "\n"
       << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
-  // The page's own call: the media start early and go on as the session's,
-  // which the page hears of before the answer; the answer's codec follows.
+  // The page's own call: the media start early; the answer sends them to
+  // another port, so the early media stop and the session's play, which
+  // the page hears of before the answer; the answer's codec follows.
   EXPECT_TRUE(InOrder(lines,
-                      {"step early", "invite 0", "event media 1 Early", "event media 1 Session", "event accepted 1",
-                       "hangup 0",
-                       "event finalized 2", "event unregister bob", "done"},
+                      {"step early", "invite 0", "event media 1 Early", "event mediastop 1", "event media 1 Session",
+                       "event accepted 1", "hangup 0", "event finalized 2", "event unregister bob", "done"},
                       &missing))
       << missing << "\n"
       << log;
@@ -959,7 +971,8 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
   for (const char* mark : {"event invite 1", "event invite 2", "event invite 3", "event invite 4", "event invite 5"}) {
     const std::vector<std::string> call = LinesFrom(lines, mark);
     const std::string media = std::string(mark) == "event invite 4" ? "event media 1 Session" : "event media 2 Session";
-    EXPECT_EQ(1, std::count(call.begin(), call.end(), media)) << mark << "\n" << log;
+    const bool moved = std::string(mark) == "event invite 2" || std::string(mark) == "event invite 3";
+    EXPECT_EQ(moved ? 2 : 1, std::count(call.begin(), call.end(), media)) << mark << "\n" << log;
   }
   // The page's BYE to the early-media peer was answered before the account
   // un-registered.

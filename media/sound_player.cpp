@@ -194,9 +194,9 @@ bool SoundFilePlayer::SleepPass(VYNAUDIO* stream, std::vector<uint8_t>& block, D
 
 bool SoundFilePlayer::PlayPCMData() {
   if (!alive_ || data_.empty()) return false;
-  if (recorded_ && !password_.empty() && data_.size() % 8 == 0) {
-    SoundDecipherData(password_.c_str(), data_.data(), data_.size());
-  }
+  // A recorded sound holds the recorder's plain data (its password only
+  // makes the check value of the files it is saved in); a WAV file's data
+  // came deciphered from WAVLoadForPlaying.
   if (!AudioProcessBlock(data_.data(), data_.data(), data_.size(), format_.bitsPerSample, gain_, 0, nullptr)) {
     status_ = kSoundFailed;
     return false;

@@ -57,6 +57,18 @@ class SoundPlayerTest : public ::testing::Test {
     request.flags = flags;
     return request;
   }
+  // What the player of the request played, once it was made and started
+  // (nothing when it was not).
+  static std::vector<uint8_t> Played(const SoundPlayRequest& request) {
+    GetNullSoundDevice()->CollectPlayed();
+    SoundPlayerPointer player = SoundFilePlayerCreate(request);
+    EXPECT_NE(nullptr, player);
+    EXPECT_EQ(kSoundOk, player ? player->Status() : kSoundFailed);
+    std::vector<uint8_t> played;
+    SoundFormat format;
+    GetNullSoundDevice()->TakePlayed(&played, &format);
+    return played;
+  }
   static bool WaitFor(const volatile LONG* value, LONG wanted, DWORD ms) {
     DWORD start = GetTickCount();
     while (*value != wanted && GetTickCount() - start < ms) Sleep(5);
@@ -319,6 +331,32 @@ TEST_F(SoundPlayerTest, RecorderWritesAFileSoxReadsAndKeepsTheSameAudio) {
   Sleep(60);
   EXPECT_EQ(kept, recorder->CapturedBytes());
   EXPECT_EQ(bytes, sound_test::ReadFile(path));
+  // The player takes the plain audio as it is under the password; the
+  // password member enciphers that audio, never noise made of it, and
+  // gives it back plain.
+  struct Step {
+    const char* what;
+    const char* oldPassword;  // given to the password member (none: not called)
+    const char* password;     // the file's from then on
+  } const steps[] = {
+      {"played under the recorder's password", nullptr, "rec"},
+      {"enciphered", "rec", "new"},
+      {"plain again", "new", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.oldPassword) {
+      ASSERT_EQ(kSoundOk, WAVSetSoundPassword(step.password, path.c_str(), step.oldPassword));
+    }
+    if (!*step.password) {
+      bytes = sound_test::ReadFile(path);
+      ASSERT_EQ(44 + sound->data.size() + kSoundTrailerSize, bytes.size());
+      EXPECT_EQ(0, memcmp(bytes.data() + 44, sound->data.data(), sound->data.size()));
+    }
+    SoundPlayRequest play = Request(path);
+    play.password = step.password;
+    EXPECT_EQ(sound->data, Played(play));
+  }
 }
 
 TEST_F(SoundPlayerTest, MutedMicrophoneRecordsSilenceOfTheRightLength) {
@@ -338,22 +376,24 @@ TEST_F(SoundPlayerTest, MutedMicrophoneRecordsSilenceOfTheRightLength) {
   EXPECT_NEAR(sound->data.size() / 64.0, sound->durationMs, 0.5);
 }
 
+// A recorded sound plays back as it was recorded, with or without a
+// password (its data is the recorder's plain audio).
 TEST_F(SoundPlayerTest, RecordedSoundPlaysBack) {
   GetNullSoundDevice()->SetCaptureTone(1000, 8000);
-  SoundRecorderPointer recorder = SoundRecorderCreate(SoundRecordRequest());
-  ASSERT_NE(nullptr, recorder);
-  Sleep(200);
-  recorder->Stop();
-  SoundPlayRequest request;
-  request.recorded = recorder->TakeRecordedSound();
-  GetNullSoundDevice()->CollectPlayed();
-  SoundPlayerPointer player = SoundFilePlayerCreate(request);
-  ASSERT_NE(nullptr, player);
-  EXPECT_EQ(kSoundOk, player->Status());
-  std::vector<uint8_t> played;
-  SoundFormat format;
-  GetNullSoundDevice()->TakePlayed(&played, &format);
-  EXPECT_EQ(request.recorded->data, played);
+  for (const char* password : {"", "pw"}) {
+    SCOPED_TRACE(password);
+    SoundRecordRequest record;
+    record.password = password;
+    SoundRecorderPointer recorder = SoundRecorderCreate(record);
+    ASSERT_NE(nullptr, recorder);
+    Sleep(200);
+    recorder->Stop();
+    SoundPlayRequest request;
+    request.recorded = recorder->TakeRecordedSound();
+    request.password = password;
+    ASSERT_FALSE(request.recorded->data.empty());
+    EXPECT_EQ(request.recorded->data, Played(request));
+  }
 }
 
 TEST_F(SoundPlayerTest, Mp3FilesThatDoNotRenderPlayNothing) {

@@ -90,6 +90,7 @@ void SoundRecorder::Stop() {
   if (finished_) return;
   finished_ = true;
   if (file_) {
+    payload_.MarkData(false);  // the check value stands over plain data
     WAVWriteHeader(&payload_, file_.get(), password_.c_str(), format_.channels,
                    static_cast<int>(format_.samplesPerSecond), format_.bitsPerSample);
     file_.reset();

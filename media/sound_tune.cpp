@@ -34,9 +34,9 @@ bool FindNote(const std::string& name, int* frequency) {
 }
 
 std::string Trim(const std::string& text) {
-  size_t start = text.find_first_not_of(" \t");
+  size_t start = text.find_first_not_of(" \t\r\n");
   if (start == std::string::npos) return std::string();
-  size_t end = text.find_last_not_of(" \t");
+  size_t end = text.find_last_not_of(" \t\r\n");
   return text.substr(start, end - start + 1);
 }
 
@@ -64,12 +64,17 @@ bool IsTokenChar(char c) {
          c == '.';
 }
 
+// What separates notes as people write tunes: commas, semicolons and
+// line ends (blanks are dropped before).
+bool IsNoteSeparator(char c) { return c == ',' || c == ';' || c == '\r' || c == '\n'; }
+
 }  // namespace
 
 bool ParseRTTTL(const std::string& input, std::vector<TuneNote>* notes) {
   notes->clear();
-  std::string text;
-  for (char c : input) text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The settings' letters are read in either case; the notes are the
+  // table's, in lower case (an upper-case note is none of them).
+  const std::string& text = input;
   // The name runs up to the first ":"; the settings are the pieces between
   // "," and ":" that read "d=", "o=" or "b="; the rest are the notes.
   size_t colon = text.find(':');
@@ -103,12 +108,13 @@ bool ParseRTTTL(const std::string& input, std::vector<TuneNote>* notes) {
   for (char c : body) {
     if (c != ' ') compact += c;
   }
-  // One note per comma-separated token; a token with a character that no
-  // note has (a note outside the table, as "h") makes the tune silent.
+  // One note per token between separators; a token with a character that
+  // no note has (a note outside the table, as "h" or "C") makes the tune
+  // silent.
   size_t at = 0;
   while (at < compact.size()) {
-    size_t end = compact.find(',', at);
-    if (end == std::string::npos) end = compact.size();
+    size_t end = at;
+    while (end < compact.size() && !IsNoteSeparator(compact[end])) end++;
     std::string token = Trim(compact.substr(at, end - at));
     at = end + 1;
     if (token.empty()) continue;
@@ -134,17 +140,15 @@ bool ParseRTTTL(const std::string& input, std::vector<TuneNote>* notes) {
       notes->clear();
       return false;
     }
-    bool dotted = false;
-    if (i < token.size() && token[i] == '.') {
-      dotted = true;
-      i++;
-    }
+    // The octave follows the note, the dot the octave: a dot right after
+    // the note makes it dotted at the default octave (what follows the dot
+    // is not read).
     int noteOctave = octave;
     if (i < token.size() && token[i] >= '4' && token[i] <= '7') {
       noteOctave = token[i] - '0';
       i++;
     }
-    if (i < token.size() && token[i] == '.') dotted = true;
+    const bool dotted = i < token.size() && token[i] == '.';
     int ms = static_cast<int>((4000 / noteDuration) * 60.0) / beats;
     if (dotted) ms += static_cast<int>(ms * 0.5);
     notes->push_back({frequency >> (7 - noteOctave), ms});
@@ -183,8 +187,8 @@ void TunePlayer::PlayTone(int frequency, int durationMs) {
   }
   SectionLock lock(stream->ToneLock());
   if (!stream->Opened() && !stream->OpenPlayback(owner_, device_)) {
-    lock.Unlock();
-    Wait(durationMs);  // a device that does not open keeps the tune's time
+    // A device that does not open plays nothing: its tones are skipped (the
+    // pauses keep their time).
     return;
   }
   DWORD length = durationMs < 0 ? stream->BufferSize() : static_cast<DWORD>(durationMs + 500) * 16;

@@ -24,7 +24,13 @@ TEST(SoundTune, ParsesNotesDurationsAndOctaves) {
       {"x:d=4,o=5,b=100:16p", {{0, 150}}},
       {"x:d=8,o=4,b=60:a,2a#5,c#7", {{440, 500}, {932, 2000}, {2217, 500}}},
       {"x : d = 4 , o = 5 , b = 100 : c , e", {{523, 600}, {659, 600}}},
-      {"X:D=4,O=5,B=100:C,E", {{523, 600}, {659, 600}}},
+      {"X:D=4,O=5,B=100:c,e", {{523, 600}, {659, 600}}},
+      // Notes as people write them: separated by semicolons or line ends too.
+      {"x:d=4,o=5,b=100:c;e\r\ng\n", {{523, 600}, {659, 600}, {784, 600}}},
+      {"x:d=4,o=5,b=100:\n c,\n\te;\n", {{523, 600}, {659, 600}}},
+      // The dot follows the octave: a dot before it makes the note dotted at
+      // the default octave.
+      {"x:d=4,o=5,b=120:8c.6", {{523, 375}}},
       // Missing settings take d=4, o=6, b=63; zeros never divide.
       {"x::c", {{1046, 952}}},
       {"x:d=0,o=5,b=0:c,8d", {{523, 952}, {587, 476}}},
@@ -36,7 +42,10 @@ TEST(SoundTune, ParsesNotesDurationsAndOctaves) {
     EXPECT_TRUE(ParseRTTTL(c.tune, &notes)) << c.tune;
     EXPECT_EQ(c.notes, notes) << c.tune;
   }
-  for (const char* bad : {"x:d=4,o=5,b=100:c,h,e", "x:d=4,o=5,b=100:c,e#", "x:d=4,o=5,b=100:8"}) {
+  // A note outside the table (upper case is none of the table's) or a
+  // token without a note: nothing plays.
+  for (const char* bad : {"x:d=4,o=5,b=100:c,h,e", "x:d=4,o=5,b=100:c,e#", "x:d=4,o=5,b=100:8",
+                          "X:D=4,O=5,B=100:C,E", "x:d=4,o=5,b=100:c,e/g"}) {
     std::vector<TuneNote> notes;
     EXPECT_FALSE(ParseRTTTL(bad, &notes)) << bad;
     EXPECT_TRUE(notes.empty());
@@ -131,6 +140,22 @@ TEST_F(SoundTunePlayTest, RepeatsStopAndSilentTunes) {
   DWORD stopped = GetTickCount();
   while (finished_ < 3 && GetTickCount() - stopped < 5000) Sleep(5);
   EXPECT_EQ(3, finished_);
+}
+
+// A device that does not open plays none of the tune's tones and skips
+// them: the tune ends after its pauses alone.
+TEST_F(SoundTunePlayTest, ADeviceThatDoesNotOpenSkipsTheTones) {
+  TunePlayRequest request;
+  request.device = 7;
+  request.tune = "x:d=1,o=5,b=30:c,d,32p,e";  // 24 s of tones, a 250 ms pause
+  request.flags = kSoundAsynchronous;
+  TunePlayerPointer player = TunePlayerCreate(request);
+  ASSERT_NE(nullptr, player);
+  EXPECT_EQ(kSoundOk, player->Status());
+  DWORD start = GetTickCount();
+  while (finished_ < 1 && GetTickCount() - start < 5000) Sleep(5);
+  EXPECT_EQ(1, finished_);
+  EXPECT_EQ(4, player->NotesPlayed());
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "media/sound_graph.h"
 #include "package/vfs.h"
 #include "runtime/blowfish.h"
 #include "runtime/byte_order.h"
 #include "runtime/md5.h"
+#include "runtime/paths.h"
 
 namespace {
 
@@ -85,6 +87,23 @@ void SoundTrailerPayload::SetInfoText(const char* text) {
 }
 
 void SoundTrailerPayload::Clear() { memset(bytes, 0, sizeof(bytes)); }
+
+namespace {
+
+// The spare byte's values: 0 says nothing (files of earlier versions).
+constexpr uint8_t kDataEnciphered = 1;
+constexpr uint8_t kDataPlain = 2;
+constexpr DWORD kDataFormByte = kSoundTrailerPayloadSize - 1;
+
+}  // namespace
+
+bool SoundTrailerPayload::DataEnciphered() const {
+  return HasCheckValue() && bytes[kDataFormByte] != kDataPlain;
+}
+
+void SoundTrailerPayload::MarkData(bool enciphered) {
+  bytes[kDataFormByte] = enciphered ? kDataEnciphered : kDataPlain;
+}
 
 SoundFormat SoundFormat::Pcm(int channels, int rate, int bits) {
   SoundFormat format;
@@ -170,6 +189,7 @@ bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout) {
       layout->dataOffset = static_cast<DWORD>(body);
       layout->dataSize = static_cast<DWORD>(size);
       layout->plain = formatOffset == 12 && formatSize == 16 && body == kWavHeaderSize;
+      layout->formatFirst = formatOffset == 12 && body == 12 + 8 + formatSize + (formatSize & 1) + 8;
       uint8_t trailer[8];
       uint64_t trailerAt = static_cast<uint64_t>(fileSize) - kSoundTrailerSize;
       layout->trailer = fileSize >= body + size + kSoundTrailerSize &&
@@ -278,12 +298,37 @@ bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char*
   return SoundWriteAll(file, head, 8) && SoundWriteAll(file, written.bytes, kSoundTrailerPayloadSize);
 }
 
+namespace {
+
+// Whether audio of the format (any, when null) may be appended to the open
+// file: the plain layout (the header is rewritten as 44 bytes) in that
+// format.
+bool AppendableLayout(HANDLE file, const SoundFormat* format, WavLayout* layout) {
+  if (!WAVReadLayout(file, layout) || !layout->plain) return false;
+  return !format || (layout->format.channels == format->channels &&
+                     layout->format.samplesPerSecond == format->samplesPerSecond &&
+                     layout->format.bitsPerSample == format->bitsPerSample);
+}
+
+}  // namespace
+
+bool WAVCanAppend(const char* path, const SoundFormat& format) {
+  ScopedVFSHandle file = OpenForReading(path);
+  if (!file.IsValid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  WavLayout layout;
+  return SoundFileSize(file.Get()) == 0 || AppendableLayout(file.Get(), &format, &layout);
+}
+
 ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
                                  const SoundFormat* format) {
   if (lastError) *lastError = 0;
   if (!path || !*path) return ScopedHandle();
   bool append = path[0] == '+';
-  const char* name = append ? path + 1 : path;
+  // The name as the file system takes it ("vyn:" and "file:" forms, '/').
+  std::vector<char> normalized(path + (append ? 1 : 0), path + strlen(path) + 1);
+  normalized.resize(normalized.size() + kPathSpareRoom, '\0');
+  SmartNormalizePath(normalized.data(), normalized.size());
+  const char* name = normalized.data();
   if (!*name) return ScopedHandle();
   ScopedHandle file = OpenExclusive(name, append ? OPEN_ALWAYS : CREATE_ALWAYS);
   DWORD error = GetLastError();
@@ -294,12 +339,7 @@ ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTraile
     // Appending is only safe onto the layout this code writes (the header is
     // rewritten as 44 bytes), in the same format.
     WavLayout layout;
-    if (!WAVReadLayout(file.get(), &layout) || !layout.plain) return ScopedHandle();
-    if (format && (layout.format.channels != format->channels ||
-                   layout.format.samplesPerSecond != format->samplesPerSecond ||
-                   layout.format.bitsPerSample != format->bitsPerSample)) {
-      return ScopedHandle();
-    }
+    if (!AppendableLayout(file.get(), format, &layout)) return ScopedHandle();
     SoundTrailerPayload old;
     if (WAVReadTrailer(file.get(), &old)) {
       if (payload) *payload = old;
@@ -353,15 +393,14 @@ LONG WAVSetSoundInfo(const char* path, const char* password, const char* infoTex
   }
   DWORD end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;
   if (!SetFileEnd(file.get(), end)) return kSoundFailed;
+  // A check value put over data that had none leaves the data plain; one
+  // that was there stays with the data as it is.
+  if (!info.trailerPresent || !info.payload.HasCheckValue()) info.payload.MarkData(false);
   info.payload.SetInfoText(infoText);
   bool ok = WAVWriteHeader(&info.payload, file.get(), password, layout.format.channels,
                            static_cast<int>(layout.format.samplesPerSecond), layout.format.bitsPerSample,
                            layout.dataSize);
   return ok ? kSoundOk : kSoundFailed;
-}
-
-bool SoundDecipherData(const char* password, uint8_t* data, size_t length) {
-  return CipherData(password, data, length, false);
 }
 
 LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* oldPassword) {
@@ -378,7 +417,10 @@ LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* 
   WavLayout layout;
   if (!WAVReadLayout(file.get(), &layout)) return kSoundFailed;
   if (layout.format.formatTag != kFormatPcm) return kSoundNotPcmWav;
-  if (!layout.plain) return kSoundFailed;  // "data" must follow a 16-byte "fmt "
+  // "data" must follow the "fmt " chunk (of 16 bytes, or a longer one such
+  // as the 18 bytes of a format with an empty extension); the file is
+  // rewritten in the 44-byte layout.
+  if (!layout.formatFirst) return kSoundFailed;
   SoundTrailerPayload payload;
   bool hasPayload = WAVReadTrailer(file.get(), &payload);
   int channels = layout.format.channels, bits = layout.format.bitsPerSample;
@@ -387,16 +429,19 @@ LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* 
   if (protectedFile && !WAVCheckSoundPassword(oldPassword, payload, channels, rate, bits)) {
     return kSoundWrongPassword;
   }
+  // Only data that was enciphered is deciphered: plain data under a check
+  // value would turn into noise.
+  bool decipher = hasPayload && payload.DataEnciphered();
   // The data keeps its true length in the header; enciphered data carries
   // its padding to the next multiple of 8 after it (inside the RIFF form).
   DWORD trueLength = layout.dataSize;
   DWORD end = hasPayload ? fileSize - kSoundTrailerSize : fileSize;
   size_t working = PadTo8(trueLength);
-  DWORD stored = end > kWavHeaderSize ? end - kWavHeaderSize : 0;
+  DWORD stored = end > layout.dataOffset ? end - layout.dataOffset : 0;
   if (stored > working) stored = static_cast<DWORD>(working);
   std::vector<uint8_t> data(working + 8, 0);
-  if (stored && !SoundReadAt(file.get(), kWavHeaderSize, data.data(), stored)) return kSoundFailed;
-  if (protectedFile && working) CipherData(oldPassword, data.data(), working, false);
+  if (stored && !SoundReadAt(file.get(), layout.dataOffset, data.data(), stored)) return kSoundFailed;
+  if (decipher && working) CipherData(oldPassword, data.data(), working, false);
   bool enciphered = newPassword && *newPassword;
   if (enciphered) {
     if (!hasPayload) {
@@ -404,9 +449,11 @@ LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* 
       payload.SetInfoText("1234567890");
       hasPayload = true;
     }
+    payload.MarkData(true);
     if (working) CipherData(newPassword, data.data(), working, true);
   } else {
     std::fill(data.begin() + trueLength, data.end(), 0);
+    if (hasPayload) payload.MarkData(false);
   }
   DWORD written = enciphered ? static_cast<DWORD>(working) : trueLength;
   if (!SetFileEnd(file.get(), kWavHeaderSize) || !SoundWriteAll(file.get(), data.data(), written)) {
@@ -431,7 +478,7 @@ LONG WAVLoadForPlaying(const char* path, const char* password, SoundFormat* form
     return kSoundWrongPassword;
   }
   DWORD length = layout.dataSize;
-  bool enciphered = password && *password;
+  bool enciphered = password && *password && payload->DataEnciphered();
   if (enciphered) {
     // The padding of enciphered data follows it when the file has it.
     DWORD end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;

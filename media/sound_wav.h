@@ -46,6 +46,15 @@ struct SoundTrailerPayload {
   // Stores the text, cut to 4095 characters; the rest of the area zeroed.
   void SetInfoText(const char* text);
   void Clear();
+  // Whether the sample data under the check value is enciphered with the
+  // password. The spare last byte says so: the password member enciphers
+  // the data and a call recording with a password is enciphered as it is
+  // written, while the sound recorder, a saved recorded sound and a new
+  // info text put the check value over plain data. A file that does not say
+  // (a check value written by an earlier version's password member) counts
+  // as enciphered.
+  bool DataEnciphered() const;
+  void MarkData(bool enciphered);
 };
 
 struct SoundFormat {
@@ -80,6 +89,7 @@ struct WavLayout {
   DWORD dataSize = 0;    // as the "data" chunk says (fits in the file)
   DWORD fileSize = 0;
   bool plain = false;    // the 44-byte layout this code writes
+  bool formatFirst = false;  // "fmt " (of any size) first, "data" right after it
   bool trailer = false;  // the last 4114 bytes are a trailer
 };
 
@@ -123,6 +133,11 @@ bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char*
 ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
                                  const SoundFormat* format = nullptr);
 
+// Whether a recording of the format may later be appended to the file (the
+// path without its "+"): no such file yet, an empty one, or one
+// WAVCreateForWriting appends to in that format.
+bool WAVCanAppend(const char* path, const SoundFormat& format);
+
 // The format, duration and trailer of a WAV file, or the duration of an MP3
 // file (through a DirectShow graph); false when it cannot be read or the
 // path ends in neither ".wav" nor ".mp3".
@@ -137,11 +152,6 @@ LONG WAVSetSoundInfo(const char* path, const char* password, const char* infoTex
 // file, enciphering the sample data: kSoundOk, kSoundNotPcmWav,
 // kSoundNoFile, kSoundWrongPassword or kSoundFailed.
 LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* oldPassword);
-
-// Deciphers sample data in place with the password (Blowfish CBC, zero
-// chaining value) over the length, which must be a multiple of 8; true when
-// done.
-bool SoundDecipherData(const char* password, uint8_t* data, size_t length);
 
 // The sample data of a WAV file for playing: its format, the data (the
 // length the "data" chunk gives; when the data was enciphered with a

@@ -36,6 +36,23 @@ std::string WriteSystemWav(const std::vector<uint8_t>& data, const char* passwor
   return path;
 }
 
+// The same without the trailer: a plain WAV file as other programs write it.
+std::string WritePlainWav(const std::vector<uint8_t>& data) {
+  std::string path = WriteSystemWav(data, nullptr);
+  std::string plain = sound_test::ReadFile(path);
+  plain.resize(plain.size() - kSoundTrailerSize);
+  EXPECT_TRUE(host_tools::WriteWholeFile(path, plain.data(), plain.size()));
+  return path;
+}
+
+// The data a player gets of the file under the password (empty when refused).
+std::vector<uint8_t> DataForPlaying(const std::string& path, const char* password) {
+  SoundFormat format;
+  std::vector<uint8_t> data;
+  SoundTrailerPayload payload;
+  return WAVLoadForPlaying(path.c_str(), password, &format, &data, &payload) == kSoundOk ? data : std::vector<uint8_t>();
+}
+
 TEST(SoundWav, WrittenFileHasTheHeaderSizesAndATrailerAfterTheRiffForm) {
   std::string path = WriteSystemWav(Ramp(16000), "");
   std::string bytes = sound_test::ReadFile(path);
@@ -153,11 +170,7 @@ TEST(SoundWav, PasswordEnciphersTheDataAndKeepsItsTrueLength) {
 }
 
 TEST(SoundWav, PasswordOnAFileWithoutTrailerAddsOne) {
-  std::string path = WriteSystemWav(Ramp(800), nullptr);
-  std::string plain = sound_test::ReadFile(path);
-  // Cut the trailer: a plain WAV file as other programs write it.
-  plain.resize(plain.size() - kSoundTrailerSize);
-  ASSERT_TRUE(host_tools::WriteWholeFile(path, plain.data(), plain.size()));
+  std::string path = WritePlainWav(Ramp(800));
   ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
   SoundInfo info;
   ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
@@ -210,6 +223,77 @@ TEST(SoundWav, FilesOfAnotherLayoutAreNotDamaged) {
   SoundTrailerPayload payload;
   EXPECT_FALSE(WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload));
   EXPECT_EQ(before, sound_test::ReadFile(path));
+  DeleteFileA(path.c_str());
+}
+
+// A password put over plain data (by a new info text, as the recorder and a
+// saved recorded sound do) leaves the data plain: the player takes it as it
+// is, and the password member enciphers the audio itself.
+TEST(SoundWav, AnInfoTextsPasswordLeavesTheDataPlain) {
+  const std::vector<uint8_t> original = Ramp(1600);
+  // A WAV file of another program (no trailer) takes a text and a password.
+  std::string path = WritePlainWav(original);
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "pw", "text"));
+  std::string bytes = sound_test::ReadFile(path);
+  EXPECT_EQ(0, memcmp(bytes.data() + 44, original.data(), original.size()));
+  EXPECT_TRUE(DataForPlaying(path, "").empty()) << "refused without the password";
+  EXPECT_EQ(original, DataForPlaying(path, "pw"));
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("next", path.c_str(), "pw"));
+  EXPECT_NE(0, memcmp(sound_test::ReadFile(path).data() + 44, original.data(), 16)) << "enciphered now";
+  EXPECT_EQ(original, DataForPlaying(path, "next"));
+  // A new info text under the password keeps the enciphered data as it is.
+  ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "next", "other"));
+  EXPECT_EQ(original, DataForPlaying(path, "next"));
+  DeleteFileA(path.c_str());
+}
+
+// The password member takes a PCM file whose "fmt " chunk has 18 bytes (an
+// empty extension) with "data" right after it, and writes it back in the
+// 44-byte layout.
+TEST(SoundWav, PasswordOnAFileWithAnEighteenByteFormat) {
+  const std::vector<uint8_t> original = Ramp(1600);
+  std::string path = WritePlainWav(original);
+  std::string plain = sound_test::ReadFile(path);
+  std::string longer = plain.substr(0, 12) + std::string("fmt \x12\0\0\0", 8) + plain.substr(20, 16) +
+                       std::string(2, '\0') + plain.substr(36);
+  for (int i = 0; i < 4; i++) longer[4 + i] = static_cast<char>((longer.size() - 8) >> (8 * i));
+  ASSERT_TRUE(host_tools::WriteWholeFile(path, longer.data(), longer.size()));
+  ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
+  EXPECT_EQ(original, DataForPlaying(path, "pw"));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ(8000u, info.format.samplesPerSecond);
+  const std::string bytes = sound_test::ReadFile(path);
+  EXPECT_EQ(16u, Le32At(bytes, 16)) << "the 44-byte layout";
+  EXPECT_EQ(44u + original.size() + kSoundTrailerSize, bytes.size());
+  DeleteFileA(path.c_str());
+}
+
+// A path for writing is taken as the file system takes it: "vyn:" and
+// "file:" forms and forward slashes, for a new file and for appending.
+TEST(SoundWav, PathsForWritingAreNormalised) {
+  const std::string path = host_tools::TempFilePath("sound_wav_path") + ".wav";
+  std::string slashed = path;
+  for (char& c : slashed) c = c == '\\' ? '/' : c;
+  // Each writes 10 ms: a new file has that, each append adds it.
+  const struct {
+    std::string given;
+    float durationMs;
+  } cases[] = {{"vyn:" + path, 10.0f}, {"file:///" + slashed, 10.0f}, {"+vyn:" + path, 20.0f},
+               {"+file:///" + slashed, 30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    SoundTrailerPayload payload;
+    ScopedHandle file = WAVCreateForWriting(nullptr, c.given.c_str(), &payload);
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> data = Ramp(160);
+    ASSERT_TRUE(SoundWriteAll(file.get(), data.data(), 160));
+    ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, 8000, 16));
+    file.reset();
+    SoundInfo info;
+    ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+    EXPECT_FLOAT_EQ(c.durationMs, info.durationMs);
+  }
   DeleteFileA(path.c_str());
 }
 

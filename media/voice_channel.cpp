@@ -7,6 +7,7 @@
 #include "media/null_audio_device.h"
 #include "media/voice_engine_impl.h"
 #include "runtime/process_log.h"
+#include "runtime/process_status.h"
 
 using webrtc::CodecInst;
 
@@ -22,8 +23,15 @@ volatile LONG g_mediaCalls = 0;
 
 }  // namespace
 
-void VoiceEngineMediaCallStarted() { InterlockedIncrement(&g_mediaCalls); }
-void VoiceEngineMediaCallEnded() { InterlockedDecrement(&g_mediaCalls); }
+void VoiceEngineMediaCallStarted() {
+  InterlockedIncrement(&g_mediaCalls);
+  MediaStreamStarted();
+}
+
+void VoiceEngineMediaCallEnded() {
+  MediaStreamEnded();
+  InterlockedDecrement(&g_mediaCalls);
+}
 LONG VoiceEngineMediaCalls() { return g_mediaCalls; }
 
 void VoiceEngineTraceSink::Print(webrtc::TraceLevel level, const char* message, int length) {

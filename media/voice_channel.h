@@ -45,8 +45,10 @@ class VoiceEngineTraceSink final : public webrtc::TraceCallback {
   static VoiceEngineTraceSink& Process();
 };
 
-// The calls whose media are set up, kept by the calls' media threads; the
-// trace sink holds state lines back while there is one.
+// The calls whose media are set up, counted from the set-up of a call's
+// media to their teardown: the trace sink holds state lines back while there
+// is one, and the process's working set is not trimmed (each call counts as
+// a running media stream).
 void VoiceEngineMediaCallStarted();
 void VoiceEngineMediaCallEnded();
 LONG VoiceEngineMediaCalls();

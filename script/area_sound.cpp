@@ -17,6 +17,7 @@
 #include "net/script_object_support.h"
 #include "runtime/heap.h"
 #include "runtime/locks.h"
+#include "runtime/macro_table.h"
 #include "runtime/path_resolve.h"
 #include "runtime/pcm_samples.h"
 #include "runtime/script_array.h"
@@ -173,10 +174,18 @@ std::string PathOf(const VARIANT* value) {
   return text;
 }
 
-// The tune text with environment strings expanded (it is no path: it is
-// not resolved against a folder).
+// The tune text with macros and environment strings expanded (it is no
+// path: it is not resolved against a folder).
 std::string TuneTextOf(const VARIANT* value) {
   std::string text = net_script::AnsiOf(value);
+  int length = static_cast<int>(text.size());
+  char* macros = static_cast<char*>(MemAlloc(text.size() + 1));
+  if (macros) {
+    memcpy(macros, text.c_str(), text.size() + 1);
+    macros = ExpandMacros(macros, &length, nullptr, kMacroExpandGrow);
+    if (macros) text.assign(macros);
+    MemFree(macros);
+  }
   DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (needed == 0 || needed > 1 << 20) return text;
   std::vector<char> expanded(needed + 1);
@@ -351,6 +360,7 @@ LONG SaveRawSound(DISPPARAMS* params) {
       !SoundWriteAll(file.get(), sound->data.data(), static_cast<DWORD>(sound->data.size()))) {
     return kSoundFailed;
   }
+  payload.MarkData(false);  // a recorded sound's data is plain
   bool ok = WAVWriteHeader(&payload, file.get(), sound->password.c_str(), sound->format.channels,
                            static_cast<int>(sound->format.samplesPerSecond), sound->format.bitsPerSample);
   return ok ? kSoundOk : kSoundFailed;

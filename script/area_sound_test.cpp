@@ -10,6 +10,7 @@
 #include "media/sound_device.h"
 #include "media/sound_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/macro_table.h"
 #include "script/class_test_util.h"
 #include "script/handle_object.h"
 #include "script/jscript_test_host.h"
@@ -210,7 +211,20 @@ TEST_F(SoundAreaTest, TunesPlayAndStopWithoutClosingTheHandle) {
   EXPECT_EQ(L"0", Text(L"external.VYNPauseRTTTL(t[1])"));  // still open
   EXPECT_EQ(L"0", Text(L"external.VYNResumeRTTTL(t[1])"));
   EXPECT_EQ(L"2", Text(L"R(external.VYNPlayRTTTL(0, -1, 'x:d=4,o=5,b=100:h', '', 0, 0, 0, 1.0, 0))"));
+  // Upper-case notes are none of the table's.
+  EXPECT_EQ(L"2", Text(L"R(external.VYNPlayRTTTL(0, -1, 'x:d=16,o=5,b=240:A', '', 0, 0, 0, 1.0, 0))"));
   CloseScriptHandle(L"t[1]");
+  // The tune text is expanded for macros.
+  ASSERT_EQ(1, DefineMacro("tunenotes", "a"));
+  GetNullSoundDevice()->CollectPlayed();
+  ASSERT_TRUE(Run(L"var m = A(external.VYNPlayRTTTL(0, -1, 'x:d=16,o=5,b=240:%tunenotes%', '', 0, 0, 0, 1.0, 0));"));
+  EXPECT_EQ(L"0", Text(L"m[0]"));
+  GetNullSoundDevice()->TakePlayed(&played, &format);
+  ASSERT_GE(played.size(), 800u);
+  EXPECT_NEAR(880, sound_test::DominantFrequency(reinterpret_cast<const int16_t*>(played.data()), 400, 8000,
+                                                 500, 1500),
+              20);
+  CloseScriptHandle(L"m[1]");
   EXPECT_EQ(0u, SoundObjectCount());
 }
 

@@ -415,12 +415,15 @@ const char* StatusWord(const SIPTransactionHolder& holder) {
 // ---------------------------------------------------------------------------
 // Members
 
-// SetCodecs (codec text, add flag).
+// SetCodecs (codec text, add flag): the list of the object's own record,
+// the account's or, on a call's object, that call's only.
 LONG SetCodecs(const SIPTransactionHolder& holder, const std::string& text, bool add) {
   SIPTransactionHolder root = SIPGetRootTransaction(holder);
-  if (!root.IsSet()) return kGeneralFailure;
+  if (!root.IsSet() || !holder.IsSet()) return kGeneralFailure;
+  SIPCodecList& codecs = holder->codecs;
+  if (holder.Get() != root.Get()) InterlockedExchange(&holder->ownCodecs, 1);
   if (!add) {
-    root->codecs.Clear();
+    codecs.Clear();
     return kNoError;
   }
   char name[129] = {};
@@ -436,7 +439,7 @@ LONG SetCodecs(const SIPTransactionHolder& holder, const std::string& text, bool
     return kGeneralFailure;
   }
   if (payload >= 0 && payload <= 127) codec.pltype = payload;
-  root->codecs.Add(codec);  // adjusts telephone-event and iLBC
+  codecs.Add(codec);  // adjusts telephone-event and iLBC
   LogPrintf("VYNSetCodec: [OK] \"%s\"", codec.plname);
   return kNoError;
 }
@@ -653,6 +656,13 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
   bool raiseError = false;
   DWORD errorCode = 0;
   std::string file;
+  struct {
+    bool asked = false;
+    bool open = false;
+    std::string name;
+    LARGE_INTEGER size = {};
+    FILETIME created = {};
+  } fileInfo;
   {
     ObjectLockGuard lock(&r->recordLock);
     switch (member) {
@@ -662,19 +672,14 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
           break;
         }
         if (result) {
-          CVYNDispatchEx* info = NewInfo(object);
-          if (info) {
-            VYNAddStringPropertyA(info, L"File", r->recordFile);
-            HANDLE open = r->audio->recordHandle.get();
-            LARGE_INTEGER size;
-            FILETIME created, accessed, written;
-            if (r->recording && open && GetFileSizeEx(open, &size) &&
-                GetFileTime(open, &created, &accessed, &written)) {
-              VYNAddUIntProperty(info, L"Size", static_cast<ULONG>(size.QuadPart));
-              VYNAddDateTimeProperty(info, L"CreationTime", created.dwLowDateTime, created.dwHighDateTime);
-            }
-          }
-          AnswerObject(result, info);
+          // Read under the lock; the page's object is made after it (the
+          // call's audio threads wait for the lock meanwhile).
+          fileInfo.name = r->recordFile;
+          HANDLE open = r->audio->recordHandle.get();
+          FILETIME accessed, written;
+          fileInfo.open = r->recording && open && GetFileSizeEx(open, &fileInfo.size) &&
+                          GetFileTime(open, &fileInfo.created, &accessed, &written);
+          fileInfo.asked = true;
         }
         break;
       case kRecordFileCustomData:
@@ -719,6 +724,17 @@ HRESULT Recording(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DI
       default:
         break;
     }
+  }
+  if (fileInfo.asked) {
+    CVYNDispatchEx* info = NewInfo(object);
+    if (info) {
+      VYNAddStringPropertyA(info, L"File", fileInfo.name.c_str());
+      if (fileInfo.open) {
+        VYNAddUIntProperty(info, L"Size", static_cast<ULONG>(fileInfo.size.QuadPart));
+        VYNAddDateTimeProperty(info, L"CreationTime", fileInfo.created.dwLowDateTime, fileInfo.created.dwHighDateTime);
+      }
+    }
+    AnswerObject(result, info);
   }
   if (raiseError) {
     JSARRAY args;

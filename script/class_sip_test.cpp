@@ -275,6 +275,28 @@ TEST_F(SIPPageTest, ConstructionDispatchRulesAndSettings) {
   size_t pcmu = logged.find("VYNSetCodec: [LOAD FAILED] \"PCMU\"");
   ASSERT_NE(std::string::npos, pcmu) << logged;
   EXPECT_NE(std::string::npos, logged.find("VYNSetCodec: [LOAD FAILED] \"PCMU\"", pcmu + 1)) << logged;
+
+  // A call's object sets that call's own list; the account's stays as it
+  // was. A codec given again takes its place, never a second one.
+  EXPECT_EQ(L"0 0 0 0 0", host_.Text(L"[a.SetCodecs('PCMU,0,8000', 1), call.SetCodecs('PCMA,8,8000', 1), "
+                                     L"call.SetCodecs('G729,18,8000', 1), call.SetCodecs('PCMA,8,8000', 1), "
+                                     L"call.SetCodecs('G729,18,8000', 1)].join(' ')"));
+  auto record = [&](const wchar_t* name) {
+    VARIANT value;
+    EXPECT_TRUE(host_.Run(name, &value, true)) << host_.Error();
+    SIPTransactionHolder holder = SIPTransactionFromVariant(&value);
+    VariantClear(&value);
+    return holder;
+  };
+  auto listed = [](const SIPTransactionHolder& holder) {
+    std::string out;
+    for (const webrtc::CodecInst& c : holder->codecs.Snapshot()) out += std::string(c.plname) + "/" + std::to_string(c.pltype) + " ";
+    return out;
+  };
+  SIPTransactionHolder account = record(L"a"), callRecord = record(L"call");
+  ASSERT_TRUE(account.IsSet() && callRecord.IsSet());
+  EXPECT_EQ("PCMU/0 ", listed(account));
+  EXPECT_EQ("PCMA/8 G729/18 ", listed(callRecord));
 }
 
 // An account that was never started has no connection to drop; settings,

@@ -284,8 +284,6 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   auto w = std::make_unique<MediaWatch>(start->watch);
   start->Taken();
   HRESULT ole = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  // The engine's state lines are held back while the call's media run.
-  VoiceEngineMediaCallStarted();
   SIPInvokeEvent(w->call, "VYNOnPlayRTPMedia", w->mode, kMediaEventFlags);
   InterlockedExchange(&w->entry->mediaReported, 1);
   bool sending = false, receiving = false;
@@ -311,7 +309,6 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   if (sending) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 2, kMediaEventFlags);
   if (receiving) SIPInvokeEvent(w->call, "VYNOnRTPStopStreaming", 1, kMediaEventFlags);
   SIPInvokeEvent(w->call, "VYNOnStopRTPMedia", w->mode, kMediaEventFlags);
-  VoiceEngineMediaCallEnded();
   if (SUCCEEDED(ole)) CoUninitialize();
   return 0;
 }
@@ -329,34 +326,10 @@ bool TakeRemoteAddress(VoiceChannelSetup* setup, const SDPRecord& remote) {
   return true;
 }
 
-// The call's media on the engine, from the chosen codec and the remote SDP,
-// and the media thread that reports them.
-void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
-  SIPTransaction* call = entry->call.Get();
-  if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
-  VoiceChannelSetup setup;
-  setup.codec = call->channelCodec;
-  setup.dtmfPayload = call->dtmfPayload;
-  setup.localPort = call->rtpPort;
-  if (!TakeRemoteAddress(&setup, remote)) {
-    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
-    return;
-  }
-  setup.remotePort = remote.port;
-  // The channel receives on the reservation's sockets: the port is never
-  // let go between the SDP and the media.
-  VoiceChannelSockets reserved;
-  SIPTakeRTPPortSockets(call, &reserved.rtp, &reserved.rtcp);
-  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup, &reserved);
-  call->mediaChannel = entry->mediaChannel;
-  entry->applied = setup;
-  if (entry->mediaChannel < 0) {
-    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
-    return;
-  }
-  if (SIPAttachCallAudio(entry->call, entry->mediaChannel) != 0) {
-    LogPrintf("StartMedia - SIP: %08X, channel %d: no audio hooks", Id(call), entry->mediaChannel);
-  }
+// The media thread of the call's running channel: it tells the page that
+// the media play (mode: 1 the remote side's media come from the answer, 2
+// from the offer) and watches the streams until StopWatch.
+void StartWatch(const std::shared_ptr<CallEntry>& entry, int mode) {
   entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   if (!entry->mediaStop) return;
   entry->mediaPhase = entry->incoming || entry->established ? 1 : 0;
@@ -374,6 +347,58 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   start->thread = thread;
   start->WaitUntilTaken();
   entry->mediaThread.reset(thread);
+}
+
+// Ends the media thread: it raises its last events (the streams and the
+// media stopped) before this returns. The caller may be the page's thread,
+// which must keep answering them.
+void StopWatch(const std::shared_ptr<CallEntry>& entry) {
+  if (!entry->mediaThread) return;
+  SetEvent(entry->mediaStop.get());
+  HANDLE thread = entry->mediaThread.get();
+  ULONGLONG end = GetTickCount64() + 10000;
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         GetTickCount64() < end) {
+    if (!DispatchQueuedMessages()) WaitForSingleObject(thread, 10);
+  }
+  entry->mediaThread.reset();
+  entry->mediaStop.reset();
+}
+
+// The call's media on the engine, from the chosen codec and the remote SDP,
+// and the media thread that reports them. From the set-up to the teardown
+// the call counts among the calls whose media run (the engine's state lines
+// are held back and the process's working set is not trimmed meanwhile).
+void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
+  SIPTransaction* call = entry->call.Get();
+  if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
+  VoiceChannelSetup setup;
+  setup.codec = call->channelCodec;
+  setup.dtmfPayload = call->dtmfPayload;
+  setup.localPort = call->rtpPort;
+  if (!TakeRemoteAddress(&setup, remote)) {
+    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
+    return;
+  }
+  setup.remotePort = remote.port;
+  VoiceEngineMediaCallStarted();
+  // The channel receives on the reservation's sockets: the port is never
+  // let go between the SDP and the media.
+  VoiceChannelSockets reserved;
+  SIPTakeRTPPortSockets(call, &reserved.rtp, &reserved.rtcp);
+  entry->mediaChannel = VoiceEngineHost::Process().StartChannel(setup, &reserved);
+  call->mediaChannel = entry->mediaChannel;
+  entry->applied = setup;
+  if (entry->mediaChannel < 0) {
+    VoiceEngineMediaCallEnded();
+    SIPRaiseTransactionError(entry->call, 900);  // the media could not start
+    return;
+  }
+  SIPNoteMediaSetUp(entry->call);
+  if (SIPAttachCallAudio(entry->call, entry->mediaChannel) != 0) {
+    LogPrintf("StartMedia - SIP: %08X, channel %d: no audio hooks", Id(call), entry->mediaChannel);
+  }
+  StartWatch(entry, mode);
 }
 
 // The running media follow this side's hold and the remote side's
@@ -447,11 +472,16 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
   if (changed) {
     LogPrintf("SIPCall: SIP: %08X, media now %s/%d to %s:%d", Id(call), setup.codec.plname,
               setup.codec.pltype, setup.remoteAddress, setup.remotePort);
+    // Media sent somewhere else are new media to the page: the streams and
+    // the media stop, and the media play again from the new destination.
+    const bool moved = strcmp(setup.remoteAddress, was.remoteAddress) != 0 || setup.remotePort != was.remotePort;
+    if (moved) StopWatch(entry);
     if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) == 0) {
       entry->applied = setup;
     } else {
       SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
     }
+    if (moved) StartWatch(entry, mode);
   }
   ApplyDirection(entry);
 }
@@ -706,24 +736,14 @@ void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
   if (!entry || entry->mediaChannel < 0) return;
-  if (entry->mediaThread) {
-    // The thread raises its last events before the channel goes; the
-    // caller may be the page's thread, which must keep answering them.
-    SetEvent(entry->mediaStop.get());
-    HANDLE thread = entry->mediaThread.get();
-    ULONGLONG end = GetTickCount64() + 10000;
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount64() < end) {
-      if (!DispatchQueuedMessages()) WaitForSingleObject(thread, 10);
-    }
-    entry->mediaThread.reset();
-    entry->mediaStop.reset();
-  }
+  // The thread raises its last events before the channel goes.
+  StopWatch(entry);
   SIPDetachCallAudio(entry->call, entry->mediaChannel);
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
   entry->call->mediaChannel = -1;
   entry->mediaPhase = -1;
+  VoiceEngineMediaCallEnded();
 }
 
 // Waits (on the listener thread) until the media thread started for a
@@ -739,28 +759,34 @@ void AwaitMediaReport(const std::shared_ptr<CallEntry>& entry) {
 void ReportSessionMedia(const std::shared_ptr<CallEntry>& entry) {
   AwaitMediaReport(entry);
   if (InterlockedCompareExchange(&entry->mediaPhase, 1, 0) != 0) return;
-  SIPInvokeEvent(entry->call, "VYNOnPlayRTPMedia", 1, kMediaEventFlags);
+  SIPInvokeEvent(entry->call, "VYNOnPlayRTPMedia", 1, kSIPEventPosted);
 }
 
 // The record's RTP port on the account's address: a port the page handed
-// to the record stays; without one it gets one.
+// to the record stays; without one it gets one. The address its SDP names
+// (c= and o=) is the profile's SDPIP when the page set one (an address the
+// peer reaches this side at), else the account's.
 void KeepOrReserveRTPPort(SIPTransaction* record, const SIPTransaction* account) {
-  SIPCopyField(record->rtpAddress, account->connection.listenerAddress);
-  if (!SIPRTPPortHandle(record) || !record->rtpPort) SIPReserveRTPPort(record, record->rtpAddress);
+  const char* local = account->connection.listenerAddress;
+  if (!SIPRTPPortHandle(record) || !record->rtpPort) SIPReserveRTPPort(record, local);
+  const char* sdpIP = SIPGetProfile(record)->sdpIP;
+  SIPCopyField(record->rtpAddress, sdpIP[0] ? sdpIP : local);
 }
 
-// The codecs a call offers and accepts, in order of preference: the
-// account's own list when it has one, else G.711 u-law and A-law, G.729 and
-// telephone events.
+// The codecs a call offers and accepts, in order of preference: the list
+// the page gave the call itself, else the account's own list when it has
+// one, else G.711 u-law and A-law, G.729 and telephone events.
 void PrepareMedia(SIPTransaction* call, const SIPTransaction* account) {
   const webrtc::CodecInst defaults[] = {{0, "PCMU", 8000, 160, 1, 64000},
                                         {8, "PCMA", 8000, 160, 1, 64000},
                                         {18, "G729", 8000, 160, 1, 8000},
                                         {101, "telephone-event", 8000, 160, 1, 0}};
-  std::vector<webrtc::CodecInst> codecs = account->codecs.Snapshot();
-  if (codecs.empty()) codecs.assign(std::begin(defaults), std::end(defaults));
-  call->codecs.Clear();
-  for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
+  if (!call->ownCodecs || call->codecs.Count() == 0) {
+    std::vector<webrtc::CodecInst> codecs = account->codecs.Snapshot();
+    if (codecs.empty()) codecs.assign(std::begin(defaults), std::end(defaults));
+    call->codecs.Clear();
+    for (const webrtc::CodecInst& c : codecs) call->codecs.Add(c);
+  }
   SIPCredentialsOf(call);
   KeepOrReserveRTPPort(call, account);
 }
@@ -1444,6 +1470,18 @@ static void ApplyPendingFocusHold(const std::shared_ptr<CallEntry>& entry) {
   HoldByFocus(call, call->conference ? false : !call->focus);
 }
 
+bool SIPPageHasFocusedCall(HWND page, bool* inConference) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    SIPTransaction* call = e->call.Get();
+    if (call->focus && SIPTransactionIsAlive(call) && SIPGetProfile(call)->ownerWindow == page) {
+      *inConference = call->conference != 0;
+      return true;
+    }
+  }
+  return false;
+}
+
 void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus) {
   if (!IsSIPTransactionValid(call)) return;
   for (const SIPTransactionHolder& other : CallsOfPage(call)) {
@@ -1791,7 +1829,11 @@ bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer
   webrtc::CodecInst before = call->channelCodec;
   int32_t chosen = call->codecChosen, dtmfPayload = call->dtmfPayload, dtmfType = call->dtmfType,
           events = call->remoteEvents;
-  if (!SIPSDPSelectCodec(offer, -1, 0, call)) {
+  // An offer that holds or resumes the call keeps the codec in use: a hold
+  // does not switch the call's codec.
+  const bool holdChange = (RemoteHolds(*offer) ? 1 : 0) != (call->remoteHold ? 1 : 0);
+  const int forced = holdChange && chosen ? call->channelCodec.pltype : -1;
+  if (!SIPSDPSelectCodec(offer, forced, 0, call)) {
     call->channelCodec = before;
     call->codecChosen = chosen;
     call->dtmfPayload = dtmfPayload;

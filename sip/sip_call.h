@@ -66,6 +66,10 @@ int SIPRequestHold(const SIPTransactionHolder& call, bool hold);
 // calls lose it; a call outside the conference that the page does not hold
 // itself is resumed with the focus and held without it.
 void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus);
+// Whether one of the page's calls (a ringing one too) has the focus, and
+// whether that call is in the page's conference. Any thread (the call hooks
+// ask every frame: no record is held or freed here).
+bool SIPPageHasFocusedCall(HWND page, bool* inConference);
 // Joins the call to its page's conference (it is resumed unless the page
 // holds it) or takes it out (held unless it has the focus); the engine's
 // audio processing follows whether the page has a conference.

@@ -9,6 +9,7 @@
 #include "media/sound_wav.h"
 #include "media/voice_channel.h"
 #include "runtime/process_log.h"
+#include "sip/sip_call.h"
 #include "sip/sip_transaction.h"
 
 // ------------------------------------------------------------ ring
@@ -65,12 +66,19 @@ bool SIPAudioRing::Read(int16_t* out, size_t count) {
 
 namespace {
 
-// The received audio kept for the recording (frames of 10 ms), and how far
-// behind the newest frame the recording takes it: room for the engine's
-// threads to run late without a gap (the delay is taken when the recording
-// starts, which may be while one of them runs late).
-constexpr size_t kReceivedKeptFrames = 25;
+// How far behind the newest received frame the recording takes it (frames
+// of 10 ms): room for the engine's threads to run late without a gap (the
+// delay is taken when the recording starts, which may be while one of them
+// runs late).
 constexpr size_t kReceivedDelayFrames = 8;
+// Sent frames kept while the page holds the recording lock (1 s).
+constexpr size_t kMaxPendingFrames = 100;
+// The received audio kept for the recording: enough for every sent frame
+// that waited for the lock, at the delay, to find its time's audio.
+constexpr size_t kReceivedKeptFrames = kMaxPendingFrames + kReceivedDelayFrames + 20;
+// The far side silent for longer than this (a hold, a stalled playout):
+// what it says next is recorded at the delay from then on.
+constexpr size_t kReceivedStopFrames = 25;
 
 }  // namespace
 
@@ -94,6 +102,7 @@ void SIPReceivedTimeline::Write(const int16_t* samples, size_t count, int rate) 
     const size_t block = static_cast<size_t>(std::max(rate, 0) / 100);
     data_.assign(block * kReceivedKeptFrames, 0);
     delay_ = static_cast<int64_t>(block * kReceivedDelayFrames);
+    stopped_ = static_cast<int64_t>(block * kReceivedStopFrames);
     rate_ = rate;
     written_ = next_ = taken_ = 0;
     aligned_ = false;
@@ -111,7 +120,9 @@ void SIPReceivedTimeline::Take(int16_t* out, size_t count) {
   const auto frame = static_cast<int64_t>(count);
   if (capacity == 0) return;
   const int64_t lead = written_ - next_;
-  if (aligned_ && (lead > capacity || lead < -capacity)) aligned_ = false;  // one side stopped for long
+  // The recording fell behind by more than is kept, or the far side
+  // stopped for long.
+  if (aligned_ && (lead > capacity || lead < -stopped_)) aligned_ = false;
   if (!aligned_) {
     // The delay behind the newest frame, from samples not taken before:
     // until that much has come, silence.
@@ -139,8 +150,6 @@ SIPCallAudio::~SIPCallAudio() {
 namespace {
 
 constexpr int kMaxFrame = 960;  // 10 ms at 96 kHz, more than any call rate
-// Sent frames kept while the page holds the recording lock (1 s).
-constexpr size_t kMaxPendingFrames = 100;
 
 // The calls whose hooks are registered, with the hooks (the registry's
 // holder keeps each call alive while the engine may call its hooks).
@@ -203,7 +212,9 @@ float ContainerPlayoutGain(SIPTransaction* call) {
 // Whether the call's audio passes (microphone out, received audio in) by
 // the focus and conference of its page: a conference member passes unless
 // the page's focused call is outside the conference; another call passes
-// only while it has the focus.
+// only while it has the focus. The focused call is any of the page's calls,
+// whether its audio runs or not (a focused call that still rings silences
+// the conference).
 bool PassesByFocus(SIPTransaction* call) {
   if (!call->conference) return call->focus != 0;
   HWND page = PageOf(call);
@@ -218,6 +229,7 @@ bool PassesByFocus(SIPTransaction* call) {
       }
     }
   }
+  if (!focused) focused = SIPPageHasFocusedCall(page, &focusedInConference);
   return !focused || focusedInConference;
 }
 
@@ -376,6 +388,8 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
   call->playInto->MixIntoSpeaker(frame, count, rate);
   // The playout gain above the engine's range of the page's host (its
   // own one when it has one) goes to the channel (from the next frame on).
+  // The frame of the change is silenced as any other: a muted or unfocused
+  // call lets nothing through.
   float gain = ContainerPlayoutGain(call);
   {
     SectionLock lock(Sessions().lock);
@@ -383,7 +397,7 @@ void SIPMixSpeakerFrame(SIPTransaction* call, int16_t* frame, int count, int rat
       if (a->call.Get() != call || a->outputScaling == gain) continue;
       a->outputScaling = gain;
       VoiceEngineHost::Process().SetOutputScaling(a->channel, gain);
-      return;
+      break;
     }
   }
   if (silent) memset(frame, 0, static_cast<size_t>(count) * 2);
@@ -515,9 +529,15 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   if (memory) path.erase(0, 1);
   if (path.empty() || path == "+") return false;
   ScopedHandle file;
+  SoundFormat format = SoundFormat::Pcm(1, call->codecChosen ? call->channelCodec.plfreq : 8000, 16);
+  if (memory && path[0] == '+' && call->codecChosen && !WAVCanAppend(path.c_str() + 1, format)) {
+    // Kept in memory to be appended: a file of another format is refused
+    // now, not when the call's audio has been recorded.
+    *error = ERROR_INVALID_DATA;
+    return false;
+  }
   if (!memory) {
     SoundTrailerPayload old;
-    SoundFormat format = SoundFormat::Pcm(1, call->codecChosen ? call->channelCodec.plfreq : 8000, 16);
     DWORD openError = 0;
     file = WAVCreateForWriting(&openError, path.c_str(), &old, call->codecChosen ? &format : nullptr);
     if (!file) {
@@ -561,9 +581,13 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   call->recording = 0;
   SoundTrailerPayload payload;
   bool ok = true;
+  const int rate = audio->recordRate ? audio->recordRate : (call->codecChosen ? call->channelCodec.plfreq : 8000);
   if (audio->recording.memoryMode) {
+    // Appended ("*+name"), the audio must be of the file's format: the
+    // header is rewritten for the whole file.
     DWORD openError = 0;
-    audio->recordHandle = WAVCreateForWriting(&openError, audio->recordPath.c_str(), &payload);
+    const SoundFormat format = SoundFormat::Pcm(1, rate, 16);
+    audio->recordHandle = WAVCreateForWriting(&openError, audio->recordPath.c_str(), &payload, &format);
     if (!audio->recordHandle) {
       *error = openError ? openError : ERROR_INVALID_DATA;
       ok = false;
@@ -581,9 +605,8 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   }
   if (ok && audio->recordHandle) {
     if (!call->recordCustomData.IsEmpty()) payload.SetInfoText(call->recordCustomData.Text());
-    int rate = audio->recordRate ? audio->recordRate
-                                 : (call->codecChosen ? call->channelCodec.plfreq : 8000);
     const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
+    payload.MarkData(true);  // enciphered as it was written, when there is a password
     if (!WAVWriteHeader(&payload, audio->recordHandle.get(), password, 1, rate, 16)) {
       *error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
       ok = false;

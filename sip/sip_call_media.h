@@ -66,8 +66,11 @@ class SIPAudioRing {
 // side's audio keeps one offset from what this side sent in the recording.
 // A sample that is not there when its turn comes (late, or already
 // overwritten) is silence and is never taken later; no sample is taken
-// twice. When either side stops for longer than the buffer holds (a hold,
-// a stalled thread), the delay is taken up again from what comes next.
+// twice. The buffer holds more than the sent frames that may wait for the
+// recording lock (a second), so that those still find their time's audio.
+// When the far side stops for a quarter of a second (a hold, a stalled
+// playout), or the recording falls behind by more than the buffer holds,
+// the delay is taken up again from what comes next.
 class SIPReceivedTimeline {
  public:
   // Empties it; its rate comes with the next write.
@@ -85,6 +88,7 @@ class SIPReceivedTimeline {
   std::vector<int16_t> data_;
   int rate_ = 0;
   int64_t delay_ = 0;
+  int64_t stopped_ = 0;  // samples the far side may stop for and keep its offset
   int64_t written_ = 0;  // samples written since the start
   int64_t next_ = 0;     // the place of the next sample to take
   int64_t taken_ = 0;    // the place after the last received sample taken

@@ -27,6 +27,8 @@ using tone_test::ToneLevel;
 constexpr int kRate = 8000;
 constexpr int kFrame = kRate / 100;
 
+std::string RecordPath(const char* stem) { return host_tools::TempFilePath(stem) + ".wav"; }
+
 // Calls of one page whose audio runs, removed from the hooks' list at the
 // end.
 class CallAudioTest : public ::testing::Test {
@@ -73,6 +75,26 @@ class CallAudioTest : public ::testing::Test {
       }
     }
     return out;
+  }
+
+  // A focused call, its microphone muted or not, that records into a new
+  // file (its path in *path).
+  SIPTransactionHolder RecordingCall(const char* stem, bool muted, std::string* path) {
+    SIPTransactionHolder call = FocusedCall();
+    call->muteMicrophone = muted ? 1 : 0;
+    *path = RecordPath(stem);
+    SIPCopyField(call->recordFile, *path);
+    DWORD error = 0;
+    EXPECT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
+    return call;
+  }
+  // Records frames of the call (into its RecordOutputFile); a recording
+  // that could not start or end fails the test.
+  void Record(const SIPTransactionHolder& call, int frames) {
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
+    Run({call}, {600}, 440, frames);
+    ASSERT_TRUE(SIPRecordFinish(call.Get(), &error)) << error;
   }
 
   SIPTransactionHolder account_ = MakeAccount();
@@ -145,6 +167,24 @@ TEST_F(CallAudioTest, ACallOutsideTheConferenceTalksOnlyWithTheFocus) {
   EXPECT_TRUE(Has(heard[1].played, 900));
 }
 
+// A frame that brings a new playout gain of the page is silenced as any
+// other: a muted call, or one without the focus, lets none of the far side
+// through (here the gain changes with every frame).
+TEST_F(CallAudioTest, TheFrameOfAPlayoutGainChangeIsSilencedAsAnyOther) {
+  static volatile LONG asked = 0;
+  SIPContainerAudioHooks hooks;
+  // Asked by the two calls in turn: each sees another gain every frame.
+  hooks.playoutGain = [](void*, HWND) { return (InterlockedIncrement(&asked) / 2) % 2 ? 2.0f : 3.0f; };
+  SIPSetContainerAudioHooks(hooks);
+  SIPTransactionHolder muted = FocusedCall(), unfocused = Call();
+  muted->muteSpeaker = 1;
+  std::vector<Heard> heard = Run({muted, unfocused}, {600, 900}, 440);
+  SIPSetContainerAudioHooks(SIPContainerAudioHooks());
+  EXPECT_TRUE(Lacks(heard[0].played, 600));
+  EXPECT_TRUE(Lacks(heard[1].played, 900));
+  EXPECT_GT(asked, 50);
+}
+
 TEST_F(CallAudioTest, AMutedMicrophoneStillSendsTheSoundPlayedIntoTheCall) {
   SIPTransactionHolder a = FocusedCall();
   a->muteMicrophone = 1;
@@ -194,7 +234,6 @@ TEST_F(CallAudioTest, ThePageHearsWhenTheVoiceEngineBecomesBusyOrIdle) {
 }
 
 // Recording: a file of the call's rate, both directions mixed.
-std::string RecordPath(const char* stem) { return host_tools::TempFilePath(stem) + ".wav"; }
 
 TEST_F(CallAudioTest, RecordingMixesBothDirectionsIntoAMonoFile) {
   SIPTransactionHolder a = FocusedCall();
@@ -263,18 +302,49 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   SIPTransactionHolder a = FocusedCall();
   std::string path = RecordPath("call_append");
   SIPCopyField(a->recordFile, path);
-  DWORD error = 0;
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  Run({a}, {600}, 440, 20);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  ASSERT_NO_FATAL_FAILURE(Record(a, 20));
   SIPCopyField(a->recordFile, "+" + path);
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  Run({a}, {600}, 440, 30);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  ASSERT_NO_FATAL_FAILURE(Record(a, 30));
   std::vector<int16_t> samples;
   int rate = 0;
   ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &rate));
   EXPECT_EQ(50u * kFrame, samples.size());
+  DeleteFileA(path.c_str());
+}
+
+// A recording kept in memory to be appended ("*+name") goes onto a file of
+// the call's format only: another rate is refused when the recording would
+// start, and the file is left as it was.
+TEST_F(CallAudioTest, AMemoryRecordingIsAppendedOnlyToAFileOfItsFormat) {
+  SIPTransactionHolder a = FocusedCall();
+  a->codecChosen = 1;
+  a->channelCodec.plfreq = kRate;
+  std::string path = RecordPath("call_append_memory");
+  for (int rate : {16000, kRate}) {
+    SCOPED_TRACE(rate);
+    SoundTrailerPayload payload;
+    ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload);
+    ASSERT_TRUE(file);
+    std::vector<int16_t> first(static_cast<size_t>(rate / 10), 1000);  // 100 ms
+    ASSERT_TRUE(SoundWriteAll(file.get(), first.data(), static_cast<DWORD>(first.size() * 2)));
+    ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, rate, 16));
+    file.reset();
+    const std::string before = sound_test::ReadFile(path);
+    SIPCopyField(a->recordFile, "*+" + path);
+    DWORD error = 0;
+    if (rate != kRate) {
+      EXPECT_FALSE(SIPRecordStart(a.Get(), &error));
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), error);
+      EXPECT_EQ(before, sound_test::ReadFile(path));
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(Record(a, 20));
+    std::vector<int16_t> samples;
+    int read = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &read));
+    EXPECT_EQ(kRate, read);
+    EXPECT_EQ(first.size() + 20u * kFrame, samples.size());
+  }
   DeleteFileA(path.c_str());
 }
 
@@ -300,12 +370,9 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
   } cases[] = {{"alone", false, 0}, {"with the microphone and the far side", true, 600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SIPTransactionHolder a = FocusedCall();
-    a->muteMicrophone = c.microphone ? 0 : 1;
-    const std::string path = RecordPath("call_played");
-    SIPCopyField(a->recordFile, path);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_played", !c.microphone, &path);
     DWORD error = 0;
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
     const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.7 * 32767);
     ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
     std::vector<Heard> heard = Run({a}, {c.remoteHz}, 440, 100);
@@ -327,45 +394,49 @@ TEST_F(CallAudioTest, ASoundPlayedIntoTheCallIsRecordedOnceAtItsLevel) {
 // The page reads the recording's file (its size) while it records, which
 // holds the recording lock for a moment: the audio threads do not wait for
 // it, and the frames of that moment still reach the recording, in order.
+// The page may hold the lock for a while (a slow file call, a thread the
+// system put aside on a loaded machine): up to a second of frames waits,
+// and the far side's audio of that time is still there for them.
 TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext) {
-  SIPTransactionHolder a = FocusedCall();
-  a->muteMicrophone = 1;
-  const std::string path = RecordPath("call_locked");
-  SIPCopyField(a->recordFile, path);
-  DWORD error = 0;
-  ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
-  const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
-  ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
-  struct Holder {
-    CRITICAL_SECTION* section;
-    ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-  } holder{&a->recordLock.section};
-  auto body = [](void* context) -> DWORD {
-    auto* h = static_cast<Holder*>(context);
-    EnterSection(h->section);
-    SetEvent(h->held.get());
-    WaitForSingleObject(h->release.get(), INFINITE);
-    LeaveSection(h->section);
-    return 0;
-  };
-  Run({a}, {600}, 440, 10);
-  ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
-  Run({a}, {600}, 440, 12);  // the page holds the lock
-  SetEvent(holder.release.get());
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
-  Run({a}, {600}, 440, 58);
-  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
-  const std::vector<int16_t> recorded = ReadRecording(path);
-  EXPECT_EQ(80u * kFrame, recorded.size());
-  const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
-  EXPECT_GT(found.correlation, 0.9);
-  EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
-  EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
-  // The far side (600 Hz) went on through the held moment too.
-  EXPECT_GT(ToneLevel(std::vector<int16_t>(recorded.begin() + 20 * kFrame, recorded.begin() + 40 * kFrame), kRate, 600),
-            3000);
+  for (int heldFrames : {12, 60}) {
+    SCOPED_TRACE(heldFrames);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_locked", true, &path);
+    DWORD error = 0;
+    const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
+    ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
+    struct Holder {
+      CRITICAL_SECTION* section;
+      ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+      ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    } holder{&a->recordLock.section};
+    auto body = [](void* context) -> DWORD {
+      auto* h = static_cast<Holder*>(context);
+      EnterSection(h->section);
+      SetEvent(h->held.get());
+      WaitForSingleObject(h->release.get(), INFINITE);
+      LeaveSection(h->section);
+      return 0;
+    };
+    Run({a}, {600}, 440, 10);
+    ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
+    Run({a}, {600}, 440, heldFrames);  // the page holds the lock
+    SetEvent(holder.release.get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+    Run({a}, {600}, 440, 70 - heldFrames);
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+    const std::vector<int16_t> recorded = ReadRecording(path);
+    EXPECT_EQ(80u * kFrame, recorded.size());
+    const sound_test::SourceInMix found = sound_test::FindInMix(sound, recorded, 16);
+    EXPECT_GT(found.correlation, 0.9);
+    EXPECT_NEAR(1.0, found.gain, 0.02) << "a jump at a lost frame splits the sound";
+    EXPECT_LT(found.second, 0.2) << "at " << found.secondLag << ", the first at " << found.lag;
+    // The far side (600 Hz) went on through the held moment too.
+    const auto held = recorded.begin() + 20 * kFrame;
+    EXPECT_GT(ToneLevel(std::vector<int16_t>(held, held + (heldFrames - 2) * kFrame), kRate, 600), 3000);
+    a->playInto->Stop();
+  }
 }
 
 // The engine's capture and playout threads each keep their own 10 ms clock
@@ -398,12 +469,9 @@ TEST_F(CallAudioTest, TheFarSideIsRecordedOnceAtOneOffsetWhicheverThreadRunsLate
       const std::string unit = c.schedule.empty() ? std::string("sm") : c.schedule;
       while (schedule.size() < 300) schedule += unit;
     }
-    SIPTransactionHolder a = FocusedCall();
-    a->muteMicrophone = 1;
-    const std::string path = RecordPath("call_timeline");
-    SIPCopyField(a->recordFile, path);
+    std::string path;
+    SIPTransactionHolder a = RecordingCall("call_timeline", true, &path);
     DWORD error = 0;
-    ASSERT_TRUE(SIPRecordStart(a.Get(), &error));
     // Every received sample is told apart by its value: its place + 1.
     int16_t next = 1;
     size_t received = 0;

@@ -20,8 +20,11 @@
 #include "media/rtp_packet.h"
 #include "media/sound_player.h"
 #include "media/sound_test_util.h"
+#include "media/tone_level_test_util.h"
 #include "runtime/host_tool_test_util.h"
+#include "runtime/process_status.h"
 #include "sip/sip_call.h"
+#include "sip/sip_call_media.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_subscription.h"
 #include "sip/sip_event_test_util.h"
@@ -1008,10 +1011,11 @@ TEST_F(SIPCallTest, EarlyMediaFrom183ThenThe200sAnswer) {
   EXPECT_TRUE(atMedia.WaitFor(&media, 8, 3000)) << "PCMA after the answer";
   EXPECT_EQ(0, atMedia.Of(0));
   EXPECT_STREQ("PCMA", call->channelCodec.plname);
-  // The page hears of the early media, then of the same media as the
-  // session's, before the answer.
-  EXPECT_EQ("VYNOnPlayRTPMedia 1; VYNOnPlayRTPMedia 1; VYNOnAcceptSIPInvite 1; ",
-            sink_.WithRoles({"VYNOnPlayRTPMedia", "VYNOnAcceptSIPInvite"}))
+  // The page hears of the early media; media sent to the answer's new
+  // destination are new media: the early ones stop and the session's play,
+  // before the answer.
+  EXPECT_EQ("VYNOnPlayRTPMedia 1; VYNOnStopRTPMedia 1; VYNOnPlayRTPMedia 1; VYNOnAcceptSIPInvite 1; ",
+            sink_.WithRoles({"VYNOnPlayRTPMedia", "VYNOnStopRTPMedia", "VYNOnAcceptSIPInvite"}))
       << sink_.All();
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
@@ -1445,6 +1449,76 @@ std::string ReceiveMatching(LoopbackSocket* socket, RecordingSink* sink, const s
   return "";
 }
 
+// A peer on a loopback socket that calls this side (the call answered as
+// it rings) and then sends offers in re-INVITEs of the same dialog, each 200
+// ACKed.
+class OfferingPeer {
+ public:
+  OfferingPeer(int listener, RecordingSink* sink, const char* callID)
+      : listener_(listener), sink_(sink), callID_(callID), answerCall_(AnswerWhenRinging(&call)) {}
+  // The SDP of the answer to the INVITE (the first, then a re-INVITE) with
+  // the offer; "" when no 200 came.
+  std::string Offer(const std::string& sdp) {
+    const int cseq = ++cseq_;
+    if (!peer_.SendTo(listener_, Request("INVITE", cseq, sdp))) return "";
+    std::string ok = ReceiveMatching(&peer_, sink_, "SIP/2.0 200 ", std::to_string(cseq) + " INVITE", answerCall_);
+    if (ok.empty()) return "";
+    if (toTag_.empty()) {
+      const std::string to = HeaderLines(ok, "To")[0];
+      toTag_ = to.substr(to.find(";tag="));
+    }
+    peer_.SendTo(listener_, Request("ACK", cseq, ""));
+    return BodyOf(ok);
+  }
+  // Calls without an answer: the call of this side that rings (an empty
+  // holder when none did).
+  SIPTransactionHolder Ring(const std::string& sdp) {
+    const int cseq = ++cseq_;
+    if (!peer_.SendTo(listener_, Request("INVITE", cseq, sdp))) return SIPTransactionHolder();
+    SIPTransactionHolder ringing[4];
+    if (!PumpUntil([&] { return SIPRingingCalls(ringing, 4) == 1; }, 5000)) return SIPTransactionHolder();
+    return ringing[0];
+  }
+  // The final answer (of the status) to the ringing INVITE, ACKed: true
+  // when it came.
+  bool Refused(int status) {
+    const std::string cseq = std::to_string(cseq_);
+    if (ReceiveMatching(&peer_, sink_, "SIP/2.0 " + std::to_string(status) + " ", cseq + " INVITE").empty()) {
+      return false;
+    }
+    return peer_.SendTo(listener_, Request("ACK", cseq_, ""));
+  }
+  // Hangs up: true when the BYE was answered 200.
+  bool Bye() {
+    const int cseq = ++cseq_;
+    return peer_.SendTo(listener_, Request("BYE", cseq, "")) &&
+           !ReceiveMatching(&peer_, sink_, "SIP/2.0 200 ", std::to_string(cseq) + " BYE").empty();
+  }
+
+  SIPTransactionHolder call;  // this side's, once answered
+  LoopbackSocket media;       // where the peer says its media come in
+
+ private:
+  std::string Request(const char* method, int cseq, const std::string& body) {
+    std::string text = std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener_) +
+                       " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer_.port()) + ";branch=z9hG4bK-" +
+                       callID_ + "-" + std::to_string(cseq) + "\r\nFrom: <sip:service@127.0.0.1>;tag=v1\r\nTo: " +
+                       "<sip:bob@127.0.0.1>" + toTag_ + "\r\nCall-ID: " + callID_ + "@127.0.0.1\r\nCSeq: " +
+                       std::to_string(cseq) + " " + method + "\r\nContact: <sip:service@127.0.0.1:" +
+                       std::to_string(peer_.port()) + ">\r\nMax-Forwards: 70\r\n";
+    if (!body.empty()) text += "Content-Type: application/sdp\r\n";
+    return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  LoopbackSocket peer_;
+  const int listener_;
+  RecordingSink* sink_;
+  const std::string callID_;
+  std::string toTag_;  // this side's tag, once the call is answered
+  int cseq_ = 0;
+  std::function<void()> answerCall_;
+};
+
 // The answers this side sends a peer that calls it, holds, offers the same
 // again and resumes: an answer that differs from the one before goes out
 // one version above it, the same answer again under the same version
@@ -1452,39 +1526,11 @@ std::string ReceiveMatching(LoopbackSocket* socket, RecordingSink* sink, const s
 // answered under a new version of this side even when nothing else changed.
 // The telephone-event line keeps one form in every answer.
 TEST_F(SIPCallTest, EachAnswerCarriesTheVersionItsContentAsks) {
-  LoopbackSocket peer, media;
-  const int listener = account_->connection.listenerPort;
-  std::string toTag;  // this side's tag, once the call is answered
-  auto request = [&](const char* method, int cseq, const std::string& body) {
-    std::string text = std::string(method) + " sip:bob@127.0.0.1:" + std::to_string(listener) +
-                       " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.port()) +
-                       ";branch=z9hG4bK-versions-" + std::to_string(cseq) +
-                       "\r\nFrom: <sip:service@127.0.0.1>;tag=v1\r\nTo: <sip:bob@127.0.0.1>" + toTag +
-                       "\r\nCall-ID: versions@127.0.0.1\r\nCSeq: " + std::to_string(cseq) + " " + method +
-                       "\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peer.port()) +
-                       ">\r\nMax-Forwards: 70\r\n";
-    if (!body.empty()) text += "Content-Type: application/sdp\r\n";
-    return text + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  };
-  SIPTransactionHolder call;
-  auto answerCall = AnswerWhenRinging(&call);
-  // An INVITE (the first, or a re-INVITE) with the offer, its 200 ACKed:
-  // the answer's SDP ("" when no 200 came).
-  auto offer = [&](int cseq, const std::string& sdp) -> std::string {
-    if (!peer.SendTo(listener, request("INVITE", cseq, sdp))) return "";
-    std::string ok = ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", std::to_string(cseq) + " INVITE", answerCall);
-    if (ok.empty()) return "";
-    if (toTag.empty()) {
-      const std::string to = HeaderLines(ok, "To")[0];
-      toTag = to.substr(to.find(";tag="));
-    }
-    peer.SendTo(listener, request("ACK", cseq, ""));
-    return BodyOf(ok);
-  };
-
-  std::string last = offer(1, PeerOffer(media.port(), 1, "sendrecv"));
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "versions");
+  std::string last = peer.Offer(PeerOffer(peer.media.port(), 1, "sendrecv"));
   ASSERT_NE(-1, OriginVersion(last)) << last << sink_.All();
-  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(peer.call.IsSet());
+  SIPTransactionHolder call = peer.call;
   const std::string eventLine = "a=rtpmap:101 telephone-event/8000/1\r\n";
   EXPECT_NE(std::string::npos, last.find(eventLine)) << last;
   struct Step {
@@ -1500,10 +1546,9 @@ TEST_F(SIPCallTest, EachAnswerCarriesTheVersionItsContentAsks) {
       {"a new version that changes nothing", 4, "sendrecv", "a=sendrecv\r\n", 1},
       {"that version again", 4, "sendrecv", "a=sendrecv\r\n", 0},
   };
-  int cseq = 1;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    std::string sdp = offer(++cseq, PeerOffer(media.port(), step.peerVersion, step.offered));
+    std::string sdp = peer.Offer(PeerOffer(peer.media.port(), step.peerVersion, step.offered));
     ASSERT_FALSE(sdp.empty()) << sink_.All();
     EXPECT_EQ(OriginVersion(last) + step.rise, OriginVersion(sdp)) << last << "\n" << sdp;
     if (step.rise == 0) {
@@ -1514,8 +1559,52 @@ TEST_F(SIPCallTest, EachAnswerCarriesTheVersionItsContentAsks) {
     last = sdp;
   }
   EXPECT_EQ(0, call->remoteHold);
-  ASSERT_TRUE(peer.SendTo(listener, request("BYE", ++cseq, "")));
-  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", std::to_string(cseq) + " BYE").empty());
+  EXPECT_TRUE(peer.Bye());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// An offer that holds or resumes the call keeps the codec in use, whatever
+// it lists first; an offer that changes no hold chooses the codec anew. The
+// hold of a peer whose SDP lines end in LF alone is read as well.
+TEST_F(SIPCallTest, AHoldOfferKeepsTheCodecInUse) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "holdcodec");
+  auto offer = [&](int version, const char* payloads, const char* direction, const char* end) {
+    std::string sdp = "v=0\no=peer 7 " + std::to_string(version) + " IN IP4 127.0.0.1\ns=-\nc=IN IP4 127.0.0.1\n"
+                      "t=0 0\nm=audio " + std::to_string(peer.media.port()) + " RTP/AVP " + payloads +
+                      "\na=rtpmap:0 PCMU/8000\na=rtpmap:8 PCMA/8000\na=rtpmap:101 telephone-event/8000\na=" +
+                      direction + "\n";
+    std::string out;
+    for (char c : sdp) out += c == '\n' ? std::string(end) : std::string(1, c);
+    return out;
+  };
+  std::string answer = peer.Offer(offer(1, "0 8 101", "sendrecv", "\r\n"));
+  ASSERT_NE(std::string::npos, answer.find("a=rtpmap:0 PCMU/8000")) << answer << sink_.All();
+  SIPTransactionHolder call = peer.call;
+  ASSERT_TRUE(call.IsSet());
+  struct Step {
+    const char* what;
+    const char* direction;
+    const char* lineEnd;
+    int remoteHold;
+    int payload;
+  } const steps[] = {
+      {"held, PCMA listed first", "sendonly", "\r\n", 1, 0},
+      {"resumed, PCMA listed first", "sendrecv", "\r\n", 0, 0},
+      {"held in lines ending in LF", "sendonly", "\n", 1, 0},
+      {"resumed in lines ending in LF", "sendrecv", "\n", 0, 0},
+      {"no hold change: PCMA chosen", "sendrecv", "\r\n", 0, 8},
+  };
+  int version = 1;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    answer = peer.Offer(offer(++version, "8 0 101", step.direction, step.lineEnd));
+    ASSERT_FALSE(answer.empty()) << sink_.All();
+    EXPECT_EQ(step.remoteHold, call->remoteHold);
+    EXPECT_EQ(step.payload, call->channelCodec.pltype);
+    EXPECT_NE(std::string::npos, answer.find("a=rtpmap:" + std::to_string(step.payload) + " ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find(step.remoteHold ? "a=recvonly\r\n" : "a=sendrecv\r\n")) << answer;
+  }
+  EXPECT_TRUE(peer.Bye());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
 
@@ -1560,6 +1649,90 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
   ASSERT_FALSE(bye.empty());
   ASSERT_TRUE(peer.SendTo(caller, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", bye)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The page's focused call silences a conference it is not part of, even
+// while it still rings (its audio does not run yet).
+TEST_F(SIPCallTest, AFocusedRingingCallSilencesTheConference) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "focusring");
+  SIPTransactionHolder ringing = peer.Ring(PeerOffer(peer.media.port(), 1, "sendrecv"));
+  ASSERT_TRUE(ringing.IsSet()) << sink_.All();
+  SIPTransactionHolder member = SIPNewTransaction(account_);
+  member->conference = 1;
+  ASSERT_EQ(1, SIPRegisterMediaSession(true, member));
+  auto sends = [&]() {
+    std::vector<int16_t> sent;
+    for (int f = 0; f < 30; ++f) {
+      std::vector<int16_t> mic = tone_test::Sine(80, 8000, 440, 6000, static_cast<size_t>(f) * 80);
+      SIPMixMicrophoneFrame(member.Get(), mic.data(), 80, 8000);
+      sent.insert(sent.end(), mic.begin(), mic.end());
+    }
+    return tone_test::ToneLevel(sent, 8000, 440);
+  };
+  EXPECT_GT(sends(), 3000) << "no call has the focus";
+  SIPSetFocusOfPage(ringing, true);
+  EXPECT_LT(sends(), 300) << "the ringing call has it";
+  SIPSetFocusOfPage(ringing, false);
+  EXPECT_GT(sends(), 3000);
+  SIPRegisterMediaSession(false, member);
+  ASSERT_EQ(1, SIPRefuseCall(ringing, 486));
+  EXPECT_TRUE(peer.Refused(486)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+}
+
+// The profile's SDPIP (an address the peer reaches this side at) is what
+// this side's SDP names, in c= and o= alike; the media are still received on
+// the account's own address.
+TEST_F(SIPCallTest, TheSDPNamesTheProfilesSDPIP) {
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  SIPCopyField(account_->profile.sdpIP, "203.0.113.7");
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  account_->profile.sdpIP[0] = '\0';
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const std::string sdp = BodyOf(invite);
+  EXPECT_NE(std::string::npos, sdp.find("\r\nc=IN IP4 203.0.113.7\r\n")) << sdp;
+  EXPECT_NE(std::string::npos, sdp.find(" IN IP4 203.0.113.7\r\ns=")) << "the o= line: " << sdp;
+  const int caller = SentByPort(invite);
+  ASSERT_TRUE(peer.SendTo(caller, PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"))));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  HangUpOnRawPeer(&peer, caller, call, "2 BYE");
+}
+
+// Early media whose 200 names the same address and port go on as the
+// session's: the page hears of the new phase (an event that does not wait
+// for the page) and the media are not set up again. From their set-up to
+// their teardown the call counts as a running media stream (the process's
+// working set is not trimmed meanwhile).
+TEST_F(SIPCallTest, EarlyMediaAtTheSameDestinationGoOnAsTheSessions) {
+  LoopbackSocket peer, media;
+  peerPort_ = peer.port();
+  const LONG streamsBefore = ActiveMediaStreams();
+  SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
+  ASSERT_TRUE(call.IsSet());
+  const std::string invite = ReceiveMatching(&peer, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int caller = SentByPort(invite);
+  const std::string ok = PeerAnswerWithSDP(invite, peer.port(), PeerOffer(media.port(), 1, "sendrecv"));
+  const std::string progress = "SIP/2.0 183 Session Progress" + ok.substr(ok.find("\r\n"));
+  ASSERT_TRUE(peer.SendTo(caller, progress));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia")) << sink_.All();
+  EXPECT_EQ(streamsBefore + 1, ActiveMediaStreams());
+  EXPECT_EQ(1, call->rtpListenerActivations);
+  ASSERT_TRUE(peer.SendTo(caller, ok));
+  ASSERT_FALSE(ReceiveMatching(&peer, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ("VYNOnPlayRTPMedia 1; VYNOnPlayRTPMedia 1; VYNOnAcceptSIPInvite 1; ",
+            sink_.WithRoles({"VYNOnPlayRTPMedia", "VYNOnStopRTPMedia", "VYNOnAcceptSIPInvite"}))
+      << sink_.All();
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnPlayRTPMedia"));
+  EXPECT_EQ(1, call->rtpListenerActivations) << "set up once";
+  EXPECT_EQ(streamsBefore + 1, ActiveMediaStreams());
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, caller, call, "2 BYE"));
+  EXPECT_EQ(streamsBefore, ActiveMediaStreams());
 }
 
 void SIPCallTest::PlaceAnsweredCallAndHold(LoopbackSocket* peer, LoopbackSocket* media, HeldCall* held) {

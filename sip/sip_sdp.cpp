@@ -65,24 +65,32 @@ struct TextRange {
   const char* end;
 };
 
+// Calls visit(line, lineEnd) for every line of the range (a line ends at
+// CR, LF or the end of the range) until it answers true; true then.
+template <typename Visitor>
+bool ForEachLine(TextRange range, Visitor visit) {
+  const char* p = range.begin;
+  while (p < range.end) {
+    const char* lineEnd = p;
+    while (lineEnd < range.end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    if (visit(p, lineEnd)) return true;
+    p = lineEnd;
+    while (p < range.end && (*p == '\r' || *p == '\n')) ++p;
+  }
+  return false;
+}
+
 // Calls reader(value, valueEnd) for every line of the range that starts with
 // the field letter (either case), blanks and TABs, then "="; value is what
 // follows "=", up to the line end. The first line the reader accepts wins.
 template <typename Reader>
 bool FindField(TextRange range, char letter, Reader reader) {
-  const char* p = range.begin;
-  while (p < range.end) {
-    const char* lineEnd = p;
-    while (lineEnd < range.end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
-    if (p < lineEnd && LowerChar(*p) == letter) {
-      const char* q = p + 1;
-      while (q < lineEnd && (*q == ' ' || *q == '\t')) ++q;
-      if (q < lineEnd && *q == '=' && reader(q + 1, lineEnd)) return true;
-    }
-    p = lineEnd;
-    while (p < range.end && (*p == '\r' || *p == '\n')) ++p;
-  }
-  return false;
+  return ForEachLine(range, [&](const char* p, const char* lineEnd) {
+    if (p >= lineEnd || LowerChar(*p) != letter) return false;
+    const char* q = p + 1;
+    while (q < lineEnd && (*q == ' ' || *q == '\t')) ++q;
+    return q < lineEnd && *q == '=' && reader(q + 1, lineEnd);
+  });
 }
 
 // Next blank-separated word of [p, end); p moves past it.
@@ -129,17 +137,16 @@ bool ReadConnection(const char* p, const char* end, SDPRecord* record) {
   return true;
 }
 
-// Subsequence search of the pattern "*\r\n*a=*<word>*\r\n" in the range.
+// Whether an attribute line of the range ("a=" at the start of a line)
+// names the word. A line ends at CR, LF or the end of the range, so that
+// the last line of an audio section followed by another m= section counts,
+// and so do texts whose lines end in LF alone.
 bool MatchesDirection(TextRange range, const char* word) {
-  const char* steps[] = {"\r\n", "a=", word, "\r\n"};
-  std::string_view text(range.begin, static_cast<size_t>(range.end - range.begin));
-  size_t at = 0;
-  for (const char* step : steps) {
-    size_t found = text.find(step, at);
-    if (found == std::string_view::npos) return false;
-    at = found + strlen(step);
-  }
-  return true;
+  const std::string_view wanted(word);
+  return ForEachLine(range, [&](const char* p, const char* lineEnd) {
+    std::string_view line(p, static_cast<size_t>(lineEnd - p));
+    return line.size() > 2 && line[0] == 'a' && line[1] == '=' && line.find(wanted, 2) != std::string_view::npos;
+  });
 }
 
 int ILBCMode(int pltype) { return pltype == 97 ? 20 : 30; }
@@ -179,6 +186,14 @@ void SIPCodecList::Add(const webrtc::CodecInst& codec) {
     copy.pacsize = copy.pltype == 97 ? 160 : 240;
   }
   SectionLock lock(lock_.get());
+  // The same codec again (name, clock rate and payload type) takes its
+  // place: a list set twice holds each codec once.
+  for (webrtc::CodecInst& c : codecs_) {
+    if (NameIs(c.plname, copy.plname) && c.plfreq == copy.plfreq && c.pltype == copy.pltype) {
+      c = copy;
+      return;
+    }
+  }
   codecs_.push_back(copy);
   lock.Unlock();
 }

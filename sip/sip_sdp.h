@@ -81,6 +81,8 @@ class SIPCodecList {
 
   // Appends a copy, adjusted: "telephone-event" always gets payload 101;
   // "iLBC" gets rate 15200 / pacsize 160 with payload 97, else 13300 / 240.
+  // A codec of a name, clock rate and payload type already listed replaces
+  // that entry in its place.
   void Add(const webrtc::CodecInst& codec);
   void Clear();
   std::vector<webrtc::CodecInst> Snapshot() const;

@@ -97,6 +97,9 @@ TEST_F(SDPTest, CodecListAdjustments) {
   EXPECT_EQ(15200, codecs[1].rate);
   EXPECT_EQ(101, codecs[2].pltype);
   EXPECT_NE(std::string::npos, Offer().find("a=fmtp:98 mode=30\r\n"));
+  // Added again, a codec keeps its one entry.
+  AddCodecs({Codec(97, "iLBC"), Codec(100, "telephone-event")});
+  EXPECT_EQ(3, call_->codecs.Count());
 }
 
 TEST_F(SDPTest, EmptyListAndLocalHoldOffers) {
@@ -306,7 +309,16 @@ TEST(SDPParse, Fields) {
       {"bad port", "v=0\r\nm=audio x RTP/AVP 0\r\n", 1, "", 0, "", 0, -1},
       {"cut lines", "v=0\r\nc=\r\no=\r\nm=audio", 1, "", 0, "", 0, -1},
       {"lf only", "v=0\nc=IN IP4 10.1.1.1\nm=audio 7000 RTP/AVP 8\na=sendonly\n", 1, "10.1.1.1",
-       7000, "8", 0, -1},
+       7000, "8", 1, -1},
+      {"lf only, inactive without a last line end", "v=0\nc=IN IP4 10.1.1.1\nm=audio 7000 RTP/AVP 8\na=inactive",
+       1, "10.1.1.1", 7000, "8", -1, -1},
+      {"sendonly as the audio section's last line",
+       RemoteOffer("0", "a=sendonly\r\nm=video 5006 RTP/AVP 31\r\n"), 1, "198.51.100.1", 40000, "0", 1, -1},
+      {"lf only, sendonly before a video section",
+       "v=0\nc=IN IP4 10.1.1.1\nm=audio 7000 RTP/AVP 8\na=sendonly\nm=video 5006 RTP/AVP 31\na=recvonly\n", 1,
+       "10.1.1.1", 7000, "8", 1, -1},
+      {"a direction word on the m= line is no attribute", RemoteOffer("0 sendonly"), 1, "198.51.100.1", 40000,
+       "0 sendonly", 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -343,6 +343,9 @@ struct SIPTransaction : TaggedRecord {
   SDPRecord sdpAnswer = {};
   SDPRecord sdpMedia = {};
   SIPCodecList codecs;
+  // The page gave the call a codec list of its own (SetCodecs on the call's
+  // object): its calls keep it instead of taking the account's.
+  volatile LONG ownCodecs = 0;
   // The voice channel's chosen codec (the channel takes it when media starts).
   webrtc::CodecInst channelCodec = {};
   int32_t codecChosen = 0;

@@ -408,9 +408,15 @@ int SIPTransactionRTPLock(const SIPTransactionHolder& record) {
   InterlockedIncrement(&r->rtpLockDepth);
   EnterSection(&r->rtpLock.section);  // left by SIPTransactionRTPUnlock
   if (!IsSIPTransactionValid(record)) return 0;
+  SIPNoteMediaSetUp(record);
+  return 1;
+}
+
+void SIPNoteMediaSetUp(const SIPTransactionHolder& record) {
+  SIPTransaction* r = record.Get();
+  if (!r) return;
   InterlockedExchange(&r->rtpListener, 1);
   InterlockedIncrement(&r->rtpListenerActivations);
-  return 1;
 }
 
 void SIPTransactionRTPUnlock(const SIPTransactionHolder& record) {

@@ -203,6 +203,8 @@ bool SIPIsOtherRecord(SIPTransactionHolder a, SIPTransactionHolder b);
 // valid, else marks the RTP listener active and returns 1.
 int SIPTransactionRTPLock(const SIPTransactionHolder& record);
 void SIPTransactionRTPUnlock(const SIPTransactionHolder& record);
+// Marks the call's media set up (the mark stays; the set-ups are counted).
+void SIPNoteMediaSetUp(const SIPTransactionHolder& record);
 bool SIPIsRTPLocked(const SIPTransactionHolder& record);
 // Clears the RTP listener flag while the lock is held. 1.
 int SIPClearRTPListener(const SIPTransactionHolder& record);
