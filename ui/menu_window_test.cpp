@@ -453,10 +453,18 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
     if (!edit) return std::string();
     subclassed = GetPropA(edit, "VYNWINDOWPARAM") != nullptr;
     // The box holds a text with the caret before it.
+    RECT empty = {};
+    GetWindowRect(edit, &empty);
     SetWindowTextA(edit, "abc");
     SendMessageA(edit, EM_SETSEL, 0, 0);
+    // The text marks the item: the list draws it again with the box 16
+    // pixels narrower for the mark. The box is read once that is done.
+    UpdateWindow(GetDlgItem(menu, kMenuListId));
     RECT box = {};
-    GetWindowRect(edit, &box);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+      GetWindowRect(edit, &box);
+      if (box.right - box.left == empty.right - empty.left - 16) break;
+    }
     const LONG middle = (box.top + box.bottom) / 2;
     host_tools::RunHostShell(ClickCommand(box.left + (box.right - box.left) / 2, middle) + "; sleep 0.3", &out);
     GUITHREADINFO gui = {};
