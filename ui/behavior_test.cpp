@@ -147,6 +147,13 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
   members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
   EXPECT_EQ(behavior->scope()->runCount, 0);
+  // Play and stop take no arguments: extra ones are refused and change
+  // nothing.
+  for (DISPID member : {kDispScopePlay, kDispScopeStop, kDispAnimatedPlay, kDispAnimatedStop}) {
+    EXPECT_EQ(members->InvokeEx(member, 0, DISPATCH_METHOD, &single, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT)
+        << member;
+  }
+  EXPECT_EQ(behavior->scope()->runCount, 0);
   // An event that was never registered is not fired.
   VARIANT name;
   VariantInit(&name);
@@ -329,14 +336,20 @@ void Paint(IElementBehavior* behavior, LONG width, LONG height) {
 }  // namespace
 
 // Every kind that paints a skin reads the tip (the element's title), the
-// label and the image index; a label taken away clears the skin's label.
+// label and the image index. Frames, buttons and images draw the element's
+// label, and one taken away clears the skin's; check boxes, radio buttons
+// and progress bars leave their skin's label alone.
 TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  for (const wchar_t* name : {L"VYNFrame", L"VYNRollover", L"VYNButton", L"VYNRadioButton", L"VYNCheckBox",
-                              L"VYNImage", L"VYNProgress"}) {
-    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+  struct Kind {
+    const wchar_t* name;
+    bool drawsTheLabel;
+  } const kinds[] = {{L"VYNFrame", true},     {L"VYNRollover", true}, {L"VYNButton", true},  {L"VYNRadioButton", false},
+                     {L"VYNCheckBox", false}, {L"VYNImage", true},    {L"VYNProgress", false}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)));
     HRESULT hr;
-    ComPointer<IElementBehavior> kind = Find(factory, name, &hr);
+    ComPointer<IElementBehavior> kind = Find(factory, k.name, &hr);
     ASSERT_EQ(hr, S_OK);
     CVYNBehavior* behavior = AsBehavior(kind.Get());
     behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
@@ -348,7 +361,8 @@ TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
     Paint(kind.Get(), 60, 24);
     EXPECT_EQ(ElementTextProperty(element, L"title"), L"Dica do bot\xE3o");
     ASSERT_NE(behavior->skin(), nullptr);
-    EXPECT_STREQ(behavior->skin()->label.text.Text(), "R\xF3tulo");
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), k.drawsTheLabel ? "R\xF3tulo" : "");
+    EXPECT_EQ(behavior->label(), "R\xF3tulo");
     EXPECT_EQ(behavior->skin()->image.index, 3);
 
     element->SetText(L"-vyn-label", L"");
@@ -384,9 +398,10 @@ LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
 
 }  // namespace
 
-// A class's own label is drawn on an element that gives none; the element's
-// label replaces it.
-TEST(BehaviorObjectTest, AClasssLabelStaysUnlessTheElementGivesOne) {
+// A class's own label: buttons and images draw the element's label instead,
+// whatever it is (an element without one clears the class's); a frame and
+// a check box keep their class's.
+TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirClasss) {
   SkinFromClass classSkin(
       "\tlayer1\r\n"
       "\t\ttype: vector\r\n"
@@ -406,21 +421,34 @@ TEST(BehaviorObjectTest, AClasssLabelStaysUnlessTheElementGivesOne) {
   hooks.loadClassSkin = LoadTestClassSkin;
   SetBehaviorHooks(hooks);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  for (const wchar_t* label : {L"", L"Do elemento"}) {
+  struct Case {
+    const wchar_t* kind;
+    const wchar_t* label;
+    const char* drawn;
+  } const cases[] = {
+      {L"VYNButton", L"", ""},         {L"VYNButton", L"Do elemento", "Do elemento"},
+      {L"VYNImage", L"", ""},          {L"VYNImage", L"Do elemento", "Do elemento"},
+      {L"VYNFrame", L"", "Da classe"}, {L"VYNFrame", L"Do elemento", "Da classe"},
+      {L"VYNCheckBox", L"Do elemento", "Da classe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind, c.kind + wcslen(c.kind)) + " " + std::string(c.label, c.label + wcslen(c.label)));
+    // Each case starts from the class as it is defined.
+    classSkin.get()->label.text.Assign("Da classe");
     HRESULT hr;
-    ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+    ComPointer<IElementBehavior> kind = Find(factory, c.kind, &hr);
     ASSERT_EQ(hr, S_OK);
     behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
     element->SetText(L"-vyn-class", L"#labelled");
-    if (*label) element->SetText(L"-vyn-label", label);
+    if (*c.label) element->SetText(L"-vyn-label", c.label);
     RecordingSite* site = new RecordingSite(element);
-    ASSERT_EQ(button->Init(site), S_OK);
-    Paint(button.Get(), 60, 24);
-    CVYNBehavior* behavior = AsBehavior(button.Get());
+    ASSERT_EQ(kind->Init(site), S_OK);
+    Paint(kind.Get(), 60, 24);
+    CVYNBehavior* behavior = AsBehavior(kind.Get());
     ASSERT_NE(behavior->skin(), nullptr);
-    EXPECT_STREQ(behavior->skin()->label.text.Text(), *label ? "Do elemento" : "Da classe");
-    button->Detach();
-    button.Release();
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), c.drawn);
+    kind->Detach();
+    kind.Release();
     site->Release();
     element->Release();
   }
