@@ -341,7 +341,11 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   if (_stricmp(key, "itembycustom") == 0) {
     if (!need(5)) return false;
     std::string pattern = BehaviorArgText(params, 2);
-    HTREEITEM found = TreeViewFindItemById(tree, ItemArg(tree, params, 1), pattern.c_str(), BehaviorArgBool(params, 3));
+    // A parent that is no item of the tree holds nothing.
+    HTREEITEM parent = ItemArg(tree, params, 1);
+    HTREEITEM found = parent ? TreeViewFindItemById(tree, parent, pattern.c_str(), BehaviorArgBool(params, 3),
+                                                    BehaviorArgBool(params, 4))
+                             : nullptr;
     return item(L"Item", found);
   }
   if (_stricmp(key, "itemexpando") == 0) {
