@@ -22,6 +22,7 @@
 #include "ui/container_window.h"
 #include "ui/text_out_parts.h"
 #include "ui/tree_draw.h"
+#include "ui/tree_items.h"
 #include "ui/tree_scroll_bar.h"
 #include "ui/window_object.h"
 #include "ui/menu_test_support.h"
@@ -332,6 +333,22 @@ TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   EXPECT_EQ(EvaluateNumber(window, "return l.UpdateItem(h2, 'TWO', 'x', 0)"), 0);
   EXPECT_EQ(EvaluateText(window, "return items(l.GetItem(h2))[2]"), L"TWO");
   EXPECT_EQ(EvaluateNumber(window, "l.SetItemState(h2, 8, 8); return items(l.GetItems(-1, 0x100)).length"), 2);
+  // An empty sub-item text leaves the sub-items as they are.
+  EXPECT_EQ(EvaluateNumber(window, "return l.UpdateItem(h1, 'one', '', 0)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 1))[2]"), L"a");
+  // A point on a row: with the state filter "selected" only the selected
+  // row (h2) is hit.
+  for (int row = 0; row < 2; ++row) {
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds));
+    const std::string at = std::to_string(bounds.left + 20) + ", " + std::to_string((bounds.top + bounds.bottom) / 2);
+    const std::wstring own = EvaluateText(window, row == 0 ? "return '' + h1" : "return '' + h2");
+    EXPECT_EQ(EvaluateText(window, "return '' + items(l.GetItemFromPoint(" + at + ", 0))[1]"), own) << row;
+    EXPECT_EQ(EvaluateText(window, "var r = items(l.GetItemFromPoint(" + at + ", 0x100)); return '' + (r[0] == 104 ? 104 : r[1])"),
+              row == 0 ? L"104" : own)
+        << row;
+  }
   EXPECT_EQ(EvaluateText(window, "return items(l.NavigateItems(-1, 0))[2]"), L"one");
   // A row's own background colour is drawn behind its text.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemColor(h1, '#FF0000', '#FFFFFF')"), 0);
@@ -398,6 +415,14 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('itemcount', 0, true).Count"), 3);
   EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");
+  // The case of the custom text counts only when asked; a parent that is no
+  // item holds nothing.
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'X', true, false).Item == c"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'X', true, true).Success"), L"false");
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', -1, 'x', true, false).Success"), L"false");
+  // A negative item number is no item: nothing is removed.
+  EXPECT_EQ(PageText(window, "return t.RemoveItem(-1).Success"), L"false");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(PageText(window, "t.ExpandItem(a); t.SelectItem(a); return t.Get('itemstate', a).State"),
             L"expanded expandedonce selected");
   EXPECT_EQ(PageText(window, "t.Set('itemexpando', a, 'k', 5); return t.Get('itemexpando', a, 'k')"), L"5");
@@ -407,6 +432,28 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
                          "t.AutoSort(0, false, false); var first = t.Get('itemchild', 0).Item;"
                          "t.AutoSort(0, true, false); return [first == a, t.Get('itemchild', 0).Item == b].join()"),
             L"true,true");
+  // A label the user renames (the page agrees) is drawn and sorted as renamed.
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  SetWindowLongPtrA(tree, GWL_STYLE, GetWindowLongPtrA(tree, GWL_STYLE) | TVS_EDITLABELS);
+  EXPECT_EQ(PageText(window, "t.onafterlabeledit = function() { window.event.returnValue = true; };"
+                             " return t.BeginItemLabelEdit(b).ErrorCode != 0"),
+            L"true");
+  HWND edit = TreeView_GetEditControl(tree);
+  ASSERT_TRUE(edit);
+  SetWindowTextA(edit, "zeta");
+  EXPECT_EQ(PageText(window, "return t.EndItemLabelEdit(b, false).Success"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemtext', b).Text"), L"zeta");
+  bool drawnAsRenamed = false;
+  for (HTREEITEM item = TreeView_GetRoot(tree); item && !drawnAsRenamed; item = TreeView_GetNextVisible(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    drawnAsRenamed = record && std::string(record->text.Text()) == "zeta";
+  }
+  EXPECT_TRUE(drawnAsRenamed) << "the row draws its old name";
+  EXPECT_EQ(PageText(window, "t.AutoSort(0, false, false); return t.Get('itemchild', 0).Item == b"), L"true");
+  EXPECT_EQ(PageText(window, "t.Set('itemtext', b, 'alpha'); t.AutoSort(0, true, false);"
+                             " return t.Get('itemchild', 0).Item == b"),
+            L"true");
   // A page function sorts by the custom texts.
   EXPECT_EQ(PageText(window,
                          "window.byCustom = function(x, y) { var v = pair(x, y);"
@@ -574,6 +621,16 @@ TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
   // Anything else than an image list keeps the item's list.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
   EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  // A list without a small image list makes one for an item's image even
+  // when a wide image gave it a normal list before.
+  ImageList_Destroy(ListView_SetImageList(list, nullptr, LVSIL_SMALL));
+  EXPECT_EQ(PageText(window, "wide = new VYNImageList(" + path + ", 32, 16);"
+                             "g = l.AddItem(1, 'two', '', '', 'd', null, 0); return l.SetItemImage(g, wide, 0)"),
+            L"0");
+  EXPECT_EQ(ListView_GetImageList(list, LVSIL_SMALL), nullptr);
+  EXPECT_NE(ListView_GetImageList(list, LVSIL_NORMAL), nullptr) << "a wide image's room is in the normal list";
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(g, strip, 1)"), 0);
+  EXPECT_NE(ListView_GetImageList(list, LVSIL_SMALL), nullptr);
   ClosePage(window);
 }
 
