@@ -507,8 +507,12 @@ bool MessageBoxPageKeepsOpen(HWND box, VYNMESSAGEBOX* record) {
   if (!object.IsSet() || !input || !GetPropA(input, kPropHostedPage)) return false;
   ContainerPointer hosted;
   VYNGetContainerOfWindow(input, &hosted);
-  if (!hosted.IsSet() || !hosted->hostWindow) return false;
-  return VYNDeliverAPCNoArgs(hosted->hostWindow, "VYNOnMessageBoxClosing", kDeliverWait, hosted) == VYNACTION_CANCEL;
+  if (!hosted.IsSet()) return false;
+  // The page that opened the box decides; it hears which hosted page is
+  // closing as the call's source container.
+  HWND ownerPage = VYNFindContainerWindow(record->owner);
+  if (!ownerPage) return false;
+  return VYNDeliverAPCNoArgs(ownerPage, "VYNOnMessageBoxClosing", kDeliverWait, hosted) == VYNACTION_CANCEL;
 }
 
 void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record) {

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "runtime/heap.h"
 #include "runtime/macro_table.h"
+#include "runtime/text.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
@@ -147,7 +149,20 @@ TEST_F(MessageBoxTest, TypedTextComesBackAlsoFromAPasswordField) {
   ASSERT_NE(nullptr, answer.text);
   EXPECT_STREQ("segredo 42", answer.text);
   EXPECT_EQ(1, answer.checkState);
-  MemFree(answer.text);
+  MessageBoxFreeText(answer.text);
+}
+
+// What was typed into a box (a password may be) is cleared before its block
+// is freed, in the box's record and in the answer's copy.
+TEST(MessageBoxText, ATypedTextIsClearedBeforeItsBlockGoes) {
+  char* typed = StrDuplicate("segredo 42", 0);
+  ASSERT_NE(nullptr, typed);
+  EXPECT_EQ(typed, MessageBoxWipeText(typed));
+  for (size_t i = 0; i < sizeof("segredo 42") - 1; ++i) EXPECT_EQ(0, typed[i]) << i;
+  MemFree(typed);
+  EXPECT_EQ(nullptr, MessageBoxWipeText(nullptr));
+  MessageBoxFreeText(nullptr);
+  MessageBoxFreeText(StrDuplicate("outro", 0));
 }
 
 TEST_F(MessageBoxTest, EscapeAndCloseRequestsAnswerEightOrTheirCode) {
@@ -642,6 +657,33 @@ TEST_F(MessageBoxTest, ABoxIsTheModalChildOfItsOwnersWindowUntilItCloses) {
   DestroyWindow(first.box);
 }
 
+// A close request closes the box as the window layer closes windows: a box
+// whose window may not close (a second box over it) stays, and closes with
+// the request's result once it may.
+TEST_F(MessageBoxTest, ACloseRequestClosesTheBoxAsTheWindowLayerCloses) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "baixo";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer under, over;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &under));
+  request.owner = under.box;
+  request.message = "cima";
+  ASSERT_EQ(1, VYNShowMessageBox(request, &over));
+  WindowPointer object;
+  VYNGetWindowObject(under.box, &object);
+  ASSERT_TRUE(object.IsSet());
+  PostMessageA(under.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_TRUE(IsWindow(under.box)) << "closed under the box over it";
+  EXPECT_FALSE(HasWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED));
+  DestroyWindow(over.box);
+  PostMessageA(under.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_TRUE(HasWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED));
+  EXPECT_FALSE(IsWindow(under.box));
+}
+
 TEST_F(MessageBoxTest, ABoxOverAWindowAtTheRightEdgeEndsAtTheMonitorEdge) {
   MessageBoxRequest request;
   request.owner = owner_;
@@ -679,6 +721,7 @@ TEST_F(MessageBoxTest, AHostedPageIsTheInputAndMayKeepTheBoxOpen) {
   ASSERT_TRUE(hosted.IsSet());
   EXPECT_STREQ(hosted->url, "vyn:/cadastro.htm");
   EXPECT_TRUE(hosted->navigationState & 0x80);
+  const HWND hostedWindow = hosted->hostWindow;
   RECT placed = {};
   GetWindowRect(host, &placed);
   EXPECT_EQ(placed.bottom - placed.top, 80);
@@ -692,6 +735,11 @@ TEST_F(MessageBoxTest, AHostedPageIsTheInputAndMayKeepTheBoxOpen) {
   PumpFor(50);
   EXPECT_FALSE(IsWindow(answer.box));
   EXPECT_EQ(page_.Count("VYNOnMessageBoxClosing"), 2);
+  // Asked of the page that opened the box, about the hosted page.
+  const FakePage::Call* asked = page_.Last("VYNOnMessageBoxClosing");
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->target, owner_);
+  EXPECT_EQ(asked->source, hostedWindow);
   // The hosted page's container went with the box.
   EXPECT_FALSE(IsWindow(hosted->hostWindow));
 }
