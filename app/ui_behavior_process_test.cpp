@@ -260,7 +260,7 @@ struct MenuPage {
            const std::string& items =
                "m.AppendString('Comum', 4);\r\n"
                "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n",
-           const std::string& logged = "a[0] + ' ' + a[2]")
+           const std::string& logged = "a[0] + ' ' + a[2]", const std::string& options = "visible takefocus")
       : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
     program_run::WriteBytes(
@@ -279,7 +279,7 @@ struct MenuPage {
             logged +
             ");\r\n"
             "}\r\n"
-        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
+        "function go() { m.Track(120, 120, null, 0, '" + options + "'); }\r\n"
         "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
         "</script></body></html>\r\n");
     log = folder / "run.log";
@@ -350,13 +350,44 @@ TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
   CloseAndExpectCleanExit(&program, window);
 }
 
+// A second opening bracket inside a tag restarts the tag: the text from the
+// first one is drawn as it is written and the tag after it still colours.
+TEST(BehaviorPageProcess, ABracketLeftOpenInAMenuLabelIsTextAndTheTagAfterItWorks) {
+  MenuPage page("menu-bracket",
+                "m.AppendString('Comum', 4);\r\n"
+                "m.AppendString('Preco [EUR [color=#FF0000]Vermelho vivo[/color]', 5);\r\n");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  RECT shown = {};
+  GetWindowRect(menu, &shown);
+  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the colour tag after the open bracket is lost";
+  ASSERT_TRUE(Xdo("key Escape"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
 // A click in a menu's edit field gives it the keyboard: what the user types
 // there comes back to the page with the item's command. The field's box is
-// one of the container's own edits.
+// one of the container's own edits. So it is for a menu that takes the
+// focus and for one that does not.
+static void TypeIntoAMenusEditField(const std::string& options);
 TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
+  for (const char* options : {"visible takefocus", "visible"}) {
+    SCOPED_TRACE(options);
+    TypeIntoAMenusEditField(options);
+  }
+}
+
+// The menu of the test above, tracked with the options given.
+static void TypeIntoAMenusEditField(const std::string& options) {
   // The page logs the command and the text the track ended with.
   MenuPage page("menu-edit-field", "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n",
-                "a[0] + ' [' + a[1] + ']'");
+                "a[0] + ' [' + a[1] + ']'", options);
   Program program;
   HWND window = nullptr, view = nullptr;
   ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
@@ -386,6 +417,84 @@ TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePag
   ASSERT_TRUE(Xdo("sleep 0.2 key Return"));
   ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after 7 [abc]", kEventTimeoutMs))
       << program_run::ReadBytes(page.log);
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// A menu that takes the focus and has more items than fit shows scroll
+// buttons: a click on the down button scrolls the items and leaves the menu
+// open.
+TEST(BehaviorPageProcess, AClickOnAScrollButtonOfAMenuThatTakesTheFocusScrolls) {
+  MenuPage page("menu-scroll",
+                "for (var i = 0; i < 80; i++) m.AppendString('Linha ' + i, 100 + i);\r\n");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  HWND down = GetDlgItem(menu, 4002), list = GetDlgItem(menu, 3001);
+  ASSERT_TRUE(WaitFor([&] { return down && IsWindowVisible(down); })) << "the menu shows no scroll button";
+  RECT button = {};
+  GetWindowRect(down, &button);
+  const LONG before = static_cast<LONG>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+  // Pressed and released at once: a pointer resting there would scroll too.
+  ASSERT_TRUE(Xdo("mousemove " + At((button.left + button.right) / 2, (button.top + button.bottom) / 2) +
+                  " click 1 mousemove " + At(5, 5)));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) > before; }))
+      << "the items did not scroll\n" << program_run::ReadBytes(page.log);
+  EXPECT_TRUE(IsWindowVisible(menu)) << "the click closed the menu";
+  EXPECT_EQ(std::string::npos, program_run::ReadBytes(page.log).find("[PAGE] after"));
+  ASSERT_TRUE(Xdo("key Escape"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// Tab pressed in a behaviour's list moves the page's focus on to the next
+// element in tab order, and Shift+Tab from there comes back: the list is no
+// keyboard trap.
+TEST(BehaviorPageProcess, TabLeavesABehavioursListAndShiftTabComesBack) {
+  ScratchFolder folder("behaviour-tab");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Tab\r\n\tid: 24\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Tab</title></head><body style=\"margin: 0\">\r\n"
+      "<div id=\"l1\" tabindex=\"1\" style=\"behavior: url(#default#VYNListView); position: absolute; "
+      "left: 20px; top: 30px; width: 200px; height: 100px\"></div>\r\n"
+      "<div id=\"b1\" tabindex=\"2\" style=\"behavior: url(#default#VYNButton); position: absolute; "
+      "left: 240px; top: 30px; width: 40px; height: 20px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n" +
+          PlaceAndShow(320, 200) +
+          "var l = document.getElementById('l1'), b = document.getElementById('b1');\r\n"
+          "l.onfocus = function() { x.VYNLog('[PAGE] focus list'); };\r\n"
+          "b.onfocus = function() { x.VYNLog('[PAGE] focus button'); };\r\n"
+          "function ready() {\r\n"
+          "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "}\r\n"
+          "window.onload = ready;\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  RECT viewRect = {};
+  ASSERT_TRUE(WaitFor([&] {
+    GetWindowRect(window, &viewRect);
+    return viewRect.left == 100 && viewRect.top == 80;
+  })) << "the window is not in place";
+  GetWindowRect(view, &viewRect);
+  ASSERT_TRUE(Xdo("mousemove " + At(viewRect.left + 100, viewRect.top + 80) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] focus list", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(Xdo("key Tab"));
+  EXPECT_TRUE(program_run::WaitForText(log, "[PAGE] focus button", kEventTimeoutMs))
+      << "Tab stayed in the list\n" << program_run::ReadBytes(log);
+  ASSERT_TRUE(Xdo("key shift+Tab"));
+  EXPECT_TRUE(WaitFor([&] {
+    return CountOf(program_run::PageLines(program_run::ReadBytes(log)), "focus list") >= 2;
+  })) << "Shift+Tab did not come back\n" << program_run::ReadBytes(log);
+
   CloseAndExpectCleanExit(&program, window);
 }
 
@@ -680,7 +789,8 @@ TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
 
 // A "Scrollable" container element keeps its window over its element when
 // the page's layout moves the element; one without the mark (no overlay)
-// follows its element through the element's move event.
+// follows its element through the element's move event. A window covers
+// its element's client box: inside a border, not over it.
 TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
   ScratchFolder folder("behaviour-scrollable");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Follow\r\n\tid: 23\r\n");
@@ -692,7 +802,8 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       "<div id=\"s\" Name=\"s\" Scrollable=\"true\" Loader=\"" + (folder / "inner.htm") +
           "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
           "<div id=\"f\" Name=\"f\" Loader=\"" + (folder / "inner.htm") +
-          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
+          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px; "
+          "border: 5px solid #000000\"></div>\r\n"
           "<script type=\"text/javascript\">\r\n"
           "var x = window.external;\r\n" +
           PlaceAndShow(300, 240) +
@@ -708,11 +819,18 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
   std::vector<std::pair<LONG, HWND>> placed;
   ASSERT_TRUE(WaitFor([&] {
     placed = ContainerWindowsIn(view);
-    return placed.size() == 2 && placed[0].first == 10 && placed[1].first == 50;
+    return placed.size() == 2 && placed[0].first == 10 && placed[1].first == 55;
   })) << "the two containers are not placed over their elements: " << placed.size() << " "
-      << (placed.empty() ? 0 : placed[0].first) << " " << ViewChildren(view) << "\n"
+      << (placed.empty() ? 0 : placed[0].first) << " " << (placed.size() < 2 ? 0 : placed[1].first) << " "
+      << ViewChildren(view) << "\n"
       << program_run::ReadBytes(folder / "run.log");
   const HWND scrollable = placed[0].second, fixed = placed[1].second;
+  RECT box = {};
+  GetWindowRect(fixed, &box);
+  MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&box), 2);
+  EXPECT_EQ(box.left, 5) << "the bordered container's window covers its border";
+  EXPECT_EQ(box.right - box.left, 100);
+  EXPECT_EQ(box.bottom - box.top, 40);
 
   // A click on the page below the containers grows the space above them.
   RECT viewRect = {};
@@ -722,7 +840,7 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       << program_run::ReadBytes(folder / "run.log");
   EXPECT_TRUE(WaitFor([&] { return TopInView(scrollable, view) == 70; }))
       << "the scrollable container's window is at " << TopInView(scrollable, view);
-  EXPECT_TRUE(WaitFor([&] { return TopInView(fixed, view) == 110; }))
+  EXPECT_TRUE(WaitFor([&] { return TopInView(fixed, view) == 115; }))
       << "the other container's window is at " << TopInView(fixed, view);
 
   CloseAndExpectCleanExit(&program, window);
