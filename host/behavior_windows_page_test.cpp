@@ -21,6 +21,7 @@
 #include "ui/behavior_window.h"
 #include "ui/container_window.h"
 #include "ui/text_out_parts.h"
+#include "ui/textout.h"
 #include "ui/tree_draw.h"
 #include "ui/tree_items.h"
 #include "ui/tree_scroll_bar.h"
@@ -891,6 +892,87 @@ TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
   click(10);
   EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"false")
       << PageText(window, "return t.Get('itemstate', p).State");
+  ClosePage(window);
+}
+
+// The running tree under the user's pointer: a link in a label underlines
+// under the pointer and opens on the release, which selects the row and
+// raises "onitemclick" (the press alone raises nothing); a "child:yes" row
+// passes the selection to its parent; a click on empty space clears it.
+TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease) {
+  // A "js:" link's script, as the program's page layer would get it.
+  static std::string ran;
+  ran.clear();
+  TextOutLinkHooks links;
+  links.runScript = [](void*, HWND, const char* script) {
+    ran = script;
+    return 1;
+  };
+  const TextOutLinkHooks saved = SetTextOutLinkHooks(links);
+  struct Restore {
+    TextOutLinkHooks hooks;
+    ~Restore() { SetTextOutLinkHooks(hooks); }
+  } restore{saved};
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ASSERT_EQ(PageText(window, "clicks = '';"
+                             "t.onitemclick = function() { clicks += items(window.event.getAttribute('VYNEventData'))"
+                             ".join(',') + ';'; };"
+                             "p = t.AddItem(0, 'last', 'parent', 'parent:yes', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(p, 'last', 'child', 'child:yes', 20, 'qc', null, 0).Item;"
+                             "k = t.AddItem(0, 'last', '[link href=\"js:linked = 1\"]ligacao[/link]', '', 20, 'kc',"
+                             " null, 0).Item; t.ExpandItem(p); return p > 0 && q > 0 && k > 0"),
+            L"true");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // A point on a row's label, on the screen.
+  auto label = [&](const char* item) {
+    std::wstring text = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Text");
+    long left = 0, top = 0, right = 0, bottom = 0;
+    swscanf(text.c_str(), L"%ld, %ld, %ld, %ld", &left, &top, &right, &bottom);
+    POINT point = {left + 12, (top + bottom) / 2};
+    ClientToScreen(tree, &point);
+    return std::to_string(point.x) + " " + std::to_string(point.y);
+  };
+  const std::string onLink = label("k");
+  std::string output = RunPumping("xdotool mousemove --sync " + onLink + " sleep 0.3; echo rc=$?");
+  HTREEITEM linkItem = nullptr;
+  for (HTREEITEM item = TreeView_GetChild(tree, TreeView_GetRoot(tree)); item; item = TreeView_GetNextSibling(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    if (record && std::string(record->id.Text()) == "kc") linkItem = item;
+  }
+  VYNTVITEM* linkRecord = TreeViewGetItemRecord(linkItem, tree);
+  ASSERT_TRUE(linkRecord && linkRecord->label) << "the link's label is not laid out";
+  bool underlined = false;
+  for (const TextOutToken& token : linkRecord->label->tokens) underlined = underlined || (token.run && token.run->hover);
+  if (!underlined && output.find("rc=0") == std::string::npos) {
+    ClosePage(window);
+    GTEST_SKIP() << "the display does not pass the pointer on (" << output << ")";
+  }
+  EXPECT_TRUE(underlined) << "the link under the pointer is not marked";
+
+  output = RunPumping("xdotool mousedown 1 sleep 0.3; echo rc=$?");
+  EXPECT_EQ(PageText(window, "return clicks"), L"") << "a press alone clicks: " << output;
+  output = RunPumping("xdotool mouseup 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks == k + ',kc;'") == L"true"; }, 3000))
+      << PageText(window, "return clicks") << " " << output;
+  EXPECT_EQ(ran, "linked = 1") << "the link did not open";
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == k"), L"true");
+
+  output = RunPumping("xdotool mousemove --sync " + label("q") + " click 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks.indexOf(q + ',qc;') >= 0") == L"true"; }, 3000))
+      << PageText(window, "return clicks");
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == p"), L"true") << "the child kept the selection";
+
+  RECT client = {};
+  GetClientRect(tree, &client);
+  POINT empty = {client.right / 2, client.bottom - 5};
+  ClientToScreen(tree, &empty);
+  output = RunPumping("xdotool mousemove --sync " + std::to_string(empty.x) + " " + std::to_string(empty.y) +
+                      " click 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return t.Get('itemselected').Success") == L"false"; }, 3000))
+      << "a click on empty space left the selection " << output;
   ClosePage(window);
 }
 

@@ -642,6 +642,9 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
   RECT area = {};
   int part = TreeViewHitTestItem(&item, tree, point, &area);
   VYNTVITEM* record = part >= 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
+  // Where a row shows no expand button its place is the row's like its
+  // label's.
+  if (part == 0 && record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = 2;
   switch (message) {
     case WM_MOUSEMOVE:
       if (part == 2 && record && record->label) {
