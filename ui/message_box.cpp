@@ -586,7 +586,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
           return TRUE;
         }
         if (draw->CtlType == ODT_STATIC) {
-          DrawBoxText(draw, box, record);
+          if (!StaticImageDraw(draw)) DrawBoxText(draw, box, record);
           return TRUE;
         }
         break;

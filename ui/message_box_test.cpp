@@ -597,6 +597,41 @@ TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
   DeleteFileA(strip.c_str());
 }
 
+// A still image is drawn by the box's painting of its subclassed,
+// owner-drawn static, not by the system's static.
+TEST_F(MessageBoxTest, AStillImageIsDrawnFromItsSubclassedStatic) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string still = std::string(temp) + "vyncc_box_still_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  ASSERT_TRUE(WriteTestBitmap(still, 24, 24, [](LONG, LONG) { return RGB(0, 0xC0, 0x40); }));
+  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr, "\timage\r\n\t\tfixa: " + still + "\r\n"),
+                     "box_still");
+  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "Pronto";
+  request.image = "fixa";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer answer;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
+  HWND image = GetDlgItem(answer.box, kBoxImageId);
+  ASSERT_NE(nullptr, image);
+  EXPECT_NE(nullptr, GetPropA(image, "VYNWINDOWPARAM")) << "the static is not subclassed";
+  EXPECT_EQ(SS_OWNERDRAW, GetWindowLongPtrA(image, GWL_STYLE) & SS_TYPEMASK);
+  RECT place = {};
+  GetClientRect(image, &place);
+  EXPECT_EQ(24, place.right);
+  EXPECT_EQ(24, place.bottom);
+  ScopedWindowDC screen(nullptr);
+  ScopedMemoryDC memory(CreateCompatibleDC(screen.get()));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen.get(), 24, 24));
+  ScopedSelectObject selected(memory.get(), bitmap.get());
+  SendMessageA(image, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT);
+  EXPECT_EQ(RGB(0, 0xC0, 0x40), GetPixel(memory.get(), 12, 12));
+  DestroyWindow(answer.box);
+  DeleteFileA(still.c_str());
+}
+
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
   MessageBoxRequest request;
   request.owner = owner_;
