@@ -234,7 +234,10 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
     ++painterInfoReads;
     return S_OK;
   }
-  STDMETHODIMP InvalidateRect(RECT*) override { return S_OK; }
+  STDMETHODIMP InvalidateRect(RECT*) override {
+    ++invalidations;
+    return S_OK;
+  }
   STDMETHODIMP InvalidateRegion(HRGN) override { return S_OK; }
   STDMETHODIMP GetDrawInfo(LONG, HTML_PAINT_DRAW_INFO*) override { return E_NOTIMPL; }
   STDMETHODIMP TransformGlobalToLocal(POINT, POINT*) override { return E_NOTIMPL; }
@@ -243,6 +246,7 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
 
   std::wstring registered;
   int painterInfoReads = 0;
+  int invalidations = 0;
 
  private:
   ~RecordingSite() = default;
@@ -452,6 +456,68 @@ TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirC
     site->Release();
     element->Release();
   }
+  factory->Release();
+  SetBehaviorHooks(saved);
+  g_classSkin = nullptr;
+}
+
+// The page changes the element's settings: a "z-order" change reads the
+// order again (and the paint site re-reads the painter information), a
+// change of the class (the prefixed "class" or the element's className)
+// binds the class anew and repaints.
+TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
+  SkinFromClass first(OneLayerSkinKeys("3366CC", nullptr, nullptr), "change_first");
+  SkinFromClass second(OneLayerSkinKeys("CC3322", nullptr, nullptr), "change_second");
+  g_classSkin = &first;
+  BehaviorHooks saved = GetBehaviorHooks();
+  BehaviorHooks hooks = saved;
+  hooks.loadClassSkin = LoadTestClassSkin;
+  SetBehaviorHooks(hooks);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  CVYNBehavior* behavior = AsBehavior(button.Get());
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
+  element->SetText(L"-vyn-z-order", L"below-content");
+  element->SetText(L"-vyn-class", L"#first");
+  // The page's current event, as the element event sink finds it.
+  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+  element->SetObject(L"document", document.Get());
+  document->SetObject(L"parentWindow", window.Get());
+  window->SetObject(L"event", event.Get());
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
+  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
+  EXPECT_EQ(behavior->zOrder(), 4);
+  Paint(button.Get(), 60, 24);
+  EXPECT_EQ(behavior->skin(), first.get());
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+
+  const int reads = site->painterInfoReads;
+  element->SetText(L"-vyn-z-order", L"above-flow");
+  event->SetText(L"propertyName", L"style.-vyn-z-order");
+  behavior->OnElementEvent(kPropertyChange);
+  EXPECT_EQ(behavior->zOrder(), 6);
+  EXPECT_EQ(site->painterInfoReads, reads + 1);
+
+  for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
+    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+    g_classSkin = g_classSkin == &first ? &second : &first;
+    event->SetText(L"propertyName", name);
+    const int invalidated = site->invalidations;
+    behavior->OnElementEvent(kPropertyChange);
+    EXPECT_GT(site->invalidations, invalidated) << "no repaint";
+    Paint(button.Get(), 60, 24);
+    EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+  }
+  button->Detach();
+  button.Release();
+  site->Release();
+  element->Release();
   factory->Release();
   SetBehaviorHooks(saved);
   g_classSkin = nullptr;
