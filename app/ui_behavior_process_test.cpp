@@ -332,43 +332,34 @@ void CloseAndExpectCleanExit(Program* program, HWND window) {
 }  // namespace
 
 // A menu label is drawn as the markup its page wrote: its words are red,
-// not its tags shown as text.
+// not its tags shown as text. A second opening bracket inside a tag
+// restarts the tag: the text from the first one is drawn as it is written
+// and the tag after it still colours.
 TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
-  MenuPage page;
-  Program program;
-  HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
-  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
-  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
-  RECT shown = {};
-  GetWindowRect(menu, &shown);
-  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
-  ASSERT_TRUE(Xdo("key Escape"));
-  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
-      << program_run::ReadBytes(page.log);
+  struct Case {
+    const char* name;
+    const char* label;
+  } const cases[] = {
+      {"menu-page", "[color=#FF0000]Vermelho vivo[/color]"},
+      {"menu-bracket", "Preco [EUR [color=#FF0000]Vermelho vivo[/color]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MenuPage page(c.name, std::string("m.AppendString('Comum', 4);\r\nm.AppendString('") + c.label + "', 5);\r\n");
+    Program program;
+    HWND window = nullptr, view = nullptr;
+    ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+    HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+    ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+    RECT shown = {};
+    GetWindowRect(menu, &shown);
+    EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
+    ASSERT_TRUE(Xdo("key Escape"));
+    ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
+        << program_run::ReadBytes(page.log);
 
-  CloseAndExpectCleanExit(&program, window);
-}
-
-// A second opening bracket inside a tag restarts the tag: the text from the
-// first one is drawn as it is written and the tag after it still colours.
-TEST(BehaviorPageProcess, ABracketLeftOpenInAMenuLabelIsTextAndTheTagAfterItWorks) {
-  MenuPage page("menu-bracket",
-                "m.AppendString('Comum', 4);\r\n"
-                "m.AppendString('Preco [EUR [color=#FF0000]Vermelho vivo[/color]', 5);\r\n");
-  Program program;
-  HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
-  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
-  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
-  RECT shown = {};
-  GetWindowRect(menu, &shown);
-  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the colour tag after the open bracket is lost";
-  ASSERT_TRUE(Xdo("key Escape"));
-  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
-      << program_run::ReadBytes(page.log);
-
-  CloseAndExpectCleanExit(&program, window);
+    CloseAndExpectCleanExit(&program, window);
+  }
 }
 
 // A click in a menu's edit field gives it the keyboard: what the user types

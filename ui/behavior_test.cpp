@@ -393,6 +393,21 @@ bool LoadTestClassSkin(void*, const wchar_t*, const ContainerPointer&, SkinPoint
   return true;
 }
 
+// While it lives, every class name loads the skin given (g_classSkin).
+struct ClassSkinHooks {
+  explicit ClassSkinHooks(SkinFromClass* skin) : saved(GetBehaviorHooks()) {
+    g_classSkin = skin;
+    BehaviorHooks hooks = saved;
+    hooks.loadClassSkin = LoadTestClassSkin;
+    SetBehaviorHooks(hooks);
+  }
+  ~ClassSkinHooks() {
+    SetBehaviorHooks(saved);
+    g_classSkin = nullptr;
+  }
+  BehaviorHooks saved;
+};
+
 LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
   RECT measured = {0, 0, 4096, 4096};
   TextOutPaint paint;
@@ -419,11 +434,7 @@ TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirC
       "\t\tdefault\r\n"
       "\t\t\tlayer1\r\n",
       "label_class");
-  g_classSkin = &classSkin;
-  BehaviorHooks saved = GetBehaviorHooks();
-  BehaviorHooks hooks = saved;
-  hooks.loadClassSkin = LoadTestClassSkin;
-  SetBehaviorHooks(hooks);
+  ClassSkinHooks classHooks(&classSkin);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
   struct Case {
     const wchar_t* kind;
@@ -457,8 +468,6 @@ TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirC
     element->Release();
   }
   factory->Release();
-  SetBehaviorHooks(saved);
-  g_classSkin = nullptr;
 }
 
 // The page changes the element's settings: a "z-order" change reads the
@@ -468,11 +477,7 @@ TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirC
 TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   SkinFromClass first(OneLayerSkinKeys("3366CC", nullptr, nullptr), "change_first");
   SkinFromClass second(OneLayerSkinKeys("CC3322", nullptr, nullptr), "change_second");
-  g_classSkin = &first;
-  BehaviorHooks saved = GetBehaviorHooks();
-  BehaviorHooks hooks = saved;
-  hooks.loadClassSkin = LoadTestClassSkin;
-  SetBehaviorHooks(hooks);
+  ClassSkinHooks classHooks(&first);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
   HRESULT hr;
   ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
@@ -519,8 +524,6 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   site->Release();
   element->Release();
   factory->Release();
-  SetBehaviorHooks(saved);
-  g_classSkin = nullptr;
 }
 
 // A button sizes itself to its label as its skin draws it: markup, in the
@@ -550,11 +553,7 @@ TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
   EXPECT_EQ(height, 24);
   EXPECT_EQ(weight, 700);
 
-  g_classSkin = &classSkin;
-  BehaviorHooks saved = GetBehaviorHooks();
-  BehaviorHooks hooks = saved;
-  hooks.loadClassSkin = LoadTestClassSkin;
-  SetBehaviorHooks(hooks);
+  ClassSkinHooks classHooks(&classSkin);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
   HRESULT hr;
   ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
@@ -574,8 +573,6 @@ TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
   site->Release();
   element->Release();
   factory->Release();
-  SetBehaviorHooks(saved);
-  g_classSkin = nullptr;
 }
 
 // A behaviour reads its element's settings with the element readers: a

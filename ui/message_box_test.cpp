@@ -549,28 +549,45 @@ TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
   }
 }
 
+// A picture file of this run in the temporary folder.
+std::string TempPicture(const char* name) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return std::string(temp) + "vyncc_box_" + name + "_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+}
+
+// A hidden box showing the image of the word "image" whose value the skin's
+// "image" section gives (`entry` is that line), with its skin installed
+// while it lives.
+struct ImageBox {
+  ImageBox(HWND owner, const std::string& entry, const char* skinName)
+      : skin(OneLayerSkinKeys("30343C", nullptr, nullptr, "\timage\r\n\t\timage: " + entry + "\r\n"), skinName),
+        classSkin("#messagebox", skin.get()) {
+    MessageBoxRequest request;
+    request.owner = owner;
+    request.message = "Imagem";
+    request.image = "image";
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    if (VYNShowMessageBox(request, &answer) != 1) answer.box = nullptr;
+  }
+  HWND Image() const { return answer.box ? GetDlgItem(answer.box, kBoxImageId) : nullptr; }
+  SkinFromClass skin;
+  menu_test::ClassSkinInstaller classSkin;
+  MessageBoxAnswer answer;
+};
+
 // An animated image (the reference asks for a motion) plays in the box one
 // frame at a time: the image control is one frame large and shows the
 // current frame, the next one after a step of the motion.
 TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, temp);
-  const std::string strip = std::string(temp) + "vyncc_box_motion_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const std::string strip = TempPicture("motion");
   // Three frames of 20 x 20 one below the other: red, green, blue.
   const COLORREF frames[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
   ASSERT_TRUE(WriteTestBitmap(strip, 20, 60, [&](LONG, LONG y) { return frames[y / 20]; }));
-  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
-                                      "\timage\r\n\t\tspin: " + strip + ", motion vorient, 20, 20, 10, 0\r\n"),
-                     "box_motion");
-  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
-  MessageBoxRequest request;
-  request.owner = owner_;
-  request.message = "Aguarde";
-  request.image = "spin";
-  request.flags = kBoxFlagAsync | kBoxFlagHidden;
-  MessageBoxAnswer answer;
-  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
-  HWND image = GetDlgItem(answer.box, kBoxImageId);
+  ImageBox box(owner_, strip + ", motion vorient, 20, 20, 10, 0", "box_motion");
+  MessageBoxAnswer& answer = box.answer;
+  ASSERT_NE(nullptr, answer.box);
+  HWND image = box.Image();
   ASSERT_NE(nullptr, image);
   RECT place = {};
   GetClientRect(image, &place);
@@ -600,21 +617,12 @@ TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
 // A still image is drawn by the box's painting of its subclassed,
 // owner-drawn static, not by the system's static.
 TEST_F(MessageBoxTest, AStillImageIsDrawnFromItsSubclassedStatic) {
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, temp);
-  const std::string still = std::string(temp) + "vyncc_box_still_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const std::string still = TempPicture("still");
   ASSERT_TRUE(WriteTestBitmap(still, 24, 24, [](LONG, LONG) { return RGB(0, 0xC0, 0x40); }));
-  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr, "\timage\r\n\t\tfixa: " + still + "\r\n"),
-                     "box_still");
-  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
-  MessageBoxRequest request;
-  request.owner = owner_;
-  request.message = "Pronto";
-  request.image = "fixa";
-  request.flags = kBoxFlagAsync | kBoxFlagHidden;
-  MessageBoxAnswer answer;
-  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
-  HWND image = GetDlgItem(answer.box, kBoxImageId);
+  ImageBox box(owner_, still, "box_still");
+  MessageBoxAnswer& answer = box.answer;
+  ASSERT_NE(nullptr, answer.box);
+  HWND image = box.Image();
   ASSERT_NE(nullptr, image);
   EXPECT_NE(nullptr, GetPropA(image, "VYNWINDOWPARAM")) << "the static is not subclassed";
   EXPECT_EQ(SS_OWNERDRAW, GetWindowLongPtrA(image, GWL_STYLE) & SS_TYPEMASK);
