@@ -489,6 +489,57 @@ TEST(BehaviorPageProcess, TabLeavesABehavioursListAndShiftTabComesBack) {
   CloseAndExpectCleanExit(&program, window);
 }
 
+// A page opens a box that hosts a page of its own as its input: the box's
+// closing is asked of the opening page, which keeps it open once; the
+// second click on OK closes it with OK.
+TEST(BehaviorPageProcess, APageKeepsItsBoxWithAHostedPageOpen) {
+  ScratchFolder folder("behaviour-box-veto");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Caixa\r\n\tid: 25\r\n");
+  program_run::WriteBytes(folder / "inner.htm", "<html><body style=\"background: #3366CC\">dentro</body></html>\r\n");
+  std::string inner;
+  for (char c : folder / "inner.htm") inner += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Caixa</title></head><body style=\"margin: 0\">\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, asked = 0;\r\n" +
+          PlaceAndShow(320, 200) +
+          "function list(v) { return new VBArray(v).toArray(); }\r\n"
+          "function VYNOnMessageBoxClosing() {\r\n"
+          "  asked++;\r\n"
+          "  x.VYNLog('[PAGE] closing ' + asked);\r\n"
+          "  return asked == 1 ? 8194 : 8193;\r\n"
+          "}\r\n"
+          "function open() {\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "  var r = list(x.VYNMessageBox(null, 'Cadastro', '', 'Seus dados', 1, "
+          "'WEBBROWSER, 200, 80, 0, \"" + inner + "\"', '', '', '', '', '', '', '', ''));\r\n"
+          "  x.VYNLog('[PAGE] box ' + r[1]);\r\n"
+          "}\r\n"
+          "window.onload = function() { setTimeout(open, 300); };\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kEventTimeoutMs, true);
+  ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  HWND ok = GetDlgItem(box, 5014);
+  ASSERT_TRUE(WaitFor([&] { return ok && IsWindowVisible(ok); })) << "the box shows no OK button";
+  RECT button = {};
+  GetWindowRect(ok, &button);
+  const std::string onOk = At((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] closing 1", kEventTimeoutMs))
+      << "the opening page was not asked\n" << program_run::ReadBytes(log);
+  EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << "the page's answer did not keep the box";
+  ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] box 1", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(std::string::npos, program_run::ReadBytes(log).find("[PAGE] closing 2"));
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
 TEST(BehaviorPageProcess, AClickTellsTheLayerAndTheNewLabelIsDrawnAndTheSkinsTipShows) {
   Page page;
   Program program;
