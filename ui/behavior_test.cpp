@@ -526,6 +526,70 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   factory->Release();
 }
 
+// A page's element changes that other kinds follow: an audio scope paints
+// with the colour the page changes, and a skinned kind other than a button
+// (an image) sizes itself to a label the page gives it.
+TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToTheirLabel) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  // A behaviour of the kind over an element whose page's current event is
+  // `event`, ready and painted once.
+  struct Drawn {
+    ComPointer<IElementBehavior> kind;
+    behavior_test::FakeObject* element = nullptr;
+    ComPointer<behavior_test::FakeObject> document, window, event;
+    RecordingSite* site = nullptr;
+    ~Drawn() {
+      if (kind) kind->Detach();
+      kind.Release();
+      if (site) site->Release();
+      if (element) element->Release();
+    }
+  };
+  auto make = [&](const wchar_t* name, Drawn* out) {
+    HRESULT hr;
+    out->kind = Find(factory, name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    out->element = behavior_test::MakeElement(0, 0, 60, 24);
+    out->document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->element->SetObject(L"document", out->document.Get());
+    out->document->SetObject(L"parentWindow", out->window.Get());
+    out->window->SetObject(L"event", out->event.Get());
+  };
+  auto start = [&](Drawn* drawn) {
+    drawn->site = new RecordingSite(drawn->element);
+    ASSERT_EQ(drawn->kind->Init(drawn->site), S_OK);
+    ASSERT_EQ(drawn->kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(drawn->kind->Notify(1, nullptr), S_OK);
+    Paint(drawn->kind.Get(), 60, 24);
+  };
+
+  Drawn scope;
+  make(L"VYNAudioScope", &scope);
+  scope.element->SetText(L"ASColor", L"#00FF00");
+  start(&scope);
+  CVYNBehavior* scopeBehavior = AsBehavior(scope.kind.Get());
+  ASSERT_NE(scopeBehavior->scope(), nullptr);
+  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
+  scope.element->SetText(L"ASColor", L"#FF0000");
+  scope.event->SetText(L"propertyName", L"ASColor");
+  scopeBehavior->OnElementEvent(kPropertyChange);
+  Paint(scope.kind.Get(), 60, 24);
+  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
+
+  Drawn image;
+  make(L"VYNImage", &image);
+  image.element->SetText(L"-vyn-autosize", L"true");
+  start(&image);
+  image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+  image.event->SetText(L"propertyName", L"style.-vyn-label");
+  AsBehavior(image.kind.Get())->OnElementEvent(kPropertyChange);
+  EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+  factory->Release();
+}
+
 // A button sizes itself to its label as its skin draws it: markup, in the
 // font a class gives its label.
 TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
