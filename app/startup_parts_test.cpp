@@ -346,8 +346,8 @@ TEST(StartupParts, TheHotKeyClosesAndReopensTheDebugWindow) {
   CloseAndExpectZero(&program);
 }
 
-// A button class whose label is marked up (red and bold) and whose second
-// layer names an image that is not there.
+// A button class with a label of its own (which a button's element
+// replaces) and whose second layer names an image that is not there.
 std::string LabelledButtonClass(const std::string& missingImage) {
   return "@define #hostbutton as public\r\n"
          "\tlayer1\r\n"
@@ -380,11 +380,14 @@ TEST(StartupParts, SkinLabelsAreRichTextFadedWhenDisabledAndAFailedImageIsAlerte
   program_run::WriteBytes(folder / "button.hdc", LabelledButtonClass(folder / "no-such-image.png"));
   const char kButton[] = "behavior: url(#default#VYNButton); position: absolute; left: 10px; width: 160px; "
                          "height: 40px; -vyn-class: \\button.hdc#hostbutton";
+  // A button draws its element's label, marked up as the class's is.
+  const char kLabel[] = "[color=#FF0000][b]MMMMMMMM[/b]";
   program_run::WriteBytes(
       folder / "main.htm",
       std::string("<html><head><title>SkinHost</title></head><body>\r\n") +
-          "<div id=\"on\" style=\"" + kButton + "; top: 10px\"></div>\r\n" +
-          "<div id=\"off\" VYNDisabled=\"true\" style=\"" + kButton + "; top: 150px\"></div>\r\n" +
+          "<div id=\"on\" vynLabel=\"" + kLabel + "\" style=\"" + kButton + "; top: 10px\"></div>\r\n" +
+          "<div id=\"off\" vynLabel=\"" + kLabel + "\" VYNDisabled=\"true\" style=\"" + kButton +
+          "; top: 150px\"></div>\r\n" +
           "<script type=\"text/javascript\">window.external.VYNShowWindow(true);\r\n"
           "window.external.VYNLog('[SKIN] page ran');</script></body></html>\r\n");
   const std::string log = folder / "run.log";

@@ -260,7 +260,7 @@ struct MenuPage {
            const std::string& items =
                "m.AppendString('Comum', 4);\r\n"
                "m.AppendString('[color=#FF0000]Vermelho vivo[/color]', 5);\r\n",
-           const std::string& logged = "a[0] + ' ' + a[2]")
+           const std::string& logged = "a[0] + ' ' + a[2]", const std::string& options = "visible takefocus")
       : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Menus\r\n\tid: 22\r\n");
     program_run::WriteBytes(
@@ -279,7 +279,7 @@ struct MenuPage {
             logged +
             ");\r\n"
             "}\r\n"
-        "function go() { m.Track(120, 120, null, 0, 'visible takefocus'); }\r\n"
+        "function go() { m.Track(120, 120, null, 0, '" + options + "'); }\r\n"
         "window.onload = function() { x.VYNLog('[READY]'); setTimeout(go, 1000); };\r\n"
         "</script></body></html>\r\n");
     log = folder / "run.log";
@@ -332,31 +332,53 @@ void CloseAndExpectCleanExit(Program* program, HWND window) {
 }  // namespace
 
 // A menu label is drawn as the markup its page wrote: its words are red,
-// not its tags shown as text.
+// not its tags shown as text. A second opening bracket inside a tag
+// restarts the tag: the text from the first one is drawn as it is written
+// and the tag after it still colours.
 TEST(BehaviorPageProcess, AMenuDrawsTheMarkupOfItsLabels) {
-  MenuPage page;
-  Program program;
-  HWND window = nullptr, view = nullptr;
-  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
-  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
-  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
-  RECT shown = {};
-  GetWindowRect(menu, &shown);
-  EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
-  ASSERT_TRUE(Xdo("key Escape"));
-  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
-      << program_run::ReadBytes(page.log);
+  struct Case {
+    const char* name;
+    const char* label;
+  } const cases[] = {
+      {"menu-page", "[color=#FF0000]Vermelho vivo[/color]"},
+      {"menu-bracket", "Preco [EUR [color=#FF0000]Vermelho vivo[/color]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MenuPage page(c.name, std::string("m.AppendString('Comum', 4);\r\nm.AppendString('") + c.label + "', 5);\r\n");
+    Program program;
+    HWND window = nullptr, view = nullptr;
+    ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+    HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+    ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+    RECT shown = {};
+    GetWindowRect(menu, &shown);
+    EXPECT_TRUE(WaitFor([&] { return RedPixels(shown) > 20; })) << "the label's markup did not colour it";
+    ASSERT_TRUE(Xdo("key Escape"));
+    ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1 2", kEventTimeoutMs))
+        << program_run::ReadBytes(page.log);
 
-  CloseAndExpectCleanExit(&program, window);
+    CloseAndExpectCleanExit(&program, window);
+  }
 }
 
 // A click in a menu's edit field gives it the keyboard: what the user types
 // there comes back to the page with the item's command. The field's box is
-// one of the container's own edits.
+// one of the container's own edits. So it is for a menu that takes the
+// focus and for one that does not.
+static void TypeIntoAMenusEditField(const std::string& options);
 TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePage) {
+  for (const char* options : {"visible takefocus", "visible"}) {
+    SCOPED_TRACE(options);
+    TypeIntoAMenusEditField(options);
+  }
+}
+
+// The menu of the test above, tracked with the options given.
+static void TypeIntoAMenusEditField(const std::string& options) {
   // The page logs the command and the text the track ended with.
   MenuPage page("menu-edit-field", "m.AppendString('Buscar', 7, 'busca', 'edit-field');\r\n",
-                "a[0] + ' [' + a[1] + ']'");
+                "a[0] + ' [' + a[1] + ']'", options);
   Program program;
   HWND window = nullptr, view = nullptr;
   ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
@@ -386,6 +408,135 @@ TEST(BehaviorPageProcess, TextTypedAfterAClickInAMenusEditFieldComesBackToThePag
   ASSERT_TRUE(Xdo("sleep 0.2 key Return"));
   ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after 7 [abc]", kEventTimeoutMs))
       << program_run::ReadBytes(page.log);
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// A menu that takes the focus and has more items than fit shows scroll
+// buttons: a click on the down button scrolls the items and leaves the menu
+// open.
+TEST(BehaviorPageProcess, AClickOnAScrollButtonOfAMenuThatTakesTheFocusScrolls) {
+  MenuPage page("menu-scroll",
+                "for (var i = 0; i < 80; i++) m.AppendString('Linha ' + i, 100 + i);\r\n");
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, page.folder.Path(), "[READY]", &window, &view));
+  HWND menu = program.WaitForWindow("VYNCC Menu Window", kEventTimeoutMs, true);
+  ASSERT_NE(menu, nullptr) << program_run::ReadBytes(page.log);
+  HWND down = GetDlgItem(menu, 4002), list = GetDlgItem(menu, 3001);
+  ASSERT_TRUE(WaitFor([&] { return down && IsWindowVisible(down); })) << "the menu shows no scroll button";
+  RECT button = {};
+  GetWindowRect(down, &button);
+  const LONG before = static_cast<LONG>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+  // Pressed and released at once: a pointer resting there would scroll too.
+  ASSERT_TRUE(Xdo("mousemove " + At((button.left + button.right) / 2, (button.top + button.bottom) / 2) +
+                  " click 1 mousemove " + At(5, 5)));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, LB_GETTOPINDEX, 0, 0) > before; }))
+      << "the items did not scroll\n" << program_run::ReadBytes(page.log);
+  EXPECT_TRUE(IsWindowVisible(menu)) << "the click closed the menu";
+  EXPECT_EQ(std::string::npos, program_run::ReadBytes(page.log).find("[PAGE] after"));
+  ASSERT_TRUE(Xdo("key Escape"));
+  ASSERT_TRUE(program_run::WaitForText(page.log, "[PAGE] after -1", kEventTimeoutMs))
+      << program_run::ReadBytes(page.log);
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// Tab pressed in a behaviour's list moves the page's focus on to the next
+// element in tab order, and Shift+Tab from there comes back: the list is no
+// keyboard trap.
+TEST(BehaviorPageProcess, TabLeavesABehavioursListAndShiftTabComesBack) {
+  ScratchFolder folder("behaviour-tab");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Tab\r\n\tid: 24\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Tab</title></head><body style=\"margin: 0\">\r\n"
+      "<div id=\"l1\" tabindex=\"1\" style=\"behavior: url(#default#VYNListView); position: absolute; "
+      "left: 20px; top: 30px; width: 200px; height: 100px\"></div>\r\n"
+      "<div id=\"b1\" tabindex=\"2\" style=\"behavior: url(#default#VYNButton); position: absolute; "
+      "left: 240px; top: 30px; width: 40px; height: 20px\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n" +
+          PlaceAndShow(320, 200) +
+          "var l = document.getElementById('l1'), b = document.getElementById('b1');\r\n"
+          "l.onfocus = function() { x.VYNLog('[PAGE] focus list'); };\r\n"
+          "b.onfocus = function() { x.VYNLog('[PAGE] focus button'); };\r\n"
+          "function ready() {\r\n"
+          "  if (l.VYNName != 'VYNListView') { setTimeout(ready, 25); return; }\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "}\r\n"
+          "window.onload = ready;\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  RECT viewRect = {};
+  ASSERT_TRUE(WaitFor([&] {
+    GetWindowRect(window, &viewRect);
+    return viewRect.left == 100 && viewRect.top == 80;
+  })) << "the window is not in place";
+  GetWindowRect(view, &viewRect);
+  ASSERT_TRUE(Xdo("mousemove " + At(viewRect.left + 100, viewRect.top + 80) + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] focus list", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(Xdo("key Tab"));
+  EXPECT_TRUE(program_run::WaitForText(log, "[PAGE] focus button", kEventTimeoutMs))
+      << "Tab stayed in the list\n" << program_run::ReadBytes(log);
+  ASSERT_TRUE(Xdo("key shift+Tab"));
+  EXPECT_TRUE(WaitFor([&] {
+    return CountOf(program_run::PageLines(program_run::ReadBytes(log)), "focus list") >= 2;
+  })) << "Shift+Tab did not come back\n" << program_run::ReadBytes(log);
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
+// A page opens a box that hosts a page of its own as its input: the box's
+// closing is asked of the opening page, which keeps it open once; the
+// second click on OK closes it with OK.
+TEST(BehaviorPageProcess, APageKeepsItsBoxWithAHostedPageOpen) {
+  ScratchFolder folder("behaviour-box-veto");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Caixa\r\n\tid: 25\r\n");
+  program_run::WriteBytes(folder / "inner.htm", "<html><body style=\"background: #3366CC\">dentro</body></html>\r\n");
+  std::string inner;
+  for (char c : folder / "inner.htm") inner += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Caixa</title></head><body style=\"margin: 0\">\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, asked = 0;\r\n" +
+          PlaceAndShow(320, 200) +
+          "function list(v) { return new VBArray(v).toArray(); }\r\n"
+          "function VYNOnMessageBoxClosing() {\r\n"
+          "  asked++;\r\n"
+          "  x.VYNLog('[PAGE] closing ' + asked);\r\n"
+          "  return asked == 1 ? 8194 : 8193;\r\n"
+          "}\r\n"
+          "function open() {\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "  var r = list(x.VYNMessageBox(null, 'Cadastro', '', 'Seus dados', 1, "
+          "'WEBBROWSER, 200, 80, 0, \"" + inner + "\"', '', '', '', '', '', '', '', ''));\r\n"
+          "  x.VYNLog('[PAGE] box ' + r[1]);\r\n"
+          "}\r\n"
+          "window.onload = function() { setTimeout(open, 300); };\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kEventTimeoutMs, true);
+  ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  HWND ok = GetDlgItem(box, 5014);
+  ASSERT_TRUE(WaitFor([&] { return ok && IsWindowVisible(ok); })) << "the box shows no OK button";
+  RECT button = {};
+  GetWindowRect(ok, &button);
+  const std::string onOk = At((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] closing 1", kEventTimeoutMs))
+      << "the opening page was not asked\n" << program_run::ReadBytes(log);
+  EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << "the page's answer did not keep the box";
+  ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] box 1", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(std::string::npos, program_run::ReadBytes(log).find("[PAGE] closing 2"));
+
   CloseAndExpectCleanExit(&program, window);
 }
 
@@ -680,7 +831,8 @@ TEST(BehaviorPageProcess, AnAudioScopeTracesTheSoundThePagePlays) {
 
 // A "Scrollable" container element keeps its window over its element when
 // the page's layout moves the element; one without the mark (no overlay)
-// follows its element through the element's move event.
+// follows its element through the element's move event. A window covers
+// its element's client box: inside a border, not over it.
 TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
   ScratchFolder folder("behaviour-scrollable");
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Follow\r\n\tid: 23\r\n");
@@ -692,7 +844,8 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       "<div id=\"s\" Name=\"s\" Scrollable=\"true\" Loader=\"" + (folder / "inner.htm") +
           "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
           "<div id=\"f\" Name=\"f\" Loader=\"" + (folder / "inner.htm") +
-          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\"></div>\r\n"
+          "\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px; "
+          "border: 5px solid #000000\"></div>\r\n"
           "<script type=\"text/javascript\">\r\n"
           "var x = window.external;\r\n" +
           PlaceAndShow(300, 240) +
@@ -708,11 +861,18 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
   std::vector<std::pair<LONG, HWND>> placed;
   ASSERT_TRUE(WaitFor([&] {
     placed = ContainerWindowsIn(view);
-    return placed.size() == 2 && placed[0].first == 10 && placed[1].first == 50;
+    return placed.size() == 2 && placed[0].first == 10 && placed[1].first == 55;
   })) << "the two containers are not placed over their elements: " << placed.size() << " "
-      << (placed.empty() ? 0 : placed[0].first) << " " << ViewChildren(view) << "\n"
+      << (placed.empty() ? 0 : placed[0].first) << " " << (placed.size() < 2 ? 0 : placed[1].first) << " "
+      << ViewChildren(view) << "\n"
       << program_run::ReadBytes(folder / "run.log");
   const HWND scrollable = placed[0].second, fixed = placed[1].second;
+  RECT box = {};
+  GetWindowRect(fixed, &box);
+  MapWindowPoints(HWND_DESKTOP, view, reinterpret_cast<POINT*>(&box), 2);
+  EXPECT_EQ(box.left, 5) << "the bordered container's window covers its border";
+  EXPECT_EQ(box.right - box.left, 100);
+  EXPECT_EQ(box.bottom - box.top, 40);
 
   // A click on the page below the containers grows the space above them.
   RECT viewRect = {};
@@ -722,7 +882,7 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
       << program_run::ReadBytes(folder / "run.log");
   EXPECT_TRUE(WaitFor([&] { return TopInView(scrollable, view) == 70; }))
       << "the scrollable container's window is at " << TopInView(scrollable, view);
-  EXPECT_TRUE(WaitFor([&] { return TopInView(fixed, view) == 110; }))
+  EXPECT_TRUE(WaitFor([&] { return TopInView(fixed, view) == 115; }))
       << "the other container's window is at " << TopInView(fixed, view);
 
   CloseAndExpectCleanExit(&program, window);

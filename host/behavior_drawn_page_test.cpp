@@ -129,6 +129,11 @@ TEST_F(BehaviorDrawnPageTest, KindsPaintTheirProperties) {
   EvaluateText(window, "document.getElementById('s1').setAttribute('scrollHeight', 100); return ''");
   EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, kScroll.right - 8, kScroll.top + cap / 2) == RGB(255, 255, 255); },
                         3000));
+  // A background colour the page changes is painted anew.
+  EXPECT_EQ(ViewPixel(view, 415, 35), RGB(0, 0xA0, 0));
+  EvaluateText(window, "document.getElementById('k1').setAttribute('-vyn-color', '#0000C0'); return ''");
+  EXPECT_TRUE(PumpUntil([&] { return ViewPixel(view, 415, 35) == RGB(0, 0, 0xC0); }, 3000))
+      << std::hex << ViewPixel(view, 415, 35);
   ClosePage(window);
 }
 

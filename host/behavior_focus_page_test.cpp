@@ -2,7 +2,7 @@
 // tabindex order, document.activeElement, the page's focus and blur
 // handlers, a list view's window taking the keyboard when its element
 // takes the focus, clicks that give the clicked element the focus, Tab
-// pressed in a window of the page's own staying with that window, and keys
+// pressed in a behaviour's list or tree moving the page's focus on, and keys
 // reaching a behaviour's element. Real input comes from xdotool.
 #include <gtest/gtest.h>
 
@@ -200,7 +200,7 @@ TEST_F(BehaviorFocusPageTest, AClickGivesTheClickedElementTheFocus) {
   ClosePage(window);
 }
 
-TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndKeepTheirTab) {
+TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndTabInTheirWindowsMovesOn) {
   char title[64];
   std::snprintf(title, sizeof(title), "Focus input %lu", GetCurrentProcessId());
   HWND window = nullptr, view = nullptr, list = nullptr;
@@ -234,15 +234,30 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndKeepTheirTab) {
   const std::wstring clicked = Seen(window);
   EXPECT_NE(std::wstring::npos, clicked.find(L"l+:focus;")) << Narrow(clicked);
 
-  // Keys pressed in the list's window are the list's, not the browser's:
-  // Tab there leaves the page's focus where it is.
-  output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(L"l1", Active(window)) << output;
-  EXPECT_EQ(list, GetFocus());
+  // Tab in the list's window moves on in tab order (1, 2, then the zero
+  // ones), Shift+Tab comes back and the list takes the keyboard again: the
+  // list is no trap.
+  struct Press {
+    const char* keys;
+    const wchar_t* active;
+    HWND keyboard;
+  };
+  const Press presses[] = {
+      {"Tab", L"b3", view},
+      {"shift+Tab", L"l1", list},
+      {"shift+Tab", L"b1", view},
+      {"Tab", L"l1", list},
+      {"Tab", L"b3", view},
+  };
+  for (const Press& press : presses) {
+    output = RunAsApplication(std::string("xdotool key ") + press.keys + " 2>&1; echo rc=$?");
+    EXPECT_TRUE(PumpUntil([&] { return Active(window) == press.active; }, 3000))
+        << press.keys << " gave " << Narrow(Active(window)) << " (" << output << ")";
+    EXPECT_EQ(press.keyboard, GetFocus()) << press.keys;
+  }
 
   // A click in the tree (outside the tab order): its element takes the
-  // focus, and a Tab in the tree's window stays there too.
+  // focus, and Tab in the tree's window goes on to the first in tab order.
   HWND tree = ControlOf(view, WC_TREEVIEWA);
   ASSERT_TRUE(tree);
   std::snprintf(command, sizeof(command), "xdotool mousemove --sync %ld %ld click 1 2>&1; echo rc=$?",
@@ -253,11 +268,11 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndKeepTheirTab) {
   EXPECT_EQ(L"t1", Active(window)) << Narrow(treeClicked);
   EXPECT_NE(std::wstring::npos, treeClicked.find(L"t+:focus;")) << Narrow(treeClicked);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(L"t1", Active(window)) << output;
+  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"b1"; }, 3000)) << Narrow(Active(window)) << " " << output;
+  EXPECT_EQ(view, GetFocus());
 
-  // Windows of the page's own get their Tab: a multi-line edit takes it as
-  // text, a single-line one leaves the page's focus alone as well.
+  // A window of the page's own that asks for every key (a multi-line edit)
+  // keeps its Tab; a single-line one hands it on.
   HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 150, 150, 40,
                                view, nullptr, GetModuleHandleA(nullptr), nullptr);
   HWND line = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 200, 150, 20, view, nullptr,
@@ -270,12 +285,11 @@ TEST_F(BehaviorFocusPageTest, ClickedListAndTreeTakeTheFocusAndKeepTheirTab) {
   char text[16] = {};
   GetWindowTextA(lines, text, sizeof(text));
   EXPECT_STREQ("\t", text) << "the edit took the Tab as text";
-  const std::wstring before = Active(window);
+  EXPECT_EQ(L"b1", Active(window)) << output;
   SetFocus(line);
   output = RunAsApplication("xdotool key Tab 2>&1; echo rc=$?");
-  PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(before, Active(window)) << output;
-  EXPECT_EQ(line, GetFocus());
+  EXPECT_TRUE(PumpUntil([&] { return Active(window) == L"l1"; }, 3000)) << Narrow(Active(window)) << " " << output;
+  EXPECT_EQ(list, GetFocus());
   DestroyWindow(line);
   DestroyWindow(lines);
   ClosePage(window);

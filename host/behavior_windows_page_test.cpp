@@ -21,7 +21,9 @@
 #include "ui/behavior_window.h"
 #include "ui/container_window.h"
 #include "ui/text_out_parts.h"
+#include "ui/textout.h"
 #include "ui/tree_draw.h"
+#include "ui/tree_items.h"
 #include "ui/tree_scroll_bar.h"
 #include "ui/window_object.h"
 #include "ui/menu_test_support.h"
@@ -332,6 +334,22 @@ TEST_F(BehaviorWindowPageTest, ListMembersFillQueryAndColourItems) {
   EXPECT_EQ(EvaluateNumber(window, "return l.UpdateItem(h2, 'TWO', 'x', 0)"), 0);
   EXPECT_EQ(EvaluateText(window, "return items(l.GetItem(h2))[2]"), L"TWO");
   EXPECT_EQ(EvaluateNumber(window, "l.SetItemState(h2, 8, 8); return items(l.GetItems(-1, 0x100)).length"), 2);
+  // An empty sub-item text leaves the sub-items as they are.
+  EXPECT_EQ(EvaluateNumber(window, "return l.UpdateItem(h1, 'one', '', 0)"), 0);
+  EXPECT_EQ(EvaluateText(window, "return items(l.GetSubItem(h1, 1))[2]"), L"a");
+  // A point on a row: with the state filter "selected" only the selected
+  // row (h2) is hit.
+  for (int row = 0; row < 2; ++row) {
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageA(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds));
+    const std::string at = std::to_string(bounds.left + 20) + ", " + std::to_string((bounds.top + bounds.bottom) / 2);
+    const std::wstring own = EvaluateText(window, row == 0 ? "return '' + h1" : "return '' + h2");
+    EXPECT_EQ(EvaluateText(window, "return '' + items(l.GetItemFromPoint(" + at + ", 0))[1]"), own) << row;
+    EXPECT_EQ(EvaluateText(window, "var r = items(l.GetItemFromPoint(" + at + ", 0x100)); return '' + (r[0] == 104 ? 104 : r[1])"),
+              row == 0 ? L"104" : own)
+        << row;
+  }
   EXPECT_EQ(EvaluateText(window, "return items(l.NavigateItems(-1, 0))[2]"), L"one");
   // A row's own background colour is drawn behind its text.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemColor(h1, '#FF0000', '#FFFFFF')"), 0);
@@ -398,6 +416,14 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('itemcount', 0, true).Count"), 3);
   EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");
+  // The case of the custom text counts only when asked; a parent that is no
+  // item holds nothing.
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'X', true, false).Item == c"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'X', true, true).Success"), L"false");
+  EXPECT_EQ(PageText(window, "return t.Get('itembycustom', -1, 'x', true, false).Success"), L"false");
+  // A negative item number is no item: nothing is removed.
+  EXPECT_EQ(PageText(window, "return t.RemoveItem(-1).Success"), L"false");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(PageText(window, "t.ExpandItem(a); t.SelectItem(a); return t.Get('itemstate', a).State"),
             L"expanded expandedonce selected");
   EXPECT_EQ(PageText(window, "t.Set('itemexpando', a, 'k', 5); return t.Get('itemexpando', a, 'k')"), L"5");
@@ -407,6 +433,28 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
                          "t.AutoSort(0, false, false); var first = t.Get('itemchild', 0).Item;"
                          "t.AutoSort(0, true, false); return [first == a, t.Get('itemchild', 0).Item == b].join()"),
             L"true,true");
+  // A label the user renames (the page agrees) is drawn and sorted as renamed.
+  HWND tree = ControlOf(window, WC_TREEVIEWA);
+  ASSERT_TRUE(tree);
+  SetWindowLongPtrA(tree, GWL_STYLE, GetWindowLongPtrA(tree, GWL_STYLE) | TVS_EDITLABELS);
+  EXPECT_EQ(PageText(window, "t.onafterlabeledit = function() { window.event.returnValue = true; };"
+                             " return t.BeginItemLabelEdit(b).ErrorCode != 0"),
+            L"true");
+  HWND edit = TreeView_GetEditControl(tree);
+  ASSERT_TRUE(edit);
+  SetWindowTextA(edit, "zeta");
+  EXPECT_EQ(PageText(window, "return t.EndItemLabelEdit(b, false).Success"), L"true");
+  EXPECT_EQ(PageText(window, "return t.Get('itemtext', b).Text"), L"zeta");
+  bool drawnAsRenamed = false;
+  for (HTREEITEM item = TreeView_GetRoot(tree); item && !drawnAsRenamed; item = TreeView_GetNextVisible(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    drawnAsRenamed = record && std::string(record->text.Text()) == "zeta";
+  }
+  EXPECT_TRUE(drawnAsRenamed) << "the row draws its old name";
+  EXPECT_EQ(PageText(window, "t.AutoSort(0, false, false); return t.Get('itemchild', 0).Item == b"), L"true");
+  EXPECT_EQ(PageText(window, "t.Set('itemtext', b, 'alpha'); t.AutoSort(0, true, false);"
+                             " return t.Get('itemchild', 0).Item == b"),
+            L"true");
   // A page function sorts by the custom texts.
   EXPECT_EQ(PageText(window,
                          "window.byCustom = function(x, y) { var v = pair(x, y);"
@@ -574,6 +622,16 @@ TEST_F(BehaviorWindowPageTest, ListItemsDrawTheirImageListCells) {
   // Anything else than an image list keeps the item's list.
   EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(h, 'none', 1)"), 0);
   EXPECT_EQ(cellColour(), RGB(0, 0xFF, 0));
+  // A list without a small image list makes one for an item's image even
+  // when a wide image gave it a normal list before.
+  ImageList_Destroy(ListView_SetImageList(list, nullptr, LVSIL_SMALL));
+  EXPECT_EQ(PageText(window, "wide = new VYNImageList(" + path + ", 32, 16);"
+                             "g = l.AddItem(1, 'two', '', '', 'd', null, 0); return l.SetItemImage(g, wide, 0)"),
+            L"0");
+  EXPECT_EQ(ListView_GetImageList(list, LVSIL_SMALL), nullptr);
+  EXPECT_NE(ListView_GetImageList(list, LVSIL_NORMAL), nullptr) << "a wide image's room is in the normal list";
+  EXPECT_EQ(EvaluateNumber(window, "return l.SetItemImage(g, strip, 1)"), 0);
+  EXPECT_NE(ListView_GetImageList(list, LVSIL_SMALL), nullptr);
   ClosePage(window);
 }
 
@@ -834,6 +892,87 @@ TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
   click(10);
   EXPECT_EQ(PageText(window, "return (' ' + t.Get('itemstate', p).State + ' ').indexOf(' expanded ') >= 0"), L"false")
       << PageText(window, "return t.Get('itemstate', p).State");
+  ClosePage(window);
+}
+
+// The running tree under the user's pointer: a link in a label underlines
+// under the pointer and opens on the release, which selects the row and
+// raises "onitemclick" (the press alone raises nothing); a "child:yes" row
+// passes the selection to its parent; a click on empty space clears it.
+TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease) {
+  // A "js:" link's script, as the program's page layer would get it.
+  static std::string ran;
+  ran.clear();
+  TextOutLinkHooks links;
+  links.runScript = [](void*, HWND, const char* script) {
+    ran = script;
+    return 1;
+  };
+  const TextOutLinkHooks saved = SetTextOutLinkHooks(links);
+  struct Restore {
+    TextOutLinkHooks hooks;
+    ~Restore() { SetTextOutLinkHooks(hooks); }
+  } restore{saved};
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  ASSERT_EQ(PageText(window, "clicks = '';"
+                             "t.onitemclick = function() { clicks += items(window.event.getAttribute('VYNEventData'))"
+                             ".join(',') + ';'; };"
+                             "p = t.AddItem(0, 'last', 'parent', 'parent:yes', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(p, 'last', 'child', 'child:yes', 20, 'qc', null, 0).Item;"
+                             "k = t.AddItem(0, 'last', '[link href=\"js:linked = 1\"]ligacao[/link]', '', 20, 'kc',"
+                             " null, 0).Item; t.ExpandItem(p); return p > 0 && q > 0 && k > 0"),
+            L"true");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  // A point on a row's label, on the screen.
+  auto label = [&](const char* item) {
+    std::wstring text = PageText(window, std::string("return t.Get('itemrects', ") + item + ").Text");
+    long left = 0, top = 0, right = 0, bottom = 0;
+    swscanf(text.c_str(), L"%ld, %ld, %ld, %ld", &left, &top, &right, &bottom);
+    POINT point = {left + 12, (top + bottom) / 2};
+    ClientToScreen(tree, &point);
+    return std::to_string(point.x) + " " + std::to_string(point.y);
+  };
+  const std::string onLink = label("k");
+  std::string output = RunPumping("xdotool mousemove --sync " + onLink + " sleep 0.3; echo rc=$?");
+  HTREEITEM linkItem = nullptr;
+  for (HTREEITEM item = TreeView_GetChild(tree, TreeView_GetRoot(tree)); item; item = TreeView_GetNextSibling(tree, item)) {
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
+    if (record && std::string(record->id.Text()) == "kc") linkItem = item;
+  }
+  VYNTVITEM* linkRecord = TreeViewGetItemRecord(linkItem, tree);
+  ASSERT_TRUE(linkRecord && linkRecord->label) << "the link's label is not laid out";
+  bool underlined = false;
+  for (const TextOutToken& token : linkRecord->label->tokens) underlined = underlined || (token.run && token.run->hover);
+  if (!underlined && output.find("rc=0") == std::string::npos) {
+    ClosePage(window);
+    GTEST_SKIP() << "the display does not pass the pointer on (" << output << ")";
+  }
+  EXPECT_TRUE(underlined) << "the link under the pointer is not marked";
+
+  output = RunPumping("xdotool mousedown 1 sleep 0.3; echo rc=$?");
+  EXPECT_EQ(PageText(window, "return clicks"), L"") << "a press alone clicks: " << output;
+  output = RunPumping("xdotool mouseup 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks == k + ',kc;'") == L"true"; }, 3000))
+      << PageText(window, "return clicks") << " " << output;
+  EXPECT_EQ(ran, "linked = 1") << "the link did not open";
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == k"), L"true");
+
+  output = RunPumping("xdotool mousemove --sync " + label("q") + " click 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks.indexOf(q + ',qc;') >= 0") == L"true"; }, 3000))
+      << PageText(window, "return clicks");
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == p"), L"true") << "the child kept the selection";
+
+  RECT client = {};
+  GetClientRect(tree, &client);
+  POINT empty = {client.right / 2, client.bottom - 5};
+  ClientToScreen(tree, &empty);
+  output = RunPumping("xdotool mousemove --sync " + std::to_string(empty.x) + " " + std::to_string(empty.y) +
+                      " click 1 sleep 0.3; echo rc=$?");
+  EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return t.Get('itemselected').Success") == L"false"; }, 3000))
+      << "a click on empty space left the selection " << output;
   ClosePage(window);
 }
 

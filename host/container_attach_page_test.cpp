@@ -11,6 +11,7 @@
 #include "host/renderer.h"
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
+#include "ui/behavior.h"
 #include "ui/behavior_window.h"
 #include "ui/child_container.h"
 #include "ui/container_relations.h"
@@ -478,7 +479,7 @@ TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
                 "<div id=\"s\" Name=\"s\" Scrollable=\"true\" style=\"behavior: url(#default#VYNContainer); "
                 "width: 100px; height: 40px\"></div>\r\n"
                 "<div id=\"f\" Name=\"f\" style=\"behavior: url(#default#VYNContainer); width: 100px; "
-                "height: 40px\"></div>\r\n"
+                "height: 40px; border: 5px solid #000000\"></div>\r\n"
                 "</body></html>\r\n");
   HWND page = OpenNamed(folder_.Url("follow.htm"), "follow", WB_ALLOWSVYN | WB_VISIBLE);
   ASSERT_TRUE(page);
@@ -494,12 +495,22 @@ TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
   ASSERT_TRUE(PumpUntil([&] {
     s = ChildNamed(page, "s");
     f = ChildNamed(page, "f");
-    return s.IsSet() && f.IsSet() && top(s) == 10 && top(f) == 50;
-  })) << "both containers are placed over their elements";
+    return s.IsSet() && f.IsSet() && top(s) == 10 && top(f) == 55;
+  })) << "both containers are placed over their elements (inside a border): " << (f.IsSet() ? top(f) : -1) << " "
+      << EvaluateText(page, "var f = document.getElementById('f'); return f.offsetTop + ',' + f.clientTop + ',' + "
+                            "f.clientWidth + ',' + f.offsetWidth");
+  // Only the scrollable one paints as an overlay.
+  for (const ContainerPointer* container : {&s, &f}) {
+    CVYNBehavior* behavior = BehaviorOfWindow((*container)->hostWindow);
+    ASSERT_NE(behavior, nullptr);
+    HTML_PAINTER_INFO info = {};
+    ASSERT_EQ(behavior->GetPainterInfo(&info), S_OK);
+    EXPECT_EQ((info.lFlags & kPainterOverlay) != 0, container == &s) << std::hex << info.lFlags;
+  }
 
   EXPECT_EQ(EvaluateText(page, "document.getElementById('spacer').style.height = '70px'; return 'ok'"), L"ok");
   EXPECT_TRUE(PumpUntil([&] { return top(s) == 70; })) << "the scrollable one follows: " << top(s);
-  EXPECT_TRUE(PumpUntil([&] { return top(f) == 110; })) << "the other one follows: " << top(f);
+  EXPECT_TRUE(PumpUntil([&] { return top(f) == 115; })) << "the other one follows: " << top(f);
   s.Release();
   f.Release();
   ClosePage(page);

@@ -117,7 +117,7 @@ void ShowBox(SystemAreaCall* call) {
   MessageBoxAnswer answer;
   LONG result = VYNShowMessageBox(request, &answer);
   if (!result) {
-    MemFree(answer.text);
+    MessageBoxFreeText(answer.text);
     return;
   }
   call->Succeed();
@@ -130,7 +130,7 @@ void ShowBox(SystemAreaCall* call) {
   call->AddInt(result);
   call->AddText(answer.text ? answer.text : "");
   call->AddText(answer.checkState ? "true" : "false");
-  MemFree(answer.text);
+  MessageBoxFreeText(answer.text);
 }
 
 void GetBoxInfo(SystemAreaCall* call) {
@@ -238,7 +238,7 @@ HRESULT PromptObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
       V_VT(result) = VT_NULL;
     }
   }
-  MemFree(answer.text);
+  MessageBoxFreeText(answer.text);
   return S_OK;
 }
 

@@ -994,8 +994,14 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
       }
     }
   }
-  // The tip, the label (an empty one clears the skin's) and the image index.
-  ReadLabelStyles(element);
+  // The tip, the label and the image index. Buttons and images draw the
+  // element's label (none clears their class's), a frame keeps its class's;
+  // check boxes, radio buttons and progress bars keep their skin's.
+  LabelToSkin toSkin = LabelToSkin::kKeep;
+  if (kind_ == kKindButton || kind_ == kKindImage || (kind_ == kKindFrame && !skinFromClass_)) {
+    toSkin = LabelToSkin::kReplace;
+  }
+  ReadLabelStyles(element, toSkin);
   if (kind_ == kKindButton) AutoSizeToLabel(element);
   if (kind_ == kKindProgress) {
     percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
@@ -1015,7 +1021,7 @@ std::wstring CVYNBehavior::ReadLabelText(IDispatch* element) {
   return label;
 }
 
-void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
+void CVYNBehavior::ReadLabelStyles(IDispatch* element, LabelToSkin toSkin) {
   std::wstring tip;
   // Put only when it changes: the element's property change reads the
   // styles again.
@@ -1028,11 +1034,9 @@ void CVYNBehavior::ReadLabelStyles(IDispatch* element) {
     DispatchPutProperty(element, L"title", title);
     VariantClear(&title);
   }
-  // The element's label replaces the skin's, and one the page empties clears
-  // it; an element that never had a label leaves the label its skin's class
-  // defines.
   const std::string label = NarrowText(ReadLabelText(element));
-  const bool replaces = !label.empty() || !label_.empty();
+  const bool replaces = toSkin == LabelToSkin::kReplace ||
+                        (toSkin == LabelToSkin::kUnlessNone && (!label.empty() || !label_.empty()));
   label_ = label;
   if (VYNBASESKIN* skin = skin_.Get()) {
     if (replaces) skin->label.text.Assign(label_.c_str());
@@ -1090,7 +1094,7 @@ bool CVYNBehavior::ReadTreeStyles(IDispatch* element, HWND tree) {
     if (!skinFromClass_) skin_ = SkinPointer();
   }
   if (skin_.IsSet()) SKINResetCache(skin_.Get());
-  ReadLabelStyles(element);
+  ReadLabelStyles(element, LabelToSkin::kUnlessNone);
   TreeViewAttachColors(tree, element, classPart_);
   TreeViewRefreshItemFills(tree);
   if (skin_.IsSet()) SKINLoadOverlays(skin_.Get());
@@ -1759,9 +1763,10 @@ bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& 
     return true;
   }
   if (shortName == L"label") {
-    // Read as the styles read it (the prefixed name, else "vynLabel").
-    ReadLabelStyles(element);
-    if (kind_ == kKindButton && skin_.Get()) AutoSizeToLabel(element);
+    // Read as the styles read it (the prefixed name, else "vynLabel"); the
+    // skin draws it and any skinned kind sizes to it.
+    ReadLabelStyles(element, LabelToSkin::kReplace);
+    if (skin_.Get()) AutoSizeToLabel(element);
     Invalidate();
     return true;
   }
@@ -1910,8 +1915,8 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
     commonRead_ = 0;
     Invalidate();
-  } else if (kind_ == kKindAudioMeter || kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ ||
-             roundRect_ || scrollBar_) {
+  } else if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope ||
+             kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {
     InvalidateStyles(true);
   } else if (kind_ == kKindParseInnerText && !parsing_) {
     stylesDirty_ = 1;
@@ -2208,10 +2213,12 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
     case kDispScopePlay:
     case kDispScopeStop:
       if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       return ScopePlay(id == kDispScopePlay, result);
     case kDispAnimatedPlay:
     case kDispAnimatedStop:
       if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (count != 0) return DISP_E_BADPARAMCOUNT;
       return MotionPlay(id == kDispAnimatedPlay, result);
     case kDispMirelClass: {
       if (!get) return DISP_E_TYPEMISMATCH;

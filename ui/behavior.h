@@ -255,11 +255,17 @@ class CVYNBehavior final : public TaggedRecord,
   // The prefixed "label", else the element's "vynLabel" (attribute or
   // style); empty without one.
   std::wstring ReadLabelText(IDispatch* element);
+  // What the label read does to the skin's label.
+  enum class LabelToSkin {
+    kReplace,     // the element's label, whatever it is (none clears the class's)
+    kUnlessNone,  // the element's label, unless it never had one
+    kKeep,        // nothing: the skin keeps its own
+  };
   // The prefixed "tip" (a non-empty one becomes the element's title), the
-  // label text (into label_ and the skin's label) and, with a skin, the
-  // "image-index" properties.
-  void ReadLabelStyles(IDispatch* element);
-  // A button sized to its label (prefixed "autosize"); true when resized.
+  // label text (into label_, and into the skin's label as `toSkin` says)
+  // and, with a skin, the "image-index" properties.
+  void ReadLabelStyles(IDispatch* element, LabelToSkin toSkin);
+  // The element sized to its label (prefixed "autosize"); true when resized.
   bool AutoSizeToLabel(IDispatch* element);
   // The tree or header control reads its styles again (when dirty) and its
   // own child windows are subclassed again, as at creation.

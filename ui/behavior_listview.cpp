@@ -289,7 +289,7 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
         ScreenToClient(list, &hit.pt);
       }
       int row = ListView_HitTest(list, &hit);
-      UINT filter = ListViewNavigationFlags(BehaviorArgInt(params, 2)) & 0xF000;
+      UINT filter = ListViewNavigationFlags(BehaviorArgInt(params, 2));
       UINT stateFilter = 0;
       if (filter & LVNI_CUT) stateFilter |= LVIS_CUT;
       if (filter & LVNI_DROPHILITED) stateFilter |= LVIS_DROPHILITED;
@@ -398,12 +398,16 @@ HRESULT ListInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
     case kListSetItemImage: {
       VYNLVITEM* item = RecordOf(list, params, 0);
       if (item) {
-        if (item->image.Take(BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL) &&
-            !ListView_GetImageList(list, LVSIL_NORMAL)) {
-          // The list reserves the image's room in every row.
+        if (item->image.Take(BehaviorArg(params, 1)) && !ListView_GetImageList(list, LVSIL_SMALL)) {
+          // The list reserves the image's room in every row (a wide image in
+          // the normal list, whose earlier one goes).
           int width = item->image.strip.width + 2 + (item->hasCheckBox ? 18 : 0);
           HIMAGELIST room = ImageList_Create(width, item->image.strip.height, ILC_MASK | ILC_COLOR16, 0, 1);
-          if (room) ListView_SetImageList(list, room, item->image.strip.width <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
+          if (room) {
+            HIMAGELIST replaced =
+                ListView_SetImageList(list, room, item->image.strip.width <= 16 ? LVSIL_SMALL : LVSIL_NORMAL);
+            if (replaced && replaced != room) ImageList_Destroy(replaced);
+          }
         }
         item->image.index = BehaviorArgInt(params, 2);
         ListViewInvalidateItem(RowOf(list, params, 0), list);

@@ -147,6 +147,13 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
   members->InvokeEx(kDispScopeStop, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
   EXPECT_EQ(behavior->scope()->runCount, 0);
+  // Play and stop take no arguments: extra ones are refused and change
+  // nothing.
+  for (DISPID member : {kDispScopePlay, kDispScopeStop, kDispAnimatedPlay, kDispAnimatedStop}) {
+    EXPECT_EQ(members->InvokeEx(member, 0, DISPATCH_METHOD, &single, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT)
+        << member;
+  }
+  EXPECT_EQ(behavior->scope()->runCount, 0);
   // An event that was never registered is not fired.
   VARIANT name;
   VariantInit(&name);
@@ -227,7 +234,10 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
     ++painterInfoReads;
     return S_OK;
   }
-  STDMETHODIMP InvalidateRect(RECT*) override { return S_OK; }
+  STDMETHODIMP InvalidateRect(RECT*) override {
+    ++invalidations;
+    return S_OK;
+  }
   STDMETHODIMP InvalidateRegion(HRGN) override { return S_OK; }
   STDMETHODIMP GetDrawInfo(LONG, HTML_PAINT_DRAW_INFO*) override { return E_NOTIMPL; }
   STDMETHODIMP TransformGlobalToLocal(POINT, POINT*) override { return E_NOTIMPL; }
@@ -236,6 +246,7 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
 
   std::wstring registered;
   int painterInfoReads = 0;
+  int invalidations = 0;
 
  private:
   ~RecordingSite() = default;
@@ -329,14 +340,20 @@ void Paint(IElementBehavior* behavior, LONG width, LONG height) {
 }  // namespace
 
 // Every kind that paints a skin reads the tip (the element's title), the
-// label and the image index; a label taken away clears the skin's label.
+// label and the image index. Frames, buttons and images draw the element's
+// label, and one taken away clears the skin's; check boxes, radio buttons
+// and progress bars leave their skin's label alone.
 TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  for (const wchar_t* name : {L"VYNFrame", L"VYNRollover", L"VYNButton", L"VYNRadioButton", L"VYNCheckBox",
-                              L"VYNImage", L"VYNProgress"}) {
-    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+  struct Kind {
+    const wchar_t* name;
+    bool drawsTheLabel;
+  } const kinds[] = {{L"VYNFrame", true},     {L"VYNRollover", true}, {L"VYNButton", true},  {L"VYNRadioButton", false},
+                     {L"VYNCheckBox", false}, {L"VYNImage", true},    {L"VYNProgress", false}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)));
     HRESULT hr;
-    ComPointer<IElementBehavior> kind = Find(factory, name, &hr);
+    ComPointer<IElementBehavior> kind = Find(factory, k.name, &hr);
     ASSERT_EQ(hr, S_OK);
     CVYNBehavior* behavior = AsBehavior(kind.Get());
     behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
@@ -348,7 +365,8 @@ TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
     Paint(kind.Get(), 60, 24);
     EXPECT_EQ(ElementTextProperty(element, L"title"), L"Dica do bot\xE3o");
     ASSERT_NE(behavior->skin(), nullptr);
-    EXPECT_STREQ(behavior->skin()->label.text.Text(), "R\xF3tulo");
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), k.drawsTheLabel ? "R\xF3tulo" : "");
+    EXPECT_EQ(behavior->label(), "R\xF3tulo");
     EXPECT_EQ(behavior->skin()->image.index, 3);
 
     element->SetText(L"-vyn-label", L"");
@@ -375,6 +393,21 @@ bool LoadTestClassSkin(void*, const wchar_t*, const ContainerPointer&, SkinPoint
   return true;
 }
 
+// While it lives, every class name loads the skin given (g_classSkin).
+struct ClassSkinHooks {
+  explicit ClassSkinHooks(SkinFromClass* skin) : saved(GetBehaviorHooks()) {
+    g_classSkin = skin;
+    BehaviorHooks hooks = saved;
+    hooks.loadClassSkin = LoadTestClassSkin;
+    SetBehaviorHooks(hooks);
+  }
+  ~ClassSkinHooks() {
+    SetBehaviorHooks(saved);
+    g_classSkin = nullptr;
+  }
+  BehaviorHooks saved;
+};
+
 LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
   RECT measured = {0, 0, 4096, 4096};
   TextOutPaint paint;
@@ -384,9 +417,10 @@ LONG MeasuredWidth(const char* text, const char* face, LONG size, DWORD flags) {
 
 }  // namespace
 
-// A class's own label is drawn on an element that gives none; the element's
-// label replaces it.
-TEST(BehaviorObjectTest, AClasssLabelStaysUnlessTheElementGivesOne) {
+// A class's own label: buttons and images draw the element's label instead,
+// whatever it is (an element without one clears the class's); a frame and
+// a check box keep their class's.
+TEST(BehaviorObjectTest, ButtonsAndImagesDrawTheElementsLabelAndFramesKeepTheirClasss) {
   SkinFromClass classSkin(
       "\tlayer1\r\n"
       "\t\ttype: vector\r\n"
@@ -400,33 +434,160 @@ TEST(BehaviorObjectTest, AClasssLabelStaysUnlessTheElementGivesOne) {
       "\t\tdefault\r\n"
       "\t\t\tlayer1\r\n",
       "label_class");
-  g_classSkin = &classSkin;
-  BehaviorHooks saved = GetBehaviorHooks();
-  BehaviorHooks hooks = saved;
-  hooks.loadClassSkin = LoadTestClassSkin;
-  SetBehaviorHooks(hooks);
+  ClassSkinHooks classHooks(&classSkin);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  for (const wchar_t* label : {L"", L"Do elemento"}) {
+  struct Case {
+    const wchar_t* kind;
+    const wchar_t* label;
+    const char* drawn;
+  } const cases[] = {
+      {L"VYNButton", L"", ""},         {L"VYNButton", L"Do elemento", "Do elemento"},
+      {L"VYNImage", L"", ""},          {L"VYNImage", L"Do elemento", "Do elemento"},
+      {L"VYNFrame", L"", "Da classe"}, {L"VYNFrame", L"Do elemento", "Da classe"},
+      {L"VYNCheckBox", L"Do elemento", "Da classe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind, c.kind + wcslen(c.kind)) + " " + std::string(c.label, c.label + wcslen(c.label)));
+    // Each case starts from the class as it is defined.
+    classSkin.get()->label.text.Assign("Da classe");
     HRESULT hr;
-    ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+    ComPointer<IElementBehavior> kind = Find(factory, c.kind, &hr);
     ASSERT_EQ(hr, S_OK);
     behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
     element->SetText(L"-vyn-class", L"#labelled");
-    if (*label) element->SetText(L"-vyn-label", label);
+    if (*c.label) element->SetText(L"-vyn-label", c.label);
     RecordingSite* site = new RecordingSite(element);
-    ASSERT_EQ(button->Init(site), S_OK);
-    Paint(button.Get(), 60, 24);
-    CVYNBehavior* behavior = AsBehavior(button.Get());
+    ASSERT_EQ(kind->Init(site), S_OK);
+    Paint(kind.Get(), 60, 24);
+    CVYNBehavior* behavior = AsBehavior(kind.Get());
     ASSERT_NE(behavior->skin(), nullptr);
-    EXPECT_STREQ(behavior->skin()->label.text.Text(), *label ? "Do elemento" : "Da classe");
-    button->Detach();
-    button.Release();
+    EXPECT_STREQ(behavior->skin()->label.text.Text(), c.drawn);
+    kind->Detach();
+    kind.Release();
     site->Release();
     element->Release();
   }
   factory->Release();
-  SetBehaviorHooks(saved);
-  g_classSkin = nullptr;
+}
+
+// The page changes the element's settings: a "z-order" change reads the
+// order again (and the paint site re-reads the painter information), a
+// change of the class (the prefixed "class" or the element's className)
+// binds the class anew and repaints.
+TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
+  SkinFromClass first(OneLayerSkinKeys("3366CC", nullptr, nullptr), "change_first");
+  SkinFromClass second(OneLayerSkinKeys("CC3322", nullptr, nullptr), "change_second");
+  ClassSkinHooks classHooks(&first);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  CVYNBehavior* behavior = AsBehavior(button.Get());
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
+  element->SetText(L"-vyn-z-order", L"below-content");
+  element->SetText(L"-vyn-class", L"#first");
+  // The page's current event, as the element event sink finds it.
+  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+  element->SetObject(L"document", document.Get());
+  document->SetObject(L"parentWindow", window.Get());
+  window->SetObject(L"event", event.Get());
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
+  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
+  EXPECT_EQ(behavior->zOrder(), 4);
+  Paint(button.Get(), 60, 24);
+  EXPECT_EQ(behavior->skin(), first.get());
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+
+  const int reads = site->painterInfoReads;
+  element->SetText(L"-vyn-z-order", L"above-flow");
+  event->SetText(L"propertyName", L"style.-vyn-z-order");
+  behavior->OnElementEvent(kPropertyChange);
+  EXPECT_EQ(behavior->zOrder(), 6);
+  EXPECT_EQ(site->painterInfoReads, reads + 1);
+
+  for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
+    SCOPED_TRACE(std::string(name, name + wcslen(name)));
+    g_classSkin = g_classSkin == &first ? &second : &first;
+    event->SetText(L"propertyName", name);
+    const int invalidated = site->invalidations;
+    behavior->OnElementEvent(kPropertyChange);
+    EXPECT_GT(site->invalidations, invalidated) << "no repaint";
+    Paint(button.Get(), 60, 24);
+    EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+  }
+  button->Detach();
+  button.Release();
+  site->Release();
+  element->Release();
+  factory->Release();
+}
+
+// A page's element changes that other kinds follow: an audio scope paints
+// with the colour the page changes, and a skinned kind other than a button
+// (an image) sizes itself to a label the page gives it.
+TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToTheirLabel) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  // A behaviour of the kind over an element whose page's current event is
+  // `event`, ready and painted once.
+  struct Drawn {
+    ComPointer<IElementBehavior> kind;
+    behavior_test::FakeObject* element = nullptr;
+    ComPointer<behavior_test::FakeObject> document, window, event;
+    RecordingSite* site = nullptr;
+    ~Drawn() {
+      if (kind) kind->Detach();
+      kind.Release();
+      if (site) site->Release();
+      if (element) element->Release();
+    }
+  };
+  auto make = [&](const wchar_t* name, Drawn* out) {
+    HRESULT hr;
+    out->kind = Find(factory, name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    out->element = behavior_test::MakeElement(0, 0, 60, 24);
+    out->document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    out->element->SetObject(L"document", out->document.Get());
+    out->document->SetObject(L"parentWindow", out->window.Get());
+    out->window->SetObject(L"event", out->event.Get());
+  };
+  auto start = [&](Drawn* drawn) {
+    drawn->site = new RecordingSite(drawn->element);
+    ASSERT_EQ(drawn->kind->Init(drawn->site), S_OK);
+    ASSERT_EQ(drawn->kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(drawn->kind->Notify(1, nullptr), S_OK);
+    Paint(drawn->kind.Get(), 60, 24);
+  };
+
+  Drawn scope;
+  make(L"VYNAudioScope", &scope);
+  scope.element->SetText(L"ASColor", L"#00FF00");
+  start(&scope);
+  CVYNBehavior* scopeBehavior = AsBehavior(scope.kind.Get());
+  ASSERT_NE(scopeBehavior->scope(), nullptr);
+  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
+  scope.element->SetText(L"ASColor", L"#FF0000");
+  scope.event->SetText(L"propertyName", L"ASColor");
+  scopeBehavior->OnElementEvent(kPropertyChange);
+  Paint(scope.kind.Get(), 60, 24);
+  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
+
+  Drawn image;
+  make(L"VYNImage", &image);
+  image.element->SetText(L"-vyn-autosize", L"true");
+  start(&image);
+  image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+  image.event->SetText(L"propertyName", L"style.-vyn-label");
+  AsBehavior(image.kind.Get())->OnElementEvent(kPropertyChange);
+  EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+  factory->Release();
 }
 
 // A button sizes itself to its label as its skin draws it: markup, in the
@@ -456,11 +617,7 @@ TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
   EXPECT_EQ(height, 24);
   EXPECT_EQ(weight, 700);
 
-  g_classSkin = &classSkin;
-  BehaviorHooks saved = GetBehaviorHooks();
-  BehaviorHooks hooks = saved;
-  hooks.loadClassSkin = LoadTestClassSkin;
-  SetBehaviorHooks(hooks);
+  ClassSkinHooks classHooks(&classSkin);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
   HRESULT hr;
   ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
@@ -480,8 +637,6 @@ TEST(BehaviorObjectTest, AButtonSizesToItsLabelInTheFontItsClassDrawsItIn) {
   site->Release();
   element->Release();
   factory->Release();
-  SetBehaviorHooks(saved);
-  g_classSkin = nullptr;
 }
 
 // A behaviour reads its element's settings with the element readers: a

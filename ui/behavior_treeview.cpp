@@ -341,7 +341,11 @@ bool TreeGetProperty(HWND tree, const std::string& name, const DISPPARAMS* param
   if (_stricmp(key, "itembycustom") == 0) {
     if (!need(5)) return false;
     std::string pattern = BehaviorArgText(params, 2);
-    HTREEITEM found = TreeViewFindItemById(tree, ItemArg(tree, params, 1), pattern.c_str(), BehaviorArgBool(params, 3));
+    // A parent that is no item of the tree holds nothing.
+    HTREEITEM parent = ItemArg(tree, params, 1);
+    HTREEITEM found = parent ? TreeViewFindItemById(tree, parent, pattern.c_str(), BehaviorArgBool(params, 3),
+                                                    BehaviorArgBool(params, 4))
+                             : nullptr;
     return item(L"Item", found);
   }
   if (_stricmp(key, "itemexpando") == 0) {
@@ -661,7 +665,23 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
   return hr;
 }
 
-// Clicks raise the item events after the control handled them.
+// The pointer messages the tree's text-out handling takes (the
+// non-client button messages it hands on unchanged).
+bool IsTreePointerMessage(UINT message) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      return true;
+    default:
+      return message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK;
+  }
+}
+
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(tree, kPropTreePrevious));
   if (HandleControlFillMessage(tree, message)) return 0;
@@ -674,32 +694,19 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   }
   // Items go with their records whoever destroys the tree.
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
-  // The rows' parts are where the behaviour paints them: its expand button
-  // toggles the item, its image and label select it.
-  HTREEITEM item = nullptr;
-  int part = -1;
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-    POINT point = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-    part = TreeViewHitTestItem(&item, tree, point, nullptr);
-    VYNTVITEM* record = part == 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
-    if (record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = -1;
-    if (part == 0 && message == WM_LBUTTONDOWN) {
-      SetFocus(tree);
-      TreeViewExpandItem(tree, item, TVE_TOGGLE);
-      return 0;
-    }
-    if (part > 0 && message == WM_LBUTTONDOWN && TreeView_GetSelection(tree) != item) TreeView_SelectItem(tree, item);
+  // The pointer on the rows is the tree's text-out handling: links under
+  // the pointer underline and open, a release selects and raises
+  // "onitemclick", the expand button toggles. The pointer's moves still
+  // reach the control (its item tips follow them).
+  if (IsTreePointerMessage(message)) {
+    LRESULT handled = TextOutManagerSubclassProc(message, tree, previous, wparam, lparam);
+    if (message != WM_MOUSEMOVE) return handled;
   }
   LRESULT result = previous ? CallWindowProcA(previous, tree, message, wparam, lparam)
                             : DefWindowProcA(tree, message, wparam, lparam);
   if (message == WM_PAINT) RelatedScrollFollow(tree);
   if (message == WM_SETFOCUS) BehaviorControlGotFocus(tree);
-  if (part > 0) {
-    ItemFireEvent(tree, message == WM_LBUTTONDOWN ? "onitemclick" : "onitemdblclick", TreeViewEventData(tree, item),
-                  nullptr);
-  } else if (message == WM_NCDESTROY) {
-    RemovePropA(tree, kPropTreePrevious);
-  }
+  if (message == WM_NCDESTROY) RemovePropA(tree, kPropTreePrevious);
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/behavior_container.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_listview.h"
+#include "ui/behavior_snap.h"
 #include "ui/behavior_treeview.h"
 #include "ui/container_window.h"
 #include "ui/container_window_child_paint.h"
@@ -252,18 +253,10 @@ bool IsElementShown(IDispatch* element) {
 bool GetElementPageRect(IDispatch* element, RECT* out) {
   if (!element || !out) return false;
   bool found = false;
-  LONG width = NumberProperty(element, L"offsetWidth", &found);
-  if (!found) return false;
-  LONG height = NumberProperty(element, L"offsetHeight", nullptr);
-  LONG left = NumberProperty(element, L"offsetLeft", nullptr);
-  LONG top = NumberProperty(element, L"offsetTop", nullptr);
-  ComPointer<IDispatch> parent(ObjectProperty(element, L"offsetParent"));
-  for (int depth = 0; parent && depth < 4096; ++depth) {
-    left += NumberProperty(parent.Get(), L"offsetLeft", nullptr) - NumberProperty(parent.Get(), L"scrollLeft", nullptr);
-    top += NumberProperty(parent.Get(), L"offsetTop", nullptr) - NumberProperty(parent.Get(), L"scrollTop", nullptr);
-    parent.Assign(ObjectProperty(parent.Get(), L"offsetParent"));
-  }
-  *out = {left, top, left + width, top + height};
+  NumberProperty(element, L"clientWidth", &found);
+  ElementGeometry geometry;
+  if (!found || !GetElementGeometry(element, &geometry)) return false;
+  *out = {geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height};
   return true;
 }
 
@@ -309,14 +302,15 @@ int ShowBehaviorWindow(bool show, HWND window) {
   if (parent && HasChildWithId(parent, kRelatedScrollId)) {
     SendMessageA(window, CMSG_WINDOWADJUSTRELATEDSCROLL, show ? 1 : 0, 0);
   }
+  // A window shown (again) comes to the top of its siblings.
   if (show) {
-    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOZORDER;
+    UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW;
     if (GetPropA(window, kPropTransparent)) flags |= SWP_NOCOPYBITS;
-    SetWindowPosExt(flags, window, nullptr, 0, 0, 0, 0);
-    if (viaHost) SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOZORDER, parent, nullptr, 0, 0, 0, 0);
+    SetWindowPosExt(flags, window, HWND_TOP, 0, 0, 0, 0);
+    if (viaHost) SetWindowPosExt(flags, parent, HWND_TOP, 0, 0, 0, 0);
   } else {
-    if (viaHost) SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW | SWP_NOZORDER, parent, nullptr, 0, 0, 0, 0);
-    SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW | SWP_NOZORDER, window, nullptr, 0, 0, 0, 0);
+    if (viaHost) SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW, parent, HWND_TOP, 0, 0, 0, 0);
+    SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_HIDEWINDOW, window, HWND_TOP, 0, 0, 0, 0);
   }
   return 1;
 }

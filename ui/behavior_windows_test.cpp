@@ -7,11 +7,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "runtime/com_pointer.h"
 #include "runtime/keyed_list.h"
 #include "ui/behavior.h"
 #include "ui/behavior_kinds.h"
 #include "ui/behavior_form.h"
 #include "ui/behavior_listview.h"
+#include "ui/behavior_test_support.h"
 #include "ui/behavior_script.h"
 #include "ui/behavior_treeview.h"
 #include "ui/behavior_window.h"
@@ -161,6 +163,21 @@ TEST(BehaviorWindowTest, HostPlacementVisibilityAndPaintLock) {
   EXPECT_EQ(rect.bottom - rect.top, 40);
   ShowBehaviorWindow(false, child);
   EXPECT_FALSE(GetWindowLongA(host, GWL_STYLE) & WS_VISIBLE);
+  // A window shown again comes to the top of its siblings, its host with it.
+  HWND otherHost = CreateControlHostWindow(parent);
+  ASSERT_TRUE(otherHost);
+  HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, otherHost, nullptr, nullptr, nullptr);
+  HWND sibling = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, host, nullptr, nullptr, nullptr);
+  ShowBehaviorWindow(true, other);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), otherHost);
+  ShowBehaviorWindow(true, child);
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), host) << "the host shown again is raised";
+  EXPECT_EQ(GetWindow(host, GW_CHILD), child) << "and its window above its siblings";
+  ShowBehaviorWindow(false, other);
+  EXPECT_FALSE(GetWindowLongA(otherHost, GWL_STYLE) & WS_VISIBLE);
+  DestroyWindow(sibling);
+  DestroyWindow(otherHost);
+  ShowBehaviorWindow(false, child);
   EXPECT_EQ(SetPaintDisabled(child, true), 1);
   EXPECT_TRUE(GetPropA(child, kPropPaintDisabled));
   SetPaintDisabled(child, false);
@@ -171,6 +188,13 @@ TEST(BehaviorWindowTest, HostPlacementVisibilityAndPaintLock) {
   LONG passOn = 0;
   EXPECT_EQ(ControlNotifyHandler(&header, &passOn, host), 0);
   EXPECT_EQ(passOn, 1);
+  // A control telling its size keeps it as its height and width.
+  NotifySizeRect size = {{child, 0, kNotifySizeRect}, {10, 20, 110, 50}};
+  passOn = 0;
+  EXPECT_EQ(ControlNotifyHandler(&size.header, &passOn, host), 0);
+  EXPECT_EQ(passOn, 1);
+  EXPECT_EQ(GetPropA(child, "HEIGHT"), reinterpret_cast<HANDLE>(30));
+  EXPECT_EQ(GetPropA(child, "WIDTH"), reinterpret_cast<HANDLE>(100));
   EXPECT_EQ(BehaviorOfWindow(child), nullptr);
   DestroyWindow(parent);
 }
@@ -246,3 +270,47 @@ TEST(BehaviorWindowDetachTest, WindowOfAnotherThreadIsDestroyedByItsOwnThread) {
   DestroyBehaviorWindow(own);
   EXPECT_FALSE(IsWindow(own));
 }
+
+// A behaviour's window covers its element's client box: past its border
+// (clientLeft, clientTop) and without its scroll bar (clientWidth,
+// clientHeight), inside bordered and scrolled ancestors.
+TEST(BehaviorWindowTest, TheWindowCoversTheElementsClientBoxInsideItsAncestors) {
+  using behavior_test::FakeObject;
+  ComPointer<FakeObject> ancestor(behavior_test::MakeElement(100, 50, 400, 300));
+  ancestor->Set(L"clientLeft", 3);
+  ancestor->Set(L"clientTop", 4);
+  ancestor->Set(L"scrollTop", 10);
+  ComPointer<FakeObject> element(behavior_test::MakeElement(20, 30, 183, 83));
+  element->Set(L"offsetWidth", 204);
+  element->Set(L"offsetHeight", 88);
+  element->Set(L"clientLeft", 2);
+  element->Set(L"clientTop", 5);
+  element->SetObject(L"offsetParent", ancestor.Get());
+  RECT box = {};
+  ASSERT_TRUE(GetElementPageRect(element.Get(), &box));
+  EXPECT_EQ(box.left, 20 + 2 + 100 + 3);
+  EXPECT_EQ(box.top, 30 + 5 + 50 + 4 - 10);
+  EXPECT_EQ(box.right - box.left, 183);
+  EXPECT_EQ(box.bottom - box.top, 83);
+
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
+  HWND host = CreateControlHostWindow(parent);
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, host, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(host && child);
+  EXPECT_EQ(PlaceBehaviorWindow(element.Get(), child, true), 1);
+  RECT placed = {};
+  GetWindowRect(host, &placed);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, box.left);
+  EXPECT_EQ(placed.top, box.top);
+  EXPECT_EQ(placed.right, box.right);
+  EXPECT_EQ(placed.bottom, box.bottom);
+  GetClientRect(child, &placed);
+  EXPECT_EQ(placed.right, 183);
+  EXPECT_EQ(placed.bottom, 83);
+  DestroyWindow(parent);
+  ComPointer<FakeObject> bare(new FakeObject());
+  EXPECT_FALSE(GetElementPageRect(bare.Get(), &box)) << "an object without a size is no element";
+}
+

@@ -810,7 +810,9 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     case WM_NCACTIVATE:
       if (GetPropA(window, kPropNoActivate)) return 0;
-      VYNHidePopupMenu(window);
+      // The popup menu itself taking the activation from this window (a
+      // click into its edit field) leaves it open.
+      if (!(lparam && GetPropA(reinterpret_cast<HWND>(lparam), kPropMenuRecord))) VYNHidePopupMenu(window);
       if (IsDialogWindow(window)) return DefaultProcessing(window, message, wparam, lparam);
       return 1;
     case WM_ERASEBKGND:

@@ -193,6 +193,11 @@ void NearestContainer(HWND window, ContainerPointer* out) {
 
 // A mouse move over the page's view: the page may follow it, and a drag of
 // the content may move the window when the page agrees. True when handled.
+bool IsMenuOwnWindow(HWND window) {
+  HWND top = GetAncestor(window, GA_ROOT);
+  return GetPropA(window, kPropMenuEditBox) || (top && GetPropA(top, kPropMenuRecord));
+}
+
 bool ViewMouseMove(HWND window, LRESULT* result) {
   ContainerPointer container;
   NearestContainer(window, &container);
@@ -244,8 +249,9 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
     case WM_NCLBUTTONDOWN:
       VYNHideTrackingTooltips(window, kTipHideOnPress);
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonDown") == VYNACTION_CANCEL) break;
-      // A press in a menu's own edit box leaves its menu open.
-      if (!GetPropA(window, kPropMenuEditBox)) VYNHidePopupMenu(window);
+      // A press in a menu's own windows (its edit boxes, its scroll buttons)
+      // leaves the menu open.
+      if (!IsMenuOwnWindow(window)) VYNHidePopupMenu(window);
       if (view) {
         VYNRememberPress(window);
       } else if (GetFocus() != window) {

@@ -270,6 +270,14 @@ bool TreeNotify(HWND tree, CVYNBehavior* behavior, NMHDR* header, LRESULT* answe
       auto* info = reinterpret_cast<NMTVDISPINFOA*>(header);
       *answer = ItemEndLabelEdit(info->item.pszText ? info->item.pszText : "", TreeCustom(tree, info->item.hItem),
                                  tree, TreeHandle(tree, info->item.hItem));
+      // A label the user renamed is the item's text from now on: drawn and
+      // sorted by it.
+      VYNTVITEM* record = *answer && info->item.pszText ? TreeViewGetItemRecord(info->item.hItem, tree) : nullptr;
+      if (record) {
+        record->FreeLayout();
+        record->text.Assign(info->item.pszText);
+        TreeViewInvalidateItem(info->item.hItem, tree);
+      }
       return true;
     }
     case TVN_BEGINLABELEDITA: {
@@ -440,6 +448,12 @@ LRESULT ControlNotifyHandler(NMHDR* notification, LONG* passOn, HWND receiver) {
   }
   HWND sender = notification->hwndFrom;
   int kind = VYNGetControlClassKind(sender);
+  if (notification->code == kNotifySizeRect && sender) {
+    // A control telling its size: the rectangle follows the header.
+    const RECT& size = reinterpret_cast<const NotifySizeRect*>(notification)->rect;
+    SetPropA(sender, "HEIGHT", reinterpret_cast<HANDLE>(static_cast<INT_PTR>(size.bottom - size.top)));
+    SetPropA(sender, "WIDTH", reinterpret_cast<HANDLE>(static_cast<INT_PTR>(size.right - size.left)));
+  }
   if (notification->code == TTN_GETDISPINFOA) {
     // A skin's tip: the layer under the cursor in the window that owns the
     // tool names it (none: no tip).

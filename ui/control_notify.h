@@ -18,6 +18,14 @@
 class CVYNBehavior;
 struct JSARRAY;
 
+// The notification of a control telling its size: a rectangle after the
+// header. Its sender gets the properties "HEIGHT" and "WIDTH".
+constexpr UINT kNotifySizeRect = 0x701;
+struct NotifySizeRect {
+  NMHDR header;
+  RECT rect;
+};
+
 // Handles one WM_NOTIFY that `receiver` got. *passOn is set to 0 on entry
 // and to 1 when the message is to go to the receiver's normal processing;
 // otherwise the answer is the message's result.

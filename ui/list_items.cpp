@@ -91,16 +91,17 @@ void ListItemApplyOptions(VYNLVITEM* record, const char* options) {
 
 std::vector<std::string> ListViewSplitValues(const char* values) {
   std::vector<std::string> pieces;
-  if (!values) return pieces;
+  // An empty text sets nothing (not an empty first sub-item).
+  if (!values || !*values) return pieces;
   std::string piece;
   bool quoted = false;
   for (const char* p = values;; ++p) {
-    if (*p == '"') quoted = !quoted;
+    // A quote after a backslash is text: it neither opens nor closes quoting.
+    if (*p == '"' && !(p > values && p[-1] == '\\')) quoted = !quoted;
     if (!*p || (*p == ',' && !quoted)) {
       std::string trimmed = Trim(piece);
-      if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"') {
-        trimmed = trimmed.substr(1, trimmed.size() - 2);
-      }
+      if (!trimmed.empty() && trimmed.front() == '"') trimmed.erase(0, 1);
+      if (!trimmed.empty() && trimmed.back() == '"') trimmed.pop_back();
       pieces.push_back(trimmed);
       piece.clear();
       if (!*p) break;

@@ -56,6 +56,16 @@ TEST(ListViewSplitValues, QuotedPiecesKeepTheirCommas) {
       {" one ", {"one"}},
       {"x,,y", {"x", "", "y"}},
       {"\"\"", {""}},
+      // An empty text is no piece at all; blanks are one empty piece.
+      {"", {}},
+      {" ", {""}},
+      // A quote after a backslash neither opens nor closes quoting.
+      {"a\\\"b,c", {"a\\\"b", "c"}},
+      {"\"x\\\", y\", z", {"x\\\", y", "z"}},
+      // One quote at either end goes on its own.
+      {"\"left, right\"", {"left, right"}},
+      {"\"open", {"open"}},
+      {"close\"", {"close"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ListViewSplitValues(c.values), c.pieces) << c.values;
 }

@@ -160,6 +160,11 @@ bool PaintEditBackground(const SkinPointer& skin, HDC dc, RECT* box) {
 int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   VMENUWINDOW* record = MenuRecordOfWindow(menuWindow);
   if (!record || !draw) return 0;
+  // A menu without its window object or without a target container is not
+  // drawn.
+  WindowPointer object;
+  VYNGetWindowObject(menuWindow, &object);
+  if (!object.IsSet() || !MenuHasTarget(record)) return 0;
   const LONG index = static_cast<LONG>(draw->itemID);
   if (index < 0 || static_cast<size_t>(index) >= record->items.size()) return 0;
   VYNMenuItem* item = reinterpret_cast<VYNMenuItem*>(draw->itemData);
@@ -203,8 +208,9 @@ int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw) {
   bool hot = false;
   if (!disabled && !separator && !title) hot = subOpen ? index == record->hotIndex : selected;
 
-  const COLORREF normalText = MenuSkinColor(skin, 1, 0, kMenuColorFore, GetSysColor(COLOR_MENUTEXT));
-  const COLORREF hotText = MenuSkinColor(skin, 1, 1, kMenuColorFore, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  // Text colours are the skin's first layer's, normal and hot.
+  const COLORREF normalText = MenuSkinColor(skin, 0, 0, kMenuColorFore, GetSysColor(COLOR_MENUTEXT));
+  const COLORREF hotText = MenuSkinColor(skin, 0, 1, kMenuColorFore, GetSysColor(COLOR_HIGHLIGHTTEXT));
   const COLORREF hotBack = MenuSkinColor(skin, 1, 1, kMenuColorBack, GetSysColor(COLOR_HIGHLIGHT));
   const COLORREF lineColor = MenuSkinColor(skin, 0, 0, kMenuColorLine, GetSysColor(COLOR_3DSHADOW));
   // An enabled item takes the hot text colour while it is selected, even

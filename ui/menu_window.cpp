@@ -759,6 +759,11 @@ int RegisterMenuWindowClass() {
 
 void UnregisterMenuWindowClass() { UnregisterClassA(kMenuWindowClassName, GetModuleHandleA(nullptr)); }
 
+bool MenuHasTarget(VMENUWINDOW* record) {
+  MenuTarget target;
+  return IsMenuRecord(record) && MenuGetTarget(record, &target);
+}
+
 VMENUWINDOW* MenuRecordOfWindow(HWND window) {
   if (!window) return nullptr;
   void* record = GetPropA(window, kPropMenuRecord);

@@ -111,5 +111,7 @@ bool MenuLastArea(const VMENUWINDOW* record, MenuArea* out);
 
 // Paints one item of the list (WM_DRAWITEM). 1 when drawn.
 int MenuPaint(HWND menuWindow, const DRAWITEMSTRUCT* draw);
+// Whether the menu reaches the container of its target (or owner) window.
+bool MenuHasTarget(VMENUWINDOW* record);
 // Measures an item (WM_MEASUREITEM). 1.
 int VYNMenuMeasureItem(HWND menuWindow, MEASUREITEMSTRUCT* measure);

@@ -453,10 +453,18 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
     if (!edit) return std::string();
     subclassed = GetPropA(edit, "VYNWINDOWPARAM") != nullptr;
     // The box holds a text with the caret before it.
+    RECT empty = {};
+    GetWindowRect(edit, &empty);
     SetWindowTextA(edit, "abc");
     SendMessageA(edit, EM_SETSEL, 0, 0);
+    // The text marks the item: the list draws it again with the box 16
+    // pixels narrower for the mark. The box is read once that is done.
+    UpdateWindow(GetDlgItem(menu, kMenuListId));
     RECT box = {};
-    GetWindowRect(edit, &box);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+      GetWindowRect(edit, &box);
+      if (box.right - box.left == empty.right - empty.left - 16) break;
+    }
     const LONG middle = (box.top + box.bottom) / 2;
     host_tools::RunHostShell(ClickCommand(box.left + (box.right - box.left) / 2, middle) + "; sleep 0.3", &out);
     GUITHREADINFO gui = {};
@@ -1175,6 +1183,41 @@ TEST_F(MenuTrackTest, AMenuTrackedForAnElementTellsTheElementInsteadOfThePage) {
 }
 
 // The skinned look against a golden picture.
+// An item is drawn only for a menu window with its window object and a
+// menu that reaches its target's container; otherwise its rectangle is left
+// as it was.
+TEST_F(MenuTrackTest, AnItemIsDrawnOnlyWithTheWindowObjectAndTheTarget) {
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 200, 100, window, nullptr, nullptr, nullptr);
+  VMENUWINDOW orphan("o", "", nullptr, 0, 0);
+  VYNMenuAppendItemText(&orphan, "Solta", 1);
+  SetPropA(window, kPropMenuRecord, &orphan);
+  ScopedWindowDC screen(nullptr);
+  ScopedMemoryDC dc(CreateCompatibleDC(screen.get()));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen.get(), 200, 20));
+  ScopedSelectObject selected(dc.get(), bitmap.get());
+  DRAWITEMSTRUCT draw = {};
+  draw.CtlType = ODT_LISTBOX;
+  draw.itemID = 0;
+  draw.itemAction = ODA_DRAWENTIRE;
+  draw.hwndItem = list;
+  draw.hDC = dc.get();
+  draw.rcItem = RECT{0, 0, 200, 20};
+  draw.itemData = reinterpret_cast<ULONG_PTR>(orphan.items[0]);
+  EXPECT_EQ(0, MenuPaint(window, &draw)) << "drawn without a window object";
+  WindowPointer object;
+  VYNCreateWindowParam(&object, window, "PopupMenu", "PopupMenu", 0x48);
+  ASSERT_TRUE(object.IsSet());
+  EXPECT_EQ(0, MenuPaint(window, &draw)) << "drawn without a target";
+  orphan.ownerWindow = owner_;
+  EXPECT_EQ(1, MenuPaint(window, &draw));
+  RemovePropA(window, kPropMenuRecord);
+  object = WindowPointer();
+  VYNRemoveWindowParam(window);
+  DestroyWindow(window);
+}
+
 class MenuLookTest : public MenuTrackTest {
  protected:
   void SetUp() override {
@@ -1189,15 +1232,19 @@ class MenuLookTest : public MenuTrackTest {
         "\t\t\t\tcolor\r\n"
         "\t\t\t\t\tback: 203040\r\n"
         "\t\t\t\t\tline: 8090A0\r\n"
+        "\t\t\t\t\tfore: E0E0E0\r\n"
+        "\t\t\tover\r\n"
+        "\t\t\t\tcolor\r\n"
+        "\t\t\t\t\tfore: 000000\r\n"
         "\tlayer2\r\n"
         "\t\ttype: vector\r\n"
         "\t\tstate\r\n"
         "\t\t\tdefault\r\n"
         "\t\t\t\tcolor\r\n"
-        "\t\t\t\t\tfore: E0E0E0\r\n"
+        "\t\t\t\t\tfore: 202020\r\n"
         "\t\t\tover\r\n"
         "\t\t\t\tcolor\r\n"
-        "\t\t\t\t\tfore: 000000\r\n"
+        "\t\t\t\t\tfore: FF0000\r\n"
         "\t\t\t\t\tback: F0C040\r\n"
         "\tstateset\r\n"
         "\t\tdefault\r\n"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/heap.h"
+#include "runtime/heap_buffer.h"
 #include "runtime/macro_table.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
@@ -538,7 +539,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
       if (record) {
         record->result = wparam ? static_cast<LONG>(wparam) : kBoxResultClosed;
         record->checkState = 0;
-        MemFree(record->resultText);
+        MessageBoxFreeText(record->resultText);
         record->resultText = nullptr;
       }
       VYNWindowRequestClose(box);
@@ -585,7 +586,7 @@ LRESULT CALLBACK dlgMessageBox(HWND box, UINT message, WPARAM wparam, LPARAM lpa
           return TRUE;
         }
         if (draw->CtlType == ODT_STATIC) {
-          DrawBoxText(draw, box, record);
+          if (!StaticImageDraw(draw)) DrawBoxText(draw, box, record);
           return TRUE;
         }
         break;
@@ -653,11 +654,19 @@ void SetMessageBoxScriptHooks(const MessageBoxScriptHooks& hooks) { g_boxHooks =
 VYNMESSAGEBOX::~VYNMESSAGEBOX() {
   if (callbackValue) StoredVariant::Delete(callbackValue);
   callbackValue = nullptr;
-  for (char* text : {message, title, first, second, third, checkBox, input, link, details, image, callbackName, resultText}) {
+  for (char* text : {message, title, first, second, third, checkBox, input, link, details, image, callbackName}) {
     MemFree(text);
   }
+  MessageBoxFreeText(resultText);
   MarkDying();
 }
+
+char* MessageBoxWipeText(char* text) {
+  if (text) SecureZeroBytes(text, strlen(text));
+  return text;
+}
+
+void MessageBoxFreeText(char* text) { MemFree(MessageBoxWipeText(text)); }
 
 bool IsVYNMessageBoxRecord(const void* record) { return IsValidRecordOf<VYNMESSAGEBOX>(record, kVYNMESSAGEBOXTag); }
 
@@ -736,13 +745,13 @@ int VYNMessageBoxCollectInput(HWND box) {
     GetClassNameA(input, className, sizeof(className) - 1);
     if (lstrcmpiA(className, "EDIT") == 0) {
       int length = GetWindowTextLengthA(input);
-      MemFree(record->resultText);
+      MessageBoxFreeText(record->resultText);
       record->resultText = static_cast<char*>(MemAlloc(static_cast<size_t>(length) + 3));
       SetPropA(input, kPropPasswordMagic, reinterpret_cast<HANDLE>(kPasswordMagicNumber));
       GetWindowTextA(input, record->resultText, length + 1);
       RemovePropA(input, kPropPasswordMagic);
     } else if (lstrcmpiA(className, "COMBOBOX") == 0) {
-      MemFree(record->resultText);
+      MessageBoxFreeText(record->resultText);
       record->resultText = static_cast<char*>(MemAlloc(16));
       snprintf(record->resultText, 16, "%d", static_cast<int>(SendMessageA(input, CB_GETCURSEL, 0, 0)));
     }

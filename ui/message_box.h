@@ -121,9 +121,15 @@ struct MessageBoxRequest {
 };
 struct MessageBoxAnswer {
   LONG checkState = 0;
-  char* text = nullptr;  // MemAlloc copy of the typed value, or null; the caller frees it
+  char* text = nullptr;  // MemAlloc copy of the typed value, or null; the caller frees it (MessageBoxFreeText)
   HWND box = nullptr;    // asynchronous request: the box window
 };
+
+// A typed text (a password may be one) is cleared before its block goes:
+// MessageBoxWipeText writes zero over the text and answers it;
+// MessageBoxFreeText wipes and frees it (null does nothing).
+char* MessageBoxWipeText(char* text);
+void MessageBoxFreeText(char* text);
 
 // Shows a box. Modal: the chosen button's result (0 when no box could be
 // made), with the check state and typed text in answer. Asynchronous: 1 and

@@ -343,7 +343,10 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
     delete holder;
     return false;
   }
+  // A still image is drawn by the container's painting of the (owner-drawn)
+  // subclassed static, over the box behind it.
   SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  if (!motion) SubclassChildWindows(control);
   if (motion && !GetPropA(control, kPropAnimatedImageProc) && VYNMotionAttachToWindow(motion, control)) {
     // An animated image shows one frame at a time: the static is as large
     // as a frame and draws the current one at each step of the motion.
@@ -360,9 +363,28 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   auto* old = static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
   delete old;
   SetPropA(control, kPropStaticImage, holder);
-  SetWindowLongPtrA(control, GWL_STYLE, GetWindowLongPtrA(control, GWL_STYLE) | SS_BITMAP);
-  SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>((*holder)->handle));
+  InvalidateRect(control, nullptr, TRUE);
   if (size) *size = SIZE{(*holder)->width, (*holder)->height};
+  return true;
+}
+
+bool StaticImageDraw(const DRAWITEMSTRUCT* draw) {
+  if (!draw || draw->CtlType != ODT_STATIC || !draw->hwndItem) return false;
+  auto* holder = static_cast<LockedSharedPointer<GdiObjectRecord>*>(GetPropA(draw->hwndItem, kPropStaticImage));
+  if (!holder || !holder->IsSet() || !(*holder)->handle) return false;
+  const RECT& item = draw->rcItem;
+  const LONG width = item.right - item.left, height = item.bottom - item.top;
+  if (width <= 0 || height <= 0) return true;
+  ScopedMemoryDC memory(CreateCompatibleDC(draw->hDC));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(draw->hDC, width, height));
+  if (!memory.get() || !bitmap.get()) return true;
+  ScopedSelectObject selected(memory.get(), bitmap.get());
+  RECT box = {0, 0, width, height};
+  if (!SKINPaintParentBackground(&box, memory.get(), draw->hwndItem, GetParent(draw->hwndItem), nullptr)) {
+    FillRect(memory.get(), &box, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  SKINDrawImage(&box, -1, 0, 0, -1, SkinPaintEffect(), memory.get(), holder);
+  BitBlt(draw->hDC, item.left, item.top, width, height, memory.get(), 0, 0, SRCCOPY);
   return true;
 }
 
@@ -507,8 +529,12 @@ bool MessageBoxPageKeepsOpen(HWND box, VYNMESSAGEBOX* record) {
   if (!object.IsSet() || !input || !GetPropA(input, kPropHostedPage)) return false;
   ContainerPointer hosted;
   VYNGetContainerOfWindow(input, &hosted);
-  if (!hosted.IsSet() || !hosted->hostWindow) return false;
-  return VYNDeliverAPCNoArgs(hosted->hostWindow, "VYNOnMessageBoxClosing", kDeliverWait, hosted) == VYNACTION_CANCEL;
+  if (!hosted.IsSet()) return false;
+  // The page that opened the box decides; it hears which hosted page is
+  // closing as the call's source container.
+  HWND ownerPage = VYNFindContainerWindow(record->owner);
+  if (!ownerPage) return false;
+  return VYNDeliverAPCNoArgs(ownerPage, "VYNOnMessageBoxClosing", kDeliverWait, hosted) == VYNACTION_CANCEL;
 }
 
 void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record) {

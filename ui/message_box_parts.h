@@ -30,6 +30,9 @@ bool MessageBoxAttachImage(HWND box, const char* image, SIZE* size);
 // Loads an image into a static control (kept until the control is
 // destroyed). true with its size when it loaded.
 bool StaticImageAttach(HWND control, const char* path, SIZE* size);
+// Draws an owner-drawn static's still image (from StaticImageAttach) over
+// its parent's background. false when the static holds none.
+bool StaticImageDraw(const DRAWITEMSTRUCT* draw);
 // Shows the details popup under the details button until the user clicks
 // elsewhere or presses its close button.
 void MessageBoxRunDetails(HWND box, VYNMESSAGEBOX* record);

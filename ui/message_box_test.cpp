@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "runtime/heap.h"
 #include "runtime/macro_table.h"
+#include "runtime/text.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "testing/message_pump.h"
@@ -147,7 +149,20 @@ TEST_F(MessageBoxTest, TypedTextComesBackAlsoFromAPasswordField) {
   ASSERT_NE(nullptr, answer.text);
   EXPECT_STREQ("segredo 42", answer.text);
   EXPECT_EQ(1, answer.checkState);
-  MemFree(answer.text);
+  MessageBoxFreeText(answer.text);
+}
+
+// What was typed into a box (a password may be) is cleared before its block
+// is freed, in the box's record and in the answer's copy.
+TEST(MessageBoxText, ATypedTextIsClearedBeforeItsBlockGoes) {
+  char* typed = StrDuplicate("segredo 42", 0);
+  ASSERT_NE(nullptr, typed);
+  EXPECT_EQ(typed, MessageBoxWipeText(typed));
+  for (size_t i = 0; i < sizeof("segredo 42") - 1; ++i) EXPECT_EQ(0, typed[i]) << i;
+  MemFree(typed);
+  EXPECT_EQ(nullptr, MessageBoxWipeText(nullptr));
+  MessageBoxFreeText(nullptr);
+  MessageBoxFreeText(StrDuplicate("outro", 0));
 }
 
 TEST_F(MessageBoxTest, EscapeAndCloseRequestsAnswerEightOrTheirCode) {
@@ -534,28 +549,45 @@ TEST_F(MessageBoxTest, TheImageWordIsLookedUpInTheBoxSkin) {
   }
 }
 
+// A picture file of this run in the temporary folder.
+std::string TempPicture(const char* name) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return std::string(temp) + "vyncc_box_" + name + "_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+}
+
+// A hidden box showing the image of the word "image" whose value the skin's
+// "image" section gives (`entry` is that line), with its skin installed
+// while it lives.
+struct ImageBox {
+  ImageBox(HWND owner, const std::string& entry, const char* skinName)
+      : skin(OneLayerSkinKeys("30343C", nullptr, nullptr, "\timage\r\n\t\timage: " + entry + "\r\n"), skinName),
+        classSkin("#messagebox", skin.get()) {
+    MessageBoxRequest request;
+    request.owner = owner;
+    request.message = "Imagem";
+    request.image = "image";
+    request.flags = kBoxFlagAsync | kBoxFlagHidden;
+    if (VYNShowMessageBox(request, &answer) != 1) answer.box = nullptr;
+  }
+  HWND Image() const { return answer.box ? GetDlgItem(answer.box, kBoxImageId) : nullptr; }
+  SkinFromClass skin;
+  menu_test::ClassSkinInstaller classSkin;
+  MessageBoxAnswer answer;
+};
+
 // An animated image (the reference asks for a motion) plays in the box one
 // frame at a time: the image control is one frame large and shows the
 // current frame, the next one after a step of the motion.
 TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, temp);
-  const std::string strip = std::string(temp) + "vyncc_box_motion_" + std::to_string(GetCurrentProcessId()) + ".bmp";
+  const std::string strip = TempPicture("motion");
   // Three frames of 20 x 20 one below the other: red, green, blue.
   const COLORREF frames[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
   ASSERT_TRUE(WriteTestBitmap(strip, 20, 60, [&](LONG, LONG y) { return frames[y / 20]; }));
-  SkinFromClass skin(OneLayerSkinKeys("30343C", nullptr, nullptr,
-                                      "\timage\r\n\t\tspin: " + strip + ", motion vorient, 20, 20, 10, 0\r\n"),
-                     "box_motion");
-  menu_test::ClassSkinInstaller classSkin("#messagebox", skin.get());
-  MessageBoxRequest request;
-  request.owner = owner_;
-  request.message = "Aguarde";
-  request.image = "spin";
-  request.flags = kBoxFlagAsync | kBoxFlagHidden;
-  MessageBoxAnswer answer;
-  ASSERT_EQ(1, VYNShowMessageBox(request, &answer));
-  HWND image = GetDlgItem(answer.box, kBoxImageId);
+  ImageBox box(owner_, strip + ", motion vorient, 20, 20, 10, 0", "box_motion");
+  MessageBoxAnswer& answer = box.answer;
+  ASSERT_NE(nullptr, answer.box);
+  HWND image = box.Image();
   ASSERT_NE(nullptr, image);
   RECT place = {};
   GetClientRect(image, &place);
@@ -580,6 +612,32 @@ TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
   }
   DestroyWindow(answer.box);
   DeleteFileA(strip.c_str());
+}
+
+// A still image is drawn by the box's painting of its subclassed,
+// owner-drawn static, not by the system's static.
+TEST_F(MessageBoxTest, AStillImageIsDrawnFromItsSubclassedStatic) {
+  const std::string still = TempPicture("still");
+  ASSERT_TRUE(WriteTestBitmap(still, 24, 24, [](LONG, LONG) { return RGB(0, 0xC0, 0x40); }));
+  ImageBox box(owner_, still, "box_still");
+  MessageBoxAnswer& answer = box.answer;
+  ASSERT_NE(nullptr, answer.box);
+  HWND image = box.Image();
+  ASSERT_NE(nullptr, image);
+  EXPECT_NE(nullptr, GetPropA(image, "VYNWINDOWPARAM")) << "the static is not subclassed";
+  EXPECT_EQ(SS_OWNERDRAW, GetWindowLongPtrA(image, GWL_STYLE) & SS_TYPEMASK);
+  RECT place = {};
+  GetClientRect(image, &place);
+  EXPECT_EQ(24, place.right);
+  EXPECT_EQ(24, place.bottom);
+  ScopedWindowDC screen(nullptr);
+  ScopedMemoryDC memory(CreateCompatibleDC(screen.get()));
+  ScopedGdiObject bitmap(CreateCompatibleBitmap(screen.get(), 24, 24));
+  ScopedSelectObject selected(memory.get(), bitmap.get());
+  SendMessageA(image, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT);
+  EXPECT_EQ(RGB(0, 0xC0, 0x40), GetPixel(memory.get(), 12, 12));
+  DestroyWindow(answer.box);
+  DeleteFileA(still.c_str());
 }
 
 TEST_F(MessageBoxTest, AChildModalBoxBlocksOnlyItsOwnerAndStaysCentred) {
@@ -642,6 +700,33 @@ TEST_F(MessageBoxTest, ABoxIsTheModalChildOfItsOwnersWindowUntilItCloses) {
   DestroyWindow(first.box);
 }
 
+// A close request closes the box as the window layer closes windows: a box
+// whose window may not close (a second box over it) stays, and closes with
+// the request's result once it may.
+TEST_F(MessageBoxTest, ACloseRequestClosesTheBoxAsTheWindowLayerCloses) {
+  MessageBoxRequest request;
+  request.owner = owner_;
+  request.message = "baixo";
+  request.flags = kBoxFlagAsync | kBoxFlagHidden;
+  MessageBoxAnswer under, over;
+  ASSERT_EQ(1, VYNShowMessageBox(request, &under));
+  request.owner = under.box;
+  request.message = "cima";
+  ASSERT_EQ(1, VYNShowMessageBox(request, &over));
+  WindowPointer object;
+  VYNGetWindowObject(under.box, &object);
+  ASSERT_TRUE(object.IsSet());
+  PostMessageA(under.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_TRUE(IsWindow(under.box)) << "closed under the box over it";
+  EXPECT_FALSE(HasWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED));
+  DestroyWindow(over.box);
+  PostMessageA(under.box, CMSG_CLOSEWINDOW, 6, 0);
+  PumpFor(50);
+  EXPECT_TRUE(HasWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED));
+  EXPECT_FALSE(IsWindow(under.box));
+}
+
 TEST_F(MessageBoxTest, ABoxOverAWindowAtTheRightEdgeEndsAtTheMonitorEdge) {
   MessageBoxRequest request;
   request.owner = owner_;
@@ -679,6 +764,7 @@ TEST_F(MessageBoxTest, AHostedPageIsTheInputAndMayKeepTheBoxOpen) {
   ASSERT_TRUE(hosted.IsSet());
   EXPECT_STREQ(hosted->url, "vyn:/cadastro.htm");
   EXPECT_TRUE(hosted->navigationState & 0x80);
+  const HWND hostedWindow = hosted->hostWindow;
   RECT placed = {};
   GetWindowRect(host, &placed);
   EXPECT_EQ(placed.bottom - placed.top, 80);
@@ -692,6 +778,11 @@ TEST_F(MessageBoxTest, AHostedPageIsTheInputAndMayKeepTheBoxOpen) {
   PumpFor(50);
   EXPECT_FALSE(IsWindow(answer.box));
   EXPECT_EQ(page_.Count("VYNOnMessageBoxClosing"), 2);
+  // Asked of the page that opened the box, about the hosted page.
+  const FakePage::Call* asked = page_.Last("VYNOnMessageBoxClosing");
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->target, owner_);
+  EXPECT_EQ(asked->source, hostedWindow);
   // The hosted page's container went with the box.
   EXPECT_FALSE(IsWindow(hosted->hostWindow));
 }

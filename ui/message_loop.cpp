@@ -129,15 +129,34 @@ bool IsPageView(HWND window) {
   return lstrcmpiA(className, "Internet Explorer_Server") == 0;
 }
 
+// The page view whose browser sees a key message first: the view's own
+// keys, and a Tab pressed in a window inside a page (a behaviour's list or
+// tree), which the page takes to move its focus on unless the window wants
+// the Tab itself. A window of a container nested in the page (outside that
+// container's own view) is not the page's.
+HWND KeyboardPageView(const MSG& message) {
+  if (IsPageView(message.hwnd)) return message.hwnd;
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return nullptr;
+  HWND window = message.hwnd;
+  for (int depth = 0; depth < 64 && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD); ++depth) {
+    window = GetParent(window);
+    if (!window) return nullptr;
+    if (IsPageView(window)) {
+      return VYNFindContainerWindow(message.hwnd) == VYNFindContainerWindow(window) ? window : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int VYNPreTranslateMessage(HWND window, MSG* message) {
   if (!message) return 0;
   if (message->message >= WM_KEYDOWN && message->message <= 0x109 && message->hwnd) {
-    // Only keys aimed at a page's view go to its browser first.
-    if (IsPageView(message->hwnd)) {
+    HWND view = KeyboardPageView(*message);
+    if (view) {
       ContainerPointer container;
-      VYNGetContainerOfWindow(VYNFindContainerWindow(message->hwnd), &container);
+      VYNGetContainerOfWindow(VYNFindContainerWindow(view), &container);
       if (container.IsSet()) {
         MSG copy = *message;
         if (GetContainerPageHost()->TranslateKeyboardMessage(container, &copy) == S_OK) return 0;

@@ -342,9 +342,10 @@ TEST_F(MessageLoopTest, BrowserKeysGoToTheContainersHookFirst) {
   SetContainerPageHost(hook.previous);
 }
 
-// A window inside the browser's view (a behaviour's control) and the host
-// beside it keep their keys, Tab included: only the view's own go to the hook.
-TEST_F(MessageLoopTest, KeysOfOtherWindowsNeverGoToTheHook) {
+// A window inside the browser's view (a behaviour's list or tree) offers its
+// page only Tab, so that the page moves its focus on; its other keys stay its
+// own, and the host beside the view keeps all of them.
+TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   ConsumingHost hook;
   hook.previous = SetContainerPageHost(&hook);
   HWND window = MakeWindow(0);
@@ -357,18 +358,26 @@ TEST_F(MessageLoopTest, KeysOfOtherWindowsNeverGoToTheHook) {
   HWND browser = CreateWindowExA(0, "Internet Explorer_Server", "", WS_CHILD, 0, 0, 10, 10, host, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(browser, nullptr);
-  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, browser, nullptr, nullptr, nullptr);
+  HWND controlHost = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, browser, nullptr, nullptr, nullptr);
+  ASSERT_NE(controlHost, nullptr);
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, controlHost, nullptr, nullptr, nullptr);
   ASSERT_NE(control, nullptr);
-  for (HWND target : {control, host, window}) {
-    for (WPARAM key : {WPARAM(VK_TAB), WPARAM('X')}) {
-      MSG message = {target, WM_KEYDOWN, key, 0};
-      EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << key;
-    }
+  struct Case {
+    HWND target;
+    UINT message;
+    WPARAM key;
+    int offered;
+  } cases[] = {
+      {control, WM_KEYDOWN, VK_TAB, 1}, {control, WM_KEYDOWN, 'X', 0}, {control, WM_KEYUP, VK_TAB, 0},
+      {control, WM_CHAR, '\t', 0},      {host, WM_KEYDOWN, VK_TAB, 0},  {window, WM_KEYDOWN, VK_TAB, 0},
+      {browser, WM_KEYDOWN, VK_TAB, 1}, {browser, WM_KEYDOWN, 'Y', 1},
+  };
+  for (const Case& c : cases) {
+    hook.offered = 0;
+    MSG message = {c.target, c.message, c.key, 0};
+    EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << c.key;
+    EXPECT_EQ(hook.offered, c.offered) << c.key << " to " << (c.target == control ? "the control" : "another");
   }
-  EXPECT_EQ(hook.offered, 0);
-  MSG tab = {browser, WM_KEYDOWN, VK_TAB, 0};
-  EXPECT_EQ(VYNPreTranslateMessage(nullptr, &tab), 1);
-  EXPECT_EQ(hook.offered, 1) << "the view's own Tab is offered";
   DestroyNow(window);
   SetContainerPageHost(hook.previous);
 }

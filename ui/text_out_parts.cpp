@@ -85,9 +85,12 @@ KeyedList* VYNTextOutTokenize(const wchar_t* text, wchar_t open, wchar_t close, 
       ++i;
       continue;
     }
-    if (tagStart == std::wstring::npos && c == open) {
-      if (i > textStart) {
-        TextOutAddToken(source.substr(textStart, i - textStart).c_str(), list, FALSE, maxTokens);
+    if (c == open) {
+      // A second opening bracket restarts the tag: what the first one began
+      // is text.
+      size_t from = tagStart == std::wstring::npos ? textStart : tagStart;
+      if (i > from) {
+        TextOutAddToken(source.substr(from, i - from).c_str(), list, FALSE, maxTokens);
       }
       tagStart = i;
     } else if (tagStart != std::wstring::npos && c == close) {
@@ -127,17 +130,23 @@ int TextOutGetAttribute(const wchar_t* name, const wchar_t* tag, const wchar_t* 
     if (outCount == 0) return 0;
     wchar_t* destination = static_cast<wchar_t*>(out);
     const wchar_t* value = found + 1;
-    while (*value == L' ') ++value;
     const wchar_t* end;
     if (*value == L'"') {
+      // Quoted only directly after "=". A quote after a backslash belongs
+      // to the value.
       ++value;
-      // A quote after a backslash belongs to the value.
       end = value;
       while (*end && !(*end == L'"' && (end == value || end[-1] != L'\\'))) ++end;
     } else {
+      while (*value == L' ') ++value;
       end = value;
       while (*end && !iswspace(*end)) ++end;
     }
+    // Trimmed of blanks and of one quote at each end.
+    while (value < end && (*value == L' ' || *value == L'\t')) ++value;
+    while (end > value && (end[-1] == L' ' || end[-1] == L'\t')) --end;
+    if (value < end && (*value == L'"' || *value == L'\'')) ++value;
+    if (end > value && (end[-1] == L'"' || end[-1] == L'\'')) --end;
     size_t count = static_cast<size_t>(end - value);
     if (count > outCount - 1) count = outCount - 1;
     wmemcpy(destination, value, count);

@@ -35,10 +35,13 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
       {L"[font size=3]Hi", T{{L"font size=3", 2}, {L"Hi", 1}}},
       {L"open [tag", T{{L"open", 1}, {L" ", 1}, {L"[tag", 1}}},
       {L"a\\\\b", T{{L"a\\b", 1}}},
-      {L"[x[b]y", T{{L"x[b", 2}, {L"y", 1}}},
-      {L"[a[b]", T{{L"a[b", 2}}},
-      {L"p [a [b] q", T{{L"p", 1}, {L" ", 1}, {L"a [b", 2}, {L"", 1}, {L" ", 1}, {L"q", 1}}},
-      {L"[[[", T{{L"[[[", 1}}},
+      // A second opening bracket restarts the tag; the first one's text stays.
+      {L"[x[b]y", T{{L"[x", 1}, {L"b", 2}, {L"y", 1}}},
+      {L"[a[b]", T{{L"[a", 1}, {L"b", 2}}},
+      {L"p [a [b] q", T{{L"p", 1}, {L" ", 1}, {L"[a", 1}, {L" ", 1}, {L"b", 2}, {L"", 1}, {L" ", 1}, {L"q", 1}}},
+      {L"Price [EUR [b]10[/b]",
+       T{{L"Price", 1}, {L" ", 1}, {L"[EUR", 1}, {L" ", 1}, {L"b", 2}, {L"10", 1}, {L"/b", 2}}},
+      {L"[[[", T{{L"[", 1}, {L"[", 1}, {L"[", 1}}},
       {L"", T{}},
   };
   for (const Case& c : cases) {
@@ -49,7 +52,7 @@ TEST(TextOutTokenize, WordsSpacesTagsAndEscapes) {
 }
 
 // A capped list stops at the cap wherever the cap falls: inside a run of
-// words and spaces, on a tag; a flood of opening brackets is one unclosed tag.
+// words and spaces, on a tag, in a flood of opening brackets.
 TEST(TextOutTokenize, ACappedListStopsAtItsCap) {
   using T = std::vector<std::pair<std::wstring, LONG>>;
   EXPECT_EQ(Tokens(L"a b c d", L'[', L']', 3), (T{{L"a", 1}, {L" ", 1}, {L"b", 1}}));
@@ -57,7 +60,7 @@ TEST(TextOutTokenize, ACappedListStopsAtItsCap) {
   EXPECT_EQ(Tokens(L"[i]x[/i]y", L'[', L']', 2), (T{{L"i", 2}, {L"x", 1}}));
   EXPECT_EQ(Tokens(L"a b", L'[', L']', 0).size(), 3u) << "0 leaves the list uncapped";
   const std::wstring brackets(1 << 20, L'[');
-  EXPECT_EQ(Tokens(brackets.c_str(), L'[', L']', 100), (T{{brackets, 1}}));
+  EXPECT_EQ(Tokens(brackets.c_str(), L'[', L']', 100), T(100, {L"[", 1}));
   const std::wstring blanks(300000, L' ');
   EXPECT_EQ(Tokens(blanks.c_str(), L'[', L']', 100).size(), 100u);
 }
@@ -84,6 +87,24 @@ TEST(TextOutGetAttribute, BackslashedQuoteStaysInsideTheValue) {
   EXPECT_STREQ(text, L"a") << "an ordinary quote still ends it";
   EXPECT_TRUE(TextOutGetAttribute(L"href", L"link href=\"open \\\"end", L"=%s", text, 64));
   EXPECT_STREQ(text, L"open \\\"end") << "no closing quote: the value runs to the end";
+}
+
+// A value is quoted only directly after "="; after blanks it is the next
+// run of non-blanks. Either is trimmed of blanks and of one quote at each end.
+TEST(TextOutGetAttribute, AQuotedValueOnlyDirectlyAfterTheEqualsSign) {
+  struct Case {
+    const wchar_t* tag;
+    const wchar_t* value;
+  } const cases[] = {
+      {L"link href=\"a b\"", L"a b"},  {L"link href= \"a b\"", L"a"},  {L"link href='x'", L"x"},
+      {L"link href= 'a b'", L"a"},      {L"link href=\" a \"", L"a"},  {L"link href =  plain x", L"plain"},
+      {L"link href=\"'q'\"", L"q"},
+  };
+  for (const Case& c : cases) {
+    wchar_t text[64] = {};
+    EXPECT_TRUE(TextOutGetAttribute(L"href", c.tag, L"=%s", text, 64)) << c.tag;
+    EXPECT_STREQ(text, c.value) << c.tag;
+  }
 }
 
 TEST(SkinApplyEffectAlpha, FadeScalesOnlyTheAlpha) {

@@ -183,11 +183,14 @@ HTREEITEM TreeViewItemFromVariant(const VARIANT* value, HWND tree) {
     if (text.find(L"root") != std::wstring::npos) return HiddenRoot(tree);
     handle = wcstoul(text.c_str(), nullptr, 10);
   } else {
+    // A handle is an unsigned 32-bit number: a negative number, or one that
+    // does not fit, names no item (never the hidden root).
     VARIANT converted;
     VariantInit(&converted);
-    if (VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_UI4) == S_OK) {
-      handle = converted.ulVal;
-    }
+    if (VariantChangeType(&converted, const_cast<VARIANT*>(value), 0, VT_R8) != S_OK) return nullptr;
+    const double number = converted.dblVal;
+    if (!(number >= 0 && number <= 4294967295.0)) return nullptr;
+    handle = static_cast<ULONG>(number);
   }
   if (handle == 0) return HiddenRoot(tree);
   return TreeViewItemFromHandle(tree, handle);
@@ -405,13 +408,13 @@ int TreeViewInvalidateItem(HTREEITEM item, HWND tree) {
   return 1;
 }
 
-HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive) {
+HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive, BOOL caseSensitive) {
   for (HTREEITEM child = Child(tree, start ? start : HiddenRoot(tree)); child;
        child = Next(tree, child)) {
     VYNTVITEM* record = TreeViewGetItemRecord(child, tree);
-    if (record && MatchNameFilter(filter, record->id.Text(), 0)) return child;
+    if (record && MatchNameFilter(filter, record->id.Text(), caseSensitive ? kWildcardExact : 0)) return child;
     if (recursive) {
-      HTREEITEM below = TreeViewFindItemById(tree, child, filter, TRUE);
+      HTREEITEM below = TreeViewFindItemById(tree, child, filter, TRUE, caseSensitive);
       if (below) return below;
     }
   }
@@ -521,16 +524,9 @@ BOOL TreeViewDeleteItem(HWND tree, HTREEITEM item) {
   HTREEITEM parent = TreeView_GetParent(tree, item);
   BOOL deleted = TreeView_DeleteItem(tree, item);
   // A parent left without children is collapsed and reset as the page would
-  // collapse it: its collapse events are raised and the page may keep it
-  // open. The hidden root is no page item: its state is only cleared.
-  if (deleted && parent && !Child(tree, parent)) {
-    VYNTVITEM* record = TreeViewGetItemRecord(parent, tree);
-    if (record && !record->root) {
-      TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
-    } else {
-      TreeView_SetItemState(tree, parent, 0, TVIS_EXPANDED | TVIS_EXPANDEDONCE | TVIS_EXPANDPARTIAL);
-    }
-  }
+  // collapse it, the hidden root too: its collapse events are raised and the
+  // page may keep it open.
+  if (deleted && parent && !Child(tree, parent)) TreeViewExpandItem(tree, parent, TVE_COLLAPSE | TVE_COLLAPSERESET);
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return deleted;
 }
@@ -646,6 +642,9 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
   RECT area = {};
   int part = TreeViewHitTestItem(&item, tree, point, &area);
   VYNTVITEM* record = part >= 0 ? TreeViewGetItemRecord(item, tree) : nullptr;
+  // Where a row shows no expand button its place is the row's like its
+  // label's.
+  if (part == 0 && record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = 2;
   switch (message) {
     case WM_MOUSEMOVE:
       if (part == 2 && record && record->label) {

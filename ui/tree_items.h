@@ -117,8 +117,9 @@ VYNTVITEM* TreeViewFindHeaderAncestor(HTREEITEM item, HWND tree);
 VYNTVITEM* TreeViewFindParentAncestor(HTREEITEM item, HWND tree);
 int TreeViewInvalidateItem(HTREEITEM item, HWND tree);
 // The first child (all descendants when recursive) whose id matches the
-// filter (MatchNameFilter), else null.
-HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive);
+// filter (MatchNameFilter, the letter case counting when asked), else null.
+HTREEITEM TreeViewFindItemById(HWND tree, HTREEITEM start, const char* filter, BOOL recursive,
+                               BOOL caseSensitive = FALSE);
 // Expand, collapse or toggle (TVE_TOGGLE) with the page's events. A
 // collapse with TVE_COLLAPSERESET collapses and then deletes the children
 // one by one (TRUE also when the item was closed but had children).

@@ -141,6 +141,17 @@ TEST_F(TreeItemsTest, HandlesAreCheckedAgainstTheirTree) {
   EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), item);
   value.lVal = 0;
   EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), Root());
+  // A negative number, or one past 32 bits, names no item, never the root.
+  value.lVal = -1;
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), nullptr);
+  value.vt = VT_R8;
+  for (double number : {-1.0, -0.5, 4294967296.0 + handle}) {
+    value.dblVal = number;
+    EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), nullptr) << number;
+  }
+  value.dblVal = handle;
+  EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), item);
+  value.vt = VT_I4;
   // The address of the item is no handle.
   value.vt = VT_I8;
   value.llVal = reinterpret_cast<LONGLONG>(item);
@@ -251,6 +262,37 @@ TEST_F(TreeItemsTest, TheParentOfADeletedLastChildCollapsesWithItsEvents) {
       EXPECT_FALSE(TreeView_GetItemState(tree_, parent, TVIS_EXPANDED) & TVIS_EXPANDED);
     }
     TreeViewDeleteItem(tree_, parent);
+  }
+}
+
+// The last top-level item removed leaves the hidden root without children:
+// it collapses as any parent does, with its events, and the page may keep
+// it open. Items added afterwards show.
+TEST_F(TreeItemsTest, RemovingTheLastTopLevelItemCollapsesTheHiddenRootWithItsEvents) {
+  for (bool veto : {false, true}) {
+    SCOPED_TRACE(veto ? "vetoed" : "allowed");
+    HTREEITEM only = Add("only", nullptr, "o");
+    ASSERT_TRUE(TreeView_GetItemState(tree_, Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    const ULONG root = TreeViewGetItemRecord(Root(), tree_)->handle;
+    events_.clear();
+    cancel_ = veto;
+    ASSERT_TRUE(TreeViewDeleteItem(tree_, only));
+    cancel_ = false;
+    std::vector<std::string> names;
+    for (const FiredEvent& event : events_) names.push_back(event.name);
+    if (veto) {
+      EXPECT_EQ(names, (std::vector<std::string>{"onitemremove", "onitembeforecollapse"}));
+      EXPECT_TRUE(TreeView_GetItemState(tree_, Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    } else {
+      EXPECT_EQ(names, (std::vector<std::string>{"onitemremove", "onitembeforecollapse", "onitemaftercollapse"}));
+      EXPECT_EQ(events_.back().data[0], std::to_string(root));
+      EXPECT_FALSE(TreeView_GetItemState(tree_, Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    }
+    HTREEITEM again = Add("again", nullptr, "a");
+    EXPECT_TRUE(TreeView_GetItemState(tree_, Root(), TVIS_EXPANDED) & TVIS_EXPANDED);
+    RECT row = {};
+    EXPECT_TRUE(TreeView_GetItemRect(tree_, again, &row, FALSE)) << "the new item shows";
+    TreeViewDeleteItem(tree_, again);
   }
 }
 
@@ -378,8 +420,9 @@ TEST_F(TreeItemsTest, RemovalEventsCarryTheCustomText) {
     if (event.name == "onitemremove" && event.data.size() == 2) removed.push_back(event.data[1]);
   }
   EXPECT_EQ(removed, (std::vector<std::string>{"c1", "p1"}));
-  ASSERT_FALSE(events_.empty());
-  EXPECT_EQ(events_.back().data[0], std::to_string(handle));
+  ASSERT_GE(events_.size(), 2u);
+  EXPECT_EQ(events_[1].name, "onitemremove");
+  EXPECT_EQ(events_[1].data[0], std::to_string(handle));
   EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), nullptr);
   events_.clear();
   TreeViewReset(tree_);
@@ -404,6 +447,9 @@ TEST_F(TreeItemsTest, FindsByIdAndMeasuresDepthAndAreas) {
   HTREEITEM leaf = Add("leaf", group, "leaf-7", "child:yes disable:image");
   EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "leaf-*", TRUE), leaf);
   EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "leaf-*", FALSE), nullptr);
+  EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "LEAF-*", TRUE), leaf) << "the case counts only when asked";
+  EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "LEAF-*", TRUE, TRUE), nullptr);
+  EXPECT_EQ(TreeViewFindItemById(tree_, nullptr, "leaf-?", TRUE, TRUE), leaf);
   EXPECT_EQ(TreeViewFindParentAncestor(leaf, tree_), TreeViewGetItemRecord(group, tree_));
   EXPECT_EQ(TreeViewFindHeaderAncestor(leaf, tree_), nullptr);
   VYNTVITEM* record = TreeViewGetItemRecord(leaf, tree_);

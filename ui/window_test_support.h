@@ -29,6 +29,7 @@ class FakePage : public PageEventDelivery {
     DWORD flags;
     std::vector<VARIANT> args;
     DWORD thread;
+    HWND source;  // the window of the call's source container, or null
   };
 
   FakePage() { previous_ = SetPageEventDelivery(this); }
@@ -58,7 +59,7 @@ class FakePage : public PageEventDelivery {
     // Notices the window raises by itself (moves, sizes, activation, focus)
     // are left out unless asked for.
     if (!recordPositions_ && IsWindowNotice(eventName)) return VYNACTION_CONTINUE;
-    Call call{target, eventName, flags, {}, GetCurrentThreadId()};
+    Call call{target, eventName, flags, {}, GetCurrentThreadId(), container.IsSet() ? container->hostWindow : nullptr};
     for (int i = 0; i < argCount; ++i) {
       VARIANT copy;
       VariantInit(&copy);

@@ -11,6 +11,7 @@
 #include <mshtml.h>
 #include <ocidl.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -830,10 +831,16 @@ void Page::PlaceBehaviors() {
     if (moved) tell(binding->element, kEvMove, L"move");
     if (scrolled) tell(binding->element, kEvScroll, L"scroll");
     Element* element = binding->element;
+    // The client box lies inside the borders.
+    PageLayout::ScriptMetrics metrics;
+    if (!layout_->ScriptMetricsOf(binding->serial, &metrics) || metrics.inlineBox) metrics.borders = RECT{};
+    const RECT& border = metrics.borders;
     element->SetNumber(L"offsetLeft", box.left);
     element->SetNumber(L"offsetTop", box.top);
-    element->SetNumber(L"clientWidth", size.cx);
-    element->SetNumber(L"clientHeight", size.cy);
+    element->SetNumber(L"clientLeft", border.left);
+    element->SetNumber(L"clientTop", border.top);
+    element->SetNumber(L"clientWidth", std::max<LONG>(0, size.cx - border.left - border.right));
+    element->SetNumber(L"clientHeight", std::max<LONG>(0, size.cy - border.top - border.bottom));
     element->SetNumber(L"offsetWidth", size.cx);
     element->SetNumber(L"offsetHeight", size.cy);
     // Its offsets are the page's: the body is the parent they are taken
