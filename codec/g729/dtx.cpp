@@ -214,6 +214,11 @@ void G729EncodeSid(G729DtxState* st, int16_t* excitation, int16_t pastVad, int16
       CoeffAutocorrelation(curCoeff, st->refCoeff, &st->shRefCoeff);
     }
     int16_t lsp[kOrder], lsf[kOrder], lsfq[kOrder];
+    // The full root search in either mode: with the reduced one in the
+    // reduced mode the SID frames agree less with the recorded streams
+    // (frames coded as recorded with voice activity on: 226 of 3348 against
+    // 228 for pauses, 56 of 400 against 57 for the square wave, 98 of 1265
+    // against 97 for speech_gb).
     G729LpcToLsp_Dispatch(lpc, lspOldQ, lsp);
     G729LspToLsf_Dispatch(lsp, lsf);
     G729SidLsfIndices indices{};

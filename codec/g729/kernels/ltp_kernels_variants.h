@@ -7,9 +7,9 @@
 //    except where an output leaves 16 bits: the 4-tap paths of SSE2 (pairs)
 //    and of SSE4.1/AVX (blocks of four) store it saturated, a last odd output
 //    (or the count mod 4 last ones) wrapped as the generic build does.
-//  - G729CrossCorrelationLags##S: the short kernels double the sum modulo
-//    2^32, the long ones (len >= 384) with saturation as the generic build;
-//    the two differ only once |c(k)| reaches 2^30.
+//  - G729CrossCorrelationLags##S: every kernel, short or long, doubles the
+//    sum with saturation as the generic build does (a sum of 2^30 gives
+//    2^31 - 1, never -2^31).
 // With the post-filter's scaled inputs none of these differences can arise,
 // so G729LongTermPostFilter##S gives the generic result bit for bit.
 #ifndef CODEC_G729_KERNELS_LTP_KERNELS_VARIANTS_H_
@@ -33,7 +33,7 @@ namespace g729 {
   /* r[0..m] = saturated doubled c(k) of x against y at lags 0..m. */                          \
   void G729CrossCorrLagsLong##S(const int16_t* y, const int16_t* x, int32_t* r, int32_t m,     \
                                 int32_t len);                                                  \
-  /* r[0..K-1] = c(k) doubled modulo 2^32 (r[0] written even for K < 1). */                    \
+  /* r[0..K-1] = c(k) doubled, saturated (r[0] written even for K < 1).  */                    \
   void G729CrossCorrLags##S(const int16_t* x, const int16_t* y, int32_t* r, int32_t len,       \
                             int32_t count);                                                    \
   /* 4-tap (T = 4) or 16-tap (any other T) filter: 4-tap outputs saturated in pairs,     */    \
@@ -78,7 +78,6 @@ G729_DECLARE_LTP_VARIANTS_SSE41_UP(_SSE41);
 G729_DECLARE_LTP_VARIANTS_SSE41_UP(_AVX);
 G729_DECLARE_LTP_VARIANTS_SSE2_TO_SSSE3(_SSE2);
 G729_DECLARE_LTP_VARIANTS_SSE2_TO_SSSE3(_SSE3);
-G729_DECLARE_LTP_VARIANTS_SSE2_TO_SSSE3(_SSSE3);
 G729_DECLARE_LTP_VARIANTS_SSE2_TO_SSSE3(_SSSE3);
 
 #undef G729_DECLARE_LTP_VARIANTS
