@@ -130,8 +130,8 @@ void GetAppInfo(SystemAreaCall* call) {
                                       "VYNCC:BuildHour", "VYNCC:BuildMinute", "VYNCC:BuildSecond"};
   for (const char* key : kKeys) {
     int found = 0;
-    const char* value = IniTableLookup(key, table, nullptr, &found);
-    if (found && value && *value) call->AddInt(atoi(value));
+    std::string value = IniTableLookup(key, table, nullptr, &found);
+    if (found && !value.empty()) call->AddInt(atoi(value.c_str()));
   }
   KeyedList::Delete(table);
 }
