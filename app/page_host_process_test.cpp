@@ -90,6 +90,39 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
   CloseAndExpectZero(&program);
 }
 
+// A page that unloads a plug-in from inside the plug-in's own call-back:
+// the handle is closed at once, the library only once its call returned
+// (the plug-in goes on running its own code after the call-back).
+TEST(PageHostProcess, APluginUnloadedFromItsOwnCallBackEndsItsCallFirst) {
+  ScratchFolder folder("pluginunload");
+  WriteLoader(folder, "Plugin",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "var plugin = null;\r\n"
+              "function Unload(container, text) {\r\n"
+              "  x.VYNLog('[PLUGIN] unloaded inside ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
+              "  x.VYNLog('[PLUGIN] call after unload ' + list(x.VYNCallFunctionFromPlugin(plugin, 'Echo')).join(' '));\r\n"
+              "  return 1;\r\n"
+              "}\r\n"
+              "function run() {\r\n"
+              "  plugin = list(x.VYNLoadPlugin(" + Literal(TestPluginPath()) + ", 0))[1];\r\n"
+              "  var answer = list(x.VYNCallFunctionFromPlugin(plugin, 'CallBack', 'Unload', 'now'));\r\n"
+              "  x.VYNLog('[PLUGIN] answered ' + answer.join(' '));\r\n"
+              "  x.VYNLog('[PLUGIN] unloaded again ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
+              "}\r\n"
+              "setTimeout(run, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] unloaded again", kStartTimeoutMs))
+      << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[PLUGIN] unloaded inside 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] call after unload 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] answered 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] unloaded again 2"), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
 // A container the page makes without the object model ("vyn") tells the
 // page, its caller and parent, each time its document completes (the URL
 // and whether it is the top-level document, as one array); as it notifies
