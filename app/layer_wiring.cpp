@@ -84,6 +84,7 @@
 #include "host/vyn_protocol.h"
 #include "media/voice_channel.h"
 #include "media/voice_engine.h"
+#include "net/http_client.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
 #include "net/net_install.h"
@@ -452,6 +453,7 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
   SetWebBrowserAreaHooks({nullptr, ContainerBrowserForArea});
   InstallMailSender(SendMailOverSMTP);
+  InstallProxyCredentialsSink(SetHTTPProxyCredentials);
   // A package object's extraction errors ask its page whether to retry;
   // extracted pages marked ":exec(immediate)" run in windows of their own.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage, RunPackagePage});

@@ -21,6 +21,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "runtime/text.h"
+#include "runtime/secure_text.h"
 #include "script/class_global.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
@@ -29,20 +30,9 @@
 
 namespace {
 
-CriticalSection& CredentialsLock() {
-  static CriticalSection lock;
-  return lock;
-}
-std::string& ProxyUser() {
-  static std::string text;
-  return text;
-}
-std::string& ProxyPassword() {
-  static std::string text;
-  return text;
-}
 ServiceChannelHooks g_channel;
 MailSender g_mailSender = nullptr;
+ProxyCredentialsSink g_proxyCredentials = nullptr;
 
 void GetVersionMember(SystemAreaCall* call) {
   call->Succeed();
@@ -335,25 +325,20 @@ void DNSToIP(SystemAreaCall* call) {
 
 void SetProxyAuthentication(SystemAreaCall* call) {
   call->answersList = false;
-  std::string user = call->Text(0), password = call->Text(1);
-  {
-    SectionLock lock(CredentialsLock());
-    if (!ProxyPassword().empty()) SecureZeroMemory(&ProxyPassword()[0], ProxyPassword().size());
-    ProxyUser() = user;
-    ProxyPassword() = password;
-  }
-  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+  SecureText password;
+  call->Secret(1, &password);
+  if (g_proxyCredentials) g_proxyCredentials(call->Text(0), password.Get());
   call->status = kStatusNoError;
 }
 
 void SendEMail(SystemAreaCall* call) {
   call->answersList = false;
-  std::string password = call->Text(2);
+  SecureText password;
+  call->Secret(2, &password);
   if (g_mailSender && g_mailSender(call->Text(3), call->Text(4), call->Text(0), call->Text(1),
-                                   password, call->Text(5), call->Text(6))) {
+                                   password.Get(), call->Text(5), call->Text(6))) {
     call->status = kStatusNoError;
   }
-  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
 }
 
 void NotifyAsReady(SystemAreaCall* call) {
@@ -444,10 +429,16 @@ void GetEnvironmentData(SystemAreaCall* call) {
   GetSystemInfo(&system);
   call->AddUInt(system.wProcessorArchitecture);
   call->AddUInt(system.dwNumberOfProcessors);
-  MEMORYSTATUS memory = {};
+  // The whole amount: a number that does not fit in 32 bits comes as a
+  // double (exact far beyond any machine's memory), never cut.
+  MEMORYSTATUSEX memory = {};
   memory.dwLength = sizeof(memory);
-  GlobalMemoryStatus(&memory);
-  call->AddUInt(static_cast<ULONG>(memory.dwTotalPhys));
+  GlobalMemoryStatusEx(&memory);
+  if (memory.ullTotalPhys <= 0xFFFFFFFFull) {
+    call->AddUInt(static_cast<ULONG>(memory.ullTotalPhys));
+  } else {
+    JSArrayInsertDouble(&call->list, kListAppend, static_cast<double>(memory.ullTotalPhys));
+  }
   char text[64];
   std::snprintf(text, sizeof(text), "%u", GetACP());
   call->AddText(text);
@@ -480,11 +471,7 @@ const SystemAreaMember kSystemProcessMembers[] = {
 
 }  // namespace
 
-void GetProxyCredentials(std::string* user, std::string* password) {
-  SectionLock lock(CredentialsLock());
-  if (user) *user = ProxyUser();
-  if (password) *password = ProxyPassword();
-}
+void InstallProxyCredentialsSink(ProxyCredentialsSink sink) { g_proxyCredentials = sink; }
 
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks) { g_channel = hooks; }
 

@@ -23,9 +23,13 @@ HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID lo
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                   IServiceProvider* caller);
 
-// The proxy credentials pages set (VYNSetHTTPProxyAuthentication); the HTTP
-// client reads them when a proxy asks. Never handed back to pages.
-void GetProxyCredentials(std::string* user, std::string* password);
+// Seam of the HTTP client (start-up installs it): takes the proxy
+// credentials a page sets (VYNSetHTTPProxyAuthentication), which the client
+// puts on requests a proxy asks to authenticate. The password is the
+// caller's to clear once the call returns; the sink keeps its own copy.
+// Without a sink the credentials go nowhere.
+typedef void (*ProxyCredentialsSink)(const std::string& user, const std::string& password);
+void InstallProxyCredentialsSink(ProxyCredentialsSink sink);
 
 // Seam of the SMTP client (the network layer installs it): sends one
 // message; true when the server took it. Without it VYNSendEMail answers 2.

@@ -46,6 +46,13 @@ TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {
   EXPECT_EQ(707, environment[9].AsInt());
   EXPECT_NE(std::wstring::npos, environment[10].AsText().find(L"script_tests.exe"));
   EXPECT_EQ(VT_BOOL, environment[21].Type());
+  // The physical memory whole, however large (a machine past 4 GiB lost its high bits once).
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof(memory);
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  Var total;
+  ASSERT_EQ(S_OK, VariantChangeType(&total.v, &environment[24].v, 0, VT_R8));
+  EXPECT_EQ(static_cast<double>(memory.ullTotalPhys), V_R8(&total.v));
   EXPECT_EQ(L"1252", environment[25].AsText());
 
   std::vector<Var> own = List(1022, {Var::Str(L"*script_tests.exe")});
@@ -132,17 +139,24 @@ int FakeSend(void* context, const std::string& text, ULONGLONG) {
   return *static_cast<int*>(context);
 }
 
+std::string g_proxyUser, g_proxyPassword;
+void KeepProxyCredentials(const std::string& user, const std::string& password) {
+  g_proxyUser = user;
+  g_proxyPassword = password;
+}
+
 TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
   std::vector<Var> address = List(60200, {Var::Str(L"127.0.0.1")});
   ASSERT_EQ(2u, address.size());
   EXPECT_EQ(L"127.0.0.1", address[1].AsText());
   EXPECT_EQ(2, List(60200, {Var::Str(L"")})[0].AsInt());
 
+  EXPECT_EQ(0, Raw(1092, {Var::Str(L"proxyuser"), Var::Str(L"secret")}).AsInt()) << "no sink: nothing kept";
+  InstallProxyCredentialsSink(KeepProxyCredentials);
   EXPECT_EQ(0, Raw(1092, {Var::Str(L"proxyuser"), Var::Str(L"secret")}).AsInt());
-  std::string user, password;
-  GetProxyCredentials(&user, &password);
-  EXPECT_EQ("proxyuser", user);
-  EXPECT_EQ("secret", password);
+  InstallProxyCredentialsSink(nullptr);
+  EXPECT_EQ("proxyuser", g_proxyUser);
+  EXPECT_EQ("secret", g_proxyPassword);
 
   EXPECT_EQ(0, Raw(1018, {}).AsInt());
   EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt()) << "no service channel";
