@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "net/main_window.h"
 #include "net/socket_layer.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
@@ -116,27 +117,60 @@ void WaitProcessToClose(SystemAreaCall* call) {
   }
 }
 
+// A script null or a missing argument names nothing.
+bool Named(SystemAreaCall* call, UINT position) {
+  const VARIANT* value = call->Arg(position);
+  return value && V_VT(value) != VT_NULL && V_VT(value) != VT_EMPTY;
+}
+
+struct ChildSearch {
+  const char* className;  // null: any
+  const char* title;      // null: any
+  DWORD process;
+  bool found = false;
+};
+
+BOOL CALLBACK FindDescendant(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  char text[512] = {};
+  if (search->className) {
+    GetClassNameA(child, text, sizeof(text));
+    if (lstrcmpiA(text, search->className) != 0) return TRUE;
+  }
+  if (search->title) {
+    text[0] = 0;
+    GetWindowTextA(child, text, sizeof(text));
+    if (strcmp(text, search->title) != 0) return TRUE;
+  }
+  DWORD process = 0;
+  GetWindowThreadProcessId(child, &process);
+  if (process != search->process) return TRUE;
+  search->found = true;
+  return FALSE;
+}
+
 void GetProcessInfo(SystemAreaCall* call) {
-  std::string className = call->Text(0), title = call->Text(1);
-  const VARIANT* titleArg = call->Arg(1);
-  bool titleGiven = titleArg && V_VT(titleArg) != VT_NULL && V_VT(titleArg) != VT_EMPTY;
+  const bool classGiven = Named(call, 0), titleGiven = Named(call, 1);
+  std::string className = classGiven ? call->Text(0) : std::string(), title = titleGiven ? call->Text(1) : std::string();
   HWND window = nullptr;
   if (titleGiven && title.empty()) {
-    window = GetRootContainerWindow();
+    // An empty title names the program's own hidden main window.
+    window = GetHiddenMainWindow();
   } else {
-    window = FindWindowA(className.empty() ? nullptr : className.c_str(),
-                         title.empty() ? nullptr : title.c_str());
+    window = FindWindowA(classGiven ? className.c_str() : nullptr, titleGiven ? title.c_str() : nullptr);
   }
   if (!window) return;
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (call->Given(2) || call->Given(3)) {
-    std::string childClass = call->Text(2), childTitle = call->Text(3);
-    HWND child = FindWindowExA(window, nullptr, childClass.empty() ? nullptr : childClass.c_str(),
-                               childTitle.empty() ? nullptr : childTitle.c_str());
-    DWORD childProcess = 0;
-    if (child) GetWindowThreadProcessId(child, &childProcess);
-    if (!child || childProcess != process) return;
+  const bool childClassGiven = Named(call, 2), childTitleGiven = Named(call, 3);
+  if (childClassGiven || childTitleGiven) {
+    // Any descendant of the window, at any depth, of the same process.
+    std::string childClass = childClassGiven ? call->Text(2) : std::string();
+    std::string childTitle = childTitleGiven ? call->Text(3) : std::string();
+    ChildSearch search{childClassGiven ? childClass.c_str() : nullptr, childTitleGiven ? childTitle.c_str() : nullptr,
+                       process};
+    EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return;
   }
   call->Succeed();
   call->AddUInt(process);
@@ -350,7 +384,9 @@ void NotifyAsReady(SystemAreaCall* call) {
 void SendServiceMessage(SystemAreaCall* call) {
   call->answersList = false;
   std::string text = call->Text(0);
-  if (!g_channel.sendMessage || text.empty()) return;
+  if (!g_channel.sendMessage || !g_channel.running || !g_channel.running(g_channel.context) || text.empty()) {
+    return;
+  }
   IDispatch* callback = VariantGetDispatch(call->Arg(1));
   DWORD cookie = callback ? GITRegisterInterface(callback) : 0;
   if (callback) callback->Release();

@@ -46,5 +46,8 @@ struct ServiceChannelHooks {
   void* context = nullptr;
   int (*notifyReady)(void* context) = nullptr;
   int (*sendMessage)(void* context, const std::string& text, ULONGLONG callback) = nullptr;
+  // Whether the instance's service runs (it was started with an IPC
+  // identity); without it no message is sent and nothing is registered.
+  bool (*running)(void* context) = nullptr;
 };
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks);
