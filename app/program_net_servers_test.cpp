@@ -517,3 +517,56 @@ TEST(ProgramTcpListenerTest, APageThatRefusesAConnectionClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page's VYNHTTPServer with an "/Events" listener: a client waiting on
+// /Events receives, as a 200 reply, the event the page pushes under the
+// name its handler gave, even when the page stops the listener while the
+// client waits (the wait of an accepted connection goes on); a client that
+// comes after the stop finds nothing listening.
+TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerStops) {
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  const int port = FreeTcpPort();
+  ASSERT_NE(0, port);
+  ScratchFolder folder("httpevents");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Events\r\n\tid: 65\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Events</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "function say(t) { x.VYNLog('[EVENTS] ' + t); }\r\n"
+      "var http = new VYNHTTPServer(" + std::to_string(port) + ");\r\n"
+      "http.OnEventListener = function (request) {\r\n"
+      "  say('listener ' + request.RequestLine);\r\n"
+      "  // Once this answer is on its way (the client waits for news): stop, then push.\r\n"
+      "  setTimeout(function () {\r\n"
+      "    say('stopped ' + http.StopListener());\r\n"
+      "    say('pushed ' + http.PushEvent('news', 'fresh'));\r\n"
+      "  }, 0);\r\n"
+      "  return [0x2001, 'news'];\r\n"
+      "};\r\n"
+      "say('listening ' + http.StartListener());\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[EVENTS] listening 0", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Events";
+  std::string body;
+  ASSERT_TRUE(host_tools::RunHostShell("curl -sS --max-time 30 '" + url + "' 2>&1", &body));
+  EXPECT_EQ("fresh", body) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[EVENTS] listener GET /Events HTTP/1.1"), std::string::npos) << text;
+  EXPECT_NE(text.find("[EVENTS] stopped 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[EVENTS] pushed 0"), std::string::npos) << text;
+  std::string after;
+  host_tools::RunHostShell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 '" + url + "'", &after);
+  EXPECT_EQ("000", after) << "nothing listens after the stop";
+  program_run::CloseAndExpectZero(&program);
+  WSACleanup();
+}
+
+}  // namespace
