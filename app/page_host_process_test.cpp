@@ -37,6 +37,20 @@ std::string TestPluginPath() {
   return path;
 }
 
+// Starts the program on the folder's loader page and waits until its log
+// shows the text; the log as it then reads (the failure names it too).
+::testing::AssertionResult RunPageUntil(const ScratchFolder& folder, const char* text, Program* program,
+                                        std::string* logged) {
+  const std::string log = folder / "run.log";
+  if (!program->Start("log(" + log + ") " + Quoted(folder / "main.htm"))) {
+    return ::testing::AssertionFailure() << "the program did not start";
+  }
+  const bool shown = program_run::WaitForText(log, text, kStartTimeoutMs);
+  *logged = program_run::ReadBytes(log);
+  if (!shown) return ::testing::AssertionFailure() << *logged;
+  return ::testing::AssertionSuccess();
+}
+
 // Once loaded, the page loads the plug-in and has it call the page's
 // function back through the program's export, during the page's call and
 // later from a thread of the plug-in's own; the page's object model answers
@@ -68,12 +82,9 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
               "  x.VYNLog('[PLUGIN] md5 after the thread ' + list(window.external.VYNMD5('abc')).join(' '));\r\n"
               "}\r\n"
               "setTimeout(run, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] md5 after the thread", kStartTimeoutMs))
-      << program_run::ReadBytes(log);
-  const std::string text = program_run::ReadBytes(log);
+  std::string text;
+  ASSERT_TRUE(RunPageUntil(folder, "[PLUGIN] md5 after the thread", &program, &text));
   EXPECT_NE(text.find("[PLUGIN] loaded 0"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] called back <ola>"), std::string::npos) << text;
   // The call back was delivered (result code 0).
@@ -110,12 +121,9 @@ TEST(PageHostProcess, APluginUnloadedFromItsOwnCallBackEndsItsCallFirst) {
               "  x.VYNLog('[PLUGIN] unloaded again ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
               "}\r\n"
               "setTimeout(run, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] unloaded again", kStartTimeoutMs))
-      << program_run::ReadBytes(log);
-  const std::string text = program_run::ReadBytes(log);
+  std::string text;
+  ASSERT_TRUE(RunPageUntil(folder, "[PLUGIN] unloaded again", &program, &text));
   EXPECT_NE(text.find("[PLUGIN] unloaded inside 0"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] call after unload 2"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] answered 0 0"), std::string::npos) << text;

@@ -41,6 +41,18 @@ int FreeTcpPort() {
   return ntohs(address.sin_port);
 }
 
+// Starts the program on a page of its own: the folder gets the definition
+// file (the application's name and id) and the page; *log is the program's
+// log file.
+bool StartPageProgram(const ScratchFolder& folder, const std::string& name, int id, const std::string& page,
+                      Program* program, std::string* log) {
+  program_run::WriteBytes(folder / "main.def",
+                          "application\r\n\tname: " + name + "\r\n\tid: " + std::to_string(id) + "\r\n");
+  program_run::WriteBytes(folder / "main.htm", page);
+  *log = folder / "run.log";
+  return program->Start("log(" + *log + ") " + Quoted(folder / "main.htm"));
+}
+
 // The page: both servers, each answer also written to the log.
 std::string ServersPage(int wsPort, int httpPort) {
   return "<html><head><title>Servers</title></head><body>\r\n"
@@ -427,8 +439,9 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
   const int wsPort = FreeTcpPort();
   ASSERT_NE(0, wsPort);
   ScratchFolder folder("wsstop");
-  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Stop\r\n\tid: 66\r\n");
-  program_run::WriteBytes(folder / "main.htm",
+  std::string log;
+  Program program;
+  ASSERT_TRUE(StartPageProgram(folder, "Stop", 66,
                           "<html><head><title>Stop</title></head><body>\r\n"
                           "<script type=\"text/javascript\">\r\n"
                           "var x = window.external;\r\n"
@@ -440,10 +453,8 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
                           " ws.Broadcast('after stop'));\r\n"
                           "};\r\n"
                           "say('ready');\r\n"
-                          "</script></body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+                          "</script></body></html>\r\n",
+                          &program, &log));
   ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log);
   ScopedSocket client = ws_test::OpenClient(wsPort);
   ASSERT_TRUE(client);
@@ -531,9 +542,10 @@ TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerSt
   const int port = FreeTcpPort();
   ASSERT_NE(0, port);
   ScratchFolder folder("httpevents");
-  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Events\r\n\tid: 65\r\n");
-  program_run::WriteBytes(
-      folder / "main.htm",
+  std::string log;
+  Program program;
+  ASSERT_TRUE(StartPageProgram(
+      folder, "Events", 65,
       "<html><head><title>Events</title></head><body>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external;\r\n"
@@ -549,10 +561,8 @@ TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerSt
       "  return [0x2001, 'news'];\r\n"
       "};\r\n"
       "say('listening ' + http.StartListener());\r\n"
-      "</script></body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+      "</script></body></html>\r\n",
+      &program, &log));
   ASSERT_TRUE(program_run::WaitForText(log, "[EVENTS] listening 0", kRunTimeoutMs)) << program_run::ReadBytes(log);
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Events";
   std::string body;
