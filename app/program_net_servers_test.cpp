@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,27 @@ bool StartPageProgram(const ScratchFolder& folder, const std::string& name, int 
   *log = folder / "run.log";
   return program->Start("log(" + *log + ") " + Quoted(folder / "main.htm"));
 }
+
+// A page program of its own serving on a free port: WinSock is up for the
+// test, and Start writes and starts the page (StartPageProgram).
+class OwnPageServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    port_ = FreeTcpPort();
+    ASSERT_NE(0, port_);
+  }
+  void TearDown() override { WSACleanup(); }
+  bool Start(const char* folderName, const std::string& name, int id, const std::string& page) {
+    folder_.reset(new ScratchFolder(folderName));
+    return StartPageProgram(*folder_, name, id, page, &program_, &log_);
+  }
+  int port_ = 0;
+  std::unique_ptr<ScratchFolder> folder_;
+  std::string log_;
+  Program program_;
+};
 
 // The page: both servers, each answer also written to the log.
 std::string ServersPage(int wsPort, int httpPort) {
@@ -433,15 +455,11 @@ TEST_F(ProgramHttpClientTest, OpenTellsThePageWhatItOpened) {
 // A page that stops its WebSocket server and then sends: Send and
 // Broadcast answer 0 and the client connected meanwhile hears nothing of
 // them, only the server's close.
-TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  const int wsPort = FreeTcpPort();
-  ASSERT_NE(0, wsPort);
-  ScratchFolder folder("wsstop");
-  std::string log;
-  Program program;
-  ASSERT_TRUE(StartPageProgram(folder, "Stop", 66,
+TEST_F(OwnPageServerTest, WebSocketSendAndBroadcastAfterStopReachNoClient) {
+  const int wsPort = port_;
+  Program& program = program_;
+  const std::string& log = log_;
+  ASSERT_TRUE(Start("wsstop", "Stop", 66,
                           "<html><head><title>Stop</title></head><body>\r\n"
                           "<script type=\"text/javascript\">\r\n"
                           "var x = window.external;\r\n"
@@ -453,8 +471,7 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
                           " ws.Broadcast('after stop'));\r\n"
                           "};\r\n"
                           "say('ready');\r\n"
-                          "</script></body></html>\r\n",
-                          &program, &log));
+                          "</script></body></html>\r\n"));
   ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log);
   ScopedSocket client = ws_test::OpenClient(wsPort);
   ASSERT_TRUE(client);
@@ -463,7 +480,6 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
   EXPECT_EQ(bytes.find("after stop"), std::string::npos);
   for (const wsFrame& frame : ws_test::FramesOf(bytes)) EXPECT_NE(frame.opcode, kWsOpText) << frame.payload;
   program_run::CloseAndExpectZero(&program);
-  WSACleanup();
 }
 
 // A page's TCP listener whose VYNOnTCPConnect answers VYNACTION_CANCEL
@@ -536,16 +552,12 @@ namespace {
 // name its handler gave, even when the page stops the listener while the
 // client waits (the wait of an accepted connection goes on); a client that
 // comes after the stop finds nothing listening.
-TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerStops) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  const int port = FreeTcpPort();
-  ASSERT_NE(0, port);
-  ScratchFolder folder("httpevents");
-  std::string log;
-  Program program;
-  ASSERT_TRUE(StartPageProgram(
-      folder, "Events", 65,
+TEST_F(OwnPageServerTest, AWaitingHttpEventListenerGetsTheEventPushedAfterTheListenerStops) {
+  const int port = port_;
+  Program& program = program_;
+  const std::string& log = log_;
+  ASSERT_TRUE(Start(
+      "httpevents", "Events", 65,
       "<html><head><title>Events</title></head><body>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external;\r\n"
@@ -561,8 +573,7 @@ TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerSt
       "  return [0x2001, 'news'];\r\n"
       "};\r\n"
       "say('listening ' + http.StartListener());\r\n"
-      "</script></body></html>\r\n",
-      &program, &log));
+      "</script></body></html>\r\n"));
   ASSERT_TRUE(program_run::WaitForText(log, "[EVENTS] listening 0", kRunTimeoutMs)) << program_run::ReadBytes(log);
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Events";
   std::string body;
@@ -576,7 +587,6 @@ TEST(ProgramHttpEventsTest, AWaitingListenerGetsTheEventPushedAfterTheListenerSt
   host_tools::RunHostShell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 '" + url + "'", &after);
   EXPECT_EQ("000", after) << "nothing listens after the stop";
   program_run::CloseAndExpectZero(&program);
-  WSACleanup();
 }
 
 }  // namespace
