@@ -11,6 +11,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_regkey.h"
 #include "script/class_support.h"
@@ -79,12 +80,9 @@ HRESULT Answer(VARIANT* result, CVYNDispatchEx* out) {
 enum class ServiceOwner { kNone, kThisExecutable, kAnother };
 
 std::string Unquoted(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  size_t last = text.find_last_not_of(" \t");
-  std::string out = text.substr(first, last - first + 1);
-  if (out.size() >= 2 && out.front() == '"' && out.back() == '"') out = out.substr(1, out.size() - 2);
-  return out;
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  return StrUnquote(buffer.data());
 }
 
 // Whose binary the service of that name runs: a service that shares the
