@@ -84,8 +84,10 @@
 #include "host/vyn_protocol.h"
 #include "media/voice_channel.h"
 #include "media/voice_engine.h"
+#include "net/http_client.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
+#include "net/monitors.h"
 #include "net/net_install.h"
 #include "net/smtp_client.h"
 #include "net/tcp_area.h"
@@ -256,6 +258,8 @@ int NotifyServiceReady(void*) {
   PipePointer service = InstancePipeService();
   return VYNCCNotifyAsReady(service, GetStartupSettings()->ipcId);
 }
+
+bool ServiceRunning(void*) { return InstancePipeService().IsSet(); }
 
 int SendServiceText(void*, const std::string& text, ULONGLONG callback) {
   PipePointer service = InstancePipeService();
@@ -452,6 +456,8 @@ void InstallLayerWiring() {
   SetVYNCCAreaCallback(kVYNCCAreaWebBrowser, ExternalWebBrowserDispatch);
   SetWebBrowserAreaHooks({nullptr, ContainerBrowserForArea});
   InstallMailSender(SendMailOverSMTP);
+  InstallProxyCredentialsSink(SetHTTPProxyCredentials);
+  InstallTestWordSink(SetNetworkTestFlags);
   // A package object's extraction errors ask its page whether to retry;
   // extracted pages marked ":exec(immediate)" run in windows of their own.
   SetPackageExtractHooks({nullptr, PackageExtractErrorToPage, RunPackagePage});
@@ -463,7 +469,7 @@ void InstallLayerWiring() {
   BindProcessMemoryEntries();
   SetProcessStatusHooks({nullptr, CountContainerWindows});
   SetThreadPageNavigator(NavigateThreadWindow);
-  InstallServiceChannelHooks({nullptr, NotifyServiceReady, SendServiceText});
+  InstallServiceChannelHooks({nullptr, NotifyServiceReady, SendServiceText, ServiceRunning});
   DebugOutputHooks debugOutput;
   debugOutput.window = DebugOutputWindow;
   debugOutput.show = ShowDebugOutputWindow;

@@ -37,6 +37,20 @@ std::string TestPluginPath() {
   return path;
 }
 
+// Starts the program on the folder's loader page and waits until its log
+// shows the text; the log as it then reads (the failure names it too).
+::testing::AssertionResult RunPageUntil(const ScratchFolder& folder, const char* text, Program* program,
+                                        std::string* logged) {
+  const std::string log = folder / "run.log";
+  if (!program->Start("log(" + log + ") " + Quoted(folder / "main.htm"))) {
+    return ::testing::AssertionFailure() << "the program did not start";
+  }
+  const bool shown = program_run::WaitForText(log, text, kStartTimeoutMs);
+  *logged = program_run::ReadBytes(log);
+  if (!shown) return ::testing::AssertionFailure() << *logged;
+  return ::testing::AssertionSuccess();
+}
+
 // Once loaded, the page loads the plug-in and has it call the page's
 // function back through the program's export, during the page's call and
 // later from a thread of the plug-in's own; the page's object model answers
@@ -68,12 +82,9 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
               "  x.VYNLog('[PLUGIN] md5 after the thread ' + list(window.external.VYNMD5('abc')).join(' '));\r\n"
               "}\r\n"
               "setTimeout(run, 0);\r\n");
-  const std::string log = folder / "run.log";
   Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[PLUGIN] md5 after the thread", kStartTimeoutMs))
-      << program_run::ReadBytes(log);
-  const std::string text = program_run::ReadBytes(log);
+  std::string text;
+  ASSERT_TRUE(RunPageUntil(folder, "[PLUGIN] md5 after the thread", &program, &text));
   EXPECT_NE(text.find("[PLUGIN] loaded 0"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] called back <ola>"), std::string::npos) << text;
   // The call back was delivered (result code 0).
@@ -87,6 +98,36 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
   EXPECT_NE(text.find("[PLUGIN] from its thread <tarde>"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] from its thread <code 0>"), std::string::npos) << text;
   EXPECT_NE(text.find("[PLUGIN] md5 after the thread 0 900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
+// A page that unloads a plug-in from inside the plug-in's own call-back:
+// the handle is closed at once, the library only once its call returned
+// (the plug-in goes on running its own code after the call-back).
+TEST(PageHostProcess, APluginUnloadedFromItsOwnCallBackEndsItsCallFirst) {
+  ScratchFolder folder("pluginunload");
+  WriteLoader(folder, "Plugin",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "var plugin = null;\r\n"
+              "function Unload(container, text) {\r\n"
+              "  x.VYNLog('[PLUGIN] unloaded inside ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
+              "  x.VYNLog('[PLUGIN] call after unload ' + list(x.VYNCallFunctionFromPlugin(plugin, 'Echo')).join(' '));\r\n"
+              "  return 1;\r\n"
+              "}\r\n"
+              "function run() {\r\n"
+              "  plugin = list(x.VYNLoadPlugin(" + Literal(TestPluginPath()) + ", 0))[1];\r\n"
+              "  var answer = list(x.VYNCallFunctionFromPlugin(plugin, 'CallBack', 'Unload', 'now'));\r\n"
+              "  x.VYNLog('[PLUGIN] answered ' + answer.join(' '));\r\n"
+              "  x.VYNLog('[PLUGIN] unloaded again ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
+              "}\r\n"
+              "setTimeout(run, 0);\r\n");
+  Program program;
+  std::string text;
+  ASSERT_TRUE(RunPageUntil(folder, "[PLUGIN] unloaded again", &program, &text));
+  EXPECT_NE(text.find("[PLUGIN] unloaded inside 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] call after unload 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] answered 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] unloaded again 2"), std::string::npos) << text;
   CloseAndExpectZero(&program);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,39 @@ int FreeTcpPort() {
   }
   return ntohs(address.sin_port);
 }
+
+// Starts the program on a page of its own: the folder gets the definition
+// file (the application's name and id) and the page; *log is the program's
+// log file.
+bool StartPageProgram(const ScratchFolder& folder, const std::string& name, int id, const std::string& page,
+                      Program* program, std::string* log) {
+  program_run::WriteBytes(folder / "main.def",
+                          "application\r\n\tname: " + name + "\r\n\tid: " + std::to_string(id) + "\r\n");
+  program_run::WriteBytes(folder / "main.htm", page);
+  *log = folder / "run.log";
+  return program->Start("log(" + *log + ") " + Quoted(folder / "main.htm"));
+}
+
+// A page program of its own serving on a free port: WinSock is up for the
+// test, and Start writes and starts the page (StartPageProgram).
+class OwnPageServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    port_ = FreeTcpPort();
+    ASSERT_NE(0, port_);
+  }
+  void TearDown() override { WSACleanup(); }
+  bool Start(const char* folderName, const std::string& name, int id, const std::string& page) {
+    folder_.reset(new ScratchFolder(folderName));
+    return StartPageProgram(*folder_, name, id, page, &program_, &log_);
+  }
+  int port_ = 0;
+  std::unique_ptr<ScratchFolder> folder_;
+  std::string log_;
+  Program program_;
+};
 
 // The page: both servers, each answer also written to the log.
 std::string ServersPage(int wsPort, int httpPort) {
@@ -421,14 +455,11 @@ TEST_F(ProgramHttpClientTest, OpenTellsThePageWhatItOpened) {
 // A page that stops its WebSocket server and then sends: Send and
 // Broadcast answer 0 and the client connected meanwhile hears nothing of
 // them, only the server's close.
-TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
-  WSADATA data;
-  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-  const int wsPort = FreeTcpPort();
-  ASSERT_NE(0, wsPort);
-  ScratchFolder folder("wsstop");
-  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Stop\r\n\tid: 66\r\n");
-  program_run::WriteBytes(folder / "main.htm",
+TEST_F(OwnPageServerTest, WebSocketSendAndBroadcastAfterStopReachNoClient) {
+  const int wsPort = port_;
+  Program& program = program_;
+  const std::string& log = log_;
+  ASSERT_TRUE(Start("wsstop", "Stop", 66,
                           "<html><head><title>Stop</title></head><body>\r\n"
                           "<script type=\"text/javascript\">\r\n"
                           "var x = window.external;\r\n"
@@ -440,10 +471,7 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
                           " ws.Broadcast('after stop'));\r\n"
                           "};\r\n"
                           "say('ready');\r\n"
-                          "</script></body></html>\r\n");
-  const std::string log = folder / "run.log";
-  Program program;
-  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+                          "</script></body></html>\r\n"));
   ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] ready", kRunTimeoutMs)) << program_run::ReadBytes(log);
   ScopedSocket client = ws_test::OpenClient(wsPort);
   ASSERT_TRUE(client);
@@ -452,7 +480,6 @@ TEST(ProgramWebSocketStopTest, SendAndBroadcastAfterStopReachNoClient) {
   EXPECT_EQ(bytes.find("after stop"), std::string::npos);
   for (const wsFrame& frame : ws_test::FramesOf(bytes)) EXPECT_NE(frame.opcode, kWsOpText) << frame.payload;
   program_run::CloseAndExpectZero(&program);
-  WSACleanup();
 }
 
 // A page's TCP listener whose VYNOnTCPConnect answers VYNACTION_CANCEL
@@ -514,6 +541,52 @@ TEST(ProgramTcpListenerTest, APageThatRefusesAConnectionClosesIt) {
   DWORD code = 0xFFFFFFFF;
   EXPECT_TRUE(program.WaitForExit(10000, &code));
   WSACleanup();
+}
+
+}  // namespace
+
+namespace {
+
+// A page's VYNHTTPServer with an "/Events" listener: a client waiting on
+// /Events receives, as a 200 reply, the event the page pushes under the
+// name its handler gave, even when the page stops the listener while the
+// client waits (the wait of an accepted connection goes on); a client that
+// comes after the stop finds nothing listening.
+TEST_F(OwnPageServerTest, AWaitingHttpEventListenerGetsTheEventPushedAfterTheListenerStops) {
+  const int port = port_;
+  Program& program = program_;
+  const std::string& log = log_;
+  ASSERT_TRUE(Start(
+      "httpevents", "Events", 65,
+      "<html><head><title>Events</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "function say(t) { x.VYNLog('[EVENTS] ' + t); }\r\n"
+      "var http = new VYNHTTPServer(" + std::to_string(port) + ");\r\n"
+      "http.OnEventListener = function (request) {\r\n"
+      "  say('listener ' + request.RequestLine);\r\n"
+      "  // Once this answer is on its way (the client waits for news): stop, then push.\r\n"
+      "  setTimeout(function () {\r\n"
+      "    say('stopped ' + http.StopListener());\r\n"
+      "    say('pushed ' + http.PushEvent('news', 'fresh'));\r\n"
+      "  }, 0);\r\n"
+      "  return [0x2001, 'news'];\r\n"
+      "};\r\n"
+      "say('listening ' + http.StartListener());\r\n"
+      "</script></body></html>\r\n"));
+  ASSERT_TRUE(program_run::WaitForText(log, "[EVENTS] listening 0", kRunTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/Events";
+  std::string body;
+  ASSERT_TRUE(host_tools::RunHostShell("curl -sS --max-time 30 '" + url + "' 2>&1", &body));
+  EXPECT_EQ("fresh", body) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[EVENTS] listener GET /Events HTTP/1.1"), std::string::npos) << text;
+  EXPECT_NE(text.find("[EVENTS] stopped 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[EVENTS] pushed 0"), std::string::npos) << text;
+  std::string after;
+  host_tools::RunHostShell("curl -s -o /dev/null -w '%{http_code}' --max-time 10 '" + url + "'", &after);
+  EXPECT_EQ("000", after) << "nothing listens after the stop";
+  program_run::CloseAndExpectZero(&program);
 }
 
 }  // namespace

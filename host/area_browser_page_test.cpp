@@ -5,9 +5,14 @@
 #include <string>
 
 #include "host/container_object.h"
+#include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "runtime/charset.h"
+#include "runtime/macro_table.h"
+#include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
 #include "testing/process_log_capture.h"
+#include "script/area_app.h"
 #include "script/area_browser.h"
 #include "script/area_containers.h"
 #include "script/class_thread.h"
@@ -356,4 +361,42 @@ TEST_F(BrowserAreaPageTest, AContainerObjectFreezesAndThawsItsPage) {
   ClosePage(window);
 }
 
+// A container that may not renavigate refuses a LocationURL write (the put answers false and the page
+// stays); one that may navigates to the text with its macros expanded. IsIEAtLeastVersion answers from the
+// page host's rendering control.
+TEST_F(BrowserAreaPageTest, LocationWritesFollowTheContainersRenavigationRuleAndExpandMacros) {
+  // The application area as start-up wires it: the version comes from the page host's control.
+  const DispatchExCallback previousApp = GetVYNCCAreaCallback(kVYNCCAreaApplication);
+  SetVYNCCAreaCallback(kVYNCCAreaApplication, ExternalAppDispatch);
+  const AppAreaHooks previousAppHooks = SetAppAreaHooks({nullptr, [](void*) { return GetMSHTMLVersion(); }});
+  HWND fixed = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN);
+  ASSERT_TRUE(WaitPageReady(fixed));
+  EXPECT_EQ(EvaluateText(fixed, "return [ext.IsIEAtLeastVersion(0), ext.IsIEAtLeastVersion(1000)].join()"),
+            L"true,false");
+  Evaluate(fixed, "c = list(ext.VYNGetContainer())[1]");
+  std::string logged;
+  {
+    ProcessLogCapture log("renavigation");
+    ASSERT_TRUE(log.opened());
+    std::string code = "return errorNumber(function() { c.LocationURL = " + JScriptLiteral(folder_.Url("second.htm")) +
+                       "; })";
+    EXPECT_EQ(EvaluateNumber(fixed, code), 0);
+    logged = log.Text();
+  }
+  EXPECT_NE(logged.find("VYNIBCCheckRenavigation: Renavigation inside container not allowed."), std::string::npos)
+      << logged;
+  EXPECT_EQ(EvaluateText(fixed, "return document.title"), L"First");
+  ClosePage(fixed);
+
+  DefineMacro("LOCATIONTEST", folder_.Url("second.htm").c_str());
+  HWND free = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
+  ASSERT_TRUE(WaitPageReady(free));
+  Evaluate(free, "c = list(ext.VYNGetContainer())[1]");
+  EXPECT_EQ(EvaluateNumber(free, "return errorNumber(function() { c.LocationURL = '%LOCATIONTEST%'; })"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(free, "return document.title") == L"Second"; }, 5000))
+      << "the macro's text is where it goes";
+  ClosePage(free);
+  SetAppAreaHooks(previousAppHooks);
+  SetVYNCCAreaCallback(kVYNCCAreaApplication, previousApp);
+}
 }  // namespace

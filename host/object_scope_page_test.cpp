@@ -84,7 +84,9 @@ TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRes
                 "          attempt(function() { return scopes[1].value; }),\r\n"
                 "          attempt(function() { return scopes[2].value; }),\r\n"
                 "          attempt(function() { return scopes[2].secret; }),\r\n"
-                "          attempt(function() { return scopes[2].Define('secret', 'public'); })].join(',');\r\n"
+                "          attempt(function() { return scopes[2].Define('secret', 'public'); }),\r\n"
+                "          attempt(function() { return typeof scopes[1].Based; }),\r\n"
+                "          attempt(function() { scopes[1].OnInitialize = function() {}; return 'replaced'; })].join(',');\r\n"
                 "}\r\n"
                 "</script>\r\n");
   const LONG liveIds = VYNLiveIds();
@@ -95,7 +97,8 @@ TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRes
   EXPECT_EQ(EvaluateText(maker, "return definedValue + ',' + definedSecret"), L"true,true");
   const std::wstring ids = EvaluateText(maker, "return ids");
   EXPECT_EQ(EvaluateNumber(user, "return take('" + std::string(ids.begin(), ids.end()) + "')"), 3);
-  EXPECT_EQ(EvaluateText(user, "return probe()"), L"1,refused,refused,1,refused,refused");
+  EXPECT_EQ(EvaluateText(user, "return probe()"), L"1,refused,refused,1,refused,refused,refused,refused")
+      << "a private scope's own members are checked first: no Based, no handler replaced";
   // The own page reads and writes everything it wrapped.
   EXPECT_EQ(EvaluateText(maker, "closed.value = 9; return readOnly.value + ',' + defined.secret"), L"9,2");
   // Named a friend, the other page reaches the private scope.

@@ -294,7 +294,7 @@ void HandleTrayMessage(HWND window, WPARAM identity, LPARAM lparam) {
   POINT cursor = {};
   GetCursorPos(&cursor);
   JSARRAY values;
-  IDispatch* handle = NotificationIconHandleObject(identity, window);
+  IDispatch* handle = NotificationIconHandleObject(identity);
   if (handle) {
     VYNArrayPushDispatch(&values, handle);
     handle->Release();

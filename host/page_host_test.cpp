@@ -716,7 +716,9 @@ TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
                 "var second = list(window.external.VYNIdToObject(once)).join(',');\r\n"
                 "var notObject = list(window.external.VYNObjectToId(5)).join(',');\r\n"
                 "var closed = window.external.VYNCloseId(id), closedAgain = window.external.VYNCloseId(id);\r\n"
-                "var kinds = [window.external.VYNGetObjectType(5), window.external.VYNGetObjectType(window.external)];\r\n"
+                "var kinds = [window.external.VYNGetObjectType(5), window.external.VYNGetObjectType(window.external),\r\n"
+                "  window.external.VYNGetObjectType(document.createElement('div')),\r\n"
+                "  window.external.VYNGetObjectType({ tagName: 'DIV' })];\r\n"
                 "var constructed = 'no'; try { new window.external(); constructed = 'yes'; } catch (e) {}\r\n"
                 "var unknown = 'answered'; try { window.external.VYNNoSuchMember(); } catch (e) { unknown = 'refused'; }\r\n"
                 "var counted = 'answered'; try { window.external.VYNGetVersion(1); } catch (e) { counted = 'refused'; }\r\n"
@@ -729,7 +731,8 @@ TEST_F(PageHostTest, ObjectIdentifiersCarryObjectsAndOneShotIdsWorkOnce) {
   EXPECT_EQ(EvaluateText(window, "return second"), L"2");
   EXPECT_EQ(EvaluateText(window, "return notObject"), L"2");
   EXPECT_EQ(EvaluateText(window, "return closed + ',' + closedAgain"), L"0,2");
-  EXPECT_EQ(EvaluateText(window, "return kinds.join(',')"), L"UNKNOWN,VYN");
+  EXPECT_EQ(EvaluateText(window, "return kinds.join(',')"), L"UNKNOWN,VYN,DHTML,UNKNOWN")
+      << "an object with a tagName alone is no element";
   EXPECT_EQ(EvaluateText(window, "return constructed"), L"no");
   EXPECT_EQ(EvaluateText(window, "return unknown"), L"refused");
   EXPECT_EQ(EvaluateText(window, "return counted"), L"refused");

@@ -20,6 +20,7 @@
 #include "runtime/process_log.h"
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/secure_text.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -45,24 +46,6 @@ constexpr LONG kActionContinue = 8193;
 constexpr LONG kCodeAlreadyExists = 105;
 constexpr LONG kCodeAborted = 303;
 constexpr int kMaxCertificateRetries = 3;
-
-// A text that held a secret: cleared before it is replaced or dropped.
-class SecureText {
- public:
-  ~SecureText() { Clear(); }
-  void Set(const std::string& text) {
-    Clear();
-    text_ = text;
-  }
-  void Clear() {
-    if (!text_.empty()) SecureZeroMemory(&text_[0], text_.size());
-    text_.clear();
-  }
-  const std::string& Get() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 CriticalSection& ProxyLock() {
   static CriticalSection* lock = new CriticalSection();

@@ -44,7 +44,7 @@ HANDLE EnterSectionObject(HANDLE object) {
   if (!object) return nullptr;
   HANDLE waited = object;
   if (WaitForSingleObjectExt(kWaitWakeOnInput, &waited, INFINITE, nullptr) == 1) return object;
-  if (waited != INVALID_HANDLE_VALUE) CloseOwnedHandle(object);
+  CloseOwnedHandle(object);
   return nullptr;
 }
 

@@ -500,13 +500,12 @@ int IPCDispatchToPage(const IPCMessage& message, IPCMessage* reply, const std::s
     return 1;
   }
   if (type == kIpcEvent) {
-    // The page function's name has room for 56 characters of content; longer
-    // (or empty) contents name no page function and are dropped.
-    if (message.content.empty() || message.content.size() > kIpcMaxEventContent) return 0;
-    // Only a name a page function can have: letters, digits and underscores.
-    for (char c : message.content) {
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return 0;
-    }
+    // The page function's name has room for 56 characters of content; a
+    // longer content is dropped. Any other content (none at all, or any
+    // characters) is delivered: the name always begins with "VYNOnIPC", so
+    // it is looked up as a page function's name and never taken as code or
+    // as an object's number.
+    if (message.content.size() > kIpcMaxEventContent) return 0;
     std::string name = "VYNOnIPC" + message.content;
     std::vector<VARIANT> args;
     KeyValueListToScriptArgs(message.entries, &args);

@@ -240,12 +240,13 @@ TEST(IpcDispatch, CommandsAndEventsReachThePage) {
   EXPECT_EQ(0, IPCDispatchToPage(longEvent, nullptr, "me.service"));
   longEvent.content.resize(56);
   EXPECT_EQ(1, IPCDispatchToPage(longEvent, nullptr, "me.service"));
-  // Only names a page function can have.
-  for (const char* content : {"On Ready", "On.Ready", "On(1)", "On\"x"}) {
+  // Any other content reaches the page under its name, none at all included; only the length is limited.
+  for (const char* content : {"On Ready", "On.Ready", "On(1)", "On\"x", "JS:alert(1)", "7:x", ""}) {
     IPCMessage odd;
     odd.flags = kIpcEvent;
     odd.content = content;
-    EXPECT_EQ(0, IPCDispatchToPage(odd, nullptr, "me.service")) << content;
+    EXPECT_EQ(1, IPCDispatchToPage(odd, nullptr, "me.service")) << content;
+    EXPECT_EQ(std::string("VYNOnIPC") + content, page.calls.back().name);
   }
 
   for (DWORD type : {kIpcGet, kIpcSet, kIpcReply}) {
@@ -255,7 +256,7 @@ TEST(IpcDispatch, CommandsAndEventsReachThePage) {
     IPCMessageAddText(&m, "x");
     EXPECT_EQ(0, IPCDispatchToPage(m, nullptr, "me.service"));
   }
-  EXPECT_EQ(3u, page.calls.size());
+  EXPECT_EQ(10u, page.calls.size());
 }
 
 }  // namespace

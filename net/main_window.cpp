@@ -107,7 +107,7 @@ DWORD WINAPI ExitSequenceThread(void*) {
     SetProcessState(1);
     if (g_hooks.closeAllContainerWindows) g_hooks.closeAllContainerWindows();
     SetProcessState(2);
-    CloseWaitedHandles();
+    EndWaits();
     if (g_hooks.endNetworkSessions) g_hooks.endNetworkSessions(kEndSessionsMs);
     SetProcessState(3);
     if (HWND main = g_mainWindow) PostMessageA(main, CMSG_CLOSEWINDOW, 0, 0);

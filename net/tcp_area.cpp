@@ -98,6 +98,41 @@ struct ThreadShare {
   CVYNDispatchEx* object;
 };
 
+// One receive of a reader and what follows from it; false once the
+// connection is gone.
+bool ReadOnce(ThreadShare* share, SOCKET socket, HWND window, char* buffer) {
+  HandlePointer& handle = share->handle;
+  int amount = int(kReceiveSize);
+  int error = ReceiveBuffer(socket, buffer, &amount, kRetryReturnAfterData | kRetryWouldBlock);
+  if (error == WSAETIMEDOUT) return true;
+  if (error != 0) return false;  // closed by the peer, reset, or closed by the page
+  buffer[amount] = 0;
+  // Text reaches the page up to its first zero byte.
+  std::string text(buffer, strnlen(buffer, size_t(amount)));
+  bool waiting = false;
+  {
+    ObjectLockGuard lock(handle->lock);
+    if (handle->receiveWaiting) {
+      waiting = true;
+      MemFree(handle->data);
+      handle->data = MemAlloc(text.size() + 1);
+      std::memcpy(handle->data, text.c_str(), text.size() + 1);
+      handle->dataLength = LONG(text.size());
+      if (handle->event) SetEvent(handle->event);
+    }
+  }
+  if (!waiting) {
+    VARIANT args[2] = {HandleArgument(share->object), VARIANT()};
+    MakeVariantString(text.c_str(), &args[1]);
+    struct Clear {
+      VARIANT* value;
+      ~Clear() { VariantClear(value); }
+    } clear{&args[1]};
+    Deliver(window, "VYNOnTCPReceive", args, 2, kDeliverReplacePending);
+  }
+  return true;
+}
+
 DWORD WINAPI ReaderThread(void* parameter) {
   std::unique_ptr<ThreadShare> share(static_cast<ThreadShare*>(parameter));
   HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -106,34 +141,18 @@ DWORD WINAPI ReaderThread(void* parameter) {
   HWND window = handle->ownerWindow;
   std::unique_ptr<char[]> buffer(new char[kReceiveSize + 3]);
   while (IsOpenTcp(handle) && GetProcessState() < 2) {
-    int amount = int(kReceiveSize);
-    int error = ReceiveBuffer(socket, buffer.get(), &amount, kRetryReturnAfterData | kRetryWouldBlock);
-    if (error == WSAETIMEDOUT) continue;
-    if (error != 0) break;  // closed by the peer, reset, or closed by the page
-    buffer[amount] = 0;
-    // Text reaches the page up to its first zero byte.
-    std::string text(buffer.get(), strnlen(buffer.get(), size_t(amount)));
-    bool waiting = false;
-    {
-      ObjectLockGuard lock(handle->lock);
-      if (handle->receiveWaiting) {
-        waiting = true;
-        MemFree(handle->data);
-        handle->data = MemAlloc(text.size() + 1);
-        std::memcpy(handle->data, text.c_str(), text.size() + 1);
-        handle->dataLength = LONG(text.size());
-        if (handle->event) SetEvent(handle->event);
-      }
-    }
-    if (!waiting) {
-      VARIANT args[2] = {HandleArgument(share->object), VARIANT()};
-      MakeVariantString(text.c_str(), &args[1]);
-      Deliver(window, "VYNOnTCPReceive", args, 2, kDeliverReplacePending);
-      VariantClear(&args[1]);
+    try {
+      if (!ReadOnce(share.get(), socket, window, buffer.get())) break;
+    } catch (...) {
+      LogPrintf("!thVYNTCPListener: Unexpected exception...");
     }
   }
-  VARIANT arg = HandleArgument(share->object);
-  Deliver(window, "VYNOnTCPDisconnect", &arg, 1, kDeliverReplacePending);
+  try {
+    VARIANT arg = HandleArgument(share->object);
+    Deliver(window, "VYNOnTCPDisconnect", &arg, 1, kDeliverReplacePending);
+  } catch (...) {
+    LogPrintf("!thVYNTCPListener: Unexpected exception...");
+  }
   // The handle closes its socket when the page closes it; a connection the
   // peer ended is closed here.
   if (IsOpenTcp(handle)) VYNCloseHandleObject(true, handle);
@@ -179,6 +198,72 @@ CVYNDispatchEx* NewConnectionHandle(HWND window, SOCKET socket, const std::strin
   return object;
 }
 
+TcpAcceptFunction g_accept = accept;
+
+// A connection being taken in: unless it was handed to its reader, it is
+// closed and forgotten on the way out (a page that refused it, a listener
+// stopped meanwhile, an exception).
+struct IncomingConnection {
+  HandlePointer record;
+  CVYNDispatchEx* object = nullptr;
+  bool reading = false;
+  ~IncomingConnection() {
+    if (!object) return;
+    if (!reading) {
+      ForgetAccepted(record);
+      VYNCloseHandleObject(true, record);
+    }
+    object->Release();
+  }
+};
+
+// Errors of accept that mean the listening socket itself is gone; any other
+// failure is one connection's (a peer that reset before it was taken, say).
+bool ListenerGone(int error) { return error == WSAENOTSOCK || error == WSAEINVAL || error == WSAEINTR; }
+
+// Takes one connection in; false once the listener is gone.
+bool AcceptOnce(const HandlePointer& listener, SOCKET listening, HWND window) {
+  sockaddr_in peer = {};
+  int length = sizeof(peer);
+  ScopedSocket accepted(g_accept(listening, reinterpret_cast<sockaddr*>(&peer), &length));
+  if (!accepted) {
+    int error = WSAGetLastError();
+    if (!IsOpenTcp(listener) || ListenerGone(error)) return false;
+    LogPrintf("thVYNTCPAccept: accept [FAILED] Error: %d", error);
+    // Out of sockets or buffers: give the system a moment before the next.
+    if (error == WSAEMFILE || error == WSAENOBUFS) Sleep(100);
+    return true;
+  }
+  char address[32];
+  snprintf(address, sizeof(address), "%s", inet_ntoa(peer.sin_addr));
+  IncomingConnection incoming;
+  incoming.object = NewConnectionHandle(window, accepted.get(), address, ntohs(peer.sin_port), listening,
+                                        "VYNTCPListenerIn", &incoming.record);
+  if (!incoming.object) return true;
+  (void)accepted.release();  // the handle owns it now
+  {
+    // Entered only while the listener is open: stopping the listener closes
+    // what it finds here after the listener itself, so a connection taken
+    // in meanwhile is either found there or closed right here.
+    AcceptedTable& table = Accepted();
+    SectionLock lock(table.lock);
+    if (!IsOpenTcp(listener)) return false;
+    table.entries.emplace(listening, HandlePointer())->second.Assign(incoming.record);
+  }
+  VARIANT args[3];
+  MakeVariantString(address, &args[0]);
+  args[1] = Number(ntohs(peer.sin_port));
+  args[2] = HandleArgument(incoming.object);
+  struct Clear {
+    VARIANT* value;
+    ~Clear() { VariantClear(value); }
+  } clear{&args[0]};
+  const LONG answer = Deliver(window, "VYNOnTCPConnect", args, 3, 512);
+  // The page refused the connection: no reader, the socket is closed.
+  if (answer != VYNACTION_CANCEL) incoming.reading = StartReader(incoming.record, incoming.object);
+  return true;
+}
+
 DWORD WINAPI AcceptThread(void* parameter) {
   std::unique_ptr<ThreadShare> share(static_cast<ThreadShare*>(parameter));
   HRESULT ole = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -186,36 +271,11 @@ DWORD WINAPI AcceptThread(void* parameter) {
   SOCKET listening = SocketOf(listener);
   HWND window = listener->ownerWindow;
   while (IsOpenTcp(listener) && GetProcessState() < 2) {
-    sockaddr_in peer = {};
-    int length = sizeof(peer);
-    ScopedSocket accepted(accept(listening, reinterpret_cast<sockaddr*>(&peer), &length));
-    if (!accepted) break;  // the listener was closed
-    char address[32];
-    snprintf(address, sizeof(address), "%s", inet_ntoa(peer.sin_addr));
-    HandlePointer record;
-    CVYNDispatchEx* object = NewConnectionHandle(window, accepted.get(), address, ntohs(peer.sin_port), listening,
-                                                 "VYNTCPListenerIn", &record);
-    if (!object) continue;
-    (void)accepted.release();  // the handle owns it now
-    {
-      AcceptedTable& table = Accepted();
-      SectionLock lock(table.lock);
-      table.entries.emplace(listening, HandlePointer())->second.Assign(record);
+    try {
+      if (!AcceptOnce(listener, listening, window)) break;
+    } catch (...) {
+      LogPrintf("!thVYNTCPAccept: Unexpected exception...");
     }
-    VARIANT args[3];
-    MakeVariantString(address, &args[0]);
-    args[1] = Number(ntohs(peer.sin_port));
-    args[2] = HandleArgument(object);
-    const LONG answer = Deliver(window, "VYNOnTCPConnect", args, 3, 512);
-    VariantClear(&args[0]);
-    if (answer == VYNACTION_CANCEL) {
-      // The page refused the connection: no reader, the socket is closed.
-      ForgetAccepted(record);
-      VYNCloseHandleObject(true, record);
-    } else {
-      StartReader(record, object);
-    }
-    object->Release();
   }
   if (share->object) share->object->Release();
   if (SUCCEEDED(ole)) CoUninitialize();
@@ -374,9 +434,11 @@ LONG Close(const DISPPARAMS* params) {
   VYNGetHandleObject(Argument(params, 0), &handle);
   if (!IsOpenTcp(handle)) return 2;
   // A listener takes the connections it accepted with it; their readers
-  // end on the closed sockets.
-  CloseAcceptedConnections(SocketOf(handle));
+  // end on the closed sockets. The listener goes first: its accept thread
+  // then closes a connection it is taking in rather than leave it here.
+  SOCKET socket = SocketOf(handle);
   VYNCloseHandleObject(true, handle);
+  CloseAcceptedConnections(socket);
   return 0;
 }
 
@@ -428,6 +490,12 @@ HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
       SetNumber(result, Close(params));
       return S_OK;
   }
+}
+
+TcpAcceptFunction SetTcpAcceptFunction(TcpAcceptFunction function) {
+  TcpAcceptFunction previous = g_accept;
+  g_accept = function ? function : accept;
+  return previous;
 }
 
 void TcpSocketNotice(void*, HWND window, UINT_PTR socket, WORD event, WORD) {

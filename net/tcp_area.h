@@ -18,6 +18,7 @@
 // handle record until they end.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 #include <oaidl.h>
 
@@ -39,6 +40,12 @@ HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
 // ignored (accepting and reading are the listener's and readers' threads'
 // work). The window's thread.
 void TcpSocketNotice(void* context, HWND window, UINT_PTR socket, WORD event, WORD error);
+
+// The accept call of the listeners' accept threads: the system's unless a
+// test puts another in place (null puts the system's back). Answers the one
+// before. Called on the accept threads.
+using TcpAcceptFunction = SOCKET(WSAAPI*)(SOCKET listening, sockaddr* address, int* length);
+TcpAcceptFunction SetTcpAcceptFunction(TcpAcceptFunction function);
 
 // Installs the closing step of socket handles (start-up, from app/).
 void InstallTCPHandleCloser();

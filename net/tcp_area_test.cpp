@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,170 @@ class TcpAreaTest : public ::testing::Test {
   }
   PageEventDelivery* previous_ = nullptr;
 };
+
+// A page that takes connection and receive events on its own thread, with
+// the handles of the connections it was told about.
+struct TcpPage {
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  CriticalSection lock;
+  std::vector<VARIANT> connected;
+  std::vector<std::wstring> received;
+  volatile LONG disconnects = 0;
+  CVYNDispatchEx* vyncc = nullptr;
+  TcpPage() {
+    script.Define(L"VYNOnTCPConnect", [this](const std::vector<VARIANT>& raw, VARIANT*) {
+      std::vector<VARIANT> args = SpreadArrayArguments(raw);
+      SectionLock guard(lock);
+      if (args.size() >= 3) connected.push_back(Copy(args[2]));
+      for (VARIANT& v : args) VariantClear(&v);
+    });
+    script.Define(L"VYNOnTCPReceive", [this](const std::vector<VARIANT>& raw, VARIANT*) {
+      std::vector<VARIANT> args = SpreadArrayArguments(raw);
+      SectionLock guard(lock);
+      if (args.size() >= 2) received.push_back(TextOf(args[1]));
+      for (VARIANT& v : args) VariantClear(&v);
+    });
+    script.Define(L"VYNOnTCPDisconnect",
+                  [this](const std::vector<VARIANT>&, VARIANT*) { InterlockedIncrement(&disconnects); });
+    vyncc = CVYNDispatchEx::Create(L"VYNCC", page.Window(), NoResolver, ExternalTCPDispatch, 0x10001);
+  }
+  ~TcpPage() {
+    {
+      SectionLock guard(lock);
+      ClearAll(&connected);
+    }
+    vyncc->Release();
+  }
+  size_t Connections() {
+    SectionLock guard(lock);
+    return connected.size();
+  }
+  bool Received(const wchar_t* text) {
+    SectionLock guard(lock);
+    for (const std::wstring& one : received) {
+      if (one == text) return true;
+    }
+    return false;
+  }
+};
+
+// True when the peer's connection was ended by the other side (not merely
+// silent until the guard time-out).
+bool PeerSeesTheEnd(SOCKET s) {
+  DWORD timeout = 10000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+  char buffer[16];
+  int n = recv(s, buffer, sizeof(buffer), 0);
+  return n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT);
+}
+
+// The accept stand-ins of the tests below.
+volatile LONG g_acceptCalls = 0;
+SOCKET WSAAPI FailFirstAccept(SOCKET listening, sockaddr* address, int* length) {
+  if (InterlockedIncrement(&g_acceptCalls) == 1) {
+    WSASetLastError(WSAECONNRESET);  // a peer that reset before it was taken in
+    return INVALID_SOCKET;
+  }
+  return accept(listening, address, length);
+}
+CVYNDispatchEx* g_stopping = nullptr;
+VARIANT g_stoppingListener;
+SOCKET WSAAPI StopListenerWhileAccepting(SOCKET listening, sockaddr* address, int* length) {
+  SOCKET taken = accept(listening, address, length);
+  std::vector<VARIANT> stopped = CallTcp(g_stopping, kVYNTCPStopListener, {Copy(g_stoppingListener)});
+  ClearAll(&stopped);
+  return taken;
+}
+
+// A connection whose peer reset before it was taken in costs that
+// connection only: the listener takes the next one.
+TEST_F(TcpAreaTest, AFailedAcceptLeavesTheListenerTakingConnections) {
+  TcpPage page;
+  g_acceptCalls = 0;
+  TcpAcceptFunction previous = SetTcpAcceptFunction(FailFirstAccept);
+  std::vector<VARIANT> listener = CallTcp(page.vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  ScopedSocket peer(ConnectLoopback(VariantToInt(&listener[1])));
+  ASSERT_TRUE(peer);
+  EXPECT_TRUE(Eventually([&] { return page.Connections() == 1; }));
+  EXPECT_GE(g_acceptCalls, 2);
+  std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(listener[2])});
+  ClearAll(&stopped);
+  EXPECT_TRUE(PeerSeesTheEnd(peer.get()));
+  SetTcpAcceptFunction(previous);
+  ClearAll(&listener);
+}
+
+// A connection taken in while the page stops the listener goes with the
+// listener: the page never hears of it and its peer sees the end.
+TEST_F(TcpAreaTest, AConnectionTakenInWhileTheListenerStopsIsClosed) {
+  TcpPage page;
+  g_stopping = page.vyncc;
+  TcpAcceptFunction previous = SetTcpAcceptFunction(StopListenerWhileAccepting);
+  std::vector<VARIANT> listener = CallTcp(page.vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  // The stand-in stops the listener only once a peer came, so after this.
+  g_stoppingListener = Copy(listener[2]);
+  ScopedSocket peer(ConnectLoopback(VariantToInt(&listener[1])));
+  ASSERT_TRUE(peer);
+  EXPECT_TRUE(PeerSeesTheEnd(peer.get()));
+  EXPECT_EQ(0u, page.Connections());
+  SetTcpAcceptFunction(previous);
+  VariantClear(&g_stoppingListener);
+  g_stopping = nullptr;
+  ClearAll(&listener);
+}
+
+// Delivery that throws on the first connection and the first receive event
+// (on the accept and the reader thread) and then passes events on.
+class ThrowingOnce : public PageEventDelivery {
+ public:
+  explicit ThrowingOnce(PageEventDelivery* next) : next_(next) {}
+  LONG Deliver(HWND target, const char* eventName, DWORD flags, const VARIANT* args, int argCount,
+               VARIANT* result, const ContainerPointer& container) override {
+    if (strcmp(eventName, "VYNOnTCPConnect") == 0 && InterlockedIncrement(&connects_) == 1) {
+      throw std::runtime_error("page gone");
+    }
+    if (strcmp(eventName, "VYNOnTCPReceive") == 0 && InterlockedIncrement(&receives_) == 1) {
+      throw std::runtime_error("page gone");
+    }
+    return next_->Deliver(target, eventName, flags, args, argCount, result, container);
+  }
+  volatile LONG connects_ = 0;
+  volatile LONG receives_ = 0;
+
+ private:
+  PageEventDelivery* next_;
+};
+
+// An exception on the accept or a reader thread is logged and the thread
+// goes on: the connection it was taking in is closed, the next one comes
+// in, and the reader hears what follows.
+TEST_F(TcpAreaTest, AnExceptionOnTheAcceptOrReaderThreadLeavesItRunning) {
+  ThrowingOnce throwing(InstallScriptPageEventDelivery());
+  PageEventDelivery* installed = SetPageEventDelivery(&throwing);
+  TcpPage page;
+  std::vector<VARIANT> listener = CallTcp(page.vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  const int port = VariantToInt(&listener[1]);
+  ScopedSocket dropped(ConnectLoopback(port));
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(PeerSeesTheEnd(dropped.get())) << "the connection being taken in is closed";
+  ScopedSocket peer(ConnectLoopback(port));
+  ASSERT_TRUE(peer);
+  ASSERT_TRUE(Eventually([&] { return page.Connections() == 1; }));
+  send(peer.get(), "lost", 4, 0);
+  ASSERT_TRUE(Eventually([&] { return throwing.receives_ >= 1; }));
+  send(peer.get(), "next", 4, 0);
+  EXPECT_TRUE(Eventually([&] { return page.Received(L"next"); }));
+  std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(listener[2])});
+  ClearAll(&stopped);
+  EXPECT_TRUE(Eventually([&] { return page.disconnects >= 1; }));
+  ClearAll(&listener);
+  SetPageEventDelivery(installed);
+}
 
 TEST_F(TcpAreaTest, ListenerConnectionsSendReceiveAndClose) {
   PageThread page;

@@ -136,11 +136,20 @@ BOOL URLExistsWithOptions(const char* url, const URLProbeOptions& options) {
     tls.Shutdown();
   } else {
     if (!SendTextWithoutTabs(&request, s.get())) return FALSE;
-    char buffer[1024];
+    if (options.receiveTimeoutMs) SetSocketTimeOut(static_cast<int>(options.receiveTimeoutMs), s.get());
+    // The head in steps of at most 80 bytes: the first must begin a status
+    // line (else the reading stops there), the empty line or the peer's end
+    // stops it, and a failed read (a peer that reset, or went silent past
+    // the time-out) answers no.
+    char buffer[80];
+    bool first = true;
     while (reply.find("\r\n\r\n") == std::string::npos && reply.size() < kReplyLimit) {
       int n = recv(s.get(), buffer, sizeof(buffer), 0);
-      if (n <= 0) break;
+      if (n < 0) return FALSE;
+      if (n == 0) break;
       reply.append(buffer, size_t(n));
+      if (first && reply.compare(0, 5, "HTTP/") != 0) break;
+      first = false;
     }
   }
   if (reply.size() > kReplyLimit) reply.resize(kReplyLimit);

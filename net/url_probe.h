@@ -16,6 +16,9 @@ struct URLProbeOptions {
   // An https server whose certificate comes from an authority this machine
   // does not trust answers 0 unless this is set.
   bool allowUnknownAuthority = false;
+  // How long one read of the reply may wait (ms); 0: the socket layer's
+  // time-out.
+  DWORD receiveTimeoutMs = 0;
 };
 
 BOOL URLExists(const char* url);

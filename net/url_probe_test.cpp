@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "net/loopback_test_util.h"
 #include "runtime/file_ext.h"
@@ -89,6 +91,65 @@ TEST(UrlProbe, AgainstPythonHttpServer) {
   EXPECT_TRUE(FileExistsExt((base + "/present.txt").c_str()));
   EXPECT_FALSE(FileExistsExt((base + "/missing.txt").c_str()));
   SetURLProbeHooks({});
+}
+
+// A peer of one connection: it reads the request, then answers as the test
+// says and closes.
+class OneAnswerPeer {
+ public:
+  explicit OneAnswerPeer(std::function<void(SOCKET)> answer) {
+    listening_.reset(net_test::BindWithoutListening(&port_));
+    listen(listening_.get(), 1);
+    thread_ = std::thread([this, answer] {
+      ScopedSocket connection(accept(listening_.get(), nullptr, nullptr));
+      if (!connection) return;
+      std::string request;
+      char buffer[512];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        int n = recv(connection.get(), buffer, sizeof(buffer), 0);
+        if (n <= 0) return;
+        request.append(buffer, size_t(n));
+      }
+      answer(connection.get());
+    });
+  }
+  ~OneAnswerPeer() { thread_.join(); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/probe.txt"; }
+
+ private:
+  int port_ = 0;
+  ScopedSocket listening_;
+  std::thread thread_;
+};
+
+void Send(SOCKET s, const char* text) { send(s, text, int(strlen(text)), 0); }
+
+// The reply head decides: a 200 whose head the peer leaves unfinished in silence is no answer (the read
+// fails); a first read that is no status line ends the reading. (A reset after the status line fails the
+// read as well, but under Wine the reset reads as the peer's close, so it is not a case here.)
+TEST(UrlProbe, AStatusLineFollowedBySilenceIsNoAnswer) {
+  URLProbeOptions options;
+  options.receiveTimeoutMs = 300;
+  struct Case {
+    const char* label;
+    std::function<void(SOCKET)> answer;
+    BOOL exists;
+  } cases[] = {
+      {"complete head", [](SOCKET s) { Send(s, "HTTP/1.0 200 OK\r\nServer: t\r\n\r\n"); }, TRUE},
+      {"head ended by the peer's close", [](SOCKET s) { Send(s, "HTTP/1.0 200 OK\r\n"); }, TRUE},
+      {"silence after the status line",
+       [](SOCKET s) {
+         Send(s, "HTTP/1.0 200 OK\r\n");
+         char rest[16];
+         recv(s, rest, sizeof(rest), 0);  // until the probe gives up and closes
+       },
+       FALSE},
+      {"no status line", [](SOCKET s) { Send(s, "hello\r\n\r\nHTTP/1.0 200 OK\r\n\r\n"); }, FALSE},
+  };
+  for (const Case& c : cases) {
+    OneAnswerPeer peer(c.answer);
+    EXPECT_EQ(c.exists, URLExistsWithOptions(peer.Url().c_str(), options)) << c.label;
+  }
 }
 
 TEST(UrlProbe, HttpsIsProbedOverTls) {

@@ -306,4 +306,26 @@ TEST(WsFrameTest, Utf8Validation) {
   for (const Case& c : cases) EXPECT_EQ(wsIsValidUtf8(c.text.data(), c.text.size()), c.valid) << Hex(c.text);
 }
 
+// The trace of a frame's header: a reserved opcode prints its header line and nothing after it (its
+// decoding ends there); a known one goes on with the payload offsets.
+TEST(WsFrameTest, HeaderTraceOfReservedAndKnownOpcodes) {
+  struct Case {
+    std::string bytes;
+    const char* printed;
+  } cases[] = {
+      {std::string("\x83\x85\x01\x02\x03\x04x", 7), "Header: OPCODE 3 MASKED? 1, LENGTH: 5\n"},
+      {std::string("\x8B\x00", 2), "Header: OPCODE b MASKED? 0, LENGTH: 0\n"},
+      {std::string("\x81\x85\x01\x02\x03\x04x", 7),
+       "Header: OPCODE 1 MASKED? 1, LENGTH: 5\nPayload offset: 0 \nPayload offset: 4 \n"},
+      {std::string("\x82\x7E\x01\x00", 4), "Header: OPCODE 2 MASKED? 0, LENGTH: 126\nPayload offset: 2 \n"},
+  };
+  for (const Case& c : cases) {
+    fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    wsPrintFrameHeader(c.bytes.data(), c.bytes.size());
+    fflush(stdout);
+    EXPECT_EQ(c.printed, ::testing::internal::GetCapturedStdout()) << Hex(c.bytes);
+  }
+}
+
 }  // namespace

@@ -53,3 +53,11 @@ void LeaveSection(CRITICAL_SECTION* section) {
 bool TryEnterSection(CRITICAL_SECTION* section) {
   return section && TryEnterCriticalSection(section) != FALSE;
 }
+bool LeaveSectionIfHeld(CRITICAL_SECTION* section) {
+  // The owner field only ever equals the caller's id when the caller set it
+  // (entered and has not left yet), so reading it unlocked is safe here.
+  if (!section || section->RecursionCount <= 0) return false;
+  if (reinterpret_cast<ULONG_PTR>(section->OwningThread) != GetCurrentThreadId()) return false;
+  LeaveCriticalSection(section);
+  return true;
+}

@@ -58,6 +58,10 @@ class CriticalSection {
 void EnterSection(CRITICAL_SECTION* section);
 void LeaveSection(CRITICAL_SECTION* section);
 bool TryEnterSection(CRITICAL_SECTION* section);
+// Leaves the section only when the calling thread holds it (a section left
+// by a thread that does not own it stays broken for every later user);
+// true when it was left. For sections script enters and leaves by hand.
+bool LeaveSectionIfHeld(CRITICAL_SECTION* section);
 
 constexpr DWORD kLockBlockSpinCount = 4000;
 constexpr size_t kLockBlockNameSize = 132;

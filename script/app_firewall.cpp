@@ -11,8 +11,6 @@ const CLSID kClsidFwMgr = {0x304ce942, 0x6e39, 0x40d8, {0x94, 0x3a, 0xb9, 0x13, 
 const IID kIidFwMgr = {0xf7898af5, 0xcac4, 0x4632, {0xa2, 0xec, 0xda, 0x06, 0xe5, 0x11, 0x1a, 0xf2}};
 const CLSID kClsidFwApplication = {0xec9846b3, 0x2762, 0x4a6b, {0xa2, 0x14, 0x6a, 0xcb, 0x60, 0x34, 0x62, 0xd2}};
 const IID kIidFwApplication = {0xb5e64ffa, 0xc2c5, 0x444e, {0xa3, 0x01, 0xfb, 0x5e, 0x00, 0x01, 0x80, 0x50}};
-const CLSID kClsidFwOpenPort = {0x0ca545c6, 0x37ad, 0x4a6c, {0xbf, 0x92, 0x9f, 0x76, 0x10, 0x06, 0x7e, 0xf5}};
-const IID kIidFwOpenPort = {0xe0483ba0, 0x47ff, 0x4d9c, {0xa6, 0xd6, 0x77, 0x41, 0xd0, 0xb1, 0x95, 0xf7}};
 
 // A BSTR that frees itself.
 class ScopedBstr {
@@ -52,20 +50,6 @@ HRESULT FirewallIsOn(INetFwProfile* profile, bool* on) {
   HRESULT hr = profile->get_FirewallEnabled(&enabled);
   if (SUCCEEDED(hr)) *on = enabled != VARIANT_FALSE;
   return hr;
-}
-
-HRESULT FirewallTurnOn(INetFwProfile* profile) {
-  bool on = false;
-  HRESULT hr = FirewallIsOn(profile, &on);
-  if (FAILED(hr) || on) return hr;
-  return profile->put_FirewallEnabled(VARIANT_TRUE);
-}
-
-HRESULT FirewallTurnOff(INetFwProfile* profile) {
-  bool on = false;
-  HRESULT hr = FirewallIsOn(profile, &on);
-  if (FAILED(hr) || !on) return hr;
-  return profile->put_FirewallEnabled(VARIANT_FALSE);
 }
 
 HRESULT FirewallAppIsEnabled(INetFwProfile* profile, const wchar_t* imageFile, bool* enabled) {
@@ -118,38 +102,28 @@ HRESULT FirewallPortIsEnabled(INetFwProfile* profile, LONG port, NET_FW_IP_PROTO
   return hr;
 }
 
-HRESULT FirewallOpenWebPort(INetFwProfile* profile) {
-  bool enabled = false;
-  HRESULT hr = FirewallPortIsEnabled(profile, 80, NET_FW_IP_PROTOCOL_TCP, &enabled);
-  if (FAILED(hr) || enabled) return hr;
-  ComPointer<INetFwOpenPorts> ports;
-  hr = profile->get_GloballyOpenPorts(ports.ReleaseAndGetAddress());
-  if (FAILED(hr)) return hr;
-  ComPointer<INetFwOpenPort> open;
-  hr = CoCreateInstance(kClsidFwOpenPort, nullptr, CLSCTX_INPROC_SERVER, kIidFwOpenPort,
-                        reinterpret_cast<void**>(open.ReleaseAndGetAddress()));
-  if (FAILED(hr)) return hr;
-  ScopedBstr title(L"WWW");
-  hr = open->put_Port(80);
-  if (SUCCEEDED(hr)) hr = open->put_Protocol(NET_FW_IP_PROTOCOL_TCP);
-  if (SUCCEEDED(hr)) hr = open->put_Name(title.get());
-  if (SUCCEEDED(hr)) hr = ports->Add(open.Get());
-  return hr;
+bool IsOwnImageFile(const wchar_t* imageFile) {
+  if (!imageFile || !*imageFile) return false;
+  wchar_t own[MAX_PATH + 1] = {};
+  DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  wchar_t ownFull[MAX_PATH + 1] = {}, givenFull[MAX_PATH + 1] = {};
+  if (!GetFullPathNameW(own, MAX_PATH, ownFull, nullptr)) return false;
+  DWORD given = GetFullPathNameW(imageFile, MAX_PATH, givenFull, nullptr);
+  if (given == 0 || given >= MAX_PATH) return false;
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, ownFull, -1, givenFull, -1) == CSTR_EQUAL;
 }
 
 bool FirewallRegisterApplication(const wchar_t* imageFile, const wchar_t* name, bool add) {
+  // Only the program's own entry: a page lets no other program through.
+  if (!IsOwnImageFile(imageFile)) return false;
   HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   if (FAILED(entered) && entered != RPC_E_CHANGED_MODE) return false;
   bool ok = false;
   INetFwProfile* profile = nullptr;
-  if (SUCCEEDED(FirewallGetProfile(&profile))) {
-    // The profile always ends with the firewall on.
-    HRESULT hr = FirewallTurnOff(profile);
-    if (SUCCEEDED(hr)) hr = FirewallTurnOn(profile);
-    if (SUCCEEDED(hr)) hr = FirewallSetApplication(profile, imageFile, name, add);
-    if (SUCCEEDED(hr)) hr = FirewallOpenWebPort(profile);
-    ok = SUCCEEDED(hr);
-  }
+  // The firewall itself is left as it is (never switched off, not even for
+  // a moment), and no port is opened to every network.
+  if (SUCCEEDED(FirewallGetProfile(&profile))) ok = SUCCEEDED(FirewallSetApplication(profile, imageFile, name, add));
   FirewallRelease(profile);
   if (SUCCEEDED(entered)) CoUninitialize();
   return ok;

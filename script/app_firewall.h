@@ -13,14 +13,14 @@
 HRESULT FirewallGetProfile(INetFwProfile** profile);
 void FirewallRelease(INetFwProfile* profile);
 HRESULT FirewallIsOn(INetFwProfile* profile, bool* on);
-HRESULT FirewallTurnOn(INetFwProfile* profile);
-HRESULT FirewallTurnOff(INetFwProfile* profile);
 HRESULT FirewallAppIsEnabled(INetFwProfile* profile, const wchar_t* imageFile, bool* enabled);
 HRESULT FirewallSetApplication(INetFwProfile* profile, const wchar_t* imageFile, const wchar_t* name, bool add);
 HRESULT FirewallPortIsEnabled(INetFwProfile* profile, LONG port, NET_FW_IP_PROTOCOL protocol, bool* enabled);
-HRESULT FirewallOpenWebPort(INetFwProfile* profile);
 
-// Adds the program (add true) to the authorised applications of the current
-// profile, or removes it, and opens the web port; the profile ends with the
-// firewall on.
+// True when the path names the running program's own executable.
+bool IsOwnImageFile(const wchar_t* imageFile);
+
+// Adds the running program (add true) to the authorised applications of the
+// current profile, or removes it. Any other image file is refused (false).
+// The firewall is not switched and no port is opened.
 bool FirewallRegisterApplication(const wchar_t* imageFile, const wchar_t* name, bool add);

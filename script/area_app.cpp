@@ -17,6 +17,7 @@
 #include "package/package_extract.h"
 #include "package/signature.h"
 #include "package/vfs.h"
+#include "runtime/secure_text.h"
 #include "runtime/file_ext.h"
 #include "runtime/paths.h"
 #include "runtime/heap.h"
@@ -130,8 +131,8 @@ void GetAppInfo(SystemAreaCall* call) {
                                       "VYNCC:BuildHour", "VYNCC:BuildMinute", "VYNCC:BuildSecond"};
   for (const char* key : kKeys) {
     int found = 0;
-    const char* value = IniTableLookup(key, table, nullptr, &found);
-    if (found && value && *value) call->AddInt(atoi(value));
+    std::string value = IniTableLookup(key, table, nullptr, &found);
+    if (found && !value.empty()) call->AddInt(atoi(value.c_str()));
   }
   KeyedList::Delete(table);
 }
@@ -464,23 +465,25 @@ void RegisterFSProtocol(SystemAreaCall* call) {
   call->status = kStatusNoError;
 }
 
+NetworkConnector g_networkConnector = WNetAddConnection3A;
+
 void NetworkAddConnection(SystemAreaCall* call) {
   call->answersList = false;
   call->unsignedStatus = true;
   std::string local = ResolvedPathArg(call, 0, TRUE);
   std::string remote = call->Text(1);
   std::string user = call->Text(2);
-  std::string password = call->Text(3);
+  SecureText password;
+  call->Secret(3, &password);
   std::string words = call->Text(4);
   DWORD options = NetworkConnectionOptions(words.c_str());
   NETRESOURCEA resource = {};
   resource.dwType = RESOURCETYPE_ANY;
   resource.lpLocalName = local.empty() ? nullptr : &local[0];
   resource.lpRemoteName = &remote[0];
-  call->status = static_cast<LONG>(WNetAddConnection3A(
-      nullptr, &resource, password.empty() ? nullptr : password.c_str(),
-      user.empty() ? nullptr : user.c_str(), options));
-  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+  // An empty user or password is given as empty (no password), never as
+  // null (which would stand for the logged-on user's own credentials).
+  call->status = static_cast<LONG>(g_networkConnector(nullptr, &resource, password.Get().c_str(), user.c_str(), options));
 }
 
 const SystemAreaMember kAppMembers[] = {
@@ -549,6 +552,12 @@ void CloseInstanceIdentityMutex() {
 }
 
 LONG GetAppRecycleInterval() { return g_recycleInterval; }
+
+NetworkConnector SetNetworkConnector(NetworkConnector connector) {
+  NetworkConnector previous = g_networkConnector;
+  g_networkConnector = connector ? connector : WNetAddConnection3A;
+  return previous;
+}
 
 DWORD NetworkConnectionOptions(const char* words) {
   struct Word {

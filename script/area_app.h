@@ -52,6 +52,12 @@ LONG GetAppRecycleInterval();
 // The connection options of VYNCCNetworkAddConnection's option words
 // ("interactive", "prompt", "redirect", "update-profile").
 DWORD NetworkConnectionOptions(const char* words);
+// The system call VYNCCNetworkAddConnection makes (WNetAddConnection3A
+// unless a test puts another in place; null puts it back). Answers the one
+// before.
+typedef DWORD(WINAPI* NetworkConnector)(HWND owner, LPNETRESOURCEA resource, LPCSTR password, LPCSTR user,
+                                        DWORD options);
+NetworkConnector SetNetworkConnector(NetworkConnector connector);
 
 // Whether pages registered the URL or path as safe (letter case ignored);
 // the page reader accepts such a path as it accepts a package entry.

@@ -187,6 +187,16 @@ TEST_F(AppAreaTest, InformationAndHeapRecycling) {
 
 namespace {
 
+std::string g_connection;
+DWORD WINAPI RecordConnection(HWND, LPNETRESOURCEA resource, LPCSTR password, LPCSTR user, DWORD options) {
+  char text[512];
+  snprintf(text, sizeof(text), "remote=%s local=%s user=%s password=%s options=%lx", resource->lpRemoteName,
+           resource->lpLocalName ? resource->lpLocalName : "none", user ? ("[" + std::string(user) + "]").c_str() : "null",
+           password ? ("[" + std::string(password) + "]").c_str() : "null", static_cast<unsigned long>(options));
+  g_connection = text;
+  return 1234;
+}
+
 TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
   // A copy of this executable gets a manifest from a UTF-8 file with a mark.
   wchar_t exe[MAX_PATH] = {};
@@ -232,6 +242,14 @@ TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
   EXPECT_EQ(104, Raw(5424, {Var::Str(L"C:\\no\\such.pkg"), Var::Str(L""), Var::Int(0)}).AsInt());
   EXPECT_EQ(0x18u, NetworkConnectionOptions("prompt, interactive"));
   EXPECT_EQ(0x81u, NetworkConnectionOptions("redirect;update-profile"));
+
+  // An empty user or password reaches the system as an empty text, not as "the logged-on user's".
+  NetworkConnector previous = SetNetworkConnector(RecordConnection);
+  Var status = Raw(10617, {Var::Str(L""), Var::Str(L"\\\\server\\share"), Var::Str(L""), Var::Str(L""),
+                           Var::Str(L"prompt, interactive")});
+  SetNetworkConnector(previous);
+  EXPECT_EQ(1234, status.AsInt());
+  EXPECT_EQ("remote=\\\\server\\share local=none user=[] password=[] options=18", g_connection);
 }
 
 TEST_F(AppAreaTest, PackagesEmbedIntoACopyOfTheProgramAndTheFirewallListsIt) {
@@ -284,36 +302,40 @@ TEST_F(AppAreaTest, PackagesEmbedIntoACopyOfTheProgramAndTheFirewallListsIt) {
   std::wstring wideBase = base.AsText();
   EXPECT_EQ(std::string(VFSRootPath), std::string(wideBase.begin(), wideBase.end()));
 
-  // The firewall: the program becomes an authorised application and the web
-  // port opens; the profile must end with the firewall on, which a system that
-  // cannot switch it (Wine's manager) refuses: the member then fails as a
-  // missing member does.
+  // The firewall: only the program's own entry is added or removed; the firewall is not switched and no
+  // port is opened (Wine's manager keeps no lists: what it holds afterwards is looked at where it can).
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INetFwProfile* profile = nullptr;
   ASSERT_TRUE(SUCCEEDED(FirewallGetProfile(&profile)));
-  bool switchable = SUCCEEDED(FirewallTurnOn(profile));
+  bool onBefore = false, webBefore = false;
+  const bool readable = SUCCEEDED(FirewallIsOn(profile, &onBefore));
+  FirewallPortIsEnabled(profile, 80, NET_FW_IP_PROTOCOL_TCP, &webBefore);
   Var added;
-  HRESULT hr = InvokeNumber(object_, 15906, DISPATCH_METHOD,
-                            {Var::Str(exe), Var::Str(L"VYNCC test"), Var::Bool(true)}, &added);
-  bool on = false, listed = false, web = false;
-  if (switchable) {
-    EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(0, added.AsInt());
+  ASSERT_EQ(S_OK, InvokeNumber(object_, 15906, DISPATCH_METHOD,
+                               {Var::Str(exe), Var::Str(L"VYNCC test"), Var::Bool(true)}, &added));
+  EXPECT_EQ(0, added.AsInt());
+  bool on = false, web = false;
+  if (readable) {
     EXPECT_TRUE(SUCCEEDED(FirewallIsOn(profile, &on)));
-    EXPECT_TRUE(on) << "the firewall ends on";
-    EXPECT_TRUE(SUCCEEDED(FirewallAppIsEnabled(profile, exe, &listed)));
-    EXPECT_TRUE(listed);
-    EXPECT_TRUE(SUCCEEDED(FirewallPortIsEnabled(profile, 80, NET_FW_IP_PROTOCOL_TCP, &web)));
-    EXPECT_TRUE(web);
-  } else {
-    // Wine's manager keeps no lists either: the steps are only seen to be accepted.
-    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, hr);
-    EXPECT_TRUE(SUCCEEDED(FirewallSetApplication(profile, exe, L"VYNCC test", true)));
-    EXPECT_TRUE(SUCCEEDED(FirewallOpenWebPort(profile)));
+    EXPECT_EQ(onBefore, on) << "the firewall is left as it was";
   }
-  EXPECT_TRUE(SUCCEEDED(FirewallSetApplication(profile, exe, L"VYNCC test", false)));
+  EXPECT_TRUE(SUCCEEDED(FirewallPortIsEnabled(profile, 80, NET_FW_IP_PROTOCOL_TCP, &web)));
+  EXPECT_EQ(webBefore, web) << "no port opened";
+  // Another program is no entry a page may add or remove.
+  wchar_t other[MAX_PATH] = {};
+  GetSystemDirectoryW(other, MAX_PATH);
+  wcscat(other, L"\\cmd.exe");
+  for (bool add : {true, false}) {
+    Var refused;
+    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeNumber(object_, 15906, DISPATCH_METHOD,
+                                                  {Var::Str(other), Var::Str(L"x"), Var::Bool(add)}, &refused));
+  }
+  Var removed;
+  ASSERT_EQ(S_OK, InvokeNumber(object_, 15906, DISPATCH_METHOD,
+                               {Var::Str(exe), Var::Str(L"VYNCC test"), Var::Bool(false)}, &removed));
+  EXPECT_EQ(0, removed.AsInt());
   FirewallRelease(profile);
   CoUninitialize();
 }

@@ -31,23 +31,24 @@ struct QueryClass {
   GUID guid;
   bool hid;
   bool volume;
+  bool usbSearch;  // HID, disk and volume devices are looked for on USB hubs
 };
 
 // The system's published interface classes.
 const GUID kHidClass = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 const QueryClass kQueries[] = {
-    {22000, L"VYNQueryHIDevices", kHidClass, true, false},
-    {22001, L"VYNQueryDiskDevices", {0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22002, L"VYNQueryCDROMDevices", {0x53f56308, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22003, L"VYNQueryPartitionDevices", {0x53f5630a, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22004, L"VYNQueryTapeDevices", {0x53f5630b, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22005, L"VYNQueryWriteOnceDevices", {0x53f5630c, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22006, L"VYNQueryVolumeDevices", {0x53f5630d, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, true},
-    {22007, L"VYNQueryMediumChangerDevices", {0x53f56310, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22008, L"VYNQueryFloppyDevices", {0x53f56311, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22009, L"VYNQueryCDChangerDevices", {0x53f56312, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22010, L"VYNQueryStoragePortDevices", {0x2accfe60, 0xc130, 0x11d2, {0xb0, 0x82, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false},
-    {22011, L"VYNQueryCOMPortDevices", {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}}, false, false},
+    {22000, L"VYNQueryHIDevices", kHidClass, true, false, true},
+    {22001, L"VYNQueryDiskDevices", {0x53f56307, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, true},
+    {22002, L"VYNQueryCDROMDevices", {0x53f56308, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22003, L"VYNQueryPartitionDevices", {0x53f5630a, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22004, L"VYNQueryTapeDevices", {0x53f5630b, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22005, L"VYNQueryWriteOnceDevices", {0x53f5630c, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22006, L"VYNQueryVolumeDevices", {0x53f5630d, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, true, true},
+    {22007, L"VYNQueryMediumChangerDevices", {0x53f56310, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22008, L"VYNQueryFloppyDevices", {0x53f56311, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22009, L"VYNQueryCDChangerDevices", {0x53f56312, 0xb6bf, 0x11d0, {0x94, 0xf2, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22010, L"VYNQueryStoragePortDevices", {0x2accfe60, 0xc130, 0x11d2, {0xb0, 0x82, 0x00, 0xa0, 0xc9, 0x1e, 0xfb, 0x8b}}, false, false, false},
+    {22011, L"VYNQueryCOMPortDevices", {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}}, false, false, false},
 };
 
 std::string Bounded(std::string text) {
@@ -157,13 +158,18 @@ void QueryDevices(SystemAreaCall* call, const QueryClass& query) {
                   static_cast<unsigned long>(number < 0 ? 65535 : number & 0xFFFF));
     std::string record = head;
     record += ", " + Quoted(path) + ", " + Quoted(parentId) + ", " + Quoted(InstanceId(info.DevInst));
-    record += ", " + Quoted(Property(set, &info, SPDRP_HARDWAREID));
+    // HID devices, disks and volumes are looked for on their USB hub: a
+    // match names the hub and port and gives the device's own strings.
+    USBDeviceInfo usb;
+    const bool onHub = query.usbSearch && FindDeviceOnUSBHub(info.DevInst, &usb);
+    record += ", " + Quoted(onHub ? Bounded(usb.hubPath + "\\" + std::to_string(usb.port))
+                                  : Property(set, &info, SPDRP_HARDWAREID));
     record += ", " + Quoted(Property(set, &info, SPDRP_PHYSICAL_DEVICE_OBJECT_NAME));
     record += ", " + Quoted(Property(set, &info, SPDRP_CLASSGUID));
     record += ", " + std::to_string(capabilities);
-    record += ", " + Quoted(Property(set, &info, SPDRP_FRIENDLYNAME));
-    record += ", " + Quoted(Property(set, &info, SPDRP_MFG));
-    record += ", " + Quoted("");
+    record += ", " + Quoted(onHub && !usb.product.empty() ? usb.product : Property(set, &info, SPDRP_FRIENDLYNAME));
+    record += ", " + Quoted(onHub && !usb.manufacturer.empty() ? usb.manufacturer : Property(set, &info, SPDRP_MFG));
+    record += ", " + Quoted(onHub ? usb.serialNumber.substr(0, 128) : std::string());
     if (query.hid) {
       struct {
         ULONG size;
@@ -232,16 +238,6 @@ void GetVolumeType(SystemAreaCall* call) {
   call->Succeed();
   call->AddUInt(GetDriveTypeA(text));
 }
-
-// What the hub search learns of one USB device.
-struct USBDeviceInfo {
-  USB_DEVICE_DESCRIPTOR descriptor = {};
-  std::string hubPath;
-  ULONG port = 0;
-  std::string instanceId;
-  std::string driverKey;
-  std::string manufacturer, product, serialNumber;
-};
 
 // A string descriptor of the device on the port (language 0x409), as ANSI;
 // false when it cannot be read.
@@ -340,12 +336,16 @@ bool FindUSBDeviceOnHub(const std::string& instanceId, const std::string& hubPat
         bytes < buffer.size()) {
       return false;
     }
-    memcpy(&info->descriptor, buffer.data() + sizeof(USB_DESCRIPTOR_REQUEST), sizeof(USB_DEVICE_DESCRIPTOR));
+    USB_DEVICE_DESCRIPTOR d = {};
+    memcpy(&d, buffer.data() + sizeof(USB_DESCRIPTOR_REQUEST), sizeof(USB_DEVICE_DESCRIPTOR));
+    info->bcdUSB = d.bcdUSB;
+    info->idVendor = d.idVendor;
+    info->idProduct = d.idProduct;
+    info->bcdDevice = d.bcdDevice;
     info->hubPath = hubPath;
     info->port = port;
     info->instanceId = instanceId;
     info->driverKey = driverKey;
-    const USB_DEVICE_DESCRIPTOR& d = info->descriptor;
     if (d.iSerialNumber && !ReadUSBString(hub.get(), port, d.iSerialNumber, &info->serialNumber)) return false;
     if (d.iManufacturer && !ReadUSBString(hub.get(), port, d.iManufacturer, &info->manufacturer)) return false;
     if (d.iProduct && !ReadUSBString(hub.get(), port, d.iProduct, &info->product)) return false;
@@ -353,6 +353,30 @@ bool FindUSBDeviceOnHub(const std::string& instanceId, const std::string& hubPat
   }
   return false;
 }
+
+// The system's device tree: the configuration manager and the hubs.
+bool SystemParent(void*, DWORD node, DWORD* parent) {
+  DEVINST found = 0;
+  if (CM_Get_Parent(&found, node, 0) != CR_SUCCESS) return false;
+  *parent = found;
+  return true;
+}
+std::string SystemInstanceId(void*, DWORD node) { return InstanceId(node); }
+bool SystemFindOnHub(void*, const std::string& instanceId, const std::string& hubPath, USBDeviceInfo* info) {
+  return FindUSBDeviceOnHub(instanceId, hubPath, info);
+}
+
+DeviceTreeHooks SystemTree() {
+  DeviceTreeHooks hooks;
+  hooks.parent = SystemParent;
+  hooks.instanceId = SystemInstanceId;
+  hooks.findOnHub = SystemFindOnHub;
+  return hooks;
+}
+DeviceTreeHooks g_tree = SystemTree();
+
+// The parent of a node through the seam; false at the root.
+bool ParentOf(DWORD node, DWORD* parent) { return g_tree.parent(g_tree.context, node, parent); }
 
 // The USB device behind a drive: the disk with the drive's storage number,
 // its parent (the device) and that one's parent (the hub).
@@ -380,23 +404,18 @@ void GetUSBVolumeInfo(SystemAreaCall* call) {
     }
   }
   SetupDiDestroyDeviceInfoList(set);
-  DEVINST device = 0, hub = 0;
-  if (!found || CM_Get_Parent(&device, diskInstance, 0) != CR_SUCCESS ||
-      CM_Get_Parent(&hub, device, 0) != CR_SUCCESS) {
+  DWORD device = 0, hub = 0;
+  if (!found || !ParentOf(diskInstance, &device) || !ParentOf(device, &hub)) return;
+  USBDeviceInfo info;
+  if (!g_tree.findOnHub(g_tree.context, g_tree.instanceId(g_tree.context, device),
+                        USBHubPath(g_tree.instanceId(g_tree.context, hub)), &info)) {
     return;
   }
-  std::string hubId = InstanceId(hub);
-  for (char& c : hubId) {
-    if (c == '\\') c = '#';
-  }
-  std::string hubPath = "\\\\.\\" + hubId + "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
-  USBDeviceInfo info;
-  if (!FindUSBDeviceOnHub(InstanceId(device), hubPath, &info)) return;
   call->Succeed();
-  call->AddUInt(info.descriptor.bcdUSB);
-  call->AddUInt(info.descriptor.idVendor);
-  call->AddUInt(info.descriptor.idProduct);
-  call->AddUInt(info.descriptor.bcdDevice);
+  call->AddUInt(info.bcdUSB);
+  call->AddUInt(info.idVendor);
+  call->AddUInt(info.idProduct);
+  call->AddUInt(info.bcdDevice);
   call->AddText(info.manufacturer);
   call->AddText(info.product);
   call->AddText(info.serialNumber);
@@ -450,6 +469,35 @@ const SystemAreaMember kSystemDevicesMembers[] = {
 };
 
 }  // namespace
+
+DeviceTreeHooks SetDeviceTreeHooks(const DeviceTreeHooks& hooks) {
+  DeviceTreeHooks previous = g_tree;
+  g_tree = hooks.parent && hooks.instanceId && hooks.findOnHub ? hooks : SystemTree();
+  return previous;
+}
+
+std::string USBHubPath(const std::string& hubInstanceId) {
+  std::string id = hubInstanceId;
+  for (char& c : id) {
+    if (c == '\\') c = '#';
+  }
+  return "\\\\.\\" + id + "#{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
+}
+
+bool FindDeviceOnUSBHub(DWORD node, USBDeviceInfo* info) {
+  // The parent as the USB device with the grandparent as its hub, then one
+  // level up: the grandparent with the great-grandparent.
+  DWORD parent = 0, grandparent = 0, greatGrandparent = 0;
+  if (!ParentOf(node, &parent) || !ParentOf(parent, &grandparent)) return false;
+  const std::string parentId = g_tree.instanceId(g_tree.context, parent);
+  const std::string grandparentId = g_tree.instanceId(g_tree.context, grandparent);
+  *info = USBDeviceInfo();
+  if (g_tree.findOnHub(g_tree.context, parentId, USBHubPath(grandparentId), info)) return true;
+  if (!ParentOf(grandparent, &greatGrandparent)) return false;
+  *info = USBDeviceInfo();
+  return g_tree.findOnHub(g_tree.context, grandparentId,
+                          USBHubPath(g_tree.instanceId(g_tree.context, greatGrandparent)), info);
+}
 
 std::string ReduceDeviceInterfacePath(const std::string& path) {
   std::vector<char> buffer(path.begin(), path.end());

@@ -59,4 +59,99 @@ TEST_F(SystemDeviceTest, DeviceQueriesListPresentInterfacesOrAnswerNotFound) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 22001, DISPATCH_METHOD, {}, &out));
 }
 
+// A device tree of the test's own: nodes 10 (a disk) and 11 (a volume) below a USB stick (20) on a root
+// hub (30); the volume has a storage node (21) between it and the stick. Any other node of the system
+// hangs below the stick too, so the queries find every device of theirs on the hub. The hub answers for
+// the stick on port 3.
+const char kStick[] = "USB\\VID_0781&PID_5567\\4C530001";
+const char kHub[] = "USB\\ROOT_HUB20\\4&2A1C3E5&0";
+int g_hubAsks = 0;
+bool FakeParent(void*, DWORD node, DWORD* parent) {
+  switch (node) {
+    case 30: return false;
+    case 20: *parent = 30; return true;
+    case 21: *parent = 20; return true;
+    case 11: *parent = 21; return true;
+    case 99: return false;  // a node of no USB device
+    default: *parent = node == 10 ? 20 : 20; return true;
+  }
+}
+std::string FakeInstanceId(void*, DWORD node) {
+  switch (node) {
+    case 30: return kHub;
+    case 20: return kStick;
+    case 21: return "STORAGE\\VOLUME\\1&30A96598&0&SIGNATURE1";
+    default: return "SCSI\\DISK&VEN_X\\" + std::to_string(node);
+  }
+}
+bool FakeHub(void*, const std::string& instanceId, const std::string& hubPath, USBDeviceInfo* info) {
+  ++g_hubAsks;
+  if (instanceId != kStick || hubPath != USBHubPath(kHub)) return false;
+  info->idVendor = 0x0781;
+  info->idProduct = 0x5567;
+  info->hubPath = hubPath;
+  info->port = 3;
+  info->instanceId = instanceId;
+  info->product = "Cruzer Blade";
+  info->manufacturer = "SanDisk";
+  info->serialNumber = "4C530001";
+  return true;
+}
+
+class DeviceTreeTest : public SystemDeviceTest {
+ protected:
+  void SetUp() override {
+    SystemDeviceTest::SetUp();
+    DeviceTreeHooks hooks;
+    hooks.parent = FakeParent;
+    hooks.instanceId = FakeInstanceId;
+    hooks.findOnHub = FakeHub;
+    previous_ = SetDeviceTreeHooks(hooks);
+  }
+  void TearDown() override {
+    SetDeviceTreeHooks(previous_);
+    SystemDeviceTest::TearDown();
+  }
+  DeviceTreeHooks previous_;
+};
+
+TEST_F(DeviceTreeTest, TheHubSearchTriesTheParentThenTheGrandparent) {
+  EXPECT_EQ("\\\\.\\USB#ROOT_HUB20#4&2A1C3E5&0#{f18a0e88-c30c-11d0-8815-00a0c906bed8}", USBHubPath(kHub));
+  struct Case {
+    DWORD node;
+    bool found;
+    int asks;  // hubs asked
+  } cases[] = {{10, true, 1}, {11, true, 2}, {20, false, 0}, {99, false, 0}};
+  for (const Case& c : cases) {
+    g_hubAsks = 0;
+    USBDeviceInfo info;
+    EXPECT_EQ(c.found, FindDeviceOnUSBHub(c.node, &info)) << c.node;
+    EXPECT_EQ(c.asks, g_hubAsks) << c.node;
+    if (c.found) {
+      EXPECT_EQ(3u, info.port) << c.node;
+      EXPECT_EQ(USBHubPath(kHub), info.hubPath) << c.node;
+      EXPECT_EQ("Cruzer Blade", info.product) << c.node;
+    }
+  }
+}
+
+// HID, disk and volume records of devices on a hub carry the hub path and port and the device's own
+// strings; other classes keep the registry's. (Under a system with no such devices the queries answer
+// [104] and there is nothing to look at.)
+TEST_F(DeviceTreeTest, RecordsOfDevicesOnAHubCarryTheHubPortAndStrings) {
+  const std::string hub = USBHubPath(kHub);
+  const std::wstring hubPort = L"\"" + std::wstring(hub.begin(), hub.end()) + L"\\3\"";
+  for (DISPID member : {22000, 22001, 22006, 22002, 22011}) {
+    std::vector<Var> records = List(member, {Var::Int(0)});
+    if (records.empty() || records[0].AsInt() != 0) continue;
+    const bool searched = member == 22000 || member == 22001 || member == 22006;
+    for (size_t i = 1; i < records.size(); ++i) {
+      const std::wstring record = records[i].AsText();
+      EXPECT_EQ(searched, record.find(hubPort) != std::wstring::npos) << member << ": " << record;
+      EXPECT_EQ(searched, record.find(L"\"Cruzer Blade\", \"SanDisk\", \"4C530001\"") != std::wstring::npos)
+          << member << ": " << record;
+    }
+  }
+}
+
 }  // namespace

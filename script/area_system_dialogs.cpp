@@ -21,10 +21,19 @@ constexpr DWORD kFileNameMax = 8192;
 
 // One dialog's request, owned by its thread.
 struct DialogRequest {
+  DialogRequest() = default;
+  DialogRequest(const DialogRequest&) = delete;
+  DialogRequest& operator=(const DialogRequest&) = delete;
+  // A function object the page gave stays registered only until it is
+  // called: a dialog that was cancelled, or whose page is gone, lets it go.
+  ~DialogRequest() {
+    if (cookie) GITRevokeInterface(cookie);
+  }
   bool save = false;
   bool folder = false;
   HWND owner = nullptr;
   std::string callback;
+  DWORD cookie = 0;  // the callback's interface-table cookie until delivery takes it
   std::string title;
   std::string instruction;
   std::string filter;
@@ -33,11 +42,13 @@ struct DialogRequest {
   DWORD flags = 0;
 };
 
-// The page's callback text: a function object's interface-table cookie, or
-// the function's name.
-std::string CallbackText(const VARIANT* value) {
+// The page's callback: a function object's interface-table cookie (kept in
+// the request as well), or the function's name.
+void SetCallback(DialogRequest* request, const VARIANT* value) {
   if (value && V_VT(value) == VT_DISPATCH && V_DISPATCH(value)) {
-    return std::to_string(GITRegisterInterface(V_DISPATCH(value)));
+    request->cookie = GITRegisterInterface(V_DISPATCH(value));
+    request->callback = request->cookie ? std::to_string(request->cookie) : std::string();
+    return;
   }
   VARIANT text;
   VariantInit(&text);
@@ -48,13 +59,14 @@ std::string CallbackText(const VARIANT* value) {
     MemFree(ansi);
   }
   VariantClear(&text);
-  return out;
+  request->callback = out;
 }
 
-void Deliver(const DialogRequest& request, const std::string& text) {
+void Deliver(DialogRequest& request, const std::string& text) {
   ContainerPointer container;
   VYNGetContainerOfWindow(request.owner, &container);
   if (!container.IsSet() || !container->hostWindow || request.callback.empty()) return;
+  request.cookie = 0;  // the delivery lets a function object go once called
   VYNDeliverAPCString(container->hostWindow, request.callback.c_str(), text.c_str(),
                       kAPCUnique | kAPCNoSourceObject, &container);
 }
@@ -116,7 +128,7 @@ void SelectFileName(SystemAreaCall* call, bool save) {
   auto* request = new DialogRequest;
   request->save = save;
   request->owner = call->ContainerWindow();
-  request->callback = CallbackText(call->Arg(0));
+  SetCallback(request, call->Arg(0));
   request->title = call->Text(1);
   request->filter = ConvertDialogFilter(call->Text(2));
   request->filterIndex = static_cast<DWORD>(call->Int(3));
@@ -143,7 +155,7 @@ void SelectOpenFolderName(SystemAreaCall* call) {
   auto* request = new DialogRequest;
   request->folder = true;
   request->owner = call->ContainerWindow();
-  request->callback = CallbackText(call->Arg(0));
+  SetCallback(request, call->Arg(0));
   request->title = call->Text(1);
   request->instruction = call->Text(2);
   LONG options = call->Int(3);

@@ -6,6 +6,8 @@
 
 #include "script/area_system_dialogs.h"
 #include "script/class_test_util.h"
+#include "script/script_test_support.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -44,6 +46,31 @@ TEST_F(SystemDialogTest, ColourPickerAnswersTheColourAndCountsAreChecked) {
             InvokeNumber(object_, 15201, DISPATCH_METHOD, {Var::Str(L"f")}, &out));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT,
             InvokeNumber(object_, 15203, DISPATCH_METHOD, {Var::Str(L"f")}, &out));
+}
+
+// A function object the page gives as the call-back is held only while its
+// dialog is open: a cancelled dialog lets it go (it is never called).
+TEST_F(SystemDialogTest, ACancelledDialogLetsTheFunctionObjectGo) {
+  FakeScript function(GetCurrentThreadId());
+  const LONG before = function.Refs();
+  const wchar_t* const kTitles[] = {L"Abrir arquivo de teste", L"Pasta de teste"};
+  for (const wchar_t* title : kTitles) {
+    Var callback = Var::Object(&function);
+    const bool folder = title == kTitles[1];
+    Var answer = folder ? Raw(15203, {callback, Var::Str(title), Var::Str(L"Escolha"), Var::Int(0)})
+                        : Raw(15201, {callback, Var::Str(title), Var::Str(L"Todos:*.*"), Var::Int(1),
+                                      Var::Str(L""), Var::Int(0)});
+    EXPECT_EQ(0, answer.AsInt());
+    callback = Var();
+    char text[128];
+    WideCharToMultiByte(CP_ACP, 0, title, -1, text, sizeof(text), nullptr, nullptr);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (dialog = FindWindowA(nullptr, text)) != nullptr; })) << text;
+    EXPECT_GT(function.Refs(), before) << "held while the dialog is open";
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return function.Refs() == before; })) << text << " refs " << function.Refs();
+    EXPECT_EQ(0u, function.CallCount());
+  }
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ TEST_F(SystemInputTest, ResizedImagesKeepTheirAspectWhenAsked) {
 #include <thread>
 
 #include "script/screenshot.h"
+#include "package/vfs.h"
+#include "runtime/heap.h"
 
 namespace {
 
@@ -277,6 +279,22 @@ TEST(BitmapFiles, KeepTheBitmapsDepthAndPalette) {
     EXPECT_EQ("20x10", output) << c.bits;
   }
   DeleteFileA(path.c_str());
+
+  // A package entry opens read-only and a URL is no file: neither takes the picture, and the entry
+  // keeps its bytes.
+  ScopedGdiObject bitmap(DibSection(24));
+  InitVFSRootPath(VFSRootPath);
+  const std::string entry = std::string(VFSRootPath) + "\\shots\\kept.bmp";
+  ASSERT_NE(VFSAddEntry(entry.c_str(), "kept", 4), nullptr);
+  for (const std::string& target : {entry, std::string("http://127.0.0.1:9/shot.bmp"),
+                                    std::string("vyn:https://127.0.0.1:9/shot.bmp")}) {
+    EXPECT_FALSE(SaveBitmapFile(target, static_cast<HBITMAP>(bitmap.get()), screen.get())) << target;
+  }
+  char* bytes = nullptr;
+  DWORD count = 0;
+  ASSERT_TRUE(VFSReadEntryData(entry.c_str(), &bytes, &count));
+  EXPECT_EQ("kept", std::string(bytes, count));
+  MemFree(bytes);
 }
 
 TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
@@ -290,6 +308,8 @@ TEST_F(SystemInputTest, ScreenshotsSaveTheDraggedRegionOrAreCancelled) {
   ASSERT_EQ(1u, cancelled.size());
   EXPECT_EQ(303, cancelled[0].AsInt());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str())) << "nothing written";
+  // A URL is refused before the selection shows.
+  EXPECT_EQ(2, List(20710, {Var::Str(L"http://127.0.0.1:9/shot.bmp")})[0].AsInt());
 
   std::thread drag([] {
     PlayUser([](HWND window) {

@@ -24,18 +24,17 @@
 
 namespace {
 
-constexpr size_t kTextRoom = 4096;
 constexpr size_t kEntryLimit = 65536;
 constexpr size_t kAttributeLimit = 2048;
 
 volatile LONG g_testWord = 0;
+TestWordSink g_testWordSink = nullptr;
 DebugOutputHooks g_debug;
 
 void PageLine(SystemAreaCall* call) {
   call->answersList = false;
   if (!call->Given(0)) return;
   std::string text = call->Text(0);
-  if (text.size() > kTextRoom) text.resize(kTextRoom);
   // The page's text is an argument of the log's formatter, never its format,
   // so "%" in it is written as it is. The leading 0xFF marks a page line.
   std::string line = "\xFF" + text;
@@ -49,7 +48,9 @@ void StartLogFile(SystemAreaCall* call) {
   MemFree(resolved);
   ProcessLog* log = GetProcessLog();
   if (!log) return;
-  if (log->path[0]) {
+  // An open file, not a path: after an open that failed, another may still
+  // succeed.
+  if (IsValidHandle(log->file)) {
     call->Fail(kStatusAlreadyExists);
     call->AddText(log->path);
     return;
@@ -109,7 +110,6 @@ void OutputDebugStringMember(SystemAreaCall* call) {
   call->answersList = false;
   if (!call->Given(2)) return;
   std::string text = call->Text(2);
-  if (text.size() > kTextRoom) text.resize(kTextRoom);
   if (text.empty() || text[0] != '#') text = "[VYN] " + text;
   HWND window = g_debug.window ? g_debug.window() : nullptr;
   if (window && IsWindow(window)) {
@@ -122,7 +122,6 @@ void OutputToConsole(SystemAreaCall* call) {
   call->answersList = false;
   if (!call->Given(0)) return;
   std::string text = call->Text(0);
-  if (text.size() > kTextRoom) text.resize(kTextRoom);
   ConsolePrintLine(text.c_str());
   call->status = kStatusNoError;
 }
@@ -130,6 +129,7 @@ void OutputToConsole(SystemAreaCall* call) {
 void SetTestMethod(SystemAreaCall* call) {
   call->answersList = false;
   InterlockedExchange(&g_testWord, call->Int(0));
+  if (g_testWordSink) g_testWordSink(static_cast<DWORD>(call->Int(0)));
   call->status = kStatusNoError;
 }
 
@@ -171,6 +171,8 @@ size_t FindOutsideQuotes(const std::string& text, size_t from, char wanted) {
 
 LONG GetScriptTestWord() { return g_testWord; }
 
+void InstallTestWordSink(TestWordSink sink) { g_testWordSink = sink; }
+
 void InstallDebugOutputHooks(const DebugOutputHooks& hooks) { g_debug = hooks; }
 
 int ParseLogEntryAttributes(const std::string& line, CVYNDispatchEx* object) {
@@ -187,9 +189,12 @@ int ParseLogEntryAttributes(const std::string& line, CVYNDispatchEx* object) {
     }
     std::string key = TrimLogText(line.substr(at, equals - at)).substr(0, kAttributeLimit);
     size_t end = comma == std::string::npos ? line.size() : comma;
-    std::string value = TrimLogText(line.substr(equals + 1, end - equals - 1)).substr(0, kAttributeLimit);
-    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-      value = value.substr(1, value.size() - 2);
+    std::string value = line.substr(equals + 1, end - equals - 1);
+    {
+      // Trimmed, and one pair of enclosing quotes of either kind removed.
+      std::vector<char> unquoted(value.begin(), value.end());
+      unquoted.push_back(0);
+      value = std::string(StrUnquote(unquoted.data())).substr(0, kAttributeLimit);
     }
     if (!key.empty()) {
       std::wstring name = AnsiToWide(key);
@@ -240,9 +245,11 @@ bool ReadLogParseableEntries(const char* path, HWND ownerWindow, const LogEntryV
     size_t lastBreak = lines.rfind('\n', lines.size() - 2);
     std::string trailer;
     std::string contents;
-    if (lastBreak != std::string::npos && lastBreak >= firstBreak && lastBreak != firstBreak) {
+    // Two lines or more: the last is the trailer (of two lines, the one
+    // after the header), the lines between are the contents.
+    if (lastBreak != std::string::npos && lastBreak >= firstBreak) {
       trailer = lines.substr(lastBreak + 1, lines.size() - lastBreak - 2);
-      contents = lines.substr(firstBreak + 1, lastBreak - firstBreak - 1);
+      if (lastBreak > firstBreak) contents = lines.substr(firstBreak + 1, lastBreak - firstBreak - 1);
     }
     ++counted;
     CVYNDispatchEx* object =

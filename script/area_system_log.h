@@ -19,8 +19,12 @@ HRESULT SystemLogAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
                               DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                               IServiceProvider* caller);
 
-// The process-wide test word the network monitors read.
+// The process-wide test word pages set (VYNSetTestMethod).
 LONG GetScriptTestWord();
+// Seam of the network monitors (start-up installs it): receives every test
+// word a page sets; the host monitor reads it. Page's thread.
+typedef void (*TestWordSink)(DWORD word);
+void InstallTestWordSink(TestWordSink sink);
 
 // Seam of the debug output window (the windows layer installs it): the
 // window lines are posted to (WM_USER, wParam level * 65536 + kind, lParam a

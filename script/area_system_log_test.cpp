@@ -28,20 +28,28 @@ TEST_F(SystemLogTest, ReaderHandsOverCompleteEntriesWithTheirAttributes) {
       "noise line\r\n"
       "<<\\Type=Call, Id=7, Note=\"a, b\", ResultCode=1F\r\nline one\r\nline two\r\nHRCounter=12/>>\r\n"
       "<<\\Type=Orphan\r\nno id here\r\nEnd=1/>>\r\n"
-      "<<\\Type=Short, Id=8\r\n/>>\r\n";
+      "<<\\Type=Short, Id=8\r\n/>>\r\n"
+      "<<\\Type=Two, Id=9\r\nHRCounter=5, Single='y', Mixed=\"x'/>>\r\n";
   ASSERT_TRUE(host_tools::WriteWholeFile(path, text, sizeof(text) - 1));
   std::vector<std::wstring> seen;
-  Var first;
+  Var first, last;
   bool read = ReadLogParseableEntries(path.c_str(), nullptr, [&](CVYNDispatchEx* entry) {
     Var holder = Var::Object(static_cast<IDispatchEx*>(entry));
     seen.push_back(Prop(holder, L"Id").AsText());
     if (seen.size() == 1) first = holder;
+    last = holder;
     return true;
   });
   EXPECT_TRUE(read);
-  ASSERT_EQ(2u, seen.size()) << "the entry without an Id is skipped";
+  ASSERT_EQ(3u, seen.size()) << "the entry without an Id is skipped";
   EXPECT_EQ(L"7", seen[0]);
   EXPECT_EQ(L"8", seen[1]);
+  EXPECT_EQ(L"9", seen[2]);
+  // Two lines: the second is the trailer, no contents; quotes of either kind enclose a value.
+  EXPECT_EQ(5, Prop(last, L"HRCounter").AsInt());
+  EXPECT_EQ(L"x", Prop(last, L"Mixed").AsText());
+  EXPECT_EQ(L"y", Prop(last, L"Single").AsText());
+  EXPECT_EQ(L"", Prop(last, L"Contents").AsText());
   EXPECT_EQ(L"a, b", Prop(first, L"Note").AsText());
   EXPECT_EQ(0x1F, Prop(first, L"ResultCode").AsInt());
   EXPECT_EQ(VT_UI4, Prop(first, L"ResultCode").Type());
@@ -61,7 +69,11 @@ TEST_F(SystemLogTest, ReaderHandsOverCompleteEntriesWithTheirAttributes) {
 TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
   ProcessLog* log = GetProcessLog();
   ASSERT_TRUE(log);
-  if (log->path[0]) GTEST_SKIP() << "a log is already open";
+  if (IsValidHandle(log->file)) GTEST_SKIP() << "a log is already open";
+  // A file that cannot be made leaves no log open: a later start opens one.
+  std::vector<Var> failed = Raw(1053, {Var::Str(L"C:\\no<such>|name.log")}).Items();
+  ASSERT_EQ(1u, failed.size());
+  EXPECT_EQ(2, failed[0].AsInt());
   std::string path = host_tools::TempFilePath("pagelog");
   std::wstring wide(path.begin(), path.end());
   {
@@ -81,12 +93,15 @@ TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
 
   EXPECT_EQ(0, Raw(1060, {Var::Str(L"100%d done %s")}).AsInt());
   EXPECT_EQ(0, Raw(1055, {Var::Str(L"appended")}).AsInt());
+  const std::wstring longLine(5000, L'w');
+  EXPECT_EQ(0, Raw(1060, {Var::Str((longLine + L"!").c_str())}).AsInt());
   LogFlushPending(log);
   std::string content;
   LogClose(log);
   ASSERT_TRUE(host_tools::ReadWholeFile(path, &content));
   EXPECT_NE(std::string::npos, content.find("[VYN] 100%d done %s")) << content;
   EXPECT_NE(std::string::npos, content.find("[VYN] appended")) << content;
+  EXPECT_NE(std::string::npos, content.find("[VYN] " + std::string(5000, 'w') + "!")) << "a long line is not cut";
   EXPECT_EQ(std::string::npos, content.find("an older run")) << content;
   EXPECT_EQ(2, Raw(1054, {Var::Int(0)}).AsInt()) << "no open log";
   DeleteFileA(path.c_str());
@@ -94,6 +109,8 @@ TEST_F(SystemLogTest, PageLinesGoToTheLogFileAsWritten) {
 }
 
 HWND g_debugWindow = nullptr;
+DWORD g_sunkTestWord = 0xFFFFFFFF;
+void KeepTestWord(DWORD word) { g_sunkTestWord = word; }
 HWND DebugWindow() { return g_debugWindow; }
 
 TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
@@ -122,9 +139,13 @@ TEST_F(SystemLogTest, DebugLinesConsoleAndTestWord) {
   DestroyWindow(g_debugWindow);
 
   EXPECT_EQ(0, Raw(1047, {}).AsInt());
+  InstallTestWordSink(KeepTestWord);
   EXPECT_EQ(0, Raw(1050, {Var::Int(3)}).AsInt());
   EXPECT_EQ(3, GetScriptTestWord());
+  EXPECT_EQ(3u, g_sunkTestWord) << "the monitors' word is the page's";
   Raw(1050, {Var::Int(0)});
+  EXPECT_EQ(0u, g_sunkTestWord);
+  InstallTestWordSink(nullptr);
   Var out;
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(object_, L"VYNSetDebugMethod", DISPATCH_METHOD, {}, &out))
       << "named here, answered further down the chain";

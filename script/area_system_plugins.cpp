@@ -29,10 +29,19 @@ std::map<DWORD, VYNHANDLE*>& Calls() {
 }
 DWORD g_nextCall = 0;
 
-void ClosePlugin(VYNHANDLE* handle) {
-  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(handle->value);
-  if (!plugin) return;
-  handle->value = 0;
+// Plug-ins with calls running, and how many: a plug-in closed meanwhile (a
+// page that unloads it from inside its own call-back) is freed when its last
+// call has returned, never while its code is on the stack.
+struct Busy {
+  int calls = 0;
+  bool closed = false;
+};
+std::map<VYNPLUGIN*, Busy>& BusyPlugins() {
+  static std::map<VYNPLUGIN*, Busy> busy;
+  return busy;
+}
+
+void FreePlugin(VYNPLUGIN* plugin) {
   if (plugin->module) {
     plugin->uninitialize = reinterpret_cast<void(WINAPI*)()>(
         GetProcAddress(plugin->module, "VYNPlugInUninitialize"));
@@ -40,6 +49,37 @@ void ClosePlugin(VYNHANDLE* handle) {
     FreeLibrary(plugin->module);
   }
   delete plugin;
+}
+
+void ClosePlugin(VYNHANDLE* handle) {
+  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(handle->value);
+  if (!plugin) return;
+  handle->value = 0;
+  {
+    SectionLock lock(CallLock());
+    auto it = BusyPlugins().find(plugin);
+    if (it != BusyPlugins().end()) {
+      it->second.closed = true;
+      return;
+    }
+  }
+  FreePlugin(plugin);
+}
+
+// Marks a call into the plug-in as running (entering) or over (leaving);
+// the last call out frees a plug-in closed meanwhile.
+void PluginCallRuns(VYNPLUGIN* plugin, bool entering) {
+  bool free = false;
+  {
+    SectionLock lock(CallLock());
+    Busy& busy = BusyPlugins()[plugin];
+    busy.calls += entering ? 1 : -1;
+    if (busy.calls == 0) {
+      free = busy.closed;
+      BusyPlugins().erase(plugin);
+    }
+  }
+  if (free) FreePlugin(plugin);
 }
 
 void InstallPluginsCloser() {
@@ -138,6 +178,11 @@ void CallFunction(SystemAreaCall* call) {
   VARIANT answer;
   VariantInit(&answer);
   UINT argumentError = 0;
+  PluginCallRuns(plugin, true);
+  struct Leave {
+    VYNPLUGIN* plugin;
+    ~Leave() { PluginCallRuns(plugin, false); }
+  } leave{plugin};
   plugin->invoke(member, IID_NULL, 0x800, DISPATCH_METHOD, &params, &answer, nullptr,
                  &argumentError);
   {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "net/main_window.h"
 #include "net/socket_layer.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
@@ -21,6 +22,7 @@
 #include "runtime/variant_helpers.h"
 #include "script/page_call.h"
 #include "runtime/text.h"
+#include "runtime/secure_text.h"
 #include "script/class_global.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
@@ -29,20 +31,9 @@
 
 namespace {
 
-CriticalSection& CredentialsLock() {
-  static CriticalSection lock;
-  return lock;
-}
-std::string& ProxyUser() {
-  static std::string text;
-  return text;
-}
-std::string& ProxyPassword() {
-  static std::string text;
-  return text;
-}
 ServiceChannelHooks g_channel;
 MailSender g_mailSender = nullptr;
+ProxyCredentialsSink g_proxyCredentials = nullptr;
 
 void GetVersionMember(SystemAreaCall* call) {
   call->Succeed();
@@ -126,27 +117,60 @@ void WaitProcessToClose(SystemAreaCall* call) {
   }
 }
 
+// A script null or a missing argument names nothing.
+bool Named(SystemAreaCall* call, UINT position) {
+  const VARIANT* value = call->Arg(position);
+  return value && V_VT(value) != VT_NULL && V_VT(value) != VT_EMPTY;
+}
+
+struct ChildSearch {
+  const char* className;  // null: any
+  const char* title;      // null: any
+  DWORD process;
+  bool found = false;
+};
+
+BOOL CALLBACK FindDescendant(HWND child, LPARAM context) {
+  auto* search = reinterpret_cast<ChildSearch*>(context);
+  char text[512] = {};
+  if (search->className) {
+    GetClassNameA(child, text, sizeof(text));
+    if (lstrcmpiA(text, search->className) != 0) return TRUE;
+  }
+  if (search->title) {
+    text[0] = 0;
+    GetWindowTextA(child, text, sizeof(text));
+    if (strcmp(text, search->title) != 0) return TRUE;
+  }
+  DWORD process = 0;
+  GetWindowThreadProcessId(child, &process);
+  if (process != search->process) return TRUE;
+  search->found = true;
+  return FALSE;
+}
+
 void GetProcessInfo(SystemAreaCall* call) {
-  std::string className = call->Text(0), title = call->Text(1);
-  const VARIANT* titleArg = call->Arg(1);
-  bool titleGiven = titleArg && V_VT(titleArg) != VT_NULL && V_VT(titleArg) != VT_EMPTY;
+  const bool classGiven = Named(call, 0), titleGiven = Named(call, 1);
+  std::string className = classGiven ? call->Text(0) : std::string(), title = titleGiven ? call->Text(1) : std::string();
   HWND window = nullptr;
   if (titleGiven && title.empty()) {
-    window = GetRootContainerWindow();
+    // An empty title names the program's own hidden main window.
+    window = GetHiddenMainWindow();
   } else {
-    window = FindWindowA(className.empty() ? nullptr : className.c_str(),
-                         title.empty() ? nullptr : title.c_str());
+    window = FindWindowA(classGiven ? className.c_str() : nullptr, titleGiven ? title.c_str() : nullptr);
   }
   if (!window) return;
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  if (call->Given(2) || call->Given(3)) {
-    std::string childClass = call->Text(2), childTitle = call->Text(3);
-    HWND child = FindWindowExA(window, nullptr, childClass.empty() ? nullptr : childClass.c_str(),
-                               childTitle.empty() ? nullptr : childTitle.c_str());
-    DWORD childProcess = 0;
-    if (child) GetWindowThreadProcessId(child, &childProcess);
-    if (!child || childProcess != process) return;
+  const bool childClassGiven = Named(call, 2), childTitleGiven = Named(call, 3);
+  if (childClassGiven || childTitleGiven) {
+    // Any descendant of the window, at any depth, of the same process.
+    std::string childClass = childClassGiven ? call->Text(2) : std::string();
+    std::string childTitle = childTitleGiven ? call->Text(3) : std::string();
+    ChildSearch search{childClassGiven ? childClass.c_str() : nullptr, childTitleGiven ? childTitle.c_str() : nullptr,
+                       process};
+    EnumChildWindows(window, FindDescendant, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return;
   }
   call->Succeed();
   call->AddUInt(process);
@@ -335,25 +359,20 @@ void DNSToIP(SystemAreaCall* call) {
 
 void SetProxyAuthentication(SystemAreaCall* call) {
   call->answersList = false;
-  std::string user = call->Text(0), password = call->Text(1);
-  {
-    SectionLock lock(CredentialsLock());
-    if (!ProxyPassword().empty()) SecureZeroMemory(&ProxyPassword()[0], ProxyPassword().size());
-    ProxyUser() = user;
-    ProxyPassword() = password;
-  }
-  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
+  SecureText password;
+  call->Secret(1, &password);
+  if (g_proxyCredentials) g_proxyCredentials(call->Text(0), password.Get());
   call->status = kStatusNoError;
 }
 
 void SendEMail(SystemAreaCall* call) {
   call->answersList = false;
-  std::string password = call->Text(2);
+  SecureText password;
+  call->Secret(2, &password);
   if (g_mailSender && g_mailSender(call->Text(3), call->Text(4), call->Text(0), call->Text(1),
-                                   password, call->Text(5), call->Text(6))) {
+                                   password.Get(), call->Text(5), call->Text(6))) {
     call->status = kStatusNoError;
   }
-  if (!password.empty()) SecureZeroMemory(&password[0], password.size());
 }
 
 void NotifyAsReady(SystemAreaCall* call) {
@@ -365,7 +384,9 @@ void NotifyAsReady(SystemAreaCall* call) {
 void SendServiceMessage(SystemAreaCall* call) {
   call->answersList = false;
   std::string text = call->Text(0);
-  if (!g_channel.sendMessage || text.empty()) return;
+  if (!g_channel.sendMessage || !g_channel.running || !g_channel.running(g_channel.context) || text.empty()) {
+    return;
+  }
   IDispatch* callback = VariantGetDispatch(call->Arg(1));
   DWORD cookie = callback ? GITRegisterInterface(callback) : 0;
   if (callback) callback->Release();
@@ -444,10 +465,16 @@ void GetEnvironmentData(SystemAreaCall* call) {
   GetSystemInfo(&system);
   call->AddUInt(system.wProcessorArchitecture);
   call->AddUInt(system.dwNumberOfProcessors);
-  MEMORYSTATUS memory = {};
+  // The whole amount: a number that does not fit in 32 bits comes as a
+  // double (exact far beyond any machine's memory), never cut.
+  MEMORYSTATUSEX memory = {};
   memory.dwLength = sizeof(memory);
-  GlobalMemoryStatus(&memory);
-  call->AddUInt(static_cast<ULONG>(memory.dwTotalPhys));
+  GlobalMemoryStatusEx(&memory);
+  if (memory.ullTotalPhys <= 0xFFFFFFFFull) {
+    call->AddUInt(static_cast<ULONG>(memory.ullTotalPhys));
+  } else {
+    JSArrayInsertDouble(&call->list, kListAppend, static_cast<double>(memory.ullTotalPhys));
+  }
   char text[64];
   std::snprintf(text, sizeof(text), "%u", GetACP());
   call->AddText(text);
@@ -480,11 +507,7 @@ const SystemAreaMember kSystemProcessMembers[] = {
 
 }  // namespace
 
-void GetProxyCredentials(std::string* user, std::string* password) {
-  SectionLock lock(CredentialsLock());
-  if (user) *user = ProxyUser();
-  if (password) *password = ProxyPassword();
-}
+void InstallProxyCredentialsSink(ProxyCredentialsSink sink) { g_proxyCredentials = sink; }
 
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks) { g_channel = hooks; }
 

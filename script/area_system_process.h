@@ -23,9 +23,13 @@ HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID lo
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                                   IServiceProvider* caller);
 
-// The proxy credentials pages set (VYNSetHTTPProxyAuthentication); the HTTP
-// client reads them when a proxy asks. Never handed back to pages.
-void GetProxyCredentials(std::string* user, std::string* password);
+// Seam of the HTTP client (start-up installs it): takes the proxy
+// credentials a page sets (VYNSetHTTPProxyAuthentication), which the client
+// puts on requests a proxy asks to authenticate. The password is the
+// caller's to clear once the call returns; the sink keeps its own copy.
+// Without a sink the credentials go nowhere.
+typedef void (*ProxyCredentialsSink)(const std::string& user, const std::string& password);
+void InstallProxyCredentialsSink(ProxyCredentialsSink sink);
 
 // Seam of the SMTP client (the network layer installs it): sends one
 // message; true when the server took it. Without it VYNSendEMail answers 2.
@@ -42,5 +46,8 @@ struct ServiceChannelHooks {
   void* context = nullptr;
   int (*notifyReady)(void* context) = nullptr;
   int (*sendMessage)(void* context, const std::string& text, ULONGLONG callback) = nullptr;
+  // Whether the instance's service runs (it was started with an IPC
+  // identity); without it no message is sent and nothing is registered.
+  bool (*running)(void* context) = nullptr;
 };
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks);

@@ -6,6 +6,8 @@
 #include "script/area_system_process.h"
 #include "runtime/scoped_handle.h"
 #include "script/class_test_util.h"
+#include "script/script_test_support.h"
+#include "net/main_window.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ TEST_F(SystemProcessTest, VersionEnvironmentAndOwnProcess) {
   EXPECT_EQ(707, environment[9].AsInt());
   EXPECT_NE(std::wstring::npos, environment[10].AsText().find(L"script_tests.exe"));
   EXPECT_EQ(VT_BOOL, environment[21].Type());
+  // The physical memory whole, however large (a machine past 4 GiB lost its high bits once).
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof(memory);
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  Var total;
+  ASSERT_EQ(S_OK, VariantChangeType(&total.v, &environment[24].v, 0, VT_R8));
+  EXPECT_EQ(static_cast<double>(memory.ullTotalPhys), V_R8(&total.v));
   EXPECT_EQ(L"1252", environment[25].AsText());
 
   std::vector<Var> own = List(1022, {Var::Str(L"*script_tests.exe")});
@@ -132,17 +141,24 @@ int FakeSend(void* context, const std::string& text, ULONGLONG) {
   return *static_cast<int*>(context);
 }
 
+std::string g_proxyUser, g_proxyPassword;
+void KeepProxyCredentials(const std::string& user, const std::string& password) {
+  g_proxyUser = user;
+  g_proxyPassword = password;
+}
+
 TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
   std::vector<Var> address = List(60200, {Var::Str(L"127.0.0.1")});
   ASSERT_EQ(2u, address.size());
   EXPECT_EQ(L"127.0.0.1", address[1].AsText());
   EXPECT_EQ(2, List(60200, {Var::Str(L"")})[0].AsInt());
 
+  EXPECT_EQ(0, Raw(1092, {Var::Str(L"proxyuser"), Var::Str(L"secret")}).AsInt()) << "no sink: nothing kept";
+  InstallProxyCredentialsSink(KeepProxyCredentials);
   EXPECT_EQ(0, Raw(1092, {Var::Str(L"proxyuser"), Var::Str(L"secret")}).AsInt());
-  std::string user, password;
-  GetProxyCredentials(&user, &password);
-  EXPECT_EQ("proxyuser", user);
-  EXPECT_EQ("secret", password);
+  InstallProxyCredentialsSink(nullptr);
+  EXPECT_EQ("proxyuser", g_proxyUser);
+  EXPECT_EQ("secret", g_proxyPassword);
 
   EXPECT_EQ(0, Raw(1018, {}).AsInt());
   EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt()) << "no service channel";
@@ -160,18 +176,75 @@ TEST_F(SystemProcessTest, NamesCredentialsAndTheServiceChannel) {
     ServiceChannelHooks hooks;
     hooks.context = &code;
     hooks.sendMessage = FakeSend;
+    hooks.running = [](void*) { return true; };
     InstallServiceChannelHooks(hooks);
     EXPECT_EQ(c.status, Raw(1019, {Var::Str(L"hello"), Var::Null()}).AsInt());
   }
   EXPECT_EQ("hello", g_text);
+  // Started without an IPC identity (no service runs): 2, nothing sent and the callback not registered.
+  {
+    g_text.clear();
+    int code = 0;
+    ServiceChannelHooks hooks;
+    hooks.context = &code;
+    hooks.sendMessage = FakeSend;
+    hooks.running = [](void*) { return false; };
+    InstallServiceChannelHooks(hooks);
+    FakeScript callback(GetCurrentThreadId());
+    const LONG refs = callback.Refs();
+    EXPECT_EQ(2, Raw(1019, {Var::Str(L"hello"), Var::Object(&callback)}).AsInt());
+    EXPECT_EQ(refs, callback.Refs()) << "nothing registered";
+    EXPECT_EQ("", g_text);
+    InstallServiceChannelHooks(ServiceChannelHooks());
+  }
   std::vector<Var> folder = List(4007, {Var::Int(1)});
   EXPECT_EQ(0, folder[0].AsInt());
   EXPECT_EQ(2, List(4007, {Var::Int(9999)})[0].AsInt());
 }
 
+
+// VYNGetProcessInfo: a child at any depth of the window counts, a null argument names nothing, and an
+// empty title names the program's own hidden main window.
+TEST_F(SystemProcessTest, ProcessInfoFindsWindowsAndTheirDescendants) {
+  HWND top = CreateWindowExA(0, "STATIC", "VYNCC process info test", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_TRUE(top);
+  HWND middle = CreateWindowExA(0, "STATIC", "middle", WS_CHILD, 0, 0, 40, 40, top, nullptr, nullptr, nullptr);
+  HWND deep = CreateWindowExA(0, "BUTTON", "deep", WS_CHILD, 0, 0, 20, 20, middle, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(middle && deep);
+  HWND main = GetHiddenMainWindow();
+  HWND made = main ? nullptr : CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  if (!main) main = made;
+  ASSERT_TRUE(main);
+  const LONG own = static_cast<LONG>(GetCurrentProcessId());
+  struct Case {
+    std::vector<Var> args;
+    LONG answer;  // the process id, or -1 for [2]
+  } cases[] = {
+      {{Var::Null(), Var::Str(L"VYNCC process info test"), Var::Null(), Var::Null()}, own},
+      {{Var::Str(L"Static"), Var::Str(L"VYNCC process info test"), Var::Str(L"Button"), Var::Str(L"deep")}, own},
+      {{Var::Null(), Var::Str(L"VYNCC process info test"), Var::Null(), Var::Str(L"deep")}, own},
+      {{Var::Null(), Var::Str(L"VYNCC process info test"), Var::Str(L"Button"), Var::Str(L"nowhere")}, -1},
+      {{Var::Null(), Var::Str(L"No such window here"), Var::Null(), Var::Null()}, -1},
+      {{Var::Null(), Var::Str(L""), Var::Null(), Var::Null()}, own},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const Case& c = cases[i];
+    std::vector<Var> answer = List(1020, {c.args[0], c.args[1], c.args[2], c.args[3]});
+    if (c.answer < 0) {
+      ASSERT_EQ(1u, answer.size()) << i;
+      EXPECT_EQ(2, answer[0].AsInt()) << i;
+    } else {
+      ASSERT_EQ(2u, answer.size()) << i;
+      EXPECT_EQ(c.answer, answer[1].AsInt()) << i;
+    }
+  }
+  if (made) DestroyWindow(made);
+  DestroyWindow(top);
+}
+
 }  // namespace
 
-#include "script/script_test_support.h"
 
 namespace {
 

@@ -279,7 +279,10 @@ void AnswerTick(SystemAreaCall* call) {
 }
 
 void SleepMember(SystemAreaCall* call) {
-  DWORD total = static_cast<DWORD>(call->Int(0));
+  // A negative time sleeps not at all (as a count of milliseconds it would
+  // be some 49 days).
+  LONG asked = call->Int(0);
+  DWORD total = asked > 0 ? static_cast<DWORD>(asked) : 0;
   if (call->Count() == 1) {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < total) Sleep(10);

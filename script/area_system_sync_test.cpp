@@ -85,6 +85,13 @@ TEST_F(SystemSyncTest, ProfilersTimeAndClocks) {
   // not however slowly a loaded machine runs it.
   Raw(1086, {Var::Int(60000), Var::Int(5)});
   EXPECT_LT(GetTickCount() - start, 30000u) << "two arguments do not sleep";
+  // A negative time does not sleep either (read as milliseconds, -1 would be some 49 days).
+  for (LONG negative : {-1L, -60000L}) {
+    start = GetTickCount();
+    EXPECT_EQ(VT_UI4, Raw(1086, {Var::Int(negative)}).Type());
+    EXPECT_EQ(VT_UI4, Raw(1086, {Var::Int(negative), Var::Int(0), Var::Int(0)}).Type());
+    EXPECT_LT(GetTickCount() - start, 30000u) << negative;
+  }
   start = GetTickCount();
   Var after = Raw(1086, {Var::Int(60)});
   EXPECT_GE(GetTickCount() - start, 50u);

@@ -358,23 +358,23 @@ void UTF8ToUTF16(SystemAreaCall* call) {
 
 void EncryptBuffer(SystemAreaCall* call) {
   std::string base64;
-  std::string key = call->Text(1);
-  if (EncryptTextToBase64(call->Text(0), key, call->Int(2), &base64)) {
+  SecureText key;
+  call->Secret(1, &key);
+  if (EncryptTextToBase64(call->Text(0), key.Get(), call->Int(2), &base64)) {
     call->Succeed();
     call->AddText(base64);
   }
-  SecureZeroMemory(&key[0], key.size());
 }
 
 void DecryptBuffer(SystemAreaCall* call) {
   std::string text;
-  std::string key = call->Text(1);
-  if (DecryptTextFromBase64(call->Text(0), key, call->Int(2), &text)) {
+  SecureText key;
+  call->Secret(1, &key);
+  if (DecryptTextFromBase64(call->Text(0), key.Get(), call->Int(2), &text)) {
     call->Succeed();
     call->AddText(text);
   }
-  SecureZeroMemory(&key[0], key.size());
-  SecureZeroMemory(&text[0], text.size());
+  if (!text.empty()) SecureZeroMemory(&text[0], text.size());
 }
 
 void ConvertToBase64(SystemAreaCall* call) {

@@ -31,6 +31,9 @@ struct TrayIcon {
   ContainerPointer container;
   NOTIFYICONDATAA data = {};
   HICON icon = nullptr;
+  // The record made with the icon: every handle object of the icon stands
+  // for it, so a close through one is seen by all. Released with the icon.
+  HandlePointer handle;
 };
 
 CriticalSection& IconLock() {
@@ -123,10 +126,22 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIcon* record) {
   }
 }
 
+// Makes the icon's handle record (kept in the record) and answers its first
+// handle object.
 void AnswerHandle(SystemAreaCall* call, TrayIcon* record) {
   CVYNDispatchEx* handle = VYNCreateHandleObject(
       nullptr, call->ContainerWindow(), kHandleKindTrayIcon, reinterpret_cast<uintptr_t>(record),
       reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_DISPATCH;
+  value.pdispVal = static_cast<IDispatchEx*>(handle);
+  HandlePointer made;
+  VYNGetHandleObject(&value, &made);
+  {
+    SectionLock lock(IconLock());
+    record->handle.Assign(made);
+  }
   call->Succeed();
   JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
   handle->Release();
@@ -267,12 +282,16 @@ HWND NotificationIconOwner(WPARAM identity) {
                                            : it->second->container->window;
 }
 
-CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow) {
-  SectionLock lock(IconLock());
-  auto it = Icons().find(static_cast<UINT>(identity));
-  if (it == Icons().end()) return nullptr;
-  auto value = reinterpret_cast<uintptr_t>(it->second);
-  return VYNCreateHandleObject(nullptr, ownerWindow, kHandleKindTrayIcon, value, value, MemberGroupPointer());
+CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity) {
+  HandlePointer record;
+  {
+    SectionLock lock(IconLock());
+    auto it = Icons().find(static_cast<UINT>(identity));
+    if (it == Icons().end()) return nullptr;
+    record.Assign(it->second->handle);
+  }
+  if (!record.IsSet()) return nullptr;
+  return VYNCreateHandleObjectFor(record, MemberGroupPointer());
 }
 
 bool RefreshNotificationIcons(HWND mainWindow) {

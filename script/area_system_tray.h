@@ -31,9 +31,11 @@ HWND NotificationIconOwner(WPARAM identity);
 bool RefreshNotificationIcons(HWND mainWindow);
 // Icons currently shown.
 LONG NotificationIconCount();
-// A further handle object (kind 18) for the icon of that identity, owned by
-// ownerWindow (one reference), or null when no such icon is shown.
-CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity, HWND ownerWindow);
+// A further handle object (kind 18, one reference) for the icon of that
+// identity: it stands for the record the icon was made with, so closing
+// the icon through any of them closes it for all. Null when no such icon
+// is shown.
+CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity);
 
 // A balloon entry "title,text": split at the first comma outside double
 // quotes, each part trimmed, unquoted and macro-expanded (either may be

@@ -6,6 +6,7 @@
 #include "net/main_window.h"
 #include "runtime/window_messages.h"
 #include "script/area_system_tray.h"
+#include "script/handle_object.h"
 #include "script/class_test_util.h"
 #include "ui/window_test_support.h"
 
@@ -44,6 +45,41 @@ TEST_F(SystemTrayTest, IconsAreAddedChangedAndRemovedOnce) {
   EXPECT_EQ(2, Raw(4102, {Var::Int(7)}).AsInt());
   EXPECT_EQ(1u, List(60306, {Var::Null(), Var::Int(1), Var::Int(40), Var::Bool(true)}).size())
       << "no container: no app bar";
+}
+
+// The handle objects that notifications hand to the page stand for the icon's own record: removing the
+// icon through one of them leaves the others closed (they neither touch the freed icon nor remove it again).
+TEST_F(SystemTrayTest, NotificationHandlesShareTheIconsRecord) {
+  std::vector<Var> icon = List(4100, {Var::Null(), Var::Str(L""), Var::Str(L"Discador"), Var(), Var(), Var()});
+  ASSERT_EQ(2u, icon.size());
+  HandlePointer made;
+  VYNGetHandleObject(&icon[1].v, &made);
+  ASSERT_TRUE(made.IsSet());
+  // The icon's identity is a small number given in order: found by the record its handle objects hold.
+  std::vector<Var> notified;
+  for (WPARAM identity = 1; identity < 4096 && notified.empty(); ++identity) {
+    CVYNDispatchEx* first = NotificationIconHandleObject(identity);
+    if (!first) continue;
+    Var one = Var::Object(static_cast<IDispatchEx*>(first));
+    first->Release();
+    HandlePointer behind;
+    VYNGetHandleObject(&one.v, &behind);
+    if (behind.Get() != made.Get()) continue;
+    notified.push_back(one);
+    CVYNDispatchEx* second = NotificationIconHandleObject(identity);
+    ASSERT_TRUE(second);
+    notified.push_back(Var::Object(static_cast<IDispatchEx*>(second)));
+    second->Release();
+  }
+  ASSERT_EQ(2u, notified.size()) << "every notification hands out the record the icon was made with";
+  EXPECT_EQ(0, Raw(4102, {notified[0]}).AsInt());
+  EXPECT_EQ(0, NotificationIconCount());
+  EXPECT_EQ(2, Raw(4102, {notified[1]}).AsInt()) << "the other notification's handle is closed too";
+  EXPECT_EQ(2, Raw(4102, {icon[1]}).AsInt());
+  notified.clear();
+  icon.clear();
+  made.Release();
+  EXPECT_EQ(0, NotificationIconCount());
 }
 
 // Docking at another edge only takes the bar off the shell first: the window is not put back where it was

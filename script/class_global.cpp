@@ -83,7 +83,7 @@ HRESULT SharedLockMember(CVYNDispatchEx* object, DISPID member, WORD flags, VARI
       MakeVariantBool(result, TryEnterSection(list->Section()) ? 1 : 0);
       return S_OK;
     default:
-      LeaveSection(list->Section());
+      LeaveSectionIfHeld(list->Section());
       return S_OK;
   }
 }

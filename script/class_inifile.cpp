@@ -73,7 +73,9 @@ void ParseLine(const std::string& line, std::string* section, KeyedList* table,
   }
   size_t equals = line.find('=');
   if (equals == std::string::npos || equals == 0) return;
+  // The value ends at a line feed too (only a carriage return ends a line).
   std::string value = line.substr(equals + 1);
+  value = value.substr(0, value.find('\n'));
   if (value.empty()) return;
   std::string key = Trim(BoundedValue(line.substr(0, equals), kNameLimit));
   value = Trim(BoundedValue(value, kValueLimit));
@@ -149,14 +151,17 @@ KeyedList* VYNINIParseText(const char* data, bool keepAtDefinitionsApart, bool f
   return table;
 }
 
-const char* IniTableLookup(const char* key, KeyedList* table, const char* fallback, int* found) {
+std::string IniTableLookup(const char* key, KeyedList* table, const char* fallback, int* found) {
   if (found) *found = 0;
-  if (!table || !key || !*key) return fallback;
+  std::string answer = fallback ? fallback : "";
+  if (!table || !key || !*key) return answer;
+  // Copied under the table's lock: a Set or Delete on another thread frees
+  // the entry's text as soon as the lock is left.
   SectionLock lock(table->Section());
   LONG position = table->FindString(key, 0);
-  if (position < 0) return fallback;
+  if (position < 0) return answer;
   LLITEM* node = table->GetNodeAt(position);
-  if (!node || !node->data) return fallback;
+  if (!node || !node->data) return answer;
   if (found) *found = 1;
   return static_cast<const char*>(node->data);
 }

@@ -32,8 +32,9 @@ HRESULT INIFileObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale
 // its encoding brought to the system code page) into a new sorted table
 // (free with KeyedList::Delete); null when a file could not be read.
 KeyedList* VYNINIParseText(const char* data, bool keepAtDefinitionsApart, bool fromFile);
-// The value of "section:key" in the table, or the default (found 0).
-const char* IniTableLookup(const char* key, KeyedList* table, const char* fallback, int* found);
+// A copy of the value of "section:key" in the table, or of the default
+// (found 0; a null default gives an empty text).
+std::string IniTableLookup(const char* key, KeyedList* table, const char* fallback, int* found);
 int IniTableSet(KeyedList* table, const char* key, const char* value);
 int IniTableRemove(KeyedList* table, const char* key);
 

@@ -134,7 +134,6 @@ HRESULT StoreEntry(CVYNDispatchEx* object, ListObjectData* data, DISPID member,
   LONG target = -1;
   if (data->sorted) {
     if (member == kInsert) return DISP_E_TYPEMISMATCH;
-    if (count == 0) return DISP_E_BADPARAMCOUNT;
     VariantKeyText(key, ScriptArg(params, 0));
     if (!key[0]) return DISP_E_TYPEMISMATCH;
     firstValue = 1;
@@ -279,7 +278,7 @@ HRESULT ListObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
       } else if (member == kListTryLock) {
         MakeVariantBool(result, TryEnterSection(list->Section()) ? 1 : 0);
       } else {
-        LeaveSection(list->Section());
+        LeaveSectionIfHeld(list->Section());
       }
       return S_OK;
     case kAddFirst:

@@ -122,6 +122,48 @@ TEST_F(ClassObjectsTest, ProcessGlobalsShareValuesAndLockAcrossThreads) {
   SetScriptProgramPaths(nullptr, nullptr);
 }
 
+// Release on a thread that does not hold the lock leaves nothing: while a holder has it, the holder keeps
+// it; while nobody has it, it stays free and whole for the next user. Names are resolved first (a held
+// shared-object lock also guards the name look-up).
+TEST_F(ClassObjectsTest, ReleaseOnAThreadThatDoesNotHoldTheLockLeavesNothing) {
+  IDispatchEx* global = Class(L"VYNCCGlobal", VYNCCGlobalGetDispID, CCGlobalObjectDispatch);
+  IDispatchEx* shared = Class(L"VYNGlobal", VYNGlobalGetDispID, GlobalObjectDispatch,
+                              reinterpret_cast<HWND>(0x2001));
+  IDispatchEx* list = Class(L"VYNList", VYNListGetDispID, ListObjectDispatch);
+  IDispatchEx* binaryList = Class(L"VYNBinaryList", VYNListGetDispID, ListObjectDispatch);
+  for (IDispatchEx* classObject : {global, shared, list, binaryList}) {
+    Var instance = New(classObject);
+    IDispatchEx* object = instance.AsObject();
+    ASSERT_TRUE(object);
+    DISPID tryLock = 0, release = 0;
+    BSTR tryName = SysAllocString(L"TryLock"), releaseName = SysAllocString(L"Release");
+    object->GetDispID(tryName, 0, &tryLock);
+    object->GetDispID(releaseName, 0, &release);
+    SysFreeString(tryName);
+    SysFreeString(releaseName);
+    auto releaseThenTryElsewhere = [&] {
+      LONG entered = 0;
+      std::thread([&] {
+        InvokeNumber(object, release, DISPATCH_METHOD, {}, nullptr);
+        Var answer;
+        InvokeNumber(object, tryLock, DISPATCH_METHOD, {}, &answer);
+        entered = answer.AsInt();
+        if (entered) InvokeNumber(object, release, DISPATCH_METHOD, {}, nullptr);
+      }).join();
+      return entered;
+    };
+    Call(object, L"Lock");
+    EXPECT_EQ(0, releaseThenTryElsewhere()) << "the holder keeps the lock";
+    Call(object, L"Release");
+    EXPECT_NE(0, releaseThenTryElsewhere()) << "a free lock stays usable";
+    EXPECT_NE(0, Call(object, L"TryLock").AsInt());
+    Call(object, L"Release");
+    Call(object, L"Release");  // nothing left to leave
+    EXPECT_NE(0, releaseThenTryElsewhere());
+  }
+  ReleaseTopContainerGlobals(g_top);
+}
+
 TEST_F(ClassObjectsTest, BinaryTakesNoArgumentsAndAnswersAnEmptyId) {
   IDispatchEx* binary = Class(L"VYNBinary", VYNBinaryGetDispID, BinaryObjectDispatch);
   Var out;
@@ -210,6 +252,23 @@ TEST_F(ClassObjectsTest, BinaryListSortsByKeyWithChosenCaseRule) {
             InvokeName(l, L"Insert", DISPATCH_METHOD, {Var::Int(0), Var::Int(1)}, &out));
   EXPECT_EQ(DISP_E_TYPEMISMATCH,
             InvokeName(l, L"AddFirst", DISPATCH_METHOD, {Var::Object(l), Var::Int(1)}, &out));
+  // The key is checked before the values are counted: no argument at all is a missing key.
+  struct {
+    const wchar_t* member;
+    bool keyGiven;
+    HRESULT answer;
+  } const kErrorOrder[] = {
+      {L"Insert", false, DISP_E_TYPEMISMATCH},   {L"AddFirst", false, DISP_E_TYPEMISMATCH},
+      {L"AddLast", false, DISP_E_TYPEMISMATCH},  {L"Change", false, DISP_E_TYPEMISMATCH},
+      {L"AddToken", false, DISP_E_TYPEMISMATCH}, {L"AddFirst", true, DISP_E_BADPARAMCOUNT},
+      {L"Change", true, DISP_E_BADPARAMCOUNT},
+  };
+  for (const auto& row : kErrorOrder) {
+    Var answer;
+    HRESULT hr = row.keyGiven ? InvokeName(l, row.member, DISPATCH_METHOD, {Var::Str(L"a")}, &answer)
+                              : InvokeName(l, row.member, DISPATCH_METHOD, {}, &answer);
+    EXPECT_EQ(row.answer, hr) << row.member << " key given " << row.keyGiven;
+  }
   DWORD sequence = static_cast<DWORD>(Prop(l, L"Sequence").AsInt());
   Call(l, L"Remove", {Var::Str(L"a")});
   EXPECT_NE(sequence, static_cast<DWORD>(Prop(l, L"Sequence").AsInt()));
@@ -345,6 +404,9 @@ TEST_F(IniFileTest, ReaderKeepsSectionKeysFoldedAndSkipsWhatIsNoEntry) {
       {"Loose=1\r\n[S]\r\nA=1\r\n", ":Loose", nullptr},
       {"[S]\r\nEmpty=\r\n", "S:Empty", nullptr},
       {"[S]\nA=1\nB=2\n", "S:B", nullptr},
+      {"[S]\r\nA=1\nB=2\r\n", "S:A", "1"},
+      {"[S]\r\nA=1\nB=2\r\n", "S:B", nullptr},
+      {"[S]\r\nA=\nB=2\r\n", "S:A", nullptr},
       {"[S]\r\n;note=x\r\n", "S:;note", "x"},
       {"[S]\r\nA=1\r\nA=2\r\n", "S:A", "2"},
       {"[ Spaced ]\r\n k \t= v v \r\n", "Spaced:k", "v v"},
@@ -352,13 +414,13 @@ TEST_F(IniFileTest, ReaderKeepsSectionKeysFoldedAndSkipsWhatIsNoEntry) {
   for (const Case& c : cases) {
     KeyedList* table = VYNINIParseText(c.text, false, false);
     int found = 0;
-    const char* value = IniTableLookup(c.key, table, "default", &found);
+    std::string value = IniTableLookup(c.key, table, "default", &found);
     if (c.expected) {
       EXPECT_EQ(1, found) << c.text;
-      EXPECT_STREQ(c.expected, value) << c.text;
+      EXPECT_EQ(c.expected, value) << c.text;
     } else {
       EXPECT_EQ(0, found) << c.text;
-      EXPECT_STREQ("default", value) << c.text;
+      EXPECT_EQ("default", value) << c.text;
     }
     KeyedList::Delete(table);
   }
@@ -369,6 +431,12 @@ TEST_F(IniFileTest, ReaderKeepsSectionKeysFoldedAndSkipsWhatIsNoEntry) {
   std::string value;
   EXPECT_TRUE(FindAtDefinition("S:@Def", &value));
   EXPECT_EQ("42", value);
+  // A value looked up is the caller's own: changing or removing the entry afterwards leaves it whole.
+  auto kept = IniTableLookup("S:A", table, "", &found);
+  EXPECT_TRUE(IniTableSet(table, "S:A", "2"));
+  EXPECT_TRUE(IniTableRemove(table, "S:A"));
+  EXPECT_EQ("1", std::string(kept));
+  EXPECT_EQ("", IniTableLookup("S:A", table, nullptr, &found));
   KeyedList::Delete(table);
 }
 

@@ -63,6 +63,9 @@ struct StatementSlot {
   sqlite3_stmt* statement = nullptr;
   int lastCode = SQLITE_OK;
   bool pendingRow = false;  // positioned on a row that no read answered yet
+  // Stepped to its end: Next answers SQLITE_DONE from then on (a step past
+  // the end would start the statement over) until First or All.
+  bool atEnd = false;
 };
 
 struct SQLiteData {
@@ -373,6 +376,7 @@ HRESULT ReadRows(CVYNDispatchEx* object, SQLiteData* data, DISPID member, VARIAN
   if (member != kNext) {
     sqlite3_reset(slot->statement);
     slot->pendingRow = false;
+    slot->atEnd = false;
   }
   JSARRAY rows;
   CVYNDispatchEx* single = nullptr;
@@ -382,6 +386,8 @@ HRESULT ReadRows(CVYNDispatchEx* object, SQLiteData* data, DISPID member, VARIAN
   // and the first Next after Execute answers that row.
   if (member == kNext && slot->pendingRow) {
     code = SQLITE_ROW;
+  } else if (member == kNext && slot->atEnd) {
+    code = SQLITE_DONE;
   } else {
     code = StepWithRetry(slot->statement);
   }
@@ -399,9 +405,12 @@ HRESULT ReadRows(CVYNDispatchEx* object, SQLiteData* data, DISPID member, VARIAN
     break;
   }
   slot->lastCode = code;
+  if (code == SQLITE_DONE) slot->atEnd = true;
   int columns = sqlite3_column_count(slot->statement);
   if (code == SQLITE_OK || ((code == SQLITE_ROW || code == SQLITE_DONE) && read > 0)) {
-    DispatchExSetResult(out, 1, 1, 0, 4);
+    // Success and ErrorCode change; SystemErrorCode keeps the 1 the result
+    // started with.
+    DispatchExSetResult(out, 1, 1, 1, 4);
     if (read > 0) {
       VYNAddIntProperty(out, L"Columns", columns);
       if (member == kAll) {

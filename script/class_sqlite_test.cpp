@@ -79,8 +79,18 @@ TEST_F(SQLiteTest, ExecuteRunsStatementsAndHandsBackRows) {
   Var end = Call(s, L"Next");
   EXPECT_FALSE(Succeeded(end));
   EXPECT_EQ(101, Prop(end, L"ErrorCode").AsInt());
-  EXPECT_EQ(L"um", Prop(Prop(Call(s, L"First"), L"Data"), L"name").AsText());
-  EXPECT_EQ(3u, Prop(Call(s, L"All"), L"Data").Items().size());
+  EXPECT_EQ(101, Prop(Call(s, L"Next"), L"ErrorCode").AsInt()) << "still at its end";
+  Var again = Call(s, L"First");
+  EXPECT_EQ(L"um", Prop(Prop(again, L"Data"), L"name").AsText());
+  EXPECT_EQ(1, Prop(again, L"SystemErrorCode").AsInt()) << "a row result keeps the 1 it started with";
+  Var all = Call(s, L"All");
+  EXPECT_EQ(3u, Prop(all, L"Data").Items().size());
+  EXPECT_EQ(1, Prop(all, L"SystemErrorCode").AsInt());
+  Var afterAll = Call(s, L"Next");
+  EXPECT_FALSE(Succeeded(afterAll)) << "All read to the end: Next gives no first row again";
+  EXPECT_EQ(101, Prop(afterAll, L"ErrorCode").AsInt());
+  EXPECT_EQ(-1, Prop(afterAll, L"SystemErrorCode").AsInt());
+  EXPECT_EQ(1, Prop(Prop(Call(s, L"First"), L"Data"), L"id").AsInt());
   EXPECT_TRUE(Succeeded(Call(s, L"Close")));
 
   Var count = Call(d, L"Execute", {Var::Str(L"SELECT count(*) AS n FROM t")});

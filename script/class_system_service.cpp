@@ -11,6 +11,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_regkey.h"
 #include "script/class_support.h"
@@ -75,11 +76,48 @@ HRESULT Answer(VARIANT* result, CVYNDispatchEx* out) {
   return AnswerObject(result, out);
 }
 
+// The service of that name, if any, as the install sees it.
+enum class ServiceOwner { kNone, kThisExecutable, kAnother };
+
+std::string Unquoted(const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  return StrUnquote(buffer.data());
+}
+
+// Whose binary the service of that name runs: a service that shares the
+// executable's base name but runs another binary is not this object's.
+ServiceOwner OwnerOfService(const char* name, const std::string& quotedPath) {
+  ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager.value) return ServiceOwner::kNone;
+  ScHandle service(OpenServiceA(manager.value, name, SERVICE_QUERY_CONFIG));
+  if (!service.value) {
+    return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? ServiceOwner::kNone : ServiceOwner::kAnother;
+  }
+  DWORD needed = 0;
+  QueryServiceConfigA(service.value, nullptr, 0, &needed);
+  if (needed == 0) return ServiceOwner::kAnother;
+  std::vector<char> buffer(needed);
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+  if (!QueryServiceConfigA(service.value, config, needed, &needed) || !config->lpBinaryPathName) {
+    return ServiceOwner::kAnother;
+  }
+  const std::string binary = Unquoted(config->lpBinaryPathName), own = Unquoted(quotedPath);
+  return lstrcmpiA(binary.c_str(), own.c_str()) == 0 ? ServiceOwner::kThisExecutable : ServiceOwner::kAnother;
+}
+
 HRESULT Install(CVYNDispatchEx* object, ServiceData* data, VARIANT* result) {
   DWORD start = GetTickCount();
   DWORD code = InstallSystemService(data->serviceName.c_str(), data->displayName.c_str(),
                               data->path.c_str());
   while (code != 0) {
+    // Only a service that runs this very executable is taken away to make
+    // room; another program's service of the same name stays.
+    ServiceOwner owner = OwnerOfService(data->serviceName.c_str(), data->path);
+    if (owner == ServiceOwner::kAnother) {
+      LogPrintf("InstallService: \"%s\" belongs to another program: left as it is", data->serviceName.c_str());
+      break;
+    }
     LogPrintf("InstallService: Trying soft uninstall...");
     StopSystemService(data->serviceName.c_str());
     SleepWML(kRetryStepMs);
@@ -87,6 +125,7 @@ HRESULT Install(CVYNDispatchEx* object, ServiceData* data, VARIANT* result) {
       LogPrintf("InstallService: Soft uninstall suceeded...");
     }
     if (GetTickCount() - start > kRetryWindowMs) {
+      if (owner != ServiceOwner::kThisExecutable) break;
       LogPrintf("InstallService: Trying hard uninstall...");
       HardUninstall(data->serviceName);
       code = InstallSystemService(data->serviceName.c_str(), data->displayName.c_str(),

@@ -93,4 +93,38 @@ TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(path_.c_str())}, &out));
 }
 
+// A service of the same name that runs another program is not this object's to replace: Install fails
+// with the system's "exists" and the other service keeps its binary.
+TEST_F(SystemServiceTest, InstallLeavesAnotherProgramsServiceOfTheSameName) {
+  char other[MAX_PATH] = {};
+  GetSystemDirectoryA(other, MAX_PATH);
+  const std::string binary = std::string("\"") + other + "\\cmd.exe\"";
+  {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    ASSERT_TRUE(manager);
+    SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
+                                    SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                    binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(made) << GetLastError();
+    CloseServiceHandle(made);
+    CloseServiceHandle(manager);
+  }
+  Var service;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
+  Var installed = Call(service.AsObject(), L"Install");
+  EXPECT_FALSE(Succeeded(installed));
+  EXPECT_EQ(ERROR_SERVICE_EXISTS, static_cast<DWORD>(Prop(installed, L"ErrorCode").AsInt()));
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_TRUE(manager);
+  SC_HANDLE kept = OpenServiceA(manager, "vyncc_test_service", SERVICE_QUERY_CONFIG);
+  ASSERT_TRUE(kept) << "the other program's service is still there";
+  char buffer[8192] = {};
+  DWORD needed = 0;
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer);
+  ASSERT_TRUE(QueryServiceConfigA(kept, config, sizeof(buffer), &needed));
+  EXPECT_EQ(binary, config->lpBinaryPathName);
+  CloseServiceHandle(kept);
+  CloseServiceHandle(manager);
+}
+
 }  // namespace

@@ -63,7 +63,6 @@ struct ThreadObjectData {
   HANDLE endEvent = nullptr;
   CriticalSection lock;
   StoredVariant* exitArgument = nullptr;
-  std::vector<StoredVariant*> retired;  // script objects handed to the container earlier
   // The thread container's interface object (one reference): RegisterInterface
   // publishes thread-page functions on it, and it carries the scope's event
   // members and Define of friends; its page is the thread container's.
@@ -81,27 +80,25 @@ void FreeData(ThreadObjectData* data) {
   if (data->endEvent) CloseOwnedHandle(data->endEvent);
   if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
   if (data->interfaceObject) data->interfaceObject->Release();
-  // The container may still hand its script object to waiters: only the
-  // values it no longer holds are freed here.
-  for (StoredVariant* old : data->retired) StoredVariant::Delete(old);
   delete data;
 }
 
-// Stores the exit argument (null VARIANT: script null).
+// Stores the exit argument (null VARIANT: script null). Only the thread
+// object keeps it: the container's own arguments (what the thread page
+// reads and writes as Arguments) are left as they are.
 void SetExitArgument(ThreadObjectData* data, const VARIANT* value) {
   VARIANT nullValue;
   VariantInit(&nullValue);
   V_VT(&nullValue) = VT_NULL;
   const VARIANT& source = value ? *value : nullValue;
-  SectionLock lock(data->lock);
-  if (data->exitArgument) StoredVariant::Delete(data->exitArgument);
-  data->exitArgument = StoredVariant::Create(source);
-  if (data->container.IsSet()) {
-    StoredVariant* fresh = StoredVariant::Create(source);
-    void* previous = InterlockedExchangePointer(
-        reinterpret_cast<void* volatile*>(&data->container->scriptObject), fresh);
-    if (previous) data->retired.push_back(static_cast<StoredVariant*>(previous));
+  StoredVariant* fresh = StoredVariant::Create(source);
+  StoredVariant* previous;
+  {
+    SectionLock lock(data->lock);
+    previous = data->exitArgument;
+    data->exitArgument = fresh;
   }
+  if (previous) StoredVariant::Delete(previous);
 }
 
 void GetExitArgument(ThreadObjectData* data, VARIANT* out) {
@@ -264,8 +261,10 @@ HRESULT ThreadObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
       if (!result) return S_OK;
       CVYNDispatchEx* out = VYNCreateReturnObject(object->OwnerWindow(), ended ? 1 : 0, 1,
                                                   static_cast<ULONG>(-1), 4);
+      // A wait that timed out has no exit argument to give yet.
       VARIANT exit;
-      GetExitArgument(data, &exit);
+      VariantInit(&exit);
+      if (ended) GetExitArgument(data, &exit);
       VYNAddVariantProperty(out, L"ExitArguments", &exit);
       VariantClear(&exit);
       return AnswerObject(result, out);

@@ -30,6 +30,19 @@ class ThreadObjectTest : public ::testing::Test {
   CVYNDispatchEx* classObject_ = nullptr;
 };
 
+struct WindowSearch {
+  CVYNDispatchEx* object;
+  HWND found;
+};
+
+BOOL CALLBACK FindThreadWindow(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<WindowSearch*>(context);
+  CVYNDispatchEx* object = VYNThreadObjectOfWindow(window);
+  if (object == search->object) search->found = window;
+  if (object) object->Release();
+  return search->found ? FALSE : TRUE;
+}
+
 int g_navigations = 0;
 int CountNavigation(HWND window, const char* address) {
   ++g_navigations;
@@ -55,12 +68,24 @@ TEST_F(ThreadObjectTest, ExitArgumentComesBackFromWait) {
   Var notYet = Call(t, L"Wait", {Var::Int(20)});
   EXPECT_FALSE(Succeeded(notYet));
 
+  WindowSearch search = {CVYNDispatchEx::FromUnknown(t), nullptr};
+  EnumWindows(FindThreadWindow, reinterpret_cast<LPARAM>(&search));
+  ContainerPointer container;
+  VYNGetContainerOfWindow(search.found, &container);
+  ASSERT_TRUE(container.IsSet());
   ASSERT_EQ(S_OK, InvokeName(t, L"ExitArgument", DISPATCH_PROPERTYPUT, {Var::Str(L"done")}, nullptr));
   EXPECT_EQ(L"done", Prop(t, L"ExitArgument").AsText());
+  Var timedOut = Call(t, L"Wait", {Var::Int(1)});
+  EXPECT_FALSE(Succeeded(timedOut));
+  EXPECT_EQ(VT_EMPTY, Prop(timedOut, L"ExitArguments").Type()) << "the thread has not ended: nothing to give";
   EXPECT_TRUE(Succeeded(Call(t, L"Exit", {Var::Int(42)})));
   Var waited = Call(t, L"Wait", {Var::Int(5000)});
   EXPECT_TRUE(Succeeded(waited));
   EXPECT_EQ(42, Prop(waited, L"ExitArguments").AsInt());
+  // The container's own arguments (the thread page's Arguments) are not the exit argument.
+  Var arguments;
+  ASSERT_TRUE(container->scriptObject && StoredVariant::Get(&arguments.v, container->scriptObject));
+  EXPECT_EQ(L"input", arguments.AsText());
   Var again = Call(t, L"Wait");
   EXPECT_TRUE(Succeeded(again)) << "a thread that ended answers at once";
   EXPECT_EQ(42, Prop(again, L"ExitArguments").AsInt());
@@ -93,19 +118,6 @@ TEST_F(ThreadObjectTest, SuspendCountsAndArgumentChecks) {
   EXPECT_TRUE(Succeeded(Call(t, L"Exit")));
   EXPECT_TRUE(Succeeded(Call(t, L"Wait", {Var::Int(5000)})));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(L"x")}, &out));
-}
-
-struct WindowSearch {
-  CVYNDispatchEx* object;
-  HWND found;
-};
-
-BOOL CALLBACK FindThreadWindow(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<WindowSearch*>(context);
-  CVYNDispatchEx* object = VYNThreadObjectOfWindow(window);
-  if (object == search->object) search->found = window;
-  if (object) object->Release();
-  return search->found ? FALSE : TRUE;
 }
 
 // The thread window keeps its thread object's number, not its address: the

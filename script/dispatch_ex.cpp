@@ -808,10 +808,22 @@ int VYNClassifyDispatch(IDispatch* object) {
     if (SUCCEEDED(object->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(element.ReleaseAndGetAddress())))) {
       return kDispatchElement;
     }
-    // The page engine's elements answer their tag name.
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR name = const_cast<LPOLESTR>(L"tagName");
-    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) return kDispatchElement;
+    // The page engine's elements: a tag name and the element node type (a
+    // number 1). A plain object that merely carries a tagName is no element.
+    DISPID tag = DISPID_UNKNOWN, type = DISPID_UNKNOWN;
+    LPOLESTR tagName = const_cast<LPOLESTR>(L"tagName");
+    LPOLESTR nodeType = const_cast<LPOLESTR>(L"nodeType");
+    if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, &tagName, 1, LOCALE_USER_DEFAULT, &tag)) &&
+        SUCCEEDED(object->GetIDsOfNames(IID_NULL, &nodeType, 1, LOCALE_USER_DEFAULT, &type))) {
+      DISPPARAMS none = {nullptr, nullptr, 0, 0};
+      VARIANT value;
+      VariantInit(&value);
+      HRESULT hr = object->Invoke(type, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
+                                  nullptr, nullptr);
+      const bool element = SUCCEEDED(hr) && V_VT(&value) != VT_BSTR && VariantToInt(&value) == 1;
+      VariantClear(&value);
+      if (element) return kDispatchElement;
+    }
   } catch (...) {
   }
   return kDispatchOther;

@@ -265,8 +265,8 @@ int DispatchExSetResult(CVYNDispatchEx* object, LONG value, LONG reference, ULON
 bool VariantIsVYNDispatchType(const VARIANT* value, const wchar_t* typeName);
 
 // What a script value stands for: one of our script objects, an element of
-// a page (it answers the element interface or its tag name), or anything
-// else (null included).
+// a page (it answers the element interface, or a tag name and the node
+// type 1), or anything else (null included).
 constexpr int kDispatchOther = 0;
 constexpr int kDispatchElement = 1;
 constexpr int kDispatchOurs = 2;

@@ -695,23 +695,24 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   ContainerPointer scopePage = OwnerContainer(data);
   if (!scopePage.IsSet()) VYNGetContainerOfWindow(object->OwnerWindow(), &scopePage);
   if (!CallerContainerOf(caller).IsSet() || !scopePage.IsSet()) return DISP_E_EXCEPTION;
-  HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
-  if (hr != DISP_E_MEMBERNOTFOUND) return hr;
-  if (!data->wrapped) return DISP_E_MEMBERNOTFOUND;
+  // The class object has only its own members.
+  if (!data->wrapped) return InvokeMember(object, member, flags, params, result, caller);
   // The wrapped object lives on its page: once that page is gone no call
   // reaches it.
   if (!OwnerWindow(data)) return DISP_E_EXCEPTION;
+  // The access check comes first, for the scope's own members too: a page
+  // that holds a scope it may not use reads no Based and replaces no handler.
   std::shared_ptr<ScopedHandle> exclusive;
   bool notify = false;
   HRESULT access = CheckScopeAccess(data, member, flags, CallerContainerOf(caller), &exclusive, &notify);
-  bool ensured;
-  {
-    std::lock_guard<std::mutex> lock(data->lock);
-    auto found = std::find(data->ensured.begin(), data->ensured.end(), member);
-    ensured = found != data->ensured.end();
-    data->ensured.erase(std::remove(data->ensured.begin(), data->ensured.end(), member), data->ensured.end());
-  }
   if (FAILED(access)) {
+    bool ensured;
+    {
+      std::lock_guard<std::mutex> lock(data->lock);
+      auto found = std::find(data->ensured.begin(), data->ensured.end(), member);
+      ensured = found != data->ensured.end();
+      data->ensured.erase(std::remove(data->ensured.begin(), data->ensured.end(), member), data->ensured.end());
+    }
     // A name made on the wrapped object for a refused call is taken back.
     if (ensured) {
       PageObjectCall remove;
@@ -730,7 +731,19 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
                                       kScopeExclusiveWaitMs, nullptr)) {
     return DISP_E_EXCEPTION;
   }
+  struct TurnEnd {
+    HANDLE event;
+    ~TurnEnd() {
+      if (event) SetEvent(event);
+    }
+  } turnEnd{turn ? exclusive->get() : nullptr};
   if (notify) NotifyHandler(object, member, flags, params);
+  HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
+  if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+  {
+    std::lock_guard<std::mutex> lock(data->lock);
+    data->ensured.erase(std::remove(data->ensured.begin(), data->ensured.end(), member), data->ensured.end());
+  }
   PageObjectCall call;
   call.window = OwnerWindow(data);
   call.cookie = data->wrapped;
@@ -738,7 +751,5 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   call.flags = flags;
   call.params = params;
   call.result = result;
-  hr = VYNCallOnPageThread(call);
-  if (turn) SetEvent(exclusive->get());
-  return hr;
+  return VYNCallOnPageThread(call);
 }

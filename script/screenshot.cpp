@@ -4,11 +4,28 @@
 #include <vector>
 
 #include "package/vfs.h"
+#include "runtime/paths.h"
 #include "runtime/scoped_handle.h"
 #include "ui/skin_image.h"
 #include "ui/window_utils.h"
 
+namespace {
+
+// A picture goes to a file: a URL would only overwrite the browser's cached
+// copy of that address.
+bool IsFileTarget(const std::string& path) { return !path.empty() && !IsURLPath(SkipVYNPrefix(path.c_str())); }
+
+// Writes the whole block; false when the write fails or falls short (a
+// read-only package entry takes nothing).
+bool WriteAll(HANDLE file, const void* data, DWORD size) {
+  DWORD written = 0;
+  return VFSWriteFile(file, data, size, &written) && written == size;
+}
+
+}  // namespace
+
 bool SaveBitmapFile(const std::string& path, HBITMAP bitmap, HDC dc) {
+  if (!IsFileTarget(path)) return false;
   BITMAP info = {};
   if (!GetObjectA(bitmap, sizeof(info), &info)) return false;
   // The bitmap's own depth: a palette of 2, 16 or 256 colours up to 8 bits.
@@ -35,14 +52,15 @@ bool SaveBitmapFile(const std::string& path, HBITMAP bitmap, HDC dc) {
   fileHeader.bfType = 0x4D42;  // "BM"
   fileHeader.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + paletteBytes;
   fileHeader.bfSize = fileHeader.bfOffBits + header->biSizeImage;
-  DWORD written = 0;
-  VFSWriteFile(file.Get(), &fileHeader, sizeof(fileHeader), &written);
-  VFSWriteFile(file.Get(), infoBlock.data(), static_cast<DWORD>(infoBlock.size()), &written);
-  VFSWriteFile(file.Get(), pixels.data(), header->biSizeImage, &written);
-  return read;
+  bool written = WriteAll(file.Get(), &fileHeader, sizeof(fileHeader)) &&
+                 WriteAll(file.Get(), infoBlock.data(), static_cast<DWORD>(infoBlock.size())) &&
+                 WriteAll(file.Get(), pixels.data(), header->biSizeImage);
+  return read && written;
 }
 
 LONG TakeScreenshotToFile(const std::string& path) {
+  // Refused before the user picks anything.
+  if (!IsFileTarget(path)) return 2;
   ScopedGdiObject picture(SKINTakeScreenShot());
   if (!picture.IsValid()) return 303;
   ScopedWindowDC screen(nullptr);

@@ -14,8 +14,11 @@ constexpr char kScreenshotWindowClass[] = "VYNCC Screen Shot Cover";
 
 // Writes the bitmap as a Windows bitmap file at its own depth (with its
 // palette up to 8 bits), opened through the virtual file system. True when
-// the file was opened and the pixels were read.
+// the file was opened, the pixels were read and every byte was written; a
+// URL is refused (false), and so is, by its failing writes, a read-only
+// entry of the mounted package.
 bool SaveBitmapFile(const std::string& path, HBITMAP bitmap, HDC dc);
 
-// 0 saved, 303 cancelled, 2 the file could not be written.
+// 0 saved, 303 cancelled, 2 the file could not be written (a URL is refused
+// before the selection is shown).
 LONG TakeScreenshotToFile(const std::string& path);

@@ -22,6 +22,16 @@ std::string SystemAreaCall::Text(UINT position) const {
   return out;
 }
 
+void SystemAreaCall::Secret(UINT position, SecureText* out) const {
+  out->Clear();
+  char* text = ScriptArgAnsi(params, position);
+  if (!text) return;
+  size_t size = strlen(text);
+  out->Set(text, size);
+  SecureZeroMemory(text, size);
+  MemFree(text);
+}
+
 std::wstring SystemAreaCall::Wide(UINT position) const {
   const VARIANT* value = Arg(position);
   if (!value) return std::wstring();

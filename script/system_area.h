@@ -25,6 +25,7 @@
 #include <string>
 
 #include "runtime/script_array.h"
+#include "runtime/secure_text.h"
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
 
@@ -62,6 +63,9 @@ struct SystemAreaCall {
   bool Given(UINT position) const;
   std::string Text(UINT position) const;    // system code page ("" when absent)
   std::wstring Wide(UINT position) const;   // the page's own text
+  // A key or password argument in the system code page, into a holder
+  // that zeroes it; the converted copy on the way is zeroed too.
+  void Secret(UINT position, SecureText* out) const;
   LONG Int(UINT position, LONG fallback = 0) const;
   double Double(UINT position) const;
   bool Bool(UINT position) const;

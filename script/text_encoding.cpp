@@ -41,11 +41,14 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
     std::wstring wide = ToWide(CP_UTF8, data + 3, size - 3);
     return CutAtZero(FromWide(CP_ACP, wide.data(), wide.size()));
   }
+  // A big-endian mark: left as it is.
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return CutAtZero(std::string(data, size));
   bool marked = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
   bool guessed = false;
-  if (!marked && size >= 2 && size % 2 == 0) {
-    int tests = IS_TEXT_UNICODE_STATISTICS | IS_TEXT_UNICODE_ASCII16;
-    guessed = IsTextUnicode(data, static_cast<int>(size), &tests) != 0;
+  if (!marked && size >= 2) {
+    // Every test the system has: unmarked UTF-16 of any script (Cyrillic,
+    // Greek, CJK), not only text that is mostly ASCII.
+    guessed = IsTextUnicode(data, static_cast<int>(size), nullptr) != 0;
   }
   if (marked || guessed) {
     if (code) *code = marked ? kEncodingUtf16Mark : kEncodingUtf16Guessed;

@@ -439,8 +439,9 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
     if (!thread) {
       LockedSharedPointerBox<ContainerCreateParams>::Delete(box);
     } else {
-      // The exit sequence may close the event through this variable.
-      WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &p->readyEvent, INFINITE, p->owner);
+      // The exit sequence may end the wait through this variable.
+      HANDLE waited = p->readyEvent;
+      WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, INFINITE, p->owner);
     }
   } else {
     thVYNIBCCreate(params.NewBox(true));

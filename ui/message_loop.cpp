@@ -29,11 +29,10 @@ bool HandleVariableUsable(HANDLE* variable) {
 
 // The handle one slice of a wait waits on: a handle of the wait's own to the
 // object the variable names, copied under the lock of the waited-handle
-// list. CloseWaitedHandles closes a variable's handle under the same lock, so
-// the value read here is never one that another thread has just closed (a
-// wait on it would fail, or wait on whatever object reuses the value); the
-// copy keeps the object for the slice, and the next slice finds the variable
-// emptied and ends the wait. A value that cannot be copied (not a kernel
+// list. EndWaits empties a variable under the same lock, and the copy keeps
+// the object for the slice even when its owner closes it meanwhile (a wait
+// on a closed value would fail, or wait on whatever object reuses it); the
+// next slice finds the variable emptied and ends the wait. A value that cannot be copied (not a kernel
 // handle) is waited on as it is.
 class WaitableCopy {
  public:
@@ -298,15 +297,19 @@ int WaitForSingleObjectExt(DWORD flags, HANDLE* handleVariable, DWORD timeoutMs,
   return result;
 }
 
-int CloseWaitedHandles() {
-  int closed = 0;
+int EndWaits() {
+  int ended = 0;
   KeyedList* list = WaitedHandleList();
   KeyedListLock lock(list);
   for (LONG i = 0; i < list->Count(); ++i) {
     auto* variable = static_cast<HANDLE*>(const_cast<void*>(list->GetAt(i, false)));
-    if (HandleVariableUsable(variable) && VFSCloseHandle(variable)) ++closed;
+    if (!HandleVariableUsable(variable)) continue;
+    // The handle stays open: the variable is often a waiter's copy, and
+    // the handle's owner closes it as it always does.
+    *variable = INVALID_HANDLE_VALUE;
+    ++ended;
   }
-  return closed;
+  return ended;
 }
 
 int WindowProcPreamble(LPARAM lparam, HWND window, UINT message) {

@@ -50,10 +50,11 @@ int WaitWithMessagePump(HANDLE* handleVariable, DWORD timeoutMs, HWND window, DW
 // kWaitDontRegister). A variable holding 0 or INVALID_HANDLE_VALUE fails
 // at once with 128.
 int WaitForSingleObjectExt(DWORD flags, HANDLE* handleVariable, DWORD timeoutMs, HWND window);
-// The exit sequence: closes every handle being waited on and sets its
-// variable to INVALID_HANDLE_VALUE, so that every wait ends. Answers how
-// many were closed.
-int CloseWaitedHandles();
+// The exit sequence: sets the variable of every wait to
+// INVALID_HANDLE_VALUE, so that every wait ends within its slice. The
+// handles stay open (their owners close them). Answers how many waits were
+// ended.
+int EndWaits();
 
 // The common first step of the system's window procedures: records the
 // window in the global window list at WM_CREATE / WM_INITDIALOG (answers 0),

@@ -94,13 +94,16 @@ TEST_F(MessageLoopTest, WaitResults) {
   CloseOwnedHandle(never);
 }
 
-TEST_F(MessageLoopTest, ClosingTheWaitedHandleEndsTheWait) {
+// Ending the waits leaves the handles to their owners: the event is still
+// open afterwards, and closed once, by its owner.
+TEST_F(MessageLoopTest, EndingTheWaitsEndsTheWaitAndLeavesTheHandleOpen) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE owned = event;
   std::atomic<bool> started{false};
   std::thread closer([&] {
     while (WaitedHandleList()->Count() == 0) Sleep(1);
     started = true;
-    EXPECT_EQ(CloseWaitedHandles(), 1);
+    EXPECT_EQ(EndWaits(), 1);
   });
   SetLastError(0);
   EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &event, INFINITE, nullptr), 0);
@@ -109,17 +112,23 @@ TEST_F(MessageLoopTest, ClosingTheWaitedHandleEndsTheWait) {
   EXPECT_TRUE(started);
   EXPECT_EQ(event, INVALID_HANDLE_VALUE);
   EXPECT_EQ(WaitedHandleList()->Count(), 0);
+  DWORD information = 0;
+  EXPECT_TRUE(GetHandleInformation(owned, &information)) << "still the owner's to close";
+  EXPECT_TRUE(CloseOwnedHandle(owned));
 }
 
-// The handle may be closed at any moment of a wait's slice: each wait still
-// ends with ERROR_WAIT_NO_CHILDREN, never a failure of its own.
-TEST_F(MessageLoopTest, ClosingTheWaitedHandleAtAnyMomentEndsTheWaitCleanly) {
+// The waits may be ended, and the handle closed by its owner, at any moment
+// of a wait's slice: each wait still ends with ERROR_WAIT_NO_CHILDREN, never
+// a failure of its own.
+TEST_F(MessageLoopTest, EndingTheWaitsAtAnyMomentEndsTheWaitCleanly) {
   for (int round = 0; round < 60; ++round) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE owned = event;
     std::thread closer([&, round] {
       while (WaitedHandleList()->Count() == 0) Sleep(0);
       for (int spin = 0; spin < round * 500; ++spin) YieldProcessor();  // a different moment each round
-      EXPECT_EQ(CloseWaitedHandles(), 1);
+      EXPECT_EQ(EndWaits(), 1);
+      CloseOwnedHandle(owned);
     });
     SetLastError(0);
     EXPECT_EQ(WaitForSingleObjectExt(kWaitWakeOnInput, &event, INFINITE, nullptr), 0);
