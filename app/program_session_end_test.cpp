@@ -45,6 +45,10 @@ constexpr char kAlice[] = "alice@127.0.0.1";
 //             answer ends the program;
 //   "answer"  answers the first call that comes in;
 //   "exit"    ends the program with VYNCCExit(0);
+//   "callexit" calls 2001 and ends the program with VYNCCExit(0) once the
+//             call is answered;
+//   "stopincall" calls 2001 and stops the account once the call is
+//             answered (the call ends with the account);
 //   "silent"  stops the account (a provider that never answers the
 //             un-REGISTER; the account's base time-out is 2 s);
 //   "idle"    does nothing more.
@@ -65,7 +69,7 @@ std::string Page(const std::string& mode, int providerPort) {
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register');\r\n"
          "  if (mode == 'silent') later(function () { say('stop ' + account.StopListener(1)); });\r\n"
-         "  if ((mode == 'call' || mode == 'stop') && !call) later(function () {\r\n"
+         "  if ((mode == 'call' || mode == 'stop' || mode == 'stopincall' || mode == 'callexit') && !call) later(function () {\r\n"
          "    call = new VYNSIP(account);\r\n"
          "    say('invite ' + first(call.Invite('sip:2001@127.0.0.1', 0)));\r\n"
          "  });\r\n"
@@ -76,6 +80,8 @@ std::string Page(const std::string& mode, int providerPort) {
          "  say('event accepted ' + role);\r\n"
          "  if (mode == 'call') say('in call');\r\n"
          "  if (mode == 'stop') later(function () { say('hangup ' + call.FinalizeSession(200, 0)); });\r\n"
+         "  if (mode == 'stopincall') later(function () { say('stop ' + account.StopListener(1)); });\r\n"
+         "  if (mode == 'callexit') later(function () { say('exit'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInvite(sip, role) {\r\n"
@@ -211,6 +217,73 @@ TEST_F(ProgramSessionEnd, ClosingTheWindowDuringACallHangsUpAndUnregisters) {
   EXPECT_EQ("SIP/2.0 200 OK", program_run::AnswersInLog(log, "BYE").back()) << log;
   EXPECT_NE(std::string::npos, log.find(";expires=0")) << log;
   EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+}
+
+// The occurrences of the text in the log.
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Alt+F4 during a call on a lossy way to the provider, which loses the
+// first BYE and the first un-REGISTER: the program's end still resends
+// both (their timers fire while the account ends), so the peer hears the
+// call end and the provider lets the contact go.
+TEST_F(ProgramSessionEnd, ClosingTheWindowResendsTheLostByeAndUnREGISTER) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
+  Program program;
+  ASSERT_TRUE(StartRegistered(&program, "call"));
+  ASSERT_TRUE(WaitFor("[PAGE] in call")) << LogText();
+  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events();
+  ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(&program));
+  ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
+  const std::string log = LogText();
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
+  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
+  const std::vector<std::string> byeAnswers = program_run::AnswersInLog(log, "BYE");
+  ASSERT_FALSE(byeAnswers.empty()) << log;
+  EXPECT_EQ("SIP/2.0 200 OK", byeAnswers.back()) << log;
+  EXPECT_LE(2u, Count(log, ";expires=0")) << log;
+  EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+}
+
+// The page's VYNCCExit(0) during a call on the lossy way: the exit sequence
+// closes the program's windows and then ends the account; the first BYE and
+// the first un-REGISTER are lost, and both are sent again, so the peer
+// hears the call end and the provider lets the contact go.
+TEST_F(ProgramSessionEnd, ThePagesExitResendsTheLostByeAndUnREGISTER) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
+  Program program;
+  ASSERT_TRUE(StartRegistered(&program, "callexit"));
+  ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
+  const std::string log = LogText();
+  EXPECT_TRUE(HasLine(PageLines(log), "exit")) << log;
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
+  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
+  EXPECT_LE(2u, Count(log, ";expires=0")) << log;
+  EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+}
+
+// The page stops its account during a call on a lossy way to a provider
+// that refuses the un-REGISTER: the refusal is the page's error, yet the
+// connection stays open until the call's BYE, lost once, was sent again
+// and answered, so the peer hears the call end and so does the page.
+TEST_F(ProgramSessionEnd, ARefusedUnREGISTERLeavesTheConnectionToTheCallsBye) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A REFUSE_UNREGISTER"));
+  Program program;
+  ASSERT_TRUE(StartRegistered(&program, "stopincall"));
+  ASSERT_TRUE(WaitFor("[PAGE] event finalized 2")) << LogText();
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  const std::string log = LogText();
+  const std::vector<std::string> lines = PageLines(log);
+  EXPECT_TRUE(HasLine(lines, "stop 0")) << log;
+  EXPECT_TRUE(HasLine(lines, "event error 403")) << log;
+  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
+  const std::vector<std::string> byeAnswers = program_run::AnswersInLog(log, "BYE");
+  ASSERT_FALSE(byeAnswers.empty()) << log;
+  EXPECT_EQ("SIP/2.0 200 OK", byeAnswers.back()) << log;
+  ASSERT_NO_FATAL_FAILURE(program_run::CloseAndExpectZero(&program));
 }
 
 // The page's VYNCCExit(0) leaves no binding behind.
