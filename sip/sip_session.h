@@ -335,6 +335,11 @@ struct SIPTransaction : TaggedRecord {
   // The last message the transaction sent, which the retransmission timers
   // resend; emptied when every timer is killed.
   HeapString retransmitBuffer;
+  // Where that message went (IPv4 address in network order, port; 0 before
+  // the first send): a resend goes there too, whatever message the record
+  // holds by then (a provisional answer to its request, say).
+  uint32_t resendAddress = 0;
+  int32_t resendPort = 0;
   // Timer slots (kSIPTimerA ... kSIPTimerHold); each armed timer's context
   // holds a holder copy of this record.
   VYNTIMER* timers[15] = {};
