@@ -115,6 +115,13 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
+// The occurrences of the text in the log.
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
 class ProgramSessionEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,6 +178,40 @@ class ProgramSessionEnd : public ::testing::Test {
                                  " sleep 0.1 click 1 sleep 0.3 key alt+F4"));
   }
 
+  // On a lossy way to the provider: the call's BYE, lost once, was sent
+  // again and answered, and the peer heard the call end.
+  void ExpectLostByeSentAgain(const std::string& log) {
+    EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
+    EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
+    const std::vector<std::string> answers = program_run::AnswersInLog(log, "BYE");
+    ASSERT_FALSE(answers.empty()) << log;
+    EXPECT_EQ("SIP/2.0 200 OK", answers.back()) << log;
+  }
+  // The un-REGISTER, lost once, was sent again: the provider let the
+  // contact go.
+  void ExpectLostUnREGISTERSentAgain(const std::string& log) {
+    EXPECT_LE(2u, Count(log, ";expires=0")) << log;
+    EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+  }
+
+  // See ClosingTheWindowResendsTheLostByeAndUnREGISTER.
+  void EndDuringACallOnALossyWay(bool byAltF4) {
+    ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
+    Program program;
+    ASSERT_TRUE(StartRegistered(&program, byAltF4 ? "call" : "callexit"));
+    if (byAltF4) {
+      ASSERT_TRUE(WaitFor("[PAGE] in call")) << LogText();
+      ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events();
+      ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(&program));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
+    if (!byAltF4) {
+      EXPECT_TRUE(HasLine(PageLines(LogText()), "exit")) << LogText();
+    }
+    ExpectLostByeSentAgain(LogText());
+    ExpectLostUnREGISTERSentAgain(LogText());
+  }
+
   ScratchFolder folder_{"session-end"};
   KamailioRegistrar provider_;
   BaresipPeer peer_;
@@ -219,50 +260,18 @@ TEST_F(ProgramSessionEnd, ClosingTheWindowDuringACallHangsUpAndUnregisters) {
   EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
 }
 
-// The occurrences of the text in the log.
-size_t Count(const std::string& log, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
-}
-
-// Alt+F4 during a call on a lossy way to the provider, which loses the
-// first BYE and the first un-REGISTER: the program's end still resends
-// both (their timers fire while the account ends), so the peer hears the
-// call end and the provider lets the contact go.
+// The program ends during a call on a lossy way to the provider, which
+// loses the first BYE and the first un-REGISTER: both are sent again while
+// the account ends (their timers still fire), so the peer hears the call
+// end and the provider lets the contact go. Ended as a user ends it (Alt+F4
+// on its window) and by the page (VYNCCExit(0): the exit sequence closes
+// the program's windows, then ends the account).
 TEST_F(ProgramSessionEnd, ClosingTheWindowResendsTheLostByeAndUnREGISTER) {
-  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
-  Program program;
-  ASSERT_TRUE(StartRegistered(&program, "call"));
-  ASSERT_TRUE(WaitFor("[PAGE] in call")) << LogText();
-  ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events();
-  ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(&program));
-  ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
-  const std::string log = LogText();
-  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
-  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
-  const std::vector<std::string> byeAnswers = program_run::AnswersInLog(log, "BYE");
-  ASSERT_FALSE(byeAnswers.empty()) << log;
-  EXPECT_EQ("SIP/2.0 200 OK", byeAnswers.back()) << log;
-  EXPECT_LE(2u, Count(log, ";expires=0")) << log;
-  EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+  ASSERT_NO_FATAL_FAILURE(EndDuringACallOnALossyWay(true));
 }
 
-// The page's VYNCCExit(0) during a call on the lossy way: the exit sequence
-// closes the program's windows and then ends the account; the first BYE and
-// the first un-REGISTER are lost, and both are sent again, so the peer
-// hears the call end and the provider lets the contact go.
 TEST_F(ProgramSessionEnd, ThePagesExitResendsTheLostByeAndUnREGISTER) {
-  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
-  Program program;
-  ASSERT_TRUE(StartRegistered(&program, "callexit"));
-  ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
-  const std::string log = LogText();
-  EXPECT_TRUE(HasLine(PageLines(log), "exit")) << log;
-  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
-  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
-  EXPECT_LE(2u, Count(log, ";expires=0")) << log;
-  EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+  ASSERT_NO_FATAL_FAILURE(EndDuringACallOnALossyWay(false));
 }
 
 // The page stops its account during a call on a lossy way to a provider
@@ -274,15 +283,10 @@ TEST_F(ProgramSessionEnd, ARefusedUnREGISTERLeavesTheConnectionToTheCallsBye) {
   Program program;
   ASSERT_TRUE(StartRegistered(&program, "stopincall"));
   ASSERT_TRUE(WaitFor("[PAGE] event finalized 2")) << LogText();
-  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
-  const std::string log = LogText();
-  const std::vector<std::string> lines = PageLines(log);
-  EXPECT_TRUE(HasLine(lines, "stop 0")) << log;
-  EXPECT_TRUE(HasLine(lines, "event error 403")) << log;
-  EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
-  const std::vector<std::string> byeAnswers = program_run::AnswersInLog(log, "BYE");
-  ASSERT_FALSE(byeAnswers.empty()) << log;
-  EXPECT_EQ("SIP/2.0 200 OK", byeAnswers.back()) << log;
+  ExpectLostByeSentAgain(LogText());
+  const std::vector<std::string> lines = PageLines(LogText());
+  EXPECT_TRUE(HasLine(lines, "stop 0")) << LogText();
+  EXPECT_TRUE(HasLine(lines, "event error 403")) << LogText();
   ASSERT_NO_FATAL_FAILURE(program_run::CloseAndExpectZero(&program));
 }
 

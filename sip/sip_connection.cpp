@@ -1353,7 +1353,9 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
   for (size_t i = 0; i < hosts.size() && !c->connectCancel; ++i) {
     // Each host on a fresh REGISTER transaction.
     SIPResetTransaction(account, kSIPKindRegisterClient);
-    if (StartAccountOn(account, hosts[i].first, hosts[i].second)) {
+    const bool opened = StartAccountOn(account, hosts[i].first, hosts[i].second);
+    InterlockedExchange(&c->openFailed, opened ? 0 : 1);
+    if (opened) {
       if (RegisteredOnHost(account)) break;
       SIPSignalToClose(account);
       DropConnection(account);
@@ -1553,13 +1555,18 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   if (c->connecting) {
     // From the connect thread: no host took the account. The page hears
     // the connection's error even though the account is not connected.
+    // When the last host's connection could not even be opened (503), that
+    // event is all: no request ended, so the account keeps its last error
+    // and raises no end event.
     const int code = c->errorCode;
+    const bool openFailed = c->openFailed != 0;
     if (code > 0) {
-      account->lastError = code;
+      if (!openFailed) account->lastError = code;
       JSARRAY arguments;
       JSArrayInsertULong(&arguments, static_cast<ULONG>(code), kListAppend);
       SIPInvokeEventWithArguments(account, "!VYNOnSIPError", 0, kSIPEventConnection, &arguments);
     }
+    if (openFailed) return 1;
   } else {
     ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   }
@@ -1614,8 +1621,9 @@ int SIPDropAccount(const SIPTransactionHolder& account) {
   // A connection being opened tries no further host; the host it tries
   // has its connection closed unless it took the account meanwhile. The
   // end is recorded first (the connect thread reads it), and the drop has
-  // done its work either way.
-  const bool connecting = ConnectThreadRuns(c);
+  // done its work either way. (A connect thread that already failed, its
+  // error known, is only telling the page: nothing is left to drop.)
+  const bool connecting = ConnectThreadRuns(c) && c->errorCode == 0;
   if (connecting) {
     LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTING] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),
               static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);

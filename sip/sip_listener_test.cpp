@@ -314,20 +314,25 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
 
 // Every proxy host fails (here the one host: the account's local port is
 // held by another socket, so its socket cannot be opened): the page hears
-// the connection's error (503: no connection to the host) and then the
-// account's end. The failure is traced; the retry names the host's address.
-TEST_F(SIPListenerEventsTest, EveryHostFailingIsTheConnectionsErrorThenTheAccountsEnd) {
+// the connection's error (503: no connection to the host), and that alone.
+// The failure is traced; the retry names the host's address.
+TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorAlone) {
   ProcessLogCapture log("sip-every-host-fails");
   ASSERT_TRUE(log.opened());
   account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
+  account_->lastError = 7;  // an earlier request's
   ASSERT_EQ(1, SIPConnectAccount(account_));
-  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPError 503")) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return !account_->connection.connectThread ||
+                                     WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
+                        5000));
   const std::string all = sink_.All();
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.CountStarting("error ")) << all;
-  EXPECT_LT(all.find("!VYNOnSIPError 503"), all.find("!VYNOnSIPRegisterRefused")) << all;
+  // No request ended: no end event, and the last error is the earlier one.
+  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
-  EXPECT_EQ(503, account_->lastError);
+  EXPECT_EQ(7, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
   const std::string host = "127.0.0.1:" + std::to_string(proxy_.port());
   const std::string written = log.Text();

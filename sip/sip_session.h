@@ -198,6 +198,9 @@ struct SIPConnectionBlock {
   volatile LONG unregisterDue = 0;
   // A connect thread works for the account (SIPConnectAccount).
   volatile LONG connecting = 0;
+  // The connection to the host the connect thread tried last could not be
+  // opened (no REGISTER went out there).
+  volatile LONG openFailed = 0;
   // The account is ending (SIPDropAccount): taken by the one thread that
   // ends its calls and asks for its un-REGISTER.
   volatile LONG dropping = 0;
