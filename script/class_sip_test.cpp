@@ -323,7 +323,7 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
 // The connection is opened on the account's connect thread; when its one
 // host cannot be opened (the local port is taken) the page hears error 503
 // (no connection to the host), and that alone: no request of the account
-// ended, so its last error stays and no end event follows.
+// ended, so it has no last error and no end event follows.
 TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   LoopbackSocket taken;
   ASSERT_NE(0, taken.port());

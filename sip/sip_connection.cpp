@@ -1556,7 +1556,7 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
     // From the connect thread: no host took the account. The page hears
     // the connection's error even though the account is not connected.
     // When the last host's connection could not even be opened (503), that
-    // event is all: no request ended, so the account keeps its last error
+    // event is all: no request ended, so the account has no last error
     // and raises no end event.
     const int code = c->errorCode;
     const bool openFailed = c->openFailed != 0;

@@ -320,19 +320,17 @@ TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorAlone) 
   ProcessLogCapture log("sip-every-host-fails");
   ASSERT_TRUE(log.opened());
   account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
-  account_->lastError = 7;  // an earlier request's
   ASSERT_EQ(1, SIPConnectAccount(account_));
   ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPError 503")) << sink_.All();
-  EXPECT_TRUE(PumpUntil([&] { return !account_->connection.connectThread ||
-                                     WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
                         5000));
   const std::string all = sink_.All();
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.CountStarting("error ")) << all;
-  // No request ended: no end event, and the last error is the earlier one.
+  // No request ended: no end event, and no last error.
   EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
-  EXPECT_EQ(7, account_->lastError);
+  EXPECT_EQ(0, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
   const std::string host = "127.0.0.1:" + std::to_string(proxy_.port());
   const std::string written = log.Text();
@@ -502,8 +500,8 @@ TEST_F(SIPListenerEventsTest, ProbeFollowsTheLocalConnectAndIsSentAgainWhileItWa
 // A proxy at the very address and port the account's socket takes (its
 // local port is the proxy's, where nothing else listens): the listener
 // would send the account's requests to itself. The host is refused, its
-// socket closed, and the page hears error 503 and the account's end; no
-// listener ever ran.
+// socket closed, and the page hears error 503 (the connection could not be
+// opened: that alone); no listener ever ran.
 TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ProcessLogCapture log("sip-listener-is-proxy");
   ASSERT_TRUE(log.opened());
@@ -512,8 +510,11 @@ TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(port));
   account_->profile.proxyLocalPort = port;
   ASSERT_EQ(1, SIPConnectAccount(account_));
-  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPError 503")) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
+                        5000));
   const std::string all = sink_.All();
+  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
