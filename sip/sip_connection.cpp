@@ -43,6 +43,8 @@ constexpr DWORD kIdlePagesMilliseconds = 2000;
 // Once the program ends, an account that stops waits this much longer at
 // most for the answers still due.
 constexpr DWORD kEndingWaitMilliseconds = 3000;
+// How long the probe REGISTER waits for its answer at most.
+constexpr DWORD kProbeWaitMilliseconds = 5000;
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
@@ -517,7 +519,7 @@ void ProbeRegister(const SIPTransactionHolder& account) {
   }
   if (!branch.empty() && SendSIPMessage(probe, 0)) {
     std::vector<char> datagram(kDatagramSize + kParseRoom);
-    ULONGLONG end = GetTickCount64() + 5000;
+    ULONGLONG end = GetTickCount64() + kProbeWaitMilliseconds;
     // Requests other than the stop and the close wait for the listener loop.
     for (ULONGLONG now = GetTickCount64(); now < end && !c->stopping && !c->closeDue; now = GetTickCount64()) {
       if (WaitForDatagram(c, static_cast<DWORD>(end - now)) != Readiness::kDatagram) continue;
@@ -1328,10 +1330,12 @@ bool WaitServingMessages(DWORD milliseconds, const std::function<bool()>& done) 
 // however long its flow takes (a slow registrar, a challenge answered):
 // its own timers end it. Only a time without any REGISTER running (none
 // sent, or none sent again after an answer) as long as a client
-// transaction may take ends the wait.
+// transaction may take (and the probe's wait, with the probe) ends the
+// wait.
 bool RegisteredOnHost(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
-  const DWORD idle = ClientTransactionTimeout(account);
+  const DWORD idle =
+      ClientTransactionTimeout(account) + ((account->profile.options & 4) ? kProbeWaitMilliseconds : 0);
   ULONGLONG running = GetTickCount64();
   while (!c->ready && !c->errorCode && !c->connectCancel && c->listening && !(account->endCode & ~0x80000000)) {
     const ULONGLONG now = GetTickCount64();
