@@ -196,10 +196,6 @@ bool SendMailOverSMTP(const std::string& from, const std::string& to, const std:
 
 bool RunsSignedExecutable() { return IsProcessSigned() != FALSE; }
 
-// The exit thread closes what is still open: every recorded window with a
-// window object (thread windows and the main window alike) is marked as
-// ending and asked to close on its own thread; then the thread waits,
-// dispatching its messages, until the windows are gone or 2 s have passed.
 // Dictionary objects name the program's and the loader's definitions by
 // these words; both stores live until the process ends.
 MirelDefs* SystemDefinitionStore(void*, const char* name) {
@@ -213,18 +209,26 @@ IWebBrowser2* ContainerBrowserForArea(void*, const ContainerPointer& container) 
   return VYNContainerWebBrowser(container);
 }
 
-// The exit thread closes what is still open: each container window is asked
-// to close on its own thread.
-void CloseAllContainerWindows() {
+// The recorded windows other than the hidden main window.
+std::vector<HWND> ContainerWindowsLeft() {
+  const HWND main = GetHiddenMainWindow();
   std::vector<HWND> windows;
-  {
-    KeyedList* list = GlobalWindowList();
-    KeyedListLock lock(list);
-    for (LONG i = 0; i < list->Count(); ++i) {
-      windows.push_back(static_cast<HWND>(const_cast<void*>(list->GetAt(i, false))));
-    }
+  KeyedList* list = GlobalWindowList();
+  KeyedListLock lock(list);
+  for (LONG i = 0; i < list->Count(); ++i) {
+    HWND window = static_cast<HWND>(const_cast<void*>(list->GetAt(i, false)));
+    if (window != main) windows.push_back(window);
   }
-  for (HWND window : windows) {
+  return windows;
+}
+
+// The exit thread closes what is still open: each container window is asked
+// to close on its own thread. The hidden main window stays (it has a window
+// object too): the SIP transaction timers fire at it, and the accounts the
+// exit thread ends next still resend their un-REGISTER and BYEs and time
+// them out through it; the exit thread closes it last.
+void CloseAllContainerWindows() {
+  for (HWND window : ContainerWindowsLeft()) {
     WindowPointer object;
     VYNGetWindowObject(window, &object);
     if (!object.IsSet()) continue;
@@ -232,12 +236,7 @@ void CloseAllContainerWindows() {
     InterlockedAnd(&object->stateB, ~static_cast<LONG>(0x40));
     PostMessageA(window, CMSG_CLOSEWINDOW, 0, 0);
   }
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
-    {
-      KeyedList* list = GlobalWindowList();
-      KeyedListLock lock(list);
-      if (list->Count() == 0) break;
-    }
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 2000 && !ContainerWindowsLeft().empty();) {
     SleepWML(10);
   }
 }

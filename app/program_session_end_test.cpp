@@ -45,6 +45,10 @@ constexpr char kAlice[] = "alice@127.0.0.1";
 //             answer ends the program;
 //   "answer"  answers the first call that comes in;
 //   "exit"    ends the program with VYNCCExit(0);
+//   "callexit" calls 2001 and ends the program with VYNCCExit(0) once the
+//             call is answered;
+//   "stopincall" calls 2001 and stops the account once the call is
+//             answered (the call ends with the account);
 //   "silent"  stops the account (a provider that never answers the
 //             un-REGISTER; the account's base time-out is 2 s);
 //   "idle"    does nothing more.
@@ -65,7 +69,7 @@ std::string Page(const std::string& mode, int providerPort) {
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  say('event register');\r\n"
          "  if (mode == 'silent') later(function () { say('stop ' + account.StopListener(1)); });\r\n"
-         "  if ((mode == 'call' || mode == 'stop') && !call) later(function () {\r\n"
+         "  if ((mode == 'call' || mode == 'stop' || mode == 'stopincall' || mode == 'callexit') && !call) later(function () {\r\n"
          "    call = new VYNSIP(account);\r\n"
          "    say('invite ' + first(call.Invite('sip:2001@127.0.0.1', 0)));\r\n"
          "  });\r\n"
@@ -76,6 +80,8 @@ std::string Page(const std::string& mode, int providerPort) {
          "  say('event accepted ' + role);\r\n"
          "  if (mode == 'call') say('in call');\r\n"
          "  if (mode == 'stop') later(function () { say('hangup ' + call.FinalizeSession(200, 0)); });\r\n"
+         "  if (mode == 'stopincall') later(function () { say('stop ' + account.StopListener(1)); });\r\n"
+         "  if (mode == 'callexit') later(function () { say('exit'); x.VYNCCExit(0); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPInvite(sip, role) {\r\n"
@@ -107,6 +113,13 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
     if (l == line) return true;
   }
   return false;
+}
+
+// The occurrences of the text in the log.
+size_t Count(const std::string& log, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
 }
 
 class ProgramSessionEnd : public ::testing::Test {
@@ -165,6 +178,40 @@ class ProgramSessionEnd : public ::testing::Test {
                                  " sleep 0.1 click 1 sleep 0.3 key alt+F4"));
   }
 
+  // On a lossy way to the provider: the call's BYE, lost once, was sent
+  // again and answered, and the peer heard the call end.
+  void ExpectLostByeSentAgain(const std::string& log) {
+    EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << log;
+    EXPECT_LE(2u, Count(log, "> BYE sip:")) << log;
+    const std::vector<std::string> answers = program_run::AnswersInLog(log, "BYE");
+    ASSERT_FALSE(answers.empty()) << log;
+    EXPECT_EQ("SIP/2.0 200 OK", answers.back()) << log;
+  }
+  // The un-REGISTER, lost once, was sent again: the provider let the
+  // contact go.
+  void ExpectLostUnREGISTERSentAgain(const std::string& log) {
+    EXPECT_LE(2u, Count(log, ";expires=0")) << log;
+    EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+  }
+
+  // See ClosingTheWindowResendsTheLostByeAndUnREGISTER.
+  void EndDuringACallOnALossyWay(bool byAltF4) {
+    ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A DROP_FIRST_UNREGISTER"));
+    Program program;
+    ASSERT_TRUE(StartRegistered(&program, byAltF4 ? "call" : "callexit"));
+    if (byAltF4) {
+      ASSERT_TRUE(WaitFor("[PAGE] in call")) << LogText();
+      ASSERT_TRUE(peer_.WaitFor("CALL_ESTABLISHED", "", 1, kEventTimeoutMs)) << peer_.Events();
+      ASSERT_NO_FATAL_FAILURE(CloseWithAltF4(&program));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectExit(&program));
+    if (!byAltF4) {
+      EXPECT_TRUE(HasLine(PageLines(LogText()), "exit")) << LogText();
+    }
+    ExpectLostByeSentAgain(LogText());
+    ExpectLostUnREGISTERSentAgain(LogText());
+  }
+
   ScratchFolder folder_{"session-end"};
   KamailioRegistrar provider_;
   BaresipPeer peer_;
@@ -211,6 +258,36 @@ TEST_F(ProgramSessionEnd, ClosingTheWindowDuringACallHangsUpAndUnregisters) {
   EXPECT_EQ("SIP/2.0 200 OK", program_run::AnswersInLog(log, "BYE").back()) << log;
   EXPECT_NE(std::string::npos, log.find(";expires=0")) << log;
   EXPECT_TRUE(provider_.Contacts(kAlice).empty()) << log;
+}
+
+// The program ends during a call on a lossy way to the provider, which
+// loses the first BYE and the first un-REGISTER: both are sent again while
+// the account ends (their timers still fire), so the peer hears the call
+// end and the provider lets the contact go. Ended as a user ends it (Alt+F4
+// on its window) and by the page (VYNCCExit(0): the exit sequence closes
+// the program's windows, then ends the account).
+TEST_F(ProgramSessionEnd, ClosingTheWindowResendsTheLostByeAndUnREGISTER) {
+  ASSERT_NO_FATAL_FAILURE(EndDuringACallOnALossyWay(true));
+}
+
+TEST_F(ProgramSessionEnd, ThePagesExitResendsTheLostByeAndUnREGISTER) {
+  ASSERT_NO_FATAL_FAILURE(EndDuringACallOnALossyWay(false));
+}
+
+// The page stops its account during a call on a lossy way to a provider
+// that refuses the un-REGISTER: the refusal is the page's error, yet the
+// connection stays open until the call's BYE, lost once, was sent again
+// and answered, so the peer hears the call end and so does the page.
+TEST_F(ProgramSessionEnd, ARefusedUnREGISTERLeavesTheConnectionToTheCallsBye) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("-A DROP_FIRST_BYE -A REFUSE_UNREGISTER"));
+  Program program;
+  ASSERT_TRUE(StartRegistered(&program, "stopincall"));
+  ASSERT_TRUE(WaitFor("[PAGE] event finalized 2")) << LogText();
+  ExpectLostByeSentAgain(LogText());
+  const std::vector<std::string> lines = PageLines(LogText());
+  EXPECT_TRUE(HasLine(lines, "stop 0")) << LogText();
+  EXPECT_TRUE(HasLine(lines, "event error 403")) << LogText();
+  ASSERT_NO_FATAL_FAILURE(program_run::CloseAndExpectZero(&program));
 }
 
 // The page's VYNCCExit(0) leaves no binding behind.

@@ -546,6 +546,129 @@ TEST_F(ProgramSipListenerTest, RefusedRegistrationIsHeardAsTheConnectionsError) 
   EXPECT_NE(std::string::npos, log.find("User-Agent: Refused 2.5.1\r\n")) << log;
 }
 
+// The page of an account (its settings given as script lines) that, once
+// registered, stops: the page ends once it hears the un-registration or an
+// error. What it does as its listener starts is given too.
+std::string RegisterAndStopPage(const std::string& settings, const std::string& onLocalConnect = "") {
+  return "<html><head><title>Register</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n"
+         "var x = window.external;\r\n"
+         "function say(t) { x.VYNLog('[PAGE] ' + t); }\r\n"
+         "function first(a) { try { return new VBArray(a).toArray()[0]; } catch (e) { return a; } }\r\n"
+         "function end() { window.setTimeout(function () { say('done'); x.VYNCCExit(0); }, 0); }\r\n"
+         "var alice = new VYNSIP();\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1';\r\n" + settings +
+         "function VYNOnSIPLocalConnect(sip, role) {\r\n" + onLocalConnect +
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  say('event register');\r\n"
+         "  window.setTimeout(function () { say('stop ' + alice.StopListener(0)); }, 0);\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPUnRegister(sip, role) { say('event unregister'); end(); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); end(); return VYNACTION_CONTINUE; }\r\n"
+         "say('start ' + alice.StartListener(1));\r\n"
+         "</script></body></html>\r\n";
+}
+
+// The account's settings for a registrar on the port that is its proxy.
+std::string ProxySettings(int port) {
+  return "alice.ProxyURI = '127.0.0.1:" + std::to_string(port) + "'; alice.Outbound = 2;\r\n";
+}
+
+// A registrar (sipp) that answers the REGISTER with 100 at once and with
+// 200 a second later: the REGISTER's resend meanwhile goes to the
+// registrar, not to this side's own address that the 100's Via names, so
+// the page hears the account registered and then un-registered, never an
+// error.
+TEST_F(ProgramSipListenerTest, RegistrarThatAnswers100FirstRegistersTheAccount) {
+  const int registrarPort = FreeLoopbackUdpPort();
+  peers_.push_back(StartSippInBackground("register-trying-then-slow-200.xml", registrarPort, ""));
+  ASSERT_FALSE(peers_.back().empty()) << "sipp did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Slow registrar\r\n\tid: 66\r\n");
+  program_run::WriteBytes(folder_ / "main.htm", RegisterAndStopPage(ProxySettings(registrarPort)));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log, {"start 0", "event register", "stop 0", "event unregister"}, &missing))
+      << missing << "\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event error")) << log;
+  // The REGISTER, its resend and the un-REGISTER, all to the registrar;
+  // nothing came back to this side but answers.
+  const std::string toRegistrar = "Request (";
+  size_t sent = 0;
+  for (size_t at = log.find("Sending SIP: "); at != std::string::npos; at = log.find("Sending SIP: ", at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    if (line.find(toRegistrar) != std::string::npos &&
+        line.find("to 127.0.0.1:" + std::to_string(registrarPort)) != std::string::npos) {
+      ++sent;
+    }
+  }
+  EXPECT_LE(3u, sent) << log;
+  EXPECT_EQ(std::string::npos, log.find("Received Request")) << log;
+}
+
+// The page sends an OPTIONS to its own address of record as its listener
+// starts, before the provider (kamailio) has registered it: the provider
+// answers 404 (nobody is registered there yet). That is the OPTIONS's
+// error alone: the provider still takes the account, which the page hears
+// registered and then un-registered.
+TEST_F(ProgramSipListenerTest, AnOptionsRefusedBeforeTheRegistrationLeavesTheHostTaken) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Early options\r\n\tid: 67\r\n");
+  program_run::WriteBytes(
+      folder_ / "main.htm",
+      RegisterAndStopPage("alice.AuthenticationPassword = 'zanzibar'; alice.ProxyRemotePort = " +
+                              std::to_string(provider_.port()) + ";\r\n",
+                          "  say('options ' + first(alice.SendOptionsRequest()));\r\n"));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log, {"start 0", "options 0", "event register", "stop 0", "event unregister"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event error")) << log;
+  // The provider refused the OPTIONS.
+  const std::vector<std::string> options = program_run::AnswersInLog(log, "OPTIONS");
+  ASSERT_FALSE(options.empty()) << log;
+  EXPECT_EQ(0u, options.back().find("SIP/2.0 404")) << log;
+}
+
+// StopListener while the account still connects (its proxy, a silent
+// socket of the test's, has the REGISTER but does not answer; the page
+// stops once the go file appears): the attempt ends, no further REGISTER
+// reaches the proxy, and the member answers 0.
+TEST_F(ProgramSipListenerTest, StopListenerWhileConnectingEndsTheAttemptAndSucceeds) {
+  LoopbackSocket proxy;
+  ASSERT_NE(0, proxy.port());
+  const std::string goFile = folder_ / "go";
+  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Stop connecting\r\n\tid: 68\r\n");
+  program_run::WriteBytes(
+      folder_ / "main.htm",
+      RegisterAndStopPage(ProxySettings(proxy.port()),
+                          "  var wait = window.setInterval(function () {\r\n"
+                          "    if (x.VYNIsFSFile('" + ScriptText(goFile) + "') != 0) return;\r\n"
+                          "    window.clearInterval(wait);\r\n"
+                          "    say('stop ' + alice.StopListener(0) + ' ' + alice.ConnectionStatus); end();\r\n"
+                          "  }, 20);\r\n"));
+  ASSERT_TRUE(program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm")));
+  const std::string registerRequest = proxy.Receive(30000);
+  ASSERT_EQ(0u, registerRequest.find("REGISTER ")) << registerRequest << LogText();
+  program_run::WriteBytes(goFile, "go");
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log, {"start 0", "stop 0 0"}, &missing)) << missing << "\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event register")) << log;
+  // What reached the proxy after the stop: resends of that REGISTER at most.
+  for (std::string later = proxy.Receive(500); !later.empty(); later = proxy.Receive(500)) {
+    EXPECT_EQ(HeaderLines(registerRequest, "CSeq"), HeaderLines(later, "CSeq")) << later;
+  }
+}
+
 // A route of the test's own on the host's loopback: datagrams to the
 // provider's address (one of 127.0.0.0/8 picked for this run) leave from a
 // source address the test chooses, and move to another when the test says

@@ -685,14 +685,15 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       {"name Alice", "settings alice [] 2 10", "idle idle Alice true true", "destroyed 0 false destroyed",
                        "codecs 2 0", "header 1", "forged 0 0", "start 0 105", "event remoteconnect alice",
                        "event register alice true", "listening true true true", "renew 2", "event reregister alice",
-                       "start bob 0", "event error bob 503 503", "stop bob 2", "done"},
+                       "start bob 0", "event error bob 503 0", "stop bob 2", "done"},
                       &missing))
       << missing << "\n"
       << log;
-  // Bob's one host could not be opened: after the error the page hears his
-  // account's end (its stop, asked for from the error event, may come
-  // between, and finds the connection ended: 2).
-  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 503 503", "event end bob"}, &missing)) << log;
+  // Bob's one host could not be opened: the error is all the page hears
+  // of it (no request of his ended: no end event, no last error), and his
+  // stop, asked for from the error event, finds nothing to drop (2).
+  const std::vector<std::string> lines = PageLines(log);
+  EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "event end bob")) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 2", "event unregister alice", "done"}, &missing)) << log;

@@ -166,9 +166,24 @@ class SampleDialer : public ::testing::Test {
     const POINT p = On(id);
     return Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1 click 1 sleep 0.3");
   }
+  // Clicks into the element's system control and waits until the control
+  // has the keyboard: keys typed before the click is handled would go to
+  // the window that had it (on a loaded machine that takes a while).
+  bool ClickToFocus(const std::string& id) {
+    if (!Click(id)) return false;
+    const HWND control = WindowFromPoint(On(id));
+    const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    for (ULONGLONG end = GetTickCount64() + kEventTimeoutMs; GetTickCount64() < end; Sleep(10)) {
+      GUITHREADINFO info = {};
+      info.cbSize = sizeof(info);
+      if (GetGUIThreadInfo(thread, &info) && info.hwndFocus == control) return true;
+    }
+    ADD_FAILURE() << id << " never had the keyboard";
+    return false;
+  }
   bool Type(const std::string& id, const std::string& text) {
     // "type" takes every word after it as text: nothing may follow it.
-    return Click(id) && Xdo("type --delay 40 '" + text + "'");
+    return ClickToFocus(id) && Xdo("type --delay 40 '" + text + "'");
   }
   // Two presses as quick as a user's double click.
   bool DoubleClick(const std::string& id) {
@@ -433,7 +448,17 @@ TEST_F(SampleDialer, ALongNumberIsCalledWholeAndEndsWithTheProvidersReason) {
   ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
   std::string digits;
   for (int i = 0; i < 500; ++i) digits += static_cast<char>('0' + i % 10);
-  ASSERT_TRUE(Click("number") && Xdo("type --delay 20 '" + digits + "'"));
+  ASSERT_TRUE(ClickToFocus("number") && Xdo("type --delay 20 '" + digits + "'"));
+  // Every key typed has reached the field before Call is pressed.
+  const HWND field = WindowFromPoint(On("number"));
+  for (ULONGLONG end = GetTickCount64() + kEventTimeoutMs;
+       SendMessageA(field, WM_GETTEXTLENGTH, 0, 0) < static_cast<LRESULT>(digits.size()) && GetTickCount64() < end;) {
+    Sleep(10);
+  }
+  std::string typed(digits.size() + 1, '\0');
+  typed.resize(static_cast<size_t>(
+      SendMessageA(field, WM_GETTEXT, typed.size(), reinterpret_cast<LPARAM>(&typed[0]))));
+  ASSERT_EQ(digits, typed);
   ASSERT_TRUE(Click("call"));
   // "Chamada encerrada: número não encontrado (404)." (the log is in the
   // system's code page: the accented words are left out of what is looked for).

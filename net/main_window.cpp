@@ -215,6 +215,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       VYNTimerOnWindowMessage(wParam, lParam);
       return 0;
     }
+    if (message == CMSG_DESTROYWND || message == CMSG_CLOSEWINDOW) {
+      // The window goes (its application's main container closed, or the
+      // exit sequence's end): what is still open on the network ends
+      // first, while the SIP timers still fire here, so that an
+      // un-REGISTER or a BYE lost on the way is sent again and times out.
+      static bool ending = false;
+      if (!ending && g_hooks.endNetworkSessions) {
+        ending = true;
+        g_hooks.endNetworkSessions(kEndSessionsMs);
+        ending = false;
+      }
+      return SharedWindowHandler(window, message, wParam, lParam);
+    }
   }
   switch (message) {
     case WM_CREATE:

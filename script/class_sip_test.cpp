@@ -344,7 +344,8 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
 
 // The connection is opened on the account's connect thread; when its one
 // host cannot be opened (the local port is taken) the page hears error 503
-// (no connection to the host), then the account's end.
+// (no connection to the host), and that alone: no request of the account
+// ended, so it has no last error and no end event follows.
 TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   LoopbackSocket taken;
   ASSERT_NE(0, taken.port());
@@ -353,11 +354,8 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
                         L"var started = bob.StartListener(0);"))
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"started"));
-  EXPECT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"error:503:0,refused:bob", host_.Text(L"log.join()"));
-  EXPECT_EQ(L"503", host_.Text(L"bob.LastError"));
-  // The connection ended by itself: nothing is left to drop.
-  EXPECT_EQ(L"2", host_.Text(L"bob.StopListener(0)"));
+  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"0", host_.Text(L"bob.LastError"));
 }
 
 // The account's own host is its ProxyURI only with Outbound 2, else its
@@ -376,8 +374,8 @@ TEST_F(SIPPageTest, StartListenerTakesTheOwnHostByOutboundAndChangesNoSetting) {
   EXPECT_EQ(L"0", host_.Text(L"started"));
   EXPECT_EQ(L"", host_.Text(L"carol.ProxyURI"));
   EXPECT_EQ(L"", host_.Text(L"proxied.ProxyURI"));
-  EXPECT_TRUE(WaitUntil(L"logged('refused:carol')")) << host_.Text(L"log.join()");
-  EXPECT_EQ(L"error:503:0,refused:carol", host_.Text(L"log.join()"));
+  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:503:0", host_.Text(L"log.join()").substr(0, 11));
 }
 
 class SIPPageRegistrarTest : public SIPPageTest {

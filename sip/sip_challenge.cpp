@@ -95,6 +95,13 @@ int SIPAnswerChallenge(const SIPTransactionHolder& holder, int status,
   std::string resend = SIPRewriteRequestForResend(text, r->fields.vias[0].branch, cseq, answers);
   if (resend.empty()) return 0;
   int kind = r->kind;
+  // The challenged transaction has its final answer: a request other than
+  // an INVITE (whose answer completed it already) completes here, and the
+  // same request goes out again as a new transaction of the record.
+  if (kind != kSIPKindInviteClient && SIPIsBeforeFinalResponse(holder) &&
+      !SIPSetTransactionState(holder, kSIPStateCompleted)) {
+    return 0;
+  }
   SIPPushTransaction(holder, SIPTransactionHolder(), SIPTransactionHolder(), kind);
   if (!SIPSetTransactionState(holder, kSIPStateCalling)) {
     SIPPopTransaction(holder);

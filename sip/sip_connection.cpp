@@ -43,6 +43,8 @@ constexpr DWORD kIdlePagesMilliseconds = 2000;
 // Once the program ends, an account that stops waits this much longer at
 // most for the answers still due.
 constexpr DWORD kEndingWaitMilliseconds = 3000;
+// How long the probe REGISTER waits for its answer at most.
+constexpr DWORD kProbeWaitMilliseconds = 5000;
 
 unsigned Id(const SIPTransaction* record) {
   return record ? static_cast<unsigned>(record->instanceNumber) : 0u;
@@ -517,9 +519,9 @@ void ProbeRegister(const SIPTransactionHolder& account) {
   }
   if (!branch.empty() && SendSIPMessage(probe, 0)) {
     std::vector<char> datagram(kDatagramSize + kParseRoom);
-    ULONGLONG end = GetTickCount64() + 5000;
-    // Requests other than the stop wait for the listener loop.
-    for (ULONGLONG now = GetTickCount64(); now < end && !c->stopping; now = GetTickCount64()) {
+    ULONGLONG end = GetTickCount64() + kProbeWaitMilliseconds;
+    // Requests other than the stop and the close wait for the listener loop.
+    for (ULONGLONG now = GetTickCount64(); now < end && !c->stopping && !c->closeDue; now = GetTickCount64()) {
       if (WaitForDatagram(c, static_cast<DWORD>(end - now)) != Readiness::kDatagram) continue;
       sockaddr_in from = {};
       int fromLength = sizeof(from);
@@ -563,7 +565,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
   // The page hears that the local side is up before anything is sent.
   Raise(account, "!VYNOnSIPLocalConnect", 0);
   ProbeRegister(account);
-  SIPSendREGISTER(account);
+  // (A connection closed while the probe waited sends nothing more.)
+  if (!c->stopping && !c->closeDue) SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
   // The thread sleeps until a datagram arrives or another thread wakes it
@@ -574,8 +577,11 @@ DWORD WINAPI ListenerThread(void* parameter) {
   bool burst = false;  // datagrams came since the cached pages were last given back
   while (!c->stopping) {
     // Closed by SIPSignalToClose (the account's REGISTER ended, or the
-    // account was destroyed): as if the socket had been closed.
-    if (c->closeDue) {
+    // account was destroyed): as if the socket had been closed. An account
+    // that ends (StopListener) closes only once the answers to its calls'
+    // BYEs and CANCELs came or their time is up, even when its
+    // registration ended before (its un-REGISTER refused).
+    if (c->closeDue && !(c->dropping && !(c->dropRequestsMade && DropDone(account)))) {
       socketGone = true;
       break;
     }
@@ -643,7 +649,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
 // NATKeepAlive above 0, sends the keep-alive datagram that often (0 means
 // off: a datagram on every pass would flood the proxy). Sleeps until the
 // first of the two is due; a new grant or keep-alive setting wakes it to
-// look again.
+// look again. Ends with the connection, and as soon as the account has an
+// end (its un-REGISTER went out, its registration was refused).
 DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
@@ -653,7 +660,10 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
   DWORD wait = 0;
   for (;;) {
     HANDLE waits[2] = {c->stopEvent.get(), c->keepAliveWake.get()};
-    if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, wait) == WAIT_OBJECT_0 || c->stopping) break;
+    if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, wait) == WAIT_OBJECT_0 || c->stopping ||
+        !SIPIsTransactionOpen(account)) {
+      break;
+    }
     ULONGLONG now = GetTickCount64();
     ULONGLONG next = INFINITE;  // milliseconds until the next thing due
     const long long renewAfter = SIPReRegisterDelay(c->expiry);
@@ -788,10 +798,7 @@ std::string SIPBuildAnswer(const SIPTransactionHolder& request, int code, const 
 void SIPSendAnswerText(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
                        const std::string& text, const sockaddr_in& from) {
   if (text.empty()) return;
-  const int error = SendText(&account->connection, text, from) ? 0 : WSAGetLastError();
-  SIPTraceRecord("SIP:Message", text, std::string(), static_cast<unsigned>(error),
-                 error ? "Error Sending VYNSIP Message" : "", kSIPTraceOut, Dotted(from.sin_addr.s_addr).c_str(),
-                 ntohs(from.sin_port), request);
+  SIPSendTextTo(request, text, from);
   LogPrintf("SIPListener: SIP: %08X answered \"%s\" to %s:%d", Id(request.Get()),
             text.substr(0, text.find('\r')).c_str(), Dotted(from.sin_addr.s_addr).c_str(),
             ntohs(from.sin_port));
@@ -999,6 +1006,51 @@ bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
   return true;
 }
 
+// The NAT discovery of the account's STUN server, part of every look at
+// the listener address (a connection opened, SIPUpdateConnection). It runs
+// once per profile: a code other than 0 stays; 0 (no usable server: its
+// name or port would not do) is tried again at the next look.
+void CheckNatType(SIPTransaction* a) {
+  SIPProfile* profile = &a->profile;
+  if (!profile->stunServer[0]) return;
+  LogPrintf("SIPGetConnectionListenterInfo: Trying STUN Server \"%s\"...", profile->stunServer);
+  if (profile->natCode != 0) {
+    LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s",
+              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+    return;
+  }
+  // The code is a word of flags (a hairpin NAT sets its top bit).
+  uint32_t natCode = STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress));
+  profile->natCode = static_cast<int32_t>(natCode);
+  profile->stunFlag = natCode > 1 && profile->stunAddress[0] ? 1 : 0;
+  if (natCode > 1 && !profile->stunAddress[0]) {
+    LogPrintf("SIPGetConnectionListenterInfo: [NO MAPPED ADDRESS] NAT Type Detected: %08X - STUN: %s, "
+              "the local address is offered",
+              static_cast<unsigned>(natCode), profile->stunServer);
+  }
+  if (!(profile->natCode & 1)) {
+    LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s",
+              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  } else {
+    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a), profile->stunServer,
+              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  }
+}
+
+// The listener address toward the proxy: the local address datagrams to it
+// leave from, else (no route to it known) the address of the machine's own
+// host name.
+bool ListenerAddressToward(const sockaddr_in& proxy, std::string* out) {
+  if (LocalAddressToward(proxy, out)) return true;
+  LogPrintf("SIPGetConnectionListenterInfo: [FAILED] #2...");
+  char name[256] = {};
+  if (gethostname(name, sizeof(name)) != 0) return false;
+  const uint32_t own = SIPResolveHost(name);
+  if (!own) return false;
+  *out = Dotted(own);
+  return true;
+}
+
 // Opens the account's connection towards one proxy host (see
 // SIPStartAccount).
 bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host, int port) {
@@ -1024,32 +1076,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     return false;
   }
   const std::string proxyText = Dotted(address);
-  // The NAT discovery runs once per profile: a code other than 0 stays.
-  SIPProfile* profile = &a->profile;
-  if (profile->stunServer[0]) {
-    LogPrintf("SIPGetConnectionListenterInfo: Trying STUN Server \"%s\"...", profile->stunServer);
-    if (profile->natCode != 0) {
-      LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s",
-                static_cast<unsigned>(profile->natCode), profile->stunAddress);
-    } else {
-      // The code is a word of flags (a hairpin NAT sets its top bit).
-      uint32_t natCode = STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress));
-      profile->natCode = static_cast<int32_t>(natCode);
-      profile->stunFlag = natCode > 1 && profile->stunAddress[0] ? 1 : 0;
-      if (natCode > 1 && !profile->stunAddress[0]) {
-        LogPrintf("SIPGetConnectionListenterInfo: [NO MAPPED ADDRESS] NAT Type Detected: %08X - STUN: %s, "
-                  "the local address is offered",
-                  static_cast<unsigned>(natCode), profile->stunServer);
-      }
-      if (!(profile->natCode & 1)) {
-        LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s",
-                  static_cast<unsigned>(profile->natCode), profile->stunAddress);
-      } else {
-        LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a), profile->stunServer,
-                  static_cast<unsigned>(profile->natCode), profile->stunAddress);
-      }
-    }
-  }
+  CheckNatType(a);
   SIPCopyField(c->proxyHost, host);
   c->proxyPort = port;
   c->proxyAddress = address;
@@ -1060,7 +1087,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   // The local address the proxy is reached from.
   {
     std::string local;
-    if (!LocalAddressToward(proxy, &local)) {
+    if (!ListenerAddressToward(proxy, &local)) {
       LogPrintf("SIPGetConnectionListenterInfo: [FAILED] Error: %d, HOST: %s:%d, LISTENER: %s:%d", WSAGetLastError(),
                 proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
       WSACleanup();
@@ -1299,13 +1326,21 @@ bool WaitServingMessages(DWORD milliseconds, const std::function<bool()>& done) 
 
 // Whether the host took the account: waits until the first REGISTER is
 // granted (true) or refused, ends without answer, the listener ended or
-// the account is being stopped (false), at most the transaction's Timer F
-// and a second.
+// the account is being stopped (false). A REGISTER that runs is waited for
+// however long its flow takes (a slow registrar, a challenge answered):
+// its own timers end it. Only a time without any REGISTER running (none
+// sent, or none sent again after an answer) as long as a client
+// transaction may take (and the probe's wait, with the probe) ends the
+// wait.
 bool RegisteredOnHost(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
-  ULONGLONG end = GetTickCount64() + ClientTransactionTimeout(account);
-  while (GetTickCount64() < end && !c->ready && !c->errorCode && !c->connectCancel && c->listening &&
-         !(account->endCode & ~0x80000000)) {
+  const DWORD idle =
+      ClientTransactionTimeout(account) + ((account->profile.options & 4) ? kProbeWaitMilliseconds : 0);
+  ULONGLONG running = GetTickCount64();
+  while (!c->ready && !c->errorCode && !c->connectCancel && c->listening && !(account->endCode & ~0x80000000)) {
+    const ULONGLONG now = GetTickCount64();
+    if (account->kind == kSIPKindRegisterClient && SIPIsBeforeFinalResponse(account)) running = now;
+    if (now - running >= idle) break;
     Sleep(10);
   }
   return c->ready != 0;
@@ -1322,7 +1357,9 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
   for (size_t i = 0; i < hosts.size() && !c->connectCancel; ++i) {
     // Each host on a fresh REGISTER transaction.
     SIPResetTransaction(account, kSIPKindRegisterClient);
-    if (StartAccountOn(account, hosts[i].first, hosts[i].second)) {
+    const bool opened = StartAccountOn(account, hosts[i].first, hosts[i].second);
+    InterlockedExchange(&c->openFailed, opened ? 0 : 1);
+    if (opened) {
       if (RegisteredOnHost(account)) break;
       SIPSignalToClose(account);
       DropConnection(account);
@@ -1475,10 +1512,11 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
   proxy.sin_family = AF_INET;
   proxy.sin_addr.s_addr = c->proxyAddress;
   proxy.sin_port = htons(static_cast<u_short>(c->proxyPort));
+  CheckNatType(a);
   std::string address;
   sockaddr_in bound = {};
   int size = sizeof(bound);
-  if (!LocalAddressToward(proxy, &address) ||
+  if (!ListenerAddressToward(proxy, &address) ||
       getsockname(c->proxySocket.get(), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
     return 0;
   }
@@ -1521,13 +1559,18 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   if (c->connecting) {
     // From the connect thread: no host took the account. The page hears
     // the connection's error even though the account is not connected.
+    // When the last host's connection could not even be opened (503), that
+    // event is all: no request ended, so the account has no last error
+    // and raises no end event.
     const int code = c->errorCode;
+    const bool openFailed = c->openFailed != 0;
     if (code > 0) {
-      account->lastError = code;
+      if (!openFailed) account->lastError = code;
       JSARRAY arguments;
       JSArrayInsertULong(&arguments, static_cast<ULONG>(code), kListAppend);
       SIPInvokeEventWithArguments(account, "!VYNOnSIPError", 0, kSIPEventConnection, &arguments);
     }
+    if (openFailed) return 1;
   } else {
     ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   }
@@ -1579,16 +1622,22 @@ int SIPDropAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return 0;
   SIPConnectionBlock* c = &account->connection;
   if (c->dropping && ListenerRuns(c)) return -1;
-  // A connection being opened is opened first (no further host is tried).
-  if (ConnectThreadRuns(c)) {
+  // A connection being opened tries no further host; the host it tries
+  // has its connection closed unless it took the account meanwhile. The
+  // end is recorded first (the connect thread reads it), and the drop has
+  // done its work either way. (A connect thread that already failed, its
+  // error known, is only telling the page: nothing is left to drop.)
+  const bool connecting = ConnectThreadRuns(c) && c->errorCode == 0;
+  if (connecting) {
     LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTING] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),
               static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
+    if (!c->ready) SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   }
   InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
   if (!ListenerRuns(c)) {
     LogPrintf("thSIPDropProxyConnection: [LEAVE] SIP: %08X", Id(account.Get()));
-    return 0;
+    return connecting ? 1 : 0;
   }
   if (c->flags & kSIPConnectionRegistered) {
     LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTED] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),

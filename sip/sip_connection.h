@@ -44,8 +44,9 @@ int SIPConnectAccount(const SIPTransactionHolder& account);
 // Otherwise (the listener ended by itself: its socket failed or its
 // REGISTER ended) the registered and remote-connected flags end with
 // "!VYNOnSIPUnRegister" and "!VYNOnSIPRemoteDisconnect". Then the account's
-// end event is raised ("!VYNOnSIPRegister" and the end word). Returns 1 (0
-// for an empty holder).
+// end event is raised ("!VYNOnSIPRegister" and the end word), except after
+// a connection that could not be opened (503): its error event is all, and
+// the account has no last error. Returns 1 (0 for an empty holder).
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // Reads the local address toward the proxy again: when it (or the
 // socket's port) changed, the connection and the profile's Contact take the

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "sip/sip_call.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -312,20 +314,23 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
 
 // Every proxy host fails (here the one host: the account's local port is
 // held by another socket, so its socket cannot be opened): the page hears
-// the connection's error (503: no connection to the host) and then the
-// account's end. The failure is traced; the retry names the host's address.
-TEST_F(SIPListenerEventsTest, EveryHostFailingIsTheConnectionsErrorThenTheAccountsEnd) {
+// the connection's error (503: no connection to the host), and that alone.
+// The failure is traced; the retry names the host's address.
+TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorAlone) {
   ProcessLogCapture log("sip-every-host-fails");
   ASSERT_TRUE(log.opened());
   account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
   ASSERT_EQ(1, SIPConnectAccount(account_));
-  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPError 503")) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
+                        5000));
   const std::string all = sink_.All();
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.CountStarting("error ")) << all;
-  EXPECT_LT(all.find("!VYNOnSIPError 503"), all.find("!VYNOnSIPRegisterRefused")) << all;
+  // No request ended: no end event, and no last error.
+  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
-  EXPECT_EQ(503, account_->lastError);
+  EXPECT_EQ(0, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
   const std::string host = "127.0.0.1:" + std::to_string(proxy_.port());
   const std::string written = log.Text();
@@ -495,8 +500,8 @@ TEST_F(SIPListenerEventsTest, ProbeFollowsTheLocalConnectAndIsSentAgainWhileItWa
 // A proxy at the very address and port the account's socket takes (its
 // local port is the proxy's, where nothing else listens): the listener
 // would send the account's requests to itself. The host is refused, its
-// socket closed, and the page hears error 503 and the account's end; no
-// listener ever ran.
+// socket closed, and the page hears error 503 (the connection could not be
+// opened: that alone); no listener ever ran.
 TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ProcessLogCapture log("sip-listener-is-proxy");
   ASSERT_TRUE(log.opened());
@@ -505,8 +510,11 @@ TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   SIPCopyField(account_->profile.proxyURI, "127.0.0.1:" + std::to_string(port));
   account_->profile.proxyLocalPort = port;
   ASSERT_EQ(1, SIPConnectAccount(account_));
-  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPError 503")) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
+                        5000));
   const std::string all = sink_.All();
+  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
@@ -654,6 +662,221 @@ TEST_F(SIPListenerEventsTest, TestOptionTwoDropsTheFirstAndThirdOfEveryFive) {
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInvite", 4)) << sink_.All();
   EXPECT_EQ(4, sink_.Count("VYNOnSIPInvite")) << sink_.All();
   account_->profile.testOptions = 0;
+}
+
+// A proxy that answers the REGISTER with 100 and then keeps silent: the
+// REGISTER's resend goes to the proxy, not to the address the 100's top
+// Via names (this side's own).
+TEST_F(SIPListenerEventsTest, RequestResentAfterAProvisionalAnswerGoesToItsDestination) {
+  ASSERT_TRUE(SIPStartAccount(account_));
+  const std::string request = proxy_.Receive(3000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  listener_ = account_->connection.listenerPort;
+  const std::string trying = WithMandatoryHeaders("SIP/2.0 100 Trying\r\nContent-Length: 0\r\n\r\n", request);
+  ASSERT_TRUE(proxy_.SendTo(listener_, trying));
+  std::string again;
+  ASSERT_TRUE(PumpUntil([&] { return !(again = proxy_.Receive(10)).empty(); }, 10000)) << "no resend";
+  EXPECT_EQ(request, again);
+  // The REGISTER still waits for its final answer (a copy sent to this
+  // side's own socket would have been answered there, and ended it).
+  EXPECT_EQ(kSIPStateProceeding, SIPGetTransactionState(account_));
+  EXPECT_EQ(std::string::npos, sink_.All().find("error")) << sink_.All();
+}
+
+// A close asked of the listener while its probe waits for an answer (the
+// account destroyed, its REGISTER ended): the listener ends without
+// waiting out the probe and sends no REGISTER of the account.
+TEST_F(SIPListenerEventsTest, CloseWhileTheProbeWaitsSendsNoRegister) {
+  account_->profile.options |= 4;
+  ASSERT_TRUE(SIPStartAccount(account_));
+  std::string probe;
+  ASSERT_TRUE(PumpUntil([&] { return !(probe = proxy_.Receive(10)).empty(); }, 5000));
+  ASSERT_EQ(0u, probe.find("REGISTER ")) << probe;
+  SIPSignalToClose(account_);
+  std::vector<std::string> after;
+  auto collect = [&] {
+    std::string r = proxy_.Receive(10);
+    if (!r.empty()) after.push_back(r);
+  };
+  ASSERT_TRUE(PumpUntil([&] { collect(); return !SIPIsListenerRunning(account_); }, 20000));
+  PumpUntil([&] { collect(); return false; }, 200);
+  for (const std::string& r : after) {
+    EXPECT_EQ(HeaderLines(probe, "Call-ID"), HeaderLines(r, "Call-ID")) << "after the close:\n" << r;
+  }
+}
+
+// An answer to a request goes out as every message the account sends: its
+// log line names it as a response, and with TestOptions bit 2 it stays
+// off the wire as the other sends do.
+TEST_F(SIPListenerEventsTest, AnswersAreSentAsTheAccountsOtherMessages) {
+  ProcessLogCapture log("sip-answer-send");
+  ASSERT_TRUE(log.opened());
+  Register();
+  const std::string options = Request("OPTIONS", "1 OPTIONS");
+  std::string answer = Ask(&proxy_, options);
+  ASSERT_EQ(0u, answer.find("SIP/2.0 200 OK")) << answer;
+  // Bit 2 also drops the first and third message of every Call-ID: the
+  // second OPTIONS of this Call-ID is the one taken (a transaction of its
+  // own is listed for it), and its answer is not sent.
+  account_->profile.testOptions = 2;
+  const int listed = SIPTransactionListCount();
+  static int run = 0;
+  std::string quiet = options;
+  quiet.replace(quiet.find("listener-OPTIONS"), 16, "listener-quiet-" + std::to_string(++run));
+  for (int i = 1; i <= 2; ++i) {
+    std::string request = quiet;
+    request.replace(request.find("z9hG4bK-OPTIONS-1"), 17, "z9hG4bK-quiet-" + std::to_string(i));
+    ASSERT_TRUE(proxy_.SendTo(listener_, request));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return SIPTransactionListCount() > listed; }, 5000));
+  EXPECT_EQ("", proxy_.Receive(300));
+  account_->profile.testOptions = 0;
+  SIPStopAccount(account_, 0);
+  const std::string text = log.Text();
+  char line[96];
+  snprintf(line, sizeof(line), "Response (%d Bytes) to 127.0.0.1:%d", static_cast<int>(answer.size()),
+           proxy_.port());
+  EXPECT_NE(std::string::npos, text.find(line)) << text;
+  const std::string mark = "answered \"SIP/2.0 200 OK\" to";
+  int answered = 0;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++answered;
+  EXPECT_EQ(2, answered) << text;
+}
+
+// The keep-alive thread ends with the account's end, not only with its
+// connection: once the un-REGISTER is out (and unanswered, so the
+// connection stays), it has left and sends no more keep-alives.
+TEST_F(SIPListenerEventsTest, KeepAliveEndsWhenTheAccountEnds) {
+  account_->profile.natKeepAlive = 1;
+  Register();
+  const HANDLE keepAlive = account_->connection.keepAliveThread.get();
+  ASSERT_TRUE(keepAlive);
+  ASSERT_EQ(1, SIPDropAccount(account_));
+  std::string unregister;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::string r = proxy_.Receive(10);
+    if (r.find("REGISTER ") == 0 && r.find("expires=0") != std::string::npos) unregister = r;
+    return !unregister.empty();
+  }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(keepAlive, 0) == WAIT_OBJECT_0; }, 5000));
+  EXPECT_TRUE(SIPIsListenerRunning(account_)) << "the connection waits for the un-REGISTER's answer";
+}
+
+// A registrar slow to challenge and slow to grant (each answer a while
+// after the request, within the request's own time-out, the two together
+// longer than one request may take): the connect thread waits for the
+// REGISTER's outcome, and the account is registered.
+TEST_F(SIPListenerEventsTest, ConnectingWaitsForASlowChallengedRegistration) {
+  account_->profile.SetBaseTimeout(10000);  // a request may take 10 s
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  auto next = [&](int cseqNumber) {
+    std::string request;
+    PumpUntil([&] {
+      std::string r = proxy_.Receive(10);
+      if (r.find("REGISTER ") == 0 && HeaderLines(r, "CSeq")[0].find(std::to_string(cseqNumber) + " ") == 0) {
+        request = r;
+      }
+      return !request.empty();
+    }, 10000);
+    return request;
+  };
+  const std::string first = next(1);
+  ASSERT_FALSE(first.empty());
+  listener_ = account_->connection.listenerPort;
+  PumpUntil([] { return false; }, 6000);
+  ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 401 Unauthorized\r\n"
+                                                            "WWW-Authenticate: Digest realm=\"slow\", nonce=\"n1\"\r\n"
+                                                            "Content-Length: 0\r\n\r\n",
+                                                            first)));
+  const std::string second = next(2);
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(1u, HeaderLines(second, "Authorization").size()) << second;
+  PumpUntil([] { return false; }, 6000);
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(second, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(std::string::npos, sink_.All().find("Error")) << sink_.All();
+}
+
+// A challenged OPTIONS completes its transaction before it goes out again
+// with credentials, as a new transaction of its record.
+TEST_F(SIPListenerEventsTest, ChallengedOptionsCompletesBeforeItIsSentAgain) {
+  ProcessLogCapture log("sip-challenged-options");
+  ASSERT_TRUE(log.opened());
+  Register();
+  SIPTransactionHolder options = SIPSendOPTIONS(account_, nullptr);
+  ASSERT_TRUE(options.IsSet());
+  const std::string first = proxy_.Receive(3000);
+  ASSERT_EQ(0u, first.find("OPTIONS ")) << first;
+  ASSERT_TRUE(proxy_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 407 Proxy Authentication Required\r\n"
+                                                            "Proxy-Authenticate: Digest realm=\"r\", nonce=\"n\"\r\n"
+                                                            "Content-Length: 0\r\n\r\n",
+                                                            first)));
+  std::string again;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::string r = proxy_.Receive(10);
+    if (r.find("OPTIONS ") == 0 && r != first) again = r;
+    return !again.empty();
+  }, 5000));
+  EXPECT_EQ(1u, HeaderLines(again, "Proxy-Authorization").size()) << again;
+  SIPStopAccount(account_, 0);
+  const std::string text = log.Text();
+  char id[16];
+  snprintf(id, sizeof(id), "%08X", static_cast<unsigned>(options->instanceNumber));
+  const std::string completed = std::string("Regular Client Transaction: SIP: ") + id + " - [COMPLETED]";
+  const size_t at = text.find(completed);
+  ASSERT_NE(std::string::npos, at) << text;
+  const std::string sentAgain = std::string("SIPAnswerChallenge: SIP: ") + id + ", OPTIONS sent again";
+  EXPECT_LT(at, text.find(sentAgain)) << text;
+}
+
+// Destroying a call drops its dialog entry: the ringing call is no longer
+// among the calls.
+TEST_F(SIPListenerEventsTest, DestroyingACallDropsItsDialog) {
+  Register();
+  std::string invite = Request("INVITE", "1 INVITE");
+  invite.insert(invite.find("Content-Length:"), "Contact: <sip:alice@127.0.0.1:5999>\r\n");
+  ASSERT_TRUE(proxy_.SendTo(listener_, invite));
+  SIPTransactionHolder ringing[2];
+  ASSERT_TRUE(PumpUntil([&] { return SIPRingingCalls(ringing, 2) == 1; }, 5000)) << sink_.All();
+  SIPDestroyTransaction(ringing[0]);
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 2));
+  EXPECT_FALSE(IsSIPTransactionValid(ringing[0]));
+}
+
+// The account's own host is its ProxyURI only with Outbound 2; with any
+// other Outbound its domain (here with the port of the proxy) is, and the
+// ProxyURI (a stranger) gets nothing.
+TEST_F(SIPListenerEventsTest, ProxyURIIsTheHostOnlyWithOutbound2) {
+  for (int outbound : {0, 1}) {
+    SCOPED_TRACE(outbound);
+    SIPTransactionHolder account = MakeAccount("carol", ("127.0.0.1:" + std::to_string(proxy_.port())).c_str(),
+                                               "zanzibar");
+    SIPCopyField(account->profile.proxyURI, "127.0.0.1:" + std::to_string(stranger_.port()));
+    account->profile.outbound = outbound;
+    ASSERT_TRUE(SIPStartAccount(account));
+    const std::string request = proxy_.Receive(3000);
+    EXPECT_EQ(0u, request.find("REGISTER ")) << request;
+    EXPECT_EQ("", stranger_.Receive(200));
+    SIPStopAccount(account, 0);
+  }
+}
+
+// A proxy named by its host name: the lines of a host that did not take the
+// account name the address the name resolved to.
+TEST_F(SIPListenerEventsTest, RetryLineOfAHostNameNamesItsAddress) {
+  ProcessLogCapture log("sip-retry-host-name");
+  ASSERT_TRUE(log.opened());
+  SIPCopyField(account_->profile.proxyURI, "localhost:" + std::to_string(proxy_.port()));
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  const std::string request = proxy_.Receive(5000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  ASSERT_TRUE(proxy_.SendTo(account_->connection.listenerPort,
+                            WithMandatoryHeaders("SIP/2.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n", request)));
+  ASSERT_TRUE(WaitForEvent(&sink_, "!VYNOnSIPRegisterRefused")) << sink_.All();
+  const std::string written = log.Text();
+  EXPECT_NE(std::string::npos, written.find(", HOST: 127.0.0.1:" + std::to_string(proxy_.port()) +
+                                            " failed to connect. Retrying"))
+      << written;
 }
 
 }  // namespace

@@ -164,6 +164,24 @@ TEST_F(SIPRegistrationTest, StunOutcomeChoosesTheOfferedAddress) {
       << logged;
 }
 
+// A STUN server that cannot be used (its port refused) leaves the NAT code
+// at 0, not detected: the next look at the listener address (the
+// connection update) asks again, now of a server that answers.
+TEST_F(SIPRegistrationTest, NatCodeZeroIsAskedAgainAtTheNextLook) {
+  if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
+  StunBindingServer answering;
+  ASSERT_TRUE(answering.Start(FreeLoopbackUdpPort(), "answer"));
+  SIPTransactionHolder bob = Account("bob", "zanzibar");
+  SIPCopyField(bob->profile.stunServer, "127.0.0.1:80");
+  ASSERT_TRUE(SIPStartAccount(bob));
+  ASSERT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  ASSERT_EQ(0, bob->profile.natCode);
+  SIPCopyField(bob->profile.stunServer, answering.Address());
+  SIPUpdateConnection(bob);
+  EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(bob->profile.natCode));
+  EXPECT_STREQ("127.0.0.1", bob->profile.stunAddress);
+}
+
 TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {
   SIPTransactionHolder bob = Account("bob", "not-the-password");
   ASSERT_TRUE(SIPStartAccount(bob));

@@ -184,42 +184,16 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
   return found ? 1 : 0;
 }
 
-bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
+namespace {
+
+// Puts a text on the wire for the record: the placeholders filled in, one
+// datagram on the account's socket (none with TestOptions bit 2, which
+// counts as sent), the record's last-sent text kept, the log line and the
+// trace record written and the thread's last error set (0, or 302 when the
+// socket is gone, 2 after another failure).
+bool SendToDestination(const SIPTransactionHolder& holder, const std::string& text, uint32_t address,
+                       int port) {
   SIPTransaction* record = holder.Get();
-  if (!record) {
-    LogPrintf("SendSIPMessage: Invalid SIP Handle");
-    return false;
-  }
-  const bool retransmission = (flags & kSIPSendRetransmission) != 0;
-  // Who keeps the copy that the retransmission timers resend.
-  SIPTransactionHolder keeper;
-  if (retransmission) {
-    keeper = holder;
-  } else if (SIPIsRequestRole(record)) {
-    keeper = SIPGetTransactionMethod(record) == kSIPMethodACK ? record->base : holder;
-  } else {
-    keeper = record->base;
-  }
-  std::string text = retransmission ? record->retransmitBuffer.Text()
-                                    : record->outgoingMessage.Text();
-  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-  uint32_t address = 0;
-  int port = 0;
-  if (!SIPGetDestination(holder, &address, &port)) {
-    LogPrintf("Error Resolving Destination VYNSIP[ %08X ]", Id(record));
-    SIPTraceRecord("SIP:Message", text, std::string(), 2, "Error Resolving Destination", kSIPTraceOut,
-                   DottedAddress(address).c_str(), port, holder);
-    SIPRaiseTransactionError(holder, 484);
-    SetLastError(static_cast<DWORD>(-1));
-    return false;
-  }
-  if (keeper.IsSet() && !retransmission) keeper->retransmitBuffer.Assign(text.c_str());
-  // The request as sent, for a resend with credentials (by its own start
-  // line: an ACK is sent on the record of its INVITE).
-  if (!retransmission && SIPIsRequestRole(record) && text.compare(0, 4, "ACK ") != 0 &&
-      text.compare(0, 7, "CANCEL ") != 0) {
-    record->requestText.Assign(text.c_str());
-  }
   std::string wire = SIPFillPlaceholders(text.c_str(), record);
   sockaddr_in to = {};
   to.sin_family = AF_INET;
@@ -250,6 +224,68 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
             static_cast<int>(wire.size()), where.c_str());
   SetLastError(0);
   return true;
+}
+
+}  // namespace
+
+bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
+  SIPTransaction* record = holder.Get();
+  if (!record) {
+    LogPrintf("SendSIPMessage: Invalid SIP Handle");
+    return false;
+  }
+  const bool retransmission = (flags & kSIPSendRetransmission) != 0;
+  // Who keeps the copy that the retransmission timers resend.
+  SIPTransactionHolder keeper;
+  if (retransmission) {
+    keeper = holder;
+  } else if (SIPIsRequestRole(record)) {
+    keeper = SIPGetTransactionMethod(record) == kSIPMethodACK ? record->base : holder;
+  } else {
+    keeper = record->base;
+  }
+  std::string text = retransmission ? record->retransmitBuffer.Text()
+                                    : record->outgoingMessage.Text();
+  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+  uint32_t address = 0;
+  int port = 0;
+  // A resend goes where the first copy went: by now the record may hold
+  // another message than the one it resends (the provisional answer to its
+  // request, whose top Via names this side).
+  if (retransmission && record->resendPort > 0) {
+    address = record->resendAddress;
+    port = record->resendPort;
+  } else if (!SIPGetDestination(holder, &address, &port)) {
+    LogPrintf("Error Resolving Destination VYNSIP[ %08X ]", Id(record));
+    SIPTraceRecord("SIP:Message", text, std::string(), 2, "Error Resolving Destination", kSIPTraceOut,
+                   DottedAddress(address).c_str(), port, holder);
+    SIPRaiseTransactionError(holder, 484);
+    SetLastError(static_cast<DWORD>(-1));
+    return false;
+  }
+  if (keeper.IsSet() && !retransmission) {
+    keeper->retransmitBuffer.Assign(text.c_str());
+    keeper->resendAddress = address;
+    keeper->resendPort = port;
+  }
+  // The request as sent, for a resend with credentials (by its own start
+  // line: an ACK is sent on the record of its INVITE).
+  if (!retransmission && SIPIsRequestRole(record) && text.compare(0, 4, "ACK ") != 0 &&
+      text.compare(0, 7, "CANCEL ") != 0) {
+    record->requestText.Assign(text.c_str());
+  }
+  return SendToDestination(holder, text, address, port);
+}
+
+bool SIPSendTextTo(const SIPTransactionHolder& holder, const std::string& text, const sockaddr_in& to) {
+  SIPTransaction* record = holder.Get();
+  if (!record) {
+    LogPrintf("SendSIPMessage: Invalid SIP Handle");
+    return false;
+  }
+  record->resendAddress = to.sin_addr.s_addr;
+  record->resendPort = ntohs(to.sin_port);
+  return SendToDestination(holder, text, to.sin_addr.s_addr, ntohs(to.sin_port));
 }
 
 void SIPInstallNetworkSender() { SIPSetMessageSender(SendWithNetwork); }

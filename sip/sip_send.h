@@ -27,6 +27,13 @@ constexpr int kSIPSendRetransmission = 1;  // send the retransmission buffer
 // destination was found (the error event 484 is raised then).
 bool SendSIPMessage(const SIPTransactionHolder& record, int flags);
 
+// Sends a text that is ready (an answer its caller built and kept as the
+// record's retransmission copy) to the address given, as SendSIPMessage
+// sends: TestOptions bit 2, the record's last-sent text, the log line, the
+// trace record and the thread's last error alike. Resends of the record go
+// to that address too.
+bool SIPSendTextTo(const SIPTransactionHolder& record, const std::string& text, const sockaddr_in& to);
+
 // The destination of the record's message: 1 with the IPv4 address
 // (network order) and port, 0 when none could be chosen or resolved.
 // Also keeps the request snapshot (client transactions) and the last-sent

@@ -198,6 +198,9 @@ struct SIPConnectionBlock {
   volatile LONG unregisterDue = 0;
   // A connect thread works for the account (SIPConnectAccount).
   volatile LONG connecting = 0;
+  // The connection to the host the connect thread tried last could not be
+  // opened (no REGISTER went out there).
+  volatile LONG openFailed = 0;
   // The account is ending (SIPDropAccount): taken by the one thread that
   // ends its calls and asks for its un-REGISTER.
   volatile LONG dropping = 0;
@@ -335,6 +338,11 @@ struct SIPTransaction : TaggedRecord {
   // The last message the transaction sent, which the retransmission timers
   // resend; emptied when every timer is killed.
   HeapString retransmitBuffer;
+  // Where that message went (IPv4 address in network order, port; 0 before
+  // the first send): a resend goes there too, whatever message the record
+  // holds by then (a provisional answer to its request, say).
+  uint32_t resendAddress = 0;
+  int32_t resendPort = 0;
   // Timer slots (kSIPTimerA ... kSIPTimerHold); each armed timer's context
   // holds a holder copy of this record.
   VYNTIMER* timers[15] = {};

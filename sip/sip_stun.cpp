@@ -140,8 +140,10 @@ bool STUNParseServerAddress(const char* text, uint32_t* address, uint16_t* port)
     std::string number = copy.substr(colon + 1);
     size_t digits = number.find_first_not_of("0123456789");
     if (digits == std::string::npos) {
+      // Leading zeros count for nothing: "0003478" is port 3478. Past the
+      // digits a long can hold, strtol gives its largest value, refused.
       long value = number.empty() ? 0 : strtol(number.c_str(), nullptr, 10);
-      if (number.size() > 6 || value < 1024 || value > 65534) return false;
+      if (value < 1024 || value > 65534) return false;
       *port = static_cast<uint16_t>(value);
     }
   }

@@ -118,6 +118,9 @@ TEST(STUNMessageTest, ServerAddresses) {
       {"127.0.0.1", true, 3478},   {"127.0.0.1:3478", true, 3478}, {"127.0.0.1:5000", true, 5000},
       {"127.0.0.1:80", false, 0},  {"127.0.0.1:65535", false, 0},  {"127.0.0.1:", false, 0},
       {"127.0.0.1:3478x", true, 3478}, {"", false, 0},
+      // Leading zeros: the number is what counts, however many digits.
+      {"127.0.0.1:0003478", true, 3478}, {"127.0.0.1:000000005000", true, 5000},
+      {"127.0.0.1:00000065535", false, 0}, {"127.0.0.1:99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

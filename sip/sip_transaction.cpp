@@ -159,11 +159,16 @@ LONG SIPInvokeEventWithRecord(const SIPTransactionHolder& record, const char* na
 LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode) {
   if (!record.IsSet()) return kSIPActionIgnore;
   record->lastError = statusCode;
-  // While the account is not connected (its first REGISTER failed or timed
-  // out) the code is the connection's error, which the page hears once no
-  // proxy host took the account (SIPNotifyConnectionEnd).
-  SIPConnectionBlock* connection = SIPGetConnectionInfo(record.Get());
-  if (!connection->ready) connection->errorCode = statusCode;
+  // While the account is not connected, the error of its own REGISTER
+  // (refused or timed out) is the connection's error, which the page hears
+  // once no proxy host took the account (SIPNotifyConnectionEnd). Another
+  // request's error (an OPTIONS the page sent meanwhile) is that request's
+  // alone: it says nothing of whether the host takes the account.
+  SIPConnectionBlock* connection = &record->connection;
+  if (SIPGetConnectionInfo(record.Get()) == connection && record->kind == kSIPKindRegisterClient &&
+      !connection->ready) {
+    connection->errorCode = statusCode;
+  }
   SIPEventSink* sink = g_sink;
   return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
 }

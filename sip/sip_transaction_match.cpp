@@ -148,6 +148,8 @@ int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool 
     }
   }
   InterlockedExchange(&r->endCode, endCode);
+  // An account's keep-alive thread ends with the account: woken to see it.
+  if (r->connection.keepAliveWake) SetEvent(r->connection.keepAliveWake.get());
   return 1;
 }
 
