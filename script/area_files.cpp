@@ -996,9 +996,16 @@ bool DecryptFileTo(const char* source, const char* target, const std::string& pa
   if (!ReadChunk(run.Source(), header, sizeof(header), &read) || read != sizeof(header)) return false;
   ULONGLONG size = header[0] | (header[1] << 8) | (header[2] << 16) |
                    (static_cast<ULONGLONG>(header[3]) << 24);
+  ULONGLONG deciphered = 0;
   bool ok = run.EachChunk([&](unsigned char* data, DWORD plain, DWORD length) {
+    deciphered += plain;
     return run.Decipher(data, length) && WriteAll(run.Target(), data, plain);
   });
+  // The enciphered bytes are the stored size in whole chunks, the last one
+  // padded to whole blocks: a file cut short (or one with bytes added) is
+  // damaged, never filled up with zeros.
+  ULONGLONG expected = size / kChunkSize * kChunkSize + PaddedChunk(static_cast<DWORD>(size % kChunkSize));
+  if (ok && deciphered != expected) return false;
   return ok && SetPointer64(run.Target(), static_cast<LONGLONG>(size), FILE_BEGIN, nullptr) &&
          VFSSetEndOfFile(run.Target());
 }

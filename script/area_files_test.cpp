@@ -275,6 +275,22 @@ TEST_F(FilesAreaTest, EncipheredCopiesRestoreEveryByte) {
       EXPECT_EQ("same", Shell("cmp -s " + Unix(plain) + " " + Unix("back") + " && echo same"));
     }
   }
+  // A cut file, or one with bytes added, is damaged: it is not filled up
+  // with zeros or cut to the stored size.
+  Shell("head -c 100000 /dev/urandom > " + Unix("mid"));
+  EXPECT_EQ(L"0", List(L"VYNEncryptFile(" + Lit("mid") + L", " + Lit("whole") + L", 'k', 0)"));
+  std::string whole = Read("whole");
+  const size_t lengths[] = {whole.size() - 8, whole.size() - 1, 4 + 65536, 4 + 8, 4};
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    Write("damaged", whole.substr(0, length));
+    EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  }
+  Write("damaged", whole + "12345678");
+  EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  Write("damaged", whole);
+  EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  EXPECT_EQ("same", Shell("cmp -s " + Unix("mid") + " " + Unix("damaged.out") + " && echo same"));
   // A wrong key gives other bytes; a key too long is refused with an empty target.
   EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("cipher") + L", " + Lit("wrong") + L", 'other', 1)"));
   EXPECT_NE("same", Shell("cmp -s " + Unix("plain10485760") + " " + Unix("wrong") + " && echo same"));
@@ -288,7 +304,7 @@ TEST_F(FilesAreaTest, Base64CopiesEqualTheHostTool) {
   Write("four", "abcd");
   EXPECT_EQ(L"0", List(L"VYNConvertFileToBase64(" + Lit("four") + L", " + Lit("four.b64") + L", 0)"));
   EXPECT_EQ("YWJjZA==", Read("four.b64"));
-  const size_t sizes[] = {0, 1, 2, 57, 65536, 65537, 200000};
+  const size_t sizes[] = {0, 1, 2, 57, 65536, 65537, 200000, 250000, 400000};
   for (size_t size : sizes) {
     SCOPED_TRACE(size);
     std::string plain = "b" + std::to_string(size);
