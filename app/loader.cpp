@@ -191,14 +191,19 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
   return 1;
 }
 
+void SettleMemoryPagePrefix() {
+  snprintf(g_loader.memoryPagePrefix, sizeof(g_loader.memoryPagePrefix), "%s\\appid.%lu.ic",
+           GetProgramValues().folder, GetCurrentProcessId());
+  SetInMemoryPagePrefix(g_loader.memoryPagePrefix);
+}
+
 int VYNCCAdjustLoader() {
   const ProgramValues& program = GetProgramValues();
   StartupSettings* settings = GetStartupSettings();
 
-  // 1: the in-memory page prefix.
-  snprintf(g_loader.memoryPagePrefix, sizeof(g_loader.memoryPagePrefix), "%s\\appid.%lu.ic", program.folder,
-           GetCurrentProcessId());
-  SetInMemoryPagePrefix(g_loader.memoryPagePrefix);
+  // 1: the in-memory page prefix (start-up settles it before the signature
+  // check, which may register the signed loader page under it).
+  SettleMemoryPagePrefix();
 
   // 2-4: where the loader comes from.
   VYNPACKAGE* package = nullptr;
@@ -271,8 +276,15 @@ int VYNCCAdjustLoader() {
   }
   CopyTextBounded(g_loader.path, MAX_PATH, loader.c_str());
 
-  // 8-9: names, folder, aliases.
+  // 8-9: names, folder, aliases. An in-memory loader page has no folder of
+  // its own: the program's folder is its folder, and definitions named
+  // after the program are its definitions.
   SettleLoaderNames();
+  const bool inMemory = IsMemoryPagePath(g_loader.path) != nullptr;
+  if (inMemory) {
+    CopyTextBounded(g_loader.folder, MAX_PATH, program.folder);
+    CopyTextBounded(g_loader.baseName, MAX_PATH, program.baseName);
+  }
   if (!VFSEntryExists(g_loader.path)) ShortenPathInPlace(g_loader.folder, sizeof(g_loader.folder));
   snprintf(g_loader.classDefinitionsPath, sizeof(g_loader.classDefinitionsPath), "%s\\%s.hdc", g_loader.folder,
            g_loader.baseName);
@@ -283,11 +295,14 @@ int VYNCCAdjustLoader() {
   RegisterPathAlias(g_loader.systemFolder, "system", 1);
 
   // 10: the loader's definitions.
-  if (FileExistsExt(g_loader.definitionsPath)) {
+  if (inMemory && settings->programDefinitions) {
+    // The program's definitions are the loader's: they were read at start-up.
+    g_loader.definitions = settings->programDefinitions;
+  } else if (FileExistsExt(g_loader.definitionsPath)) {
     MirelDefs* store = MirelDefsLoad(nullptr, g_loader.definitionsPath, 0, settings->programDefinitions, FALSE);
     if (store && !settings->programDefinitions) settings->programDefinitions = store;
     g_loader.definitions = store;
-  } else if (!EndsWithNoCase(g_loader.fileName, ".vyn")) {
+  } else if (!inMemory && !EndsWithNoCase(g_loader.fileName, ".vyn")) {
     LogPrintf("VYNCCAdjustLoader: [FAILED] the loader's definitions \"%s\" are not there (loader folder \"%s\")",
               g_loader.definitionsPath, g_loader.folder);
     VYNCCError("Arquivo de defini\xe7\xf5" "es do Loader (.DEF) n\xe3o encontrado!", kErrorLoaderDefinitions,

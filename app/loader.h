@@ -38,6 +38,9 @@ struct LoaderValues {
 };
 const LoaderValues& GetLoaderValues();
 
+// Sets the in-memory page prefix from the program folder and the process id
+// (before the signature check, which may register a loader page under it).
+void SettleMemoryPagePrefix();
 // Settles the loader and mounts the application. Result 1; a fatal error
 // ends the process, and an accepted hand-over ends it with exit code 0.
 int VYNCCAdjustLoader();
