@@ -110,15 +110,18 @@ void MountOrStop(VYNPACKAGE* package) {
   }
 }
 
-void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings, MirelDefs* definitions) {
-  if (!definitions) return;
-  int found = 0;
-  MirelDefsGetValue(definitions, "memory", "enable management", nullptr, &found);
-  if (!found) return;
+}  // namespace
+
+void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings) {
+  // The keys count whenever their section is there; an interval that is
+  // not positive leaves the trimmer without a timer.
+  if (!settings.memorySection) return;
   SetWorkingSetTrimming(settings.memoryManagement != FALSE);
   SetWorkingSetWindowAllowance(settings.maxPerContainerUsage);
   SetWorkingSetTrimInterval(settings.recycleInterval);
 }
+
+namespace {
 
 // The application ends with its main container window: once that window is
 // destroyed, the hidden main window is destroyed too and the main loop ends.
@@ -171,7 +174,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
                     settings.publisherDescription);
     SetRawVFSAccess(settings.rawVfsAccess);
     VoiceEngineHost::SetAudioLayerSetting(settings.audioLayer);
-    ApplyWorkingSetSettings(settings, definitions);
+    ApplyWorkingSetSettings(settings);
     int single = 0;
     MirelDefsGetBool(definitions, "application", "single instance", &single, 0);
     g_loader.singleInstance = single ? TRUE : FALSE;
