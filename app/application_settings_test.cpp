@@ -6,7 +6,9 @@
 
 #include "app/loader.h"
 #include "runtime/macro_table.h"
+#include "package/signature.h"
 #include "runtime/process_status.h"
+#include "sip/sip_session.h"
 #include "runtime/paths.h"
 #include "testing/test_files.h"
 #include "ui/mirel_defs.h"
@@ -119,6 +121,26 @@ TEST(ApplicationSettings, MemoryKeysAreAppliedWheneverTheirSectionIsThere) {
   MirelDefsRelease(store);
   SetWorkingSetTrimming(false);
   SetWorkingSetTrimInterval(-1);
+}
+
+// The macros read the whole version text; the identity, the User-Agent and
+// the other texts peers see keep only its dotted part.
+TEST(ApplicationSettings, TheIdentityKeepsOnlyTheDottedVersion) {
+  MirelDefs* store = LoadDefinitions("identityversion.def",
+                                     "application\r\n\tname: Discador\r\n\tversion: 1.2.0003.0004 pt-BR Beta 2\r\n");
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(VYNCCReadApplicationSettings(store), 1);
+  EXPECT_STREQ(ProcessIdentity()->version, "1.2.0003.0004");
+  EXPECT_EQ(SIPUserAgentText(), "Discador 1.2.0003.0004");
+  char value[64] = {};
+  ASSERT_EQ(MacroGetValue("%applicationversionname%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "Beta 2");
+  ASSERT_EQ(MacroGetValue("%applicationlanguage%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "pt-BR");
+  ASSERT_EQ(MacroGetValue("%applicationversion%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "1.2.0003.0004");
+  MirelDefsRelease(store);
+  SIPSetApplication(nullptr, nullptr);
 }
 
 TEST(ApplicationSettings, LongTextsAreCutToTheirField) {

@@ -183,13 +183,14 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
   CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
   CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
-  SetNetworkApplication(settings.name, settings.version);
-  SIPSetApplication(settings.name, settings.version);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
-  char version[sizeof(settings.version)];
-  CopyTextBounded(version, sizeof(version) - 1, settings.version);
-  g_loader.languageId = DefineApplicationMacros(settings.name, version);
+  // The macros take the language and the version name from the whole text;
+  // the identity keeps only its dotted part from then on, and that is what
+  // peers and other instances are told.
+  g_loader.languageId = DefineApplicationMacros(settings.name, identity->version);
+  SetNetworkApplication(settings.name, identity->version);
+  SIPSetApplication(settings.name, identity->version);
   RegisterProtocolAliases(definitions);
   return 1;
 }
