@@ -492,10 +492,14 @@ VYNPACKAGE* VYNPackageOpenImage(const uint8_t* image, DWORD size, const char* na
 // Entries.
 
 int VYNPackageAddRelativePath(VYNPACKAGE* package, const char* entryPath, char type) {
-  if (!package || !entryPath || !*entryPath) return 0;
+  if (!package) return 0;
+  if (!entryPath || !*entryPath) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
   if (type == VYNPKG_CONTENT_TYPE_FILE && !IsValidPackageEntryName(entryPath)) {
-    LogPrintf("VYNPackageAddRelativePath: [FAILED] \"%s\" - Invalid file name \"%s\"", package->name,
-              entryPath);
+    // The add that called logs the one line of this failure (its system
+    // error is ERROR_INVALID_NAME).
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }

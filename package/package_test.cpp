@@ -344,10 +344,23 @@ TEST(PackageEntries, InvalidNamesAndTypesAreRefusedAndLeaveTheContent) {
   ASSERT_NE(package, nullptr);
   ASSERT_TRUE(VYNPackageAddData(package, "\\ok.txt", VYNPKG_CONTENT_TYPE_FILE, "1234", 4));
   std::string before(reinterpret_cast<char*>(package->stream.content), package->stream.size);
+  // Each refusal writes one log line.
+  ScratchFolder scratch("invalid");
+  const std::string logPath = scratch / "invalid.log";
+  ASSERT_EQ(LogOpen(GetProcessLog(), logPath.c_str(), TRUE), 1);
   EXPECT_FALSE(VYNPackageAddData(package, "\\dir\\bad:name.txt", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "\\dir\\bad?.txt:opt(nofail)", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "\\typed.txt", '2', "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
+  LogClose(GetProcessLog());
+  const std::string log = ReadAll(logPath);
+  size_t lines = 0;
+  for (size_t at = log.find("[FAILED]"); at != std::string::npos; at = log.find("[FAILED]", at + 1)) ++lines;
+  EXPECT_EQ(lines, 4u) << log;
+  size_t named = 0;
+  const std::string invalidName = "Unable to write Relative Path - SystemError: 123";
+  for (size_t at = log.find(invalidName); at != std::string::npos; at = log.find(invalidName, at + 1)) ++named;
+  EXPECT_EQ(named, 3u) << log;  // the empty name too
   EXPECT_EQ(std::string(reinterpret_cast<char*>(package->stream.content), package->stream.size), before);
   EXPECT_EQ(package->header.entryCount, 1u);
   // Directives after a valid name are fine; a folder entry leaves the count.
