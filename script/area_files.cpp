@@ -36,18 +36,22 @@ constexpr DWORD kWorkBufferSize = kChunkSize + 9;
 // --- Arguments and results ---------------------------------------------------
 
 // The resolved, normalised path of an argument ("" when it holds no text).
+// The resolved path of an argument. The thread's last error is cleared, so
+// that an operation refused without a system call (an empty path) leaves
+// no code of an earlier call behind.
 std::string PathArg(SystemAreaCall* call, UINT position, int spare = MAX_PATH) {
   char* path = VariantToResolvedPath(call->Arg(position), spare, TRUE);
   std::string out(path ? path : "");
   MemFree(path);
+  SetLastError(ERROR_SUCCESS);
   return out;
 }
 
-// Keeps [2] and appends the thread's last error.
+// Keeps [2] and appends the thread's last error when a system call set one.
 void FailWithError(SystemAreaCall* call) {
   DWORD error = GetLastError();
   call->Fail(kStatusGeneralFailure);
-  call->AddUInt(error);
+  if (error != ERROR_SUCCESS) call->AddUInt(error);
 }
 
 // [0] on success, [2, error] otherwise.
@@ -332,8 +336,11 @@ void CopyFolder(SystemAreaCall* call) {
   ListResult(call, CopyFolderTree(source, target, filter));
 }
 
-void ListChildren(const std::string& folder, bool recursive, SystemAreaCall* call) {
-  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+// Adds the entries of a folder (depth first with recursion); false when the
+// folder could not be listed.
+bool ListChildren(const std::string& folder, bool recursive, SystemAreaCall* call) {
+  // The visit never stops the walk: a false answer is a folder not listed.
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
     std::string child = folder + "\\" + data.cFileName;
     call->AddText((IsFolder(data) ? "folder://" : "file://") + child);
     if (recursive && IsFolder(data)) ListChildren(child, true, call);
@@ -341,12 +348,13 @@ void ListChildren(const std::string& folder, bool recursive, SystemAreaCall* cal
   });
 }
 
+// The folder is taken as given (a trailing "\" stays in the entries' texts);
+// [2] when it cannot be listed.
 void EnumChildren(SystemAreaCall* call) {
   std::string folder = PathArg(call, 0);
-  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!DirectoryExistsExt(folder.c_str())) return;
+  if (folder.empty()) return;
   call->Succeed();
-  ListChildren(folder, (call->Int(1) & 1) != 0, call);
+  if (!ListChildren(folder, (call->Int(1) & 1) != 0, call)) call->Fail(kStatusGeneralFailure);
 }
 
 struct FoundFile {

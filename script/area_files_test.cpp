@@ -173,6 +173,15 @@ TEST_F(FilesAreaTest, FoldersAreWalked) {
   EXPECT_EQ(L"0", List(L"VYNEnumFSChildren(" + Lit("tree\\sub\\deeper") + L", 0)"));
   EXPECT_EQ(L"2", List(L"VYNEnumFSChildren(" + Lit("nothing") + L", 0)"));
   Write("tree\\a.txt", "12345");
+  // A file cannot be listed; an empty path answers [2] without the code of
+  // an earlier call.
+  EXPECT_EQ(L"2", List(L"VYNEnumFSChildren(" + Lit("tree\\a.txt") + L", 0)"));
+  EXPECT_EQ(L"2|2", List(L"VYNDeleteFSFile(" + Lit("missing.txt") + L")"));
+  EXPECT_EQ(L"2", List(L"VYNEnumFSChildren('', 0)"));
+  EXPECT_EQ(L"2", List(L"VYNCreateDirectory('')"));
+  // A trailing separator stays in the entries' texts.
+  EXPECT_NE(std::wstring::npos,
+            List(L"VYNEnumFSChildren(" + Lit("tree\\") + L", 0)").find(Wide("file://" + In("tree\\") + "\\a.txt")));
   Write("tree\\sub\\b.log", "123");
   Write("tree\\sub\\deeper\\c.txt", "1");
 
