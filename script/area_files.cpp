@@ -111,7 +111,9 @@ bool SetPointer64(HANDLE file, LONGLONG distance, DWORD method, LONGLONG* positi
     }
     DWORD moved = VFSSetFilePointer(file, method, static_cast<LONG>(distance));
     if (moved == INVALID_SET_FILE_POINTER) return false;
-    if (position) *position = moved;
+    // An entry's position is a 32-bit word that a move can take below 0: it
+    // is answered as the signed number it is.
+    if (position) *position = static_cast<LONG>(moved);
     return true;
   }
   LARGE_INTEGER move;
@@ -817,7 +819,7 @@ void GetShortcutInfo(SystemAreaCall* call) {
     return;
   }
   IShellLinkA* shell = link.Link();
-  shell->Resolve(nullptr, SLR_NO_UI | SLR_NOSEARCH | SLR_NOUPDATE);
+  shell->Resolve(nullptr, SLR_NO_UI);
   char target[MAX_PATH + 1] = {};
   char description[513] = {};
   char icon[MAX_PATH + 1] = {};
@@ -915,7 +917,7 @@ const AttributePair kAttributes[] = {
     {0x40, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}, {0x80, FILE_ATTRIBUTE_TEMPORARY},
 };
 
-// Rounds a chunk up to whole cipher blocks (the bytes behind it are zero).
+// Rounds a chunk up to whole cipher blocks.
 DWORD PaddedChunk(DWORD length) {
   return (length + kBlowfishBlockSize - 1) / kBlowfishBlockSize * kBlowfishBlockSize;
 }
@@ -939,8 +941,8 @@ DWORD FileAttributesToScript(DWORD attributes) {
 namespace {
 
 // Both files, the key and the work buffer of one enciphering run. Each chunk
-// of up to 65,536 bytes is padded with zeros to whole blocks and handed to
-// `step` (which enciphers or deciphers it in place and writes it).
+// of up to 65,536 bytes is padded to whole blocks and handed to `step`
+// (which enciphers or deciphers it in place and writes it).
 class CipherRun {
  public:
   bool Prepare(const char* source, const char* target, const std::string& password, LONG options) {
@@ -958,8 +960,10 @@ class CipherRun {
       DWORD read = 0;
       if (!ReadChunk(Source(), buffer_.get(), kChunkSize, &read)) return false;
       if (read == 0) return true;
+      // The padding of a last short chunk is what the work buffer holds
+      // behind it (zeros for the first chunk, else the previous chunk's
+      // bytes): only the stored size tells where the content ends.
       DWORD length = PaddedChunk(read);
-      memset(buffer_.get() + read, 0, length - read);
       if (!step(buffer_.get(), read, length)) return false;
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "package/vfs.h"
+#include "runtime/blowfish.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
@@ -284,6 +285,18 @@ TEST_F(FilesAreaTest, EncipheredCopiesRestoreEveryByte) {
       EXPECT_EQ("same", Shell("cmp -s " + Unix(plain) + " " + Unix("back") + " && echo same"));
     }
   }
+  // The padding of a last short chunk is what the work buffer holds behind
+  // it: the bytes the previous chunk left there (here enciphered).
+  Shell("head -c 65539 /dev/urandom > " + Unix("padded"));
+  EXPECT_EQ(L"0", List(L"VYNEncryptFile(" + Lit("padded") + L", " + Lit("padded.cipher") + L", 'k', 1)"));
+  std::string padded = Read("padded.cipher");
+  ASSERT_EQ(padded.size(), 4u + 65536 + 8);
+  unsigned char last[8];
+  ASSERT_TRUE(BlowfishDecryptBuffer(1, 8, "k", padded.data() + padded.size() - 8, last, kBlowfishECB));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(last), 3), Read("padded").substr(65536));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(last) + 3, 5), padded.substr(4 + 3, 5));
+  EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("padded.cipher") + L", " + Lit("padded.back") + L", 'k', 1)"));
+  EXPECT_EQ("same", Shell("cmp -s " + Unix("padded") + " " + Unix("padded.back") + " && echo same"));
   // A cut file, or one with bytes added, is damaged: it is not filled up
   // with zeros or cut to the stored size.
   Shell("head -c 100000 /dev/urandom > " + Unix("mid"));
@@ -365,6 +378,8 @@ TEST_F(FilesAreaTest, PackageEntriesReadLikeFiles) {
   EXPECT_EQ(L"0|packaged|0", List(L"VYNReadTextFile(" + name + L", 8)"));
   host_.Run(L"var e = new VBArray(external.VYNOpenFSStream(" + name + L", 5)).toArray()[1];");
   EXPECT_EQ(L"0|8", List(L"VYNSetFSStreamPointer(e, 0, 2)"));
+  // A package entry's position moved below 0 is answered signed.
+  EXPECT_EQ(L"0|-3", List(L"VYNSetFSStreamPointer(e, -3, 0)"));
   EXPECT_EQ(L"0|0", List(L"VYNSetFSStreamPointer(e, 0, 0)"));
   EXPECT_EQ(L"0|pack", List(L"VYNReadFSStream(e, 4)"));
   EXPECT_EQ(L"2|6", List(L"VYNWriteFSStream(e, 'x')"));
