@@ -86,6 +86,7 @@
 #include "media/voice_engine.h"
 #include "net/instance_command.h"
 #include "net/main_window.h"
+#include "ui/process_state.h"
 #include "net/net_install.h"
 #include "net/smtp_client.h"
 #include "net/tcp_area.h"
@@ -417,6 +418,14 @@ void InstallSkinHostHooks() {
   SKINSetHostHooks(hooks);
 }
 
+// A page that refused to go on without an import ends the process at once,
+// with the exit code the application set.
+void EndAfterARefusedImport() {
+  CloseInstanceIdentity();
+  SetProcessState(kProcessStateEnded);
+  ExitProcess(VYNCCGetExitCode());
+}
+
 }  // namespace
 
 void InstallLayerWiring() {
@@ -430,6 +439,7 @@ void InstallLayerWiring() {
   SetPageHostHooks({nullptr, SetUpPageHost, TearDownPageHost});
   SetPageErrorReporter(ReportPageError);
   SetPageLoader(LoadApplicationPage);
+  SetImportRefusalAction(EndAfterARefusedImport);
   SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   // Lives for the process: windows raise events until the process ends.
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());

@@ -541,9 +541,9 @@ TEST_F(PageHostTest, MissingImportRaisesTheImportErrorInTheOwnerPage) {
   ClosePage(owner);
 }
 
-// The page's own handler hears of an import it misses while it loads, before
-// its later scripts run; its owner then hears nothing.
-TEST_F(PageHostTest, APageHearsOfItsOwnMissingImportWhileItLoads) {
+// An import a page misses while it loads is heard by its owner page: the
+// loading page is not called (its own handler hears nothing).
+TEST_F(PageHostTest, AnImportMissedWhileAPageLoadsIsHeardByItsOwner) {
   folder_.Write("owner.htm",
                 "<script>var ownerHeard = 0;\r\n"
                 "function VYNOnImportFileError(container, values) { ownerHeard++; return true; }</script>\r\n");
@@ -562,10 +562,9 @@ TEST_F(PageHostTest, APageHearsOfItsOwnMissingImportWhileItLoads) {
   ASSERT_TRUE(WaitPageReady(owner));
   HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN, ContainerOf(owner));
   ASSERT_TRUE(WaitPageReady(window));
-  EXPECT_EQ(EvaluateText(window, "return seenWhileLoading.toString(16)"), L"80000010");
-  EXPECT_NE(EvaluateText(window, "return importUrl").find(L"missing.js"), std::wstring::npos);
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(EvaluateNumber(owner, "return ownerHeard"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(owner, "return ownerHeard") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return seenWhileLoading"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return importCode"), 0);
   ClosePage(window);
   ClosePage(owner);
 }
