@@ -573,6 +573,34 @@ TEST(StartupParts, AProgramSignedWithALoaderScriptOrPageRunsIt) {
   }
 }
 
+// A page that refuses to go on without an import ends the program at once,
+// with the exit code the application set.
+TEST(StartupParts, ARefusedImportEndsTheProgramWithTheApplicationsExitCode) {
+  ScratchFolder folder("refusedimport");
+  ASSERT_TRUE(program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Recusa\r\n"));
+  ASSERT_TRUE(program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Recusa</title></head><body><script type=\"text/javascript\">\r\n"
+      "function VYNOnImportFileError(container, values) {\r\n"
+      "  window.external.VYNLog('[IMPORT] refused ' + new VBArray(values).toArray()[0]);\r\n"
+      "  return false;\r\n"
+      "}\r\n"
+      "window.external.VYNCCSetExitCode(7);\r\n"
+      "setTimeout(function () {\r\n"
+      "  var s = document.createElement('script'); s.src = 'missing.js'; document.body.appendChild(s);\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n"));
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  const bool ended = program.WaitForExit(kStartTimeoutMs, &code);
+  const std::string text = program_run::ReadBytes(log);
+  ASSERT_TRUE(ended) << text;
+  EXPECT_NE(text.find("[IMPORT] refused"), std::string::npos) << text;
+  EXPECT_EQ(code, 7u) << text;
+}
+
 // Started without arguments and with nothing beside it, the program looks
 // for Loader.html in its own folder (no sample is guessed); a package file
 // named on the command line that is not there does the same.
