@@ -81,6 +81,7 @@
 #include "host/container_object_audio.h"
 #include "host/page_host.h"
 #include "host/renderer.h"
+#include "host/browser_services.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_channel.h"
 #include "media/voice_engine.h"
@@ -440,6 +441,7 @@ void InstallLayerWiring() {
   SetPageErrorReporter(ReportPageError);
   SetPageLoader(LoadApplicationPage);
   SetImportRefusalAction(EndAfterARefusedImport);
+  SetLocalServerHooks({nullptr, [](void*, const wchar_t* base) { SetLocalListenerBase(base); }});
   SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   // Lives for the process: windows raise events until the process ends.
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());
