@@ -92,6 +92,7 @@ int ReadLoaderDefinitionSettings(MirelDefs* definitions, const char* programFile
   MirelDefsGetBool(definitions, "vfs", "enable raw access", &flag, 0);
   out->rawVfsAccess = flag;
   if (MirelDefsHasValue(definitions, nullptr, "memory")) {
+    out->memorySection = TRUE;
     MirelDefsGetBool(definitions, "memory", "enable management", &flag, 0);
     out->memoryManagement = flag;
     out->maxPerContainerUsage =

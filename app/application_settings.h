@@ -24,6 +24,7 @@ struct LoaderDefinitionSettings {
   char icon[1024 + 1];
   char audioLayer[260 + 1];
   BOOL rawVfsAccess;       // vfs."enable raw access"
+  BOOL memorySection;      // the definitions hold a section memory
   BOOL memoryManagement;   // memory."enable management"
   int maxPerContainerUsage;
   int recycleInterval;

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "app/loader.h"
 #include "runtime/macro_table.h"
+#include "package/signature.h"
+#include "runtime/process_status.h"
+#include "sip/sip_session.h"
 #include "runtime/paths.h"
 #include "testing/test_files.h"
 #include "ui/mirel_defs.h"
@@ -77,6 +81,66 @@ TEST(ApplicationSettings, KeysOfTheLoaderDefinitionFile) {
   EXPECT_STREQ(settings.version, "");
   EXPECT_STREQ(settings.icon, "app.ico");
   MirelDefsRelease(store);
+}
+
+// The memory keys count whenever their section is there (with or without
+// "enable management"); without a positive interval no trim timer is set.
+TEST(ApplicationSettings, MemoryKeysAreAppliedWheneverTheirSectionIsThere) {
+  struct Case {
+    const char* text;
+    bool trimming;
+    LONG interval;
+  } cases[] = {
+      {"memory\r\n\tmax per container usage: 2048\r\n", false, -1},
+      {"memory\r\n\tenable management: true\r\n", true, -1},
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 0\r\n", true, -1},
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 2500\r\n", true, 2500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetWorkingSetTrimming(!c.trimming);
+    SetWorkingSetTrimInterval(7000);
+    MirelDefs* store = LoadDefinitions("memorykeys.def", c.text);
+    ASSERT_NE(store, nullptr);
+    LoaderDefinitionSettings settings;
+    ReadLoaderDefinitionSettings(store, "dialer.exe", "dialer", &settings);
+    EXPECT_TRUE(settings.memorySection);
+    ApplyWorkingSetSettings(settings);
+    EXPECT_EQ(IsWorkingSetTrimming(), c.trimming);
+    EXPECT_EQ(GetWorkingSetTrimInterval(), c.interval);
+    MirelDefsRelease(store);
+  }
+  // Without the section nothing changes.
+  MirelDefs* store = LoadDefinitions("memorykeys.def", "application\r\n\tname: x\r\n");
+  LoaderDefinitionSettings settings;
+  ReadLoaderDefinitionSettings(store, "dialer.exe", "dialer", &settings);
+  EXPECT_FALSE(settings.memorySection);
+  SetWorkingSetTrimInterval(7000);
+  ApplyWorkingSetSettings(settings);
+  EXPECT_EQ(GetWorkingSetTrimInterval(), 7000);
+  MirelDefsRelease(store);
+  SetWorkingSetTrimming(false);
+  SetWorkingSetTrimInterval(-1);
+}
+
+// The macros read the whole version text; the identity, the User-Agent and
+// the other texts peers see keep only its dotted part.
+TEST(ApplicationSettings, TheIdentityKeepsOnlyTheDottedVersion) {
+  MirelDefs* store = LoadDefinitions("identityversion.def",
+                                     "application\r\n\tname: Discador\r\n\tversion: 1.2.0003.0004 pt-BR Beta 2\r\n");
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(VYNCCReadApplicationSettings(store), 1);
+  EXPECT_STREQ(ProcessIdentity()->version, "1.2.0003.0004");
+  EXPECT_EQ(SIPUserAgentText(), "Discador 1.2.0003.0004");
+  char value[64] = {};
+  ASSERT_EQ(MacroGetValue("%applicationversionname%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "Beta 2");
+  ASSERT_EQ(MacroGetValue("%applicationlanguage%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "pt-BR");
+  ASSERT_EQ(MacroGetValue("%applicationversion%", value, sizeof(value)), 1);
+  EXPECT_STREQ(value, "1.2.0003.0004");
+  MirelDefsRelease(store);
+  SIPSetApplication(nullptr, nullptr);
 }
 
 TEST(ApplicationSettings, LongTextsAreCutToTheirField) {

@@ -81,6 +81,7 @@
 #include "host/container_object_audio.h"
 #include "host/page_host.h"
 #include "host/renderer.h"
+#include "host/browser_services.h"
 #include "host/vyn_protocol.h"
 #include "media/voice_channel.h"
 #include "media/voice_engine.h"
@@ -88,6 +89,7 @@
 #include "net/instance_command.h"
 #include "net/main_window.h"
 #include "net/monitors.h"
+#include "ui/process_state.h"
 #include "net/net_install.h"
 #include "net/smtp_client.h"
 #include "net/tcp_area.h"
@@ -420,6 +422,14 @@ void InstallSkinHostHooks() {
   SKINSetHostHooks(hooks);
 }
 
+// A page that refused to go on without an import ends the process at once,
+// with the exit code the application set.
+void EndAfterARefusedImport() {
+  CloseInstanceIdentity();
+  SetProcessState(kProcessStateEnded);
+  ExitProcess(VYNCCGetExitCode());
+}
+
 }  // namespace
 
 void InstallLayerWiring() {
@@ -433,6 +443,8 @@ void InstallLayerWiring() {
   SetPageHostHooks({nullptr, SetUpPageHost, TearDownPageHost});
   SetPageErrorReporter(ReportPageError);
   SetPageLoader(LoadApplicationPage);
+  SetImportRefusalAction(EndAfterARefusedImport);
+  SetLocalServerHooks({nullptr, [](void*, const wchar_t* base) { SetLocalListenerBase(base); }});
   SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
   // Lives for the process: windows raise events until the process ends.
   static std::unique_ptr<PageEventDelivery> delivery = MakeInstanceHandOverDelivery(InstallScriptPageEventDelivery());

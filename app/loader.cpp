@@ -110,15 +110,18 @@ void MountOrStop(VYNPACKAGE* package) {
   }
 }
 
-void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings, MirelDefs* definitions) {
-  if (!definitions) return;
-  int found = 0;
-  MirelDefsGetValue(definitions, "memory", "enable management", nullptr, &found);
-  if (!found) return;
+}  // namespace
+
+void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings) {
+  // The keys count whenever their section is there; an interval that is
+  // not positive leaves the trimmer without a timer.
+  if (!settings.memorySection) return;
   SetWorkingSetTrimming(settings.memoryManagement != FALSE);
   SetWorkingSetWindowAllowance(settings.maxPerContainerUsage);
   SetWorkingSetTrimInterval(settings.recycleInterval);
 }
+
+namespace {
 
 // The application ends with its main container window: once that window is
 // destroyed, the hidden main window is destroyed too and the main loop ends.
@@ -171,7 +174,7 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
                     settings.publisherDescription);
     SetRawVFSAccess(settings.rawVfsAccess);
     VoiceEngineHost::SetAudioLayerSetting(settings.audioLayer);
-    ApplyWorkingSetSettings(settings, definitions);
+    ApplyWorkingSetSettings(settings);
     int single = 0;
     MirelDefsGetBool(definitions, "application", "single instance", &single, 0);
     g_loader.singleInstance = single ? TRUE : FALSE;
@@ -180,25 +183,31 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
   CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
   CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
-  SetNetworkApplication(settings.name, settings.version);
-  SIPSetApplication(settings.name, settings.version);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
-  char version[sizeof(settings.version)];
-  CopyTextBounded(version, sizeof(version) - 1, settings.version);
-  g_loader.languageId = DefineApplicationMacros(settings.name, version);
+  // The macros take the language and the version name from the whole text;
+  // the identity keeps only its dotted part from then on, and that is what
+  // peers and other instances are told.
+  g_loader.languageId = DefineApplicationMacros(settings.name, identity->version);
+  SetNetworkApplication(settings.name, identity->version);
+  SIPSetApplication(settings.name, identity->version);
   RegisterProtocolAliases(definitions);
   return 1;
+}
+
+void SettleMemoryPagePrefix() {
+  snprintf(g_loader.memoryPagePrefix, sizeof(g_loader.memoryPagePrefix), "%s\\appid.%lu.ic",
+           GetProgramValues().folder, GetCurrentProcessId());
+  SetInMemoryPagePrefix(g_loader.memoryPagePrefix);
 }
 
 int VYNCCAdjustLoader() {
   const ProgramValues& program = GetProgramValues();
   StartupSettings* settings = GetStartupSettings();
 
-  // 1: the in-memory page prefix.
-  snprintf(g_loader.memoryPagePrefix, sizeof(g_loader.memoryPagePrefix), "%s\\appid.%lu.ic", program.folder,
-           GetCurrentProcessId());
-  SetInMemoryPagePrefix(g_loader.memoryPagePrefix);
+  // 1: the in-memory page prefix (start-up settles it before the signature
+  // check, which may register the signed loader page under it).
+  SettleMemoryPagePrefix();
 
   // 2-4: where the loader comes from.
   VYNPACKAGE* package = nullptr;
@@ -271,8 +280,15 @@ int VYNCCAdjustLoader() {
   }
   CopyTextBounded(g_loader.path, MAX_PATH, loader.c_str());
 
-  // 8-9: names, folder, aliases.
+  // 8-9: names, folder, aliases. An in-memory loader page has no folder of
+  // its own: the program's folder is its folder, and definitions named
+  // after the program are its definitions.
   SettleLoaderNames();
+  const bool inMemory = IsMemoryPagePath(g_loader.path) != nullptr;
+  if (inMemory) {
+    CopyTextBounded(g_loader.folder, MAX_PATH, program.folder);
+    CopyTextBounded(g_loader.baseName, MAX_PATH, program.baseName);
+  }
   if (!VFSEntryExists(g_loader.path)) ShortenPathInPlace(g_loader.folder, sizeof(g_loader.folder));
   snprintf(g_loader.classDefinitionsPath, sizeof(g_loader.classDefinitionsPath), "%s\\%s.hdc", g_loader.folder,
            g_loader.baseName);
@@ -283,11 +299,14 @@ int VYNCCAdjustLoader() {
   RegisterPathAlias(g_loader.systemFolder, "system", 1);
 
   // 10: the loader's definitions.
-  if (FileExistsExt(g_loader.definitionsPath)) {
+  if (inMemory && settings->programDefinitions) {
+    // The program's definitions are the loader's: they were read at start-up.
+    g_loader.definitions = settings->programDefinitions;
+  } else if (FileExistsExt(g_loader.definitionsPath)) {
     MirelDefs* store = MirelDefsLoad(nullptr, g_loader.definitionsPath, 0, settings->programDefinitions, FALSE);
     if (store && !settings->programDefinitions) settings->programDefinitions = store;
     g_loader.definitions = store;
-  } else if (!EndsWithNoCase(g_loader.fileName, ".vyn")) {
+  } else if (!inMemory && !EndsWithNoCase(g_loader.fileName, ".vyn")) {
     LogPrintf("VYNCCAdjustLoader: [FAILED] the loader's definitions \"%s\" are not there (loader folder \"%s\")",
               g_loader.definitionsPath, g_loader.folder);
     VYNCCError("Arquivo de defini\xe7\xf5" "es do Loader (.DEF) n\xe3o encontrado!", kErrorLoaderDefinitions,

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 struct MirelDefs;
+struct LoaderDefinitionSettings;
 
 // Window flags of the loader's container window.
 constexpr DWORD kLoaderWindowFlags = 0x0611B880;
@@ -38,9 +39,15 @@ struct LoaderValues {
 };
 const LoaderValues& GetLoaderValues();
 
+// Sets the in-memory page prefix from the program folder and the process id
+// (before the signature check, which may register a loader page under it).
+void SettleMemoryPagePrefix();
 // Settles the loader and mounts the application. Result 1; a fatal error
 // ends the process, and an accepted hand-over ends it with exit code 0.
 int VYNCCAdjustLoader();
+// The working-set keys of the definitions (section memory), applied whenever
+// the section is there.
+void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings);
 // Reads the loader definitions into the identity, macros and aliases.
 int VYNCCReadApplicationSettings(MirelDefs* definitions);
 // 1 when the loader may be used: empty, an in-memory page, or an existing

@@ -294,6 +294,7 @@ int VYNCCInitialize(const char* commandLine) {
 #else
   if (settings->optNaked) LogPrintf("!VYNCCInitialize: opt(naked) is ignored by this build");
 #endif
+  SettleMemoryPagePrefix();
   if (!VYNCCCheckSignature(g_values.path, naked)) Fatal(kErrorSignature);
   SetExecutableSigned(IsProcessSigned() != FALSE);
 

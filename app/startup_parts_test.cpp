@@ -526,6 +526,84 @@ TEST(StartupParts, APackageBesideASignedProgramTakesThePlaceOfTheSignaturesPacka
   EXPECT_EQ(code, 0u);
 }
 
+// A program signed with an attached loader script or page starts it: the
+// page is registered under the in-memory page prefix, the program's folder
+// is the loader's, and a loader script's page head keeps a long name whole.
+TEST(StartupParts, AProgramSignedWithALoaderScriptOrPageRunsIt) {
+  ScratchFolder folder("signedloader");
+  struct Case {
+    const char* file;
+    std::string content;
+    std::string name;
+  } cases[] = {
+      {"loader.vyn", "window.external.VYNLog('[SIGNED LOADER] script ran');\r\n", std::string(1000, 'N')},
+      {"loader.html",
+       "<html><head><title>Assinado</title></head><body><script type=\"text/javascript\">"
+       "window.external.VYNLog('[SIGNED LOADER] page ran'); window.external.VYNCCExit(0);</script></body></html>\r\n",
+       "Assinado"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stem = "Assinado" + std::to_string(index++);
+    const std::string program = folder / (stem + ".exe");
+    ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
+    const std::string attached = folder / c.file;
+    ASSERT_TRUE(program_run::WriteBytes(attached, c.content));
+    SetResourceUpdateDelays(10, 10);
+    SignatureDescriptor descriptor;
+    InitSignatureDescriptor(&descriptor);
+    descriptor.identity.applicationId = 15;
+    memcpy(descriptor.identity.name, c.name.data(), c.name.size());
+    strcpy(descriptor.identity.version, "1.0.0.0");
+    strcpy(descriptor.identity.packagePassword, "senha do app");
+    descriptor.flags = kSignatureAttachedEnciphered;
+    const int signedOk = VYNCCSign(program.c_str(), nullptr, &descriptor, attached.c_str(), 0, 0);
+    SetResourceUpdateDelays(1000, 500);
+    ASSERT_EQ(signedOk, 1);
+
+    const std::string log = folder / (stem + ".log");
+    Program run;
+    ASSERT_TRUE(run.Start("log(" + log + ")", program));
+    DWORD code = 0xFFFFFFFF;
+    const bool ended = run.WaitForExit(kStartTimeoutMs, &code);
+    const std::string text = program_run::ReadBytes(log);
+    ASSERT_TRUE(ended) << text;
+    EXPECT_NE(text.find("[SIGNED LOADER] " + std::string(strstr(c.file, ".vyn") ? "script" : "page") + " ran"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(code, 0u) << text;
+  }
+}
+
+// A page that refuses to go on without an import ends the program at once,
+// with the exit code the application set.
+TEST(StartupParts, ARefusedImportEndsTheProgramWithTheApplicationsExitCode) {
+  ScratchFolder folder("refusedimport");
+  ASSERT_TRUE(program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Recusa\r\n"));
+  ASSERT_TRUE(program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Recusa</title></head><body><script type=\"text/javascript\">\r\n"
+      "function VYNOnImportFileError(container, values) {\r\n"
+      "  window.external.VYNLog('[IMPORT] refused ' + new VBArray(values).toArray()[0]);\r\n"
+      "  return false;\r\n"
+      "}\r\n"
+      "window.external.VYNCCSetExitCode(7);\r\n"
+      "setTimeout(function () {\r\n"
+      "  var s = document.createElement('script'); s.src = 'missing.js'; document.body.appendChild(s);\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n"));
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  DWORD code = 0xFFFFFFFF;
+  const bool ended = program.WaitForExit(kStartTimeoutMs, &code);
+  const std::string text = program_run::ReadBytes(log);
+  ASSERT_TRUE(ended) << text;
+  EXPECT_NE(text.find("[IMPORT] refused"), std::string::npos) << text;
+  EXPECT_EQ(code, 7u) << text;
+}
+
 // Started without arguments and with nothing beside it, the program looks
 // for Loader.html in its own folder (no sample is guessed); a package file
 // named on the command line that is not there does the same.

@@ -154,8 +154,11 @@ class Authenticator final : public ServiceObject<IAuthenticate> {
 class NewWindowManager final : public ServiceObject<INewWindowManager> {
  public:
   explicit NewWindowManager(const ContainerPointer& container) : ServiceObject(kIidNewWindowManager, container) {}
-  // The browser never opens windows of its own: pages open containers.
-  STDMETHODIMP EvaluateNewWindow(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, BOOL, DWORD, DWORD) override { return E_FAIL; }
+  // The browser opens no window of its own while the container refuses them
+  // (every container does: pages open containers).
+  STDMETHODIMP EvaluateNewWindow(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, BOOL, DWORD, DWORD) override {
+    return container_.IsSet() && !container_->refusesNewWindows ? S_OK : E_FAIL;
+  }
 };
 
 class DownloadManager final : public ServiceObject<IDownloadManager> {

@@ -84,6 +84,14 @@ TEST_F(BrowserServicesTest, NewWindowsAndDownloadsOfTheBrowserAreRefused) {
   auto windows = Service<INewWindowManager>(window, IID_INewWindowManager);
   ASSERT_TRUE(windows);
   EXPECT_EQ(windows->EvaluateNewWindow(L"http://example.com/", L"", L"", L"", FALSE, 0, 0), E_FAIL);
+  // The answer follows the container's refusal word.
+  ContainerPointer container = ContainerOf(window);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(container->refusesNewWindows, 1);
+  InterlockedExchange(&container->refusesNewWindows, 0);
+  EXPECT_EQ(windows->EvaluateNewWindow(L"http://example.com/", L"", L"", L"", FALSE, 0, 0), S_OK);
+  InterlockedExchange(&container->refusesNewWindows, 1);
+  EXPECT_EQ(windows->EvaluateNewWindow(L"http://example.com/", L"", L"", L"", FALSE, 0, 0), E_FAIL);
   const IID downloadManager = {0x988934A4, 0x064B, 0x11D3, {0xBB, 0x80, 0x00, 0x10, 0x4B, 0x35, 0xE7, 0xF9}};
   auto downloads = Service<IDownloadManager>(window, downloadManager);
   ASSERT_TRUE(downloads);

@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kRequestLimit = 8192;
 constexpr size_t kPathLimit = 1024;
 constexpr int kReceiveWaitMs = 10;
-constexpr int kSocketTimeOutMs = 30000;
 constexpr char kServerName[] = "VYNHTTP 1.1";
 
 // 1 GET, 2 POST, 3 PUT when the text in front of the first line end is
@@ -73,22 +72,35 @@ bool IsServablePath(const std::string& path) {
   return true;
 }
 
+// Sends every byte. A send that times out (the client has not taken the
+// bytes within the socket's time-out) ends the reply: retrying would keep
+// the listener's one thread on a client that never reads.
 bool SendAll(SOCKET socket, const char* data, size_t length) {
   while (length > 0) {
     int sent = send(socket, data, length > 0x10000 ? 0x10000 : static_cast<int>(length), 0);
-    if (sent == SOCKET_ERROR) {
-      if (WSAGetLastError() == WSAETIMEDOUT) continue;
-      return false;
-    }
+    if (sent == SOCKET_ERROR) return false;
     data += sent;
     length -= static_cast<size_t>(sent);
   }
   return true;
 }
 
-unsigned __stdcall ListenerThread(void* argument) {
-  auto* listener = static_cast<LocalListener*>(argument);
-  NameCurrentThread(L"VYNCC local HTTP listener");
+// The last holder frees the record.
+void LetGo(LocalListener* listener) {
+  if (InterlockedDecrement(&listener->holders) != 0) return;
+  delete listener;
+  WSACleanup();
+}
+
+// Publishes the connection being served (or none) for a stop to shut down.
+// False when the listener is stopping.
+bool SetServing(LocalListener* listener, SOCKET connection) {
+  SectionLock guard(listener->lock);
+  listener->connection = connection;
+  return !listener->stop;
+}
+
+void ServeConnections(LocalListener* listener) {
   while (!listener->stop) {
     sockaddr_in peer = {};
     int peerSize = sizeof(peer);
@@ -104,7 +116,12 @@ unsigned __stdcall ListenerThread(void* argument) {
       CloseOwnedSocket(connection);
       continue;
     }
-    DWORD timeOut = kSocketTimeOutMs;
+    if (!SetServing(listener, connection)) {
+      SetServing(listener, INVALID_SOCKET);
+      CloseOwnedSocket(connection);
+      break;
+    }
+    DWORD timeOut = listener->timeOutMs;
     setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeOut), sizeof(timeOut));
     setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeOut), sizeof(timeOut));
     fd_set readable;
@@ -124,8 +141,16 @@ unsigned __stdcall ListenerThread(void* argument) {
       // end the listener: the next peer is served.
       MemFree(request);
     }
+    SetServing(listener, INVALID_SOCKET);
     CloseOwnedSocket(connection);
   }
+}
+
+unsigned __stdcall ListenerThread(void* argument) {
+  auto* listener = static_cast<LocalListener*>(argument);
+  NameCurrentThread(L"VYNCC local HTTP listener");
+  ServeConnections(listener);
+  LetGo(listener);
   return 0;
 }
 
@@ -197,6 +222,7 @@ LocalListener* VYNStartLocalHTTPServer() {
   }
   listener->address = address.sin_addr.s_addr;
   listener->port = ntohs(address.sin_port);
+  listener->holders = 2;
   listener->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ListenerThread, listener, 0, nullptr));
   if (!listener->thread) {
     CloseOwnedSocket(listener->socket);
@@ -209,12 +235,16 @@ LocalListener* VYNStartLocalHTTPServer() {
 
 void VYNStopLocalHTTPServer(LocalListener* listener) {
   if (!listener) return;
-  InterlockedExchange(&listener->stop, 1);
+  {
+    SectionLock guard(listener->lock);
+    InterlockedExchange(&listener->stop, 1);
+    // A reply being sent ends now; the thread closes the connection.
+    if (listener->connection != INVALID_SOCKET) shutdown(listener->connection, SD_BOTH);
+  }
   CloseOwnedSocket(listener->socket);
   if (listener->thread) {
     WaitForSingleObject(listener->thread, 5000);
     CloseOwnedHandle(listener->thread);
   }
-  delete listener;
-  WSACleanup();
+  LetGo(listener);
 }

@@ -12,17 +12,30 @@
 
 #include <string>
 
+#include "runtime/locks.h"
+
 struct LocalListener {
   SOCKET socket = INVALID_SOCKET;
   DWORD address = 0;  // first octet in the low byte
   USHORT port = 0;
   HANDLE thread = nullptr;
   volatile LONG stop = 0;
+  // Send and receive time-out of a connection: a reply that the client
+  // does not take within it is given up (the connection is closed).
+  DWORD timeOutMs = 30000;
+  // The connection being served (INVALID_SOCKET between connections), under
+  // `lock`: stopping shuts it down so that a blocked send ends at once.
+  SOCKET connection = INVALID_SOCKET;
+  CriticalSection lock;
+  // The starter and the thread each hold the record; the last to let go
+  // frees it, so a thread that outlives the stop never meets a freed record.
+  volatile LONG holders = 0;
 };
 
 // Starts the listener; null on failure (the process then has none).
 LocalListener* VYNStartLocalHTTPServer();
-// Stops the thread and frees the record.
+// Stops the thread and lets go of the record (freed once the thread has
+// ended too); the caller does not use it afterwards.
 void VYNStopLocalHTTPServer(LocalListener* listener);
 
 // Builds the reply for one received request block (a whole reply, header and

@@ -15,11 +15,20 @@ namespace {
 
 const char kPage[] = "<html><body>served\tpage</body></html>\r\n";
 
-// Serves "page.htm" (any folder) from memory.
+// A page larger than what the loopback connection's buffers hold.
+constexpr DWORD kBigPageSize = 48u << 20;
+
+// Serves "page.htm" (any folder) from memory, and "big.htm".
 int MemoryLoader(char** data, DWORD* size, IInternetProtocolSink*, const char* url) {
   *data = nullptr;
   *size = 0;
   size_t length = strlen(url);
+  if (length >= 7 && _stricmp(url + length - 7, "big.htm") == 0) {
+    *data = static_cast<char*>(MemAlloc(kBigPageSize));
+    memset(*data, 'b', kBigPageSize);
+    *size = kBigPageSize;
+    return 1;
+  }
   if (length < 8 || _stricmp(url + length - 8, "page.htm") != 0) return 0;
   *data = static_cast<char*>(MemAlloc(sizeof(kPage)));
   memcpy(*data, kPage, sizeof(kPage) - 1);
@@ -44,6 +53,24 @@ class ListenerTest : public ::testing::Test {
                           std::to_string(listener_->port) + path;
     EXPECT_TRUE(host_tools::RunHostShell(command, &output)) << command;
     return output;
+  }
+  // A client that asks for the big page, reads the start of the reply (so
+  // the listener is sending) and then reads no more.
+  SOCKET StalledClient() {
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int small = 4096;
+    setsockopt(client, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof(small));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listener_->port);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const char request[] = "GET /big.htm HTTP/1.1\r\n\r\n";
+    EXPECT_EQ(send(client, request, sizeof(request) - 1, 0), static_cast<int>(sizeof(request) - 1));
+    char start[16] = {};
+    EXPECT_EQ(recv(client, start, 15, MSG_WAITALL), 15);
+    EXPECT_STREQ(start, "HTTP/1.1 200 OK");
+    return client;
   }
   LocalListener* listener_ = nullptr;
 };
@@ -129,6 +156,27 @@ TEST_F(ListenerTest, SilentAndClosingClientsDoNotStopTheListener) {
     CloseOwnedSocket(client);
   }
   EXPECT_EQ(Curl("", "/page.htm").find("HTTP/1.1 200 OK"), 0u);
+}
+
+TEST_F(ListenerTest, AClientThatStopsReadingIsGivenUpAndTheNextIsServed) {
+  listener_->timeOutMs = 300;
+  SOCKET stalled = StalledClient();
+  // The reply to the stalled client times out and is given up.
+  EXPECT_EQ(Curl("", "/page.htm").find("HTTP/1.1 200 OK"), 0u);
+  CloseOwnedSocket(stalled);
+}
+
+TEST_F(ListenerTest, StoppingEndsASendInProgressBeforeTheRecordGoes) {
+  SOCKET stalled = StalledClient();
+  HANDLE thread = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), listener_->thread, GetCurrentProcess(), &thread, SYNCHRONIZE,
+                              FALSE, 0));
+  VYNStopLocalHTTPServer(listener_);
+  listener_ = nullptr;
+  // The thread has ended (it is not left sending into a freed record).
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseOwnedHandle(thread);
+  CloseOwnedSocket(stalled);
 }
 
 }  // namespace

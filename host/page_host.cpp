@@ -752,15 +752,9 @@ int PageHostSetUp() {
     }
   }
   g_listener = VYNStartLocalHTTPServer();
-  if (g_listener) {
-    SetLocalServerAddress(g_listener->address, g_listener->port);
-    wchar_t base[64];
-    const DWORD address = g_listener->address;
-    _snwprintf(base, 64, L"http://%u.%u.%u.%u:%u", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF,
-               (address >> 24) & 0xFF, g_listener->port);
-    base[63] = 0;
-    SetLocalListenerBase(base);
-  }
+  // The security manager's local address is published when the script
+  // classes are registered (until then only "vyn:" pages are local).
+  if (g_listener) SetLocalServerAddress(g_listener->address, g_listener->port);
   // Without an internet session nothing more is set up; a scheme the
   // session refuses leaves the rest to do.
   if (!RegisterVynNamespace() && !g_session) return 0;

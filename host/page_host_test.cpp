@@ -25,6 +25,8 @@
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/window_messages.h"
+#include "runtime/records.h"
+#include "runtime/window_timers.h"
 
 namespace {
 
@@ -461,6 +463,42 @@ TEST_F(PageHostTest, DelayedCallRunsAfterItsDelayAndRepeatsUntilCancelled) {
   ClosePage(window);
 }
 
+// A delayed call's timer is armed through the timer registry: a handle on
+// it (kind 4) reads its delay as its Value, a reset changes it, and a
+// cancelled call leaves no record behind.
+TEST_F(PageHostTest, ADelayedCallsTimerIsKnownToTheTimerRegistry) {
+  HWND window = OpenBasicPage("");
+  ASSERT_TRUE(window);
+  HWND host = HostOf(window);
+  ContainerPointer container = ContainerOf(window);
+  VARIANT value;
+  MakeVariantULong(&value, 3);
+  VARIANT result;
+  VariantInit(&result);
+  ASSERT_EQ(VYNDeliverAPC(host, "tick", nullptr, &container, &value, &result, 0, nullptr, 600000, "registered"),
+            kAPCCalled);
+  ASSERT_EQ(V_VT(&result), VT_UI4);
+  const UINT_PTR timer = V_UI4(&result);
+  W32TimerRecord record = {};
+  ASSERT_TRUE(GetW32TimerRecord(nullptr, timer, &record));
+  EXPECT_EQ(record.interval, 600000u);
+  VYNHANDLE handle;
+  handle.kind = kVYNHandleKindWindowTimer;
+  handle.value = timer;
+  VARIANT answer;
+  VariantInit(&answer);
+  EXPECT_EQ(VYNHandleMemberAnswer(&handle, kVYNHandleMemberValue, DISPATCH_PROPERTYGET, &answer), S_OK);
+  ASSERT_EQ(V_VT(&answer), VT_UI4);
+  EXPECT_EQ(V_UI4(&answer), 600000u);
+  EXPECT_EQ(VYNResetDelayedTimer(timer, 500000), 1);
+  ASSERT_TRUE(GetW32TimerRecord(nullptr, timer, &record));
+  EXPECT_EQ(record.interval, 500000u);
+  EXPECT_EQ(VYNCancelDelayedCall("registered"), 1);
+  EXPECT_FALSE(GetW32TimerRecord(nullptr, timer, &record));
+  EXPECT_EQ(VYNDelayedCallCount(), 0);
+  ClosePage(window);
+}
+
 TEST_F(PageHostTest, ScriptErrorReachesThePagesErrorHandler) {
   folder_.Write("page.htm",
                 "<script>\r\n"
@@ -503,9 +541,9 @@ TEST_F(PageHostTest, MissingImportRaisesTheImportErrorInTheOwnerPage) {
   ClosePage(owner);
 }
 
-// The page's own handler hears of an import it misses while it loads, before
-// its later scripts run; its owner then hears nothing.
-TEST_F(PageHostTest, APageHearsOfItsOwnMissingImportWhileItLoads) {
+// An import a page misses while it loads is heard by its owner page: the
+// loading page is not called (its own handler hears nothing).
+TEST_F(PageHostTest, AnImportMissedWhileAPageLoadsIsHeardByItsOwner) {
   folder_.Write("owner.htm",
                 "<script>var ownerHeard = 0;\r\n"
                 "function VYNOnImportFileError(container, values) { ownerHeard++; return true; }</script>\r\n");
@@ -524,10 +562,9 @@ TEST_F(PageHostTest, APageHearsOfItsOwnMissingImportWhileItLoads) {
   ASSERT_TRUE(WaitPageReady(owner));
   HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN, ContainerOf(owner));
   ASSERT_TRUE(WaitPageReady(window));
-  EXPECT_EQ(EvaluateText(window, "return seenWhileLoading.toString(16)"), L"80000010");
-  EXPECT_NE(EvaluateText(window, "return importUrl").find(L"missing.js"), std::wstring::npos);
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(EvaluateNumber(owner, "return ownerHeard"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(owner, "return ownerHeard") == 1; }, 5000));
+  EXPECT_EQ(EvaluateNumber(window, "return seenWhileLoading"), 0);
+  EXPECT_EQ(EvaluateNumber(window, "return importCode"), 0);
   ClosePage(window);
   ClosePage(owner);
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "host/browser_ids.h"
 #include "host/page_host.h"
 #include "host/page_host_test_support.h"
+#include "runtime/macro_table.h"
 #include "script/dispatch_ex.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -155,6 +158,35 @@ TEST_F(RendererTest, AMessageLikeTheBrowsersOwnIsAnsweredNo) {
   EXPECT_EQ(answer, IDNO);
   renderer->Release();
   SetBrowserMessageText(nullptr);
+}
+
+// A page's own message box is the container's box, captioned with the
+// application's name (the caption "%applicationname%" expanded).
+TEST_F(RendererTest, APagesMessageBoxIsCaptionedWithTheApplicationName) {
+  ASSERT_EQ(DefineMacro("!applicationname", "Caption Test App"), 1);
+  SetBrowserMessageText("Stop running this script?");
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  std::string caption;
+  std::string message;
+  std::thread driver([&] {
+    HWND box = nullptr;
+    for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 10000;) {
+      box = FindWindowA(kMessageBoxWindowClassName, nullptr);
+      if (!box) Sleep(10);
+    }
+    if (!box) return;
+    char text[128] = {};
+    GetWindowTextA(box, text, sizeof(text));
+    caption = text;
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  });
+  LRESULT answer = 0;
+  EXPECT_EQ(renderer->ShowMessage(host_, const_cast<LPOLESTR>(L"Saved."), nullptr, MB_OK, nullptr, 0, &answer), S_OK);
+  driver.join();
+  EXPECT_EQ(caption, "Caption Test App");
+  renderer->Release();
+  SetBrowserMessageText(nullptr);
+  DefineMacro("-applicationname", "");
 }
 
 TEST(BrowserSetUpTest, VersionsAreReadFromTheRegistryText) {

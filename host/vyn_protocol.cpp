@@ -246,10 +246,10 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
     JSArrayAppendString(&arguments, url_ ? url_ : "");
     JSArrayInsertULong(&arguments, code, kListAppend);
     HWND window = VYNContainerEventWindow(target);
-    // A page hears of its own imports while it loads.
-    return VYNDeliverAPCArgs(window, "VYNOnImportFileError", &arguments, nullptr,
-                             kAPCInterpretAnswer | kAPCWhileLoading,
-                             nullptr, 0, nullptr, &target);
+    // A page that is not ready yet (it is loading) is not called: the
+    // delivery answers "not delivered" and the owner page hears it.
+    return VYNDeliverAPCArgs(window, "VYNOnImportFileError", &arguments, nullptr, kAPCInterpretAnswer, nullptr, 0,
+                             nullptr, &target);
   }
 
   ObjectCount refs_;

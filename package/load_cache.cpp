@@ -25,6 +25,9 @@ CacheOwner& Owner() {
   return owner;
 }
 
+// Zero bytes after a whole file's content.
+constexpr size_t kWholeFileSpare = 516;
+
 // Identifier of the expiry timer, made by the first addition; never killed.
 volatile LONG g_timerStarted = 0;
 
@@ -36,7 +39,9 @@ HeapUniquePtr<char> CacheKeyOf(const char* path) {
   return canonical;
 }
 
-void CALLBACK ExpiryTimerProc(HWND, UINT, UINT_PTR, DWORD) { LoadCacheExpire(GetTickCount()); }
+DWORD SystemTicks() { return GetTickCount(); }
+
+void CALLBACK ExpiryTimerProc(HWND, UINT, UINT_PTR, DWORD) { LoadCacheExpire(); }
 
 }  // namespace
 
@@ -76,9 +81,10 @@ LLITEM* LoadCacheAdd(const char* path, void* data, uintptr_t size, DWORD lifetim
   return node;
 }
 
-int LoadCacheExpire(DWORD now) {
+int LoadCacheExpire(LoadCacheClock clock) {
   KeyedList* list = LoadCacheList();
   KeyedListLock lock(list);
+  const DWORD now = (clock ? clock : SystemTicks)();
   int removed = 0;
   for (LONG i = 0; i < list->Count();) {
     LLITEM* node = list->GetNodeAt(i);
@@ -99,6 +105,12 @@ int LoadCacheExpire(DWORD now) {
   return removed;
 }
 
+size_t WholeFileBufferSize(DWORD size, size_t limit) {
+  // The heap adds its own spare bytes to the block as well.
+  if (static_cast<ULONGLONG>(size) + kWholeFileSpare + kHeapSpareBytes > limit) return 0;
+  return static_cast<size_t>(size) + kWholeFileSpare;
+}
+
 int ReadFileToBuffer(const char* path, char** buffer, DWORD* count) {
   if (!buffer) return 0;
   *buffer = nullptr;
@@ -108,7 +120,13 @@ int ReadFileToBuffer(const char* path, char** buffer, DWORD* count) {
   if (file == INVALID_HANDLE_VALUE) return 0;
   DWORD size = VFSGetFileSize(file);
   if (size != INVALID_FILE_SIZE) {
-    char* data = static_cast<char*>(MemAlloc(static_cast<size_t>(size) + 516));
+    size_t bytes = WholeFileBufferSize(size);
+    if (!bytes) {
+      VFSCloseHandle(&file);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    char* data = static_cast<char*>(MemAlloc(bytes));
     DWORD done = 0;
     DWORD total = 0;
     // Large files may come in several reads; stop at the end or an error.

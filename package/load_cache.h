@@ -45,14 +45,24 @@ uintptr_t LoadCacheEntrySize(const LLITEM* node);
 // The lifetime of a cache node.
 DWORD LoadCacheEntryLifetime(const LLITEM* node);
 
-// One expiry pass as of the tick count `now`: removes every node whose
-// lifetime has passed since its last use (running its release callback).
-// Answers the number removed. The timer calls it with GetTickCount().
-int LoadCacheExpire(DWORD now);
+// The clock of an expiry pass (GetTickCount unless a test gives another).
+using LoadCacheClock = DWORD (*)();
+
+// One expiry pass: removes every node whose lifetime has passed since its
+// last use (running its release callback). The clock is read once the
+// cache's lock is held, so a node that a find stamps while the pass waits
+// for the lock is never older than the pass. Answers the number removed.
+int LoadCacheExpire(LoadCacheClock clock = nullptr);
+
+// The bytes ReadFileToBuffer allocates for a file of `size` bytes (the size
+// and the 516 zero bytes after it), or 0 when that does not fit in `limit`
+// (the address space of the build: a 32-bit size_t cannot hold it).
+size_t WholeFileBufferSize(DWORD size, size_t limit = SIZE_MAX);
 
 // Reads a whole file into a new heap buffer (MemAlloc; the caller frees it)
 // of its size plus 516 zero bytes, so it reads as a zero-terminated narrow
 // or wide text. 1 when the file could be opened (an unreadable size gives a
 // null buffer and the count 0xFFFFFFFF), else 0 with the buffer null and the
-// open's last error.
+// open's last error (ERROR_NOT_ENOUGH_MEMORY for a file too large for the
+// buffer).
 int ReadFileToBuffer(const char* path, char** buffer, DWORD* count = nullptr);

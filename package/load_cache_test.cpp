@@ -25,6 +25,20 @@ class LoadCache : public ::testing::Test {
   void TearDown() override { LoadCacheList()->Clear(false); }
 };
 
+// The clock of the expiry passes below; it checks that a pass reads it with
+// the cache's lock held.
+DWORD g_now = 0;
+bool g_clockReadUnlocked = false;
+DWORD FakeNow() {
+  CRITICAL_SECTION* section = LoadCacheList()->Section();
+  if (HandleToULong(section->OwningThread) != GetCurrentThreadId()) g_clockReadUnlocked = true;
+  return g_now;
+}
+int Expire(DWORD now) {
+  g_now = now;
+  return LoadCacheExpire(FakeNow);
+}
+
 int g_released = 0;
 int __stdcall CountRelease(LLITEM* node, void*) {
   ++g_released;
@@ -71,15 +85,15 @@ TEST_F(LoadCache, EntriesExpireOneLifetimeAfterTheirLastUse) {
   node->tickStamp = stamp;
   forever->tickStamp = stamp;
 
-  EXPECT_EQ(LoadCacheExpire(stamp + 29999), 0);
+  EXPECT_EQ(Expire(stamp + 29999), 0);
   EXPECT_EQ(LoadCacheFind("C:\\cache\\expiring.bmp"), node);  // a hit renews the stamp
   DWORD renewed = node->tickStamp;
-  EXPECT_EQ(LoadCacheExpire(renewed + 29999), 0);
-  EXPECT_EQ(LoadCacheExpire(renewed + 30000), 1);
+  EXPECT_EQ(Expire(renewed + 29999), 0);
+  EXPECT_EQ(Expire(renewed + 30000), 1);
   EXPECT_EQ(g_released, 1);
   EXPECT_EQ(LoadCacheFind("C:\\cache\\expiring.bmp"), nullptr);
   // Never-expiring entries stay, however old.
-  EXPECT_EQ(LoadCacheExpire(stamp + 0x7FFFFFFF), 0);
+  EXPECT_EQ(Expire(stamp + 0x7FFFFFFF), 0);
   EXPECT_EQ(LoadCacheFind("C:\\cache\\forever.def"), forever);
 }
 
@@ -87,17 +101,50 @@ TEST_F(LoadCache, ExpiryAcrossATickCounterWrap) {
   LLITEM* node = LoadCacheAdd("C:\\cache\\wrap.bmp", nullptr, 0, 100);
   node->tickStamp = 0xFFFFFFF0;
   // The counter wrapped between stamp and now: one more tick is taken off.
-  EXPECT_EQ(LoadCacheExpire(0x10), 0);  // 0x20 ticks later
-  EXPECT_EQ(LoadCacheExpire(0x54), 0);  // 0x64 - 1 = 99
-  EXPECT_EQ(LoadCacheExpire(0x55), 1);  // 0x65 - 1 = 100
+  EXPECT_EQ(Expire(0x10), 0);  // 0x20 ticks later
+  EXPECT_EQ(Expire(0x54), 0);  // 0x64 - 1 = 99
+  EXPECT_EQ(Expire(0x55), 1);  // 0x65 - 1 = 100
 }
 
 TEST_F(LoadCache, AdjacentExpiredEntriesAreAllRemoved) {
   for (const char* path : {"C:\\cache\\run\\a", "C:\\cache\\run\\b", "C:\\cache\\run\\c"}) {
     LoadCacheAdd(path, nullptr, 0, 10)->tickStamp = 500;
   }
-  EXPECT_EQ(LoadCacheExpire(510), 3);
+  EXPECT_EQ(Expire(510), 3);
   EXPECT_EQ(LoadCacheFind("C:\\cache\\run\\b"), nullptr);
+}
+
+TEST_F(LoadCache, APassReadsTheClockUnderTheCachesLock) {
+  // A find that stamps a node while the pass waits for the lock must not
+  // make the node look older than the pass: the clock is read after it.
+  g_clockReadUnlocked = false;
+  LLITEM* node = LoadCacheAdd("C:\\cache\\stamped.bmp", nullptr, 0, 30000);
+  ASSERT_NE(node, nullptr);
+  node->tickStamp = 5000;
+  EXPECT_EQ(Expire(5001), 0);
+  EXPECT_FALSE(g_clockReadUnlocked);
+  EXPECT_EQ(LoadCacheFind("C:\\cache\\stamped.bmp"), node);
+  // The timer's own clock: a node just used stays.
+  EXPECT_EQ(LoadCacheExpire(), 0);
+  EXPECT_EQ(LoadCacheFind("C:\\cache\\stamped.bmp"), node);
+}
+
+TEST(ReadFileToBuffer, TheBufferSizeNeverWrapsInA32BitBuild) {
+  const size_t limit32 = 0xFFFFFFFFu;
+  struct Case {
+    DWORD size;
+    size_t bytes;
+  } cases[] = {
+      {0, 516},
+      {10, 526},
+      {0xFFFFFFFFu - 518, 0xFFFFFFFFu - 2},
+      {0xFFFFFFFFu - 517, 0},
+      {0xFFFFFFFEu, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WholeFileBufferSize(c.size, limit32), c.bytes) << c.size;
+  }
+  EXPECT_EQ(WholeFileBufferSize(0xFFFFFFFEu), static_cast<size_t>(0xFFFFFFFEu) + 516);
 }
 
 TEST(ReadFileToBuffer, EmptyMissingPlainAndPackageFiles) {

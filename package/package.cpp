@@ -408,6 +408,7 @@ VYNPACKAGE* VYNPackageCreate(uint32_t flags, const char* path, uint32_t kind, co
       ok = false;
     } else {
       package->stream.file = file;
+      package->fileBacked = true;
       BOOL written = FALSE;
       if (!IsVFSHandle(file)) WriteAllToFile(file, &package->header, kPackageHeaderSize, &written);
       if (!written) {
@@ -491,10 +492,14 @@ VYNPACKAGE* VYNPackageOpenImage(const uint8_t* image, DWORD size, const char* na
 // Entries.
 
 int VYNPackageAddRelativePath(VYNPACKAGE* package, const char* entryPath, char type) {
-  if (!package || !entryPath || !*entryPath) return 0;
+  if (!package) return 0;
+  if (!entryPath || !*entryPath) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
   if (type == VYNPKG_CONTENT_TYPE_FILE && !IsValidPackageEntryName(entryPath)) {
-    LogPrintf("VYNPackageAddRelativePath: [FAILED] \"%s\" - Invalid file name \"%s\"", package->name,
-              entryPath);
+    // The add that called logs the one line of this failure (its system
+    // error is ERROR_INVALID_NAME).
     SetLastError(ERROR_INVALID_NAME);
     return 0;
   }
@@ -679,7 +684,10 @@ int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const voi
     VYNPackageReadFile(path.Get(), &read, package, pathLength);
     char type = path.Get()[0];
     std::string storedPath = path.Get() + 1;
-    path.Attach(ExpandMacros(path.Get(), nullptr, nullptr, kMacroExpandGrow));
+    // The expansion may move the block and free the old one: the buffer
+    // lets go of it first.
+    char* raw = path.Detach();
+    path.Attach(ExpandMacros(raw, nullptr, nullptr, kMacroExpandGrow));
     const char* entryPath = path.Get() + 1;
     uint32_t dataLength = 0;
     DWORD dataStart = 0;
@@ -840,6 +848,15 @@ int VYNPackageClose(VYNPACKAGE* package, HANDLE file, int force) {
     return 1;
   }
   DeleteProvisional(package);
+  if (package->fileBacked && !package->IsFileBacked()) {
+    // The file was closed by an earlier close and the content lives only
+    // there: nothing is left to write, and writing the empty record would
+    // put a header without entries over the file. A close that failed stays
+    // failed.
+    if (!package->modified) return 1;
+    LogPrintf("VYNPackageClose: [FAILED] \"%s\"", package->name);
+    return 0;
+  }
   if (!package->modified && !force) return 1;
   bool ok = false;
   if (!IsExecutableName(package->name)) {

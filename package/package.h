@@ -65,6 +65,7 @@ struct VYNPACKAGE {
   DWORD extractedSize = 0;
   DWORD errorHandler = 0;            // page handler id for extraction errors, 0 none
   BOOL modified = FALSE;
+  bool fileBacked = false;            // made on a file; true after the file is closed too
   KeyedList* provisional = nullptr;  // paths deleted when the package closes (owned)
   volatile LONG holders = 0;         // script objects sharing the mounted record
 };

@@ -726,17 +726,25 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
         if ((flags & kExtractRecursive) && nameFilter && prefix && _strnicmp(nameFilter, d->path, prefix) == 0 &&
             nameFilter[prefix] == '\\') {
           VYNPACKAGE* nested = OpenNested(s.content + s.position, length, d->path, d->nestedKey, 0, 0);
-          if (nested) {
-            int nestedCode = VYNPackageExtract(nested, nullptr, table, folder, nameFilter + prefix, passwordFilter,
-                                               key, flags | kExtractKeyGiven);
-            if (nestedCode == 0 && nested->extractedData) {
-              KeepExtracted(package, nested->extractedData, nested->extractedSize);
-              nested->extractedData = nullptr;
-              nested->extractedSize = 0;
-              stop = true;
-              counted++;
-            }
-            VYNPackageDelete(nested);
+          if (!nested) {
+            logExtract("Unable to open nested package");
+            code = VYNPKG_EXTRACT_ERROR_INVALIDFILE;
+            break;
+          }
+          int nestedCode = VYNPackageExtract(nested, nullptr, table, folder, nameFilter + prefix, passwordFilter,
+                                             key, flags | kExtractKeyGiven);
+          if (nestedCode == 0 && nested->extractedData) {
+            KeepExtracted(package, nested->extractedData, nested->extractedSize);
+            nested->extractedData = nullptr;
+            nested->extractedSize = 0;
+            stop = true;
+            counted++;
+          }
+          VYNPackageDelete(nested);
+          // The nested package's failure is the extraction's.
+          if (nestedCode != 0) {
+            code = nestedCode;
+            break;
           }
         }
         VYNPackageSkip(package, length);

@@ -221,6 +221,39 @@ TEST(PackageExtract, NestedPackagesUnpackRekeyAndRecurse) {
   MemFree(second);
 }
 
+TEST(PackageExtract, ARecursiveExtractionAnswersTheNestedPackagesFailure) {
+  // The inner package's second entry is cut inside its data.
+  PackagePtr inner(VYNPackageCreate(VYNPKG_TAGGED, "i.pkg", VYNPKG_TYPE_MULTIPLE, ""));
+  VYNPackageAddData(inner.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "aaa", 3);
+  VYNPackageAddData(inner.get(), "\\y.txt", VYNPKG_CONTENT_TYPE_FILE, "why not", 7);
+  uint8_t* image = nullptr;
+  DWORD imageSize = 0;
+  ASSERT_TRUE(VYNPackageBuildImage(inner.get(), &image, &imageSize));
+  PackagePtr outer = MemoryPackage();
+  VYNPackageAddData(outer.get(), "\\cut.pkg", VYNPKG_CONTENT_TYPE_FILE, image, imageSize - 10);
+  VYNPackageAddData(outer.get(), "\\plain.pkg", VYNPKG_CONTENT_TYPE_FILE, "not a package", 13);
+  VYNPackageAddData(outer.get(), "\\whole.pkg", VYNPKG_CONTENT_TYPE_FILE, image, imageSize);
+  MemFree(image);
+  struct Case {
+    const char* filter;
+    int code;
+    const char* data;
+  } cases[] = {
+      {"\\cut.pkg\\a.txt", 0, "aaa"},  // found before the cut
+      {"\\cut.pkg\\y.txt", VYNPKG_EXTRACT_ERROR_READDATA, ""},
+      {"\\plain.pkg\\y.txt", VYNPKG_EXTRACT_ERROR_INVALIDFILE, ""},
+      {"\\whole.pkg\\y.txt", 0, "why not"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    MemFree(outer->extractedData);
+    outer->extractedData = nullptr;
+    outer->extractedSize = 0;
+    EXPECT_EQ(VYNPackageExtract(outer.get(), nullptr, nullptr, nullptr, c.filter, "", "", kExtractRecursive), c.code);
+    EXPECT_EQ(Extracted(outer.get()), c.data);
+  }
+}
+
 TEST(PackageExtract, ReferencesTakeDataFromFilesAndOtherPackages) {
   ScratchFolder scratch("refs");
   WriteFileBytes(scratch / "beside.txt", "from beside");

@@ -8,9 +8,11 @@
 #include "package/package_extract.h"
 #include "package/package_format.h"
 #include "package/package_test_util.h"
+#include "package/vfs.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/macro_table.h"
 #include "runtime/md5.h"
 #include "runtime/process_log.h"
 
@@ -342,10 +344,23 @@ TEST(PackageEntries, InvalidNamesAndTypesAreRefusedAndLeaveTheContent) {
   ASSERT_NE(package, nullptr);
   ASSERT_TRUE(VYNPackageAddData(package, "\\ok.txt", VYNPKG_CONTENT_TYPE_FILE, "1234", 4));
   std::string before(reinterpret_cast<char*>(package->stream.content), package->stream.size);
+  // Each refusal writes one log line.
+  ScratchFolder scratch("invalid");
+  const std::string logPath = scratch / "invalid.log";
+  ASSERT_EQ(LogOpen(GetProcessLog(), logPath.c_str(), TRUE), 1);
   EXPECT_FALSE(VYNPackageAddData(package, "\\dir\\bad:name.txt", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "\\dir\\bad?.txt:opt(nofail)", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "\\typed.txt", '2', "x", 1));
   EXPECT_FALSE(VYNPackageAddData(package, "", VYNPKG_CONTENT_TYPE_FILE, "x", 1));
+  LogClose(GetProcessLog());
+  const std::string log = ReadAll(logPath);
+  size_t lines = 0;
+  for (size_t at = log.find("[FAILED]"); at != std::string::npos; at = log.find("[FAILED]", at + 1)) ++lines;
+  EXPECT_EQ(lines, 4u) << log;
+  size_t named = 0;
+  const std::string invalidName = "Unable to write Relative Path - SystemError: 123";
+  for (size_t at = log.find(invalidName); at != std::string::npos; at = log.find(invalidName, at + 1)) ++named;
+  EXPECT_EQ(named, 3u) << log;  // the empty name too
   EXPECT_EQ(std::string(reinterpret_cast<char*>(package->stream.content), package->stream.size), before);
   EXPECT_EQ(package->header.entryCount, 1u);
   // Directives after a valid name are fine; a folder entry leaves the count.
@@ -407,6 +422,24 @@ TEST(PackageEntries, ChangeEntryRemovesAndReplaces) {
   EXPECT_EQ(VYNPackageChangeEntry(&package, "\\b.txt", nullptr, 0, 0), 0);
   EXPECT_EQ(package.header.entryCount, 1u);
   EXPECT_EQ(package.header.totalBytes, 3.0);
+}
+
+TEST(PackageEntries, ChangeEntryOfAPathHoldingADefinedMacro) {
+  ASSERT_EQ(DefineMacro("PackageChangeFolder", "lib"), 1);
+  VYNPACKAGE package(VYNPKG_TYPE_MULTIPLE, VYNPKG_TAGGED);
+  ASSERT_TRUE(VYNPackageAddData(&package, "\\%PackageChangeFolder%\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "aaa", 3));
+  ASSERT_TRUE(VYNPackageAddData(&package, "\\b.txt", VYNPKG_CONTENT_TYPE_FILE, "bb", 2));
+  // Every block the walk takes it gives back once: a path block freed twice
+  // would count one block too few.
+  LONG blocks = LiveHeapBlocks();
+  EXPECT_EQ(VYNPackageChangeEntry(&package, "\\lib\\missing.txt", nullptr, 0, 0), 0);
+  EXPECT_EQ(LiveHeapBlocks(), blocks);
+  EXPECT_EQ(VYNPackageChangeEntry(&package, "\\lib\\a.txt", nullptr, 0, 0), 0);
+  EXPECT_EQ(LiveHeapBlocks(), blocks);
+  EXPECT_EQ(package.header.entryCount, 1u);
+  EXPECT_EQ(package.header.totalBytes, 2.0);
+  EXPECT_EQ(VYNPackageExtract(&package, nullptr, nullptr, nullptr, "\\b.txt", "", "", 0), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(package.extractedData), package.extractedSize), "bb");
 }
 
 TEST(PackageEntries, ChangeEntryInsideANestedPackage) {
@@ -486,4 +519,28 @@ TEST(PackageEntries, ClosingWithoutChangesWritesNothingButDropsProvisionalFiles)
   EXPECT_FALSE(FileExists(file));
   EXPECT_FALSE(FileExists(provisional));
   VYNPackageDelete(package);
+}
+
+TEST(PackageEntries, AFailedCloseOfAFileBackedPackageLeavesItsFileToLaterCloses) {
+  ScratchFolder scratch("closefail");
+  std::string file = scratch / "built.pkg";
+  VYNPACKAGE* package =
+      VYNPackageCreate(VYNPKG_TAGGED | VYNPKG_COMPRESS | kPackageFileBacked, file.c_str(), VYNPKG_TYPE_MULTIPLE, "");
+  ASSERT_NE(package, nullptr);
+  ASSERT_TRUE(VYNPackageAddData(package, "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "abc", 3));
+  // The package's file can be read but no longer written: the close fails.
+  VFSCloseHandle(&package->stream.file);
+  package->stream.file = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(package->stream.file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(VYNPackageClose(package, nullptr, 0), 0);
+  std::string after = ReadAll(file);
+  EXPECT_GT(after.size(), kPackageHeaderSize);
+  // The script object's release closes again, forced or not: the file keeps
+  // what it holds.
+  EXPECT_EQ(VYNPackageClose(package, nullptr, 0), 0);
+  EXPECT_EQ(VYNPackageClose(package, nullptr, 1), 0);
+  EXPECT_EQ(ReadAll(file), after);
+  VYNPackageDelete(package);
+  EXPECT_EQ(ReadAll(file), after);
 }

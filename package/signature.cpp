@@ -828,13 +828,11 @@ int VYNCCCheckSignatureResource(const char* executable, const uint8_t* resource,
     if (!content) return 0;
     std::string page;
     if (descriptor.attachedType == kAttachedLoaderScript) {
-      char head[1024];
-      snprintf(head, sizeof(head),
-               "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html><VYN:Initialize />\r\n"
-               "<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n"
-               "<title>%s</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n",
-               g_identity.name);
-      page = head;
+      // The head holds the whole application name (up to 1,024 characters).
+      page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\r\n<html><VYN:Initialize />\r\n"
+             "<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\">\r\n<title>";
+      page.append(g_identity.name, strnlen(g_identity.name, sizeof(g_identity.name)));
+      page += "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n";
       page += "<script language=\"javascript\" type=\"text/javascript\">\r\n\r\n";
       page += "VYNLOADER: {\r\n";
       page.append(reinterpret_cast<const char*>(content), length);

@@ -261,6 +261,26 @@ TEST_F(Signature, LoaderPageIsRegisteredAsAnInMemoryPage) {
   SetInMemoryPagePrefix("");
 }
 
+TEST_F(Signature, ALoaderScriptsPageKeepsALongApplicationNameAndTheScriptWhole) {
+  AllowResourceGrowth("registers the loader page in the process-wide table of in-memory pages");
+  SetInMemoryPagePrefix("C:\\app\\appid.9.ic");
+  const std::string name(1024, 'N');
+  memcpy(descriptor_.identity.name, name.data(), name.size());
+  std::string script = scratch_ / "loader.vyn";
+  WriteFileBytes(script, "window.external.VYNLog('ran');");
+  ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, script.c_str(), 0, 0), 1);
+  ASSERT_EQ(VYNCCCheckSignature(target_.c_str(), FALSE), 1);
+  char* text = CopyMemoryPage(MemoryPageNumber(ProcessIdentity()->loader));
+  ASSERT_NE(text, nullptr);
+  std::string page = text;
+  MemFree(text);
+  EXPECT_NE(page.find("<title>" + name + "</title>\r\n</head><body onload=\"window.external.VYNCCExit( 0 );\">\r\n"),
+            std::string::npos);
+  EXPECT_NE(page.find("VYNLOADER: {\r\nwindow.external.VYNLog('ran');\r\n}\r\n\r\n</script></body></html>"),
+            std::string::npos);
+  SetInMemoryPagePrefix("");
+}
+
 TEST_F(Signature, SigningWithNothingAttached) {
   ASSERT_EQ(VYNCCSign(target_.c_str(), nullptr, &descriptor_, nullptr, 0, 0), 1);
   EXPECT_EQ(SignatureSize(), 82089u);

@@ -109,7 +109,10 @@ size_t Base64EncodedSize(size_t length, int flags) {
 
 size_t Base64Decode(Base64DecodeState* state, const char* text, void* output,
                     size_t outputSize) {
-  std::memset(state, 0, sizeof(*state));
+  // A quad begun by the previous call of a stream goes on in this one.
+  state->inputPosition = 0;
+  state->outputLength = 0;
+  if (state->quadPosition < 0 || state->quadPosition > 3) state->quadPosition = 0;
   if (!text) return 0;
   uint8_t* out = static_cast<uint8_t*>(output);
   size_t written = 0;

@@ -47,8 +47,10 @@ size_t Base64EncodedSize(size_t length, int flags);
 
 // Decodes a zero-terminated text into output, skipping characters outside
 // the alphabet and "=". Every complete quad gives 3 bytes (2 when it ends in
-// "=", 1 when it ends in "=="); an incomplete last quad is dropped. Writes at
-// most outputSize bytes and returns the number written.
+// "=", 1 when it ends in "=="). An incomplete last quad stays in the state
+// and is completed by the next call with the same state (a text read in
+// chunks); the last call of a stream drops it. Writes at most outputSize
+// bytes and returns the number written.
 size_t Base64Decode(Base64DecodeState* state, const char* text, void* output,
                     size_t outputSize);
 

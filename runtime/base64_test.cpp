@@ -112,6 +112,28 @@ TEST(Base64Test, StreamingEqualsOneCall) {
   EXPECT_EQ(0u, Base64Encode(out, "", &state, 0, 0));
 }
 
+TEST(Base64Test, DecodingInPiecesEqualsOneCall) {
+  std::string data = Bytes(1000, 11);
+  for (int flags : {0, kBase64LineBreak}) {
+    std::string text = Encode(data, flags);
+    // Pieces that split quads (and line breaks) at every offset.
+    for (size_t piece : {1u, 2u, 3u, 5u, 77u, 78u, 79u, 100u}) {
+      std::vector<char> out(data.size() + 8, '\0');
+      Base64DecodeState state = {};
+      std::string back;
+      for (size_t pos = 0; pos < text.size(); pos += piece) {
+        std::string chunk = text.substr(pos, piece);
+        size_t n = Base64Decode(&state, chunk.c_str(), out.data(), out.size());
+        EXPECT_EQ(state.outputLength, static_cast<int>(n));
+        EXPECT_EQ(state.inputPosition, static_cast<int>(chunk.size()));
+        back.append(out.data(), n);
+      }
+      EXPECT_EQ(data, back) << "flags " << flags << " piece " << piece;
+      EXPECT_EQ(0, state.quadPosition);
+    }
+  }
+}
+
 TEST(Base64Test, DecodeSkipsForeignCharactersAndDropsIncompleteQuad) {
   EXPECT_EQ("foobar", Decode("Zm9v\r\nYm Fy"));
   EXPECT_EQ("foobar", Decode("Zm9v\tYmFy\r\n"));

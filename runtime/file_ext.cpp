@@ -317,6 +317,20 @@ BOOL RemoveDirectoryExt(DWORD* error_out, const char* folder) {
       error_out);
 }
 
+namespace {
+
+// Removes a junction or directory link itself (never the folder it names):
+// the link is opened as a reparse point and goes when it is closed.
+void RemoveLink(const char* path) {
+  ScopedHandle link(CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr));
+  if (!link) LogPrintf("RemoveDirectoryTreeWorker: \"%s\" - Failed (%d)", path, static_cast<int>(GetLastError()));
+}
+
+}  // namespace
+
 BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
   if (IsEmpty(folder)) return FALSE;
   if (HasNoParentToMake(folder)) {
@@ -336,7 +350,13 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
     std::string full = base + "\\" + entry.cFileName;
     if (filtered && !MatchNameFilter(filter, full.c_str(), 0)) continue;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // A sub-tree that cannot be emptied stays; the walk goes on.
+      // A junction or directory link is removed as the link it is: the walk
+      // never goes into it, so the folder it names keeps its files. A link
+      // or a sub-tree that cannot be removed stays; the walk goes on.
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveLink(full.c_str());
+        continue;
+      }
       if (!RemoveDirectoryTreeWorker(full.c_str(), filter)) continue;
       DWORD error = 0;
       if (!RemoveDirectoryExt(&error, full.c_str()) && !(filtered && error == ERROR_DIR_NOT_EMPTY)) {

@@ -150,7 +150,8 @@ BOOL RemoveDirectoryExt(DWORD* error_out, const char* folder);
 
 // Empties a folder tree: every entry whose full path matches `filter` (a
 // filter list as MatchNameFilter reads it; null, "" or "*" for all) is
-// deleted, folders after emptying them. The folder itself stays. Refuses a
+// deleted, folders after emptying them; a junction or directory link is
+// removed itself, never walked into. The folder itself stays. Refuses a
 // drive root, a folder directly under it and a share root
 // (ERROR_ACCESS_DENIED).
 BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter);

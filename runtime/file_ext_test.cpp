@@ -1,5 +1,8 @@
 #include "runtime/file_ext.h"
 
+#include <windows.h>
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "runtime/heap.h"
+#include "runtime/host_tool_test_util.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 
@@ -321,6 +325,81 @@ TEST_F(FileExtTest, RemoveDirectoryTreeWithFilterKeepsTheRest) {
   // "sub" matched: emptied of what matches, and left because it is not empty.
   EXPECT_FALSE(fs::exists(Path("sub\\inner.tmp")));
   EXPECT_TRUE(fs::exists(Path("sub\\inner.txt")));
+}
+
+// The layout of a mount-point (junction) reparse buffer, as the file
+// system's FSCTL_SET_REPARSE_POINT takes it.
+struct MountPointBuffer {
+  DWORD tag;
+  WORD dataLength;
+  WORD reserved;
+  WORD substituteOffset;
+  WORD substituteLength;
+  WORD printOffset;
+  WORD printLength;
+  wchar_t names[MAX_PATH * 2];
+};
+
+// Makes `link` a junction to `target`; false when the system cannot.
+bool MakeJunction(const std::string& link, const std::string& target) {
+  if (!CreateDirectoryA(link.c_str(), nullptr)) return false;
+  HANDLE folder = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::wstring substitute = L"\\??\\" + std::wstring(target.begin(), target.end());
+  std::wstring print(target.begin(), target.end());
+  MountPointBuffer buffer = {};
+  buffer.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  buffer.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  buffer.printOffset = static_cast<WORD>(buffer.substituteLength + sizeof(wchar_t));
+  buffer.printLength = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  memcpy(buffer.names, substitute.c_str(), buffer.substituteLength);
+  memcpy(reinterpret_cast<char*>(buffer.names) + buffer.printOffset, print.c_str(), buffer.printLength);
+  buffer.dataLength = static_cast<WORD>(8 + buffer.printOffset + buffer.printLength + sizeof(wchar_t));
+  DWORD returned = 0;
+  BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, &buffer, 8 + buffer.dataLength, nullptr, 0,
+                              &returned, nullptr);
+  CloseHandle(folder);
+  if (!made) RemoveDirectoryA(link.c_str());
+  return made != FALSE;
+}
+
+// A junction or directory link inside the tree is removed as a link: the
+// folder it names keeps its files.
+TEST_F(FileExtTest, RemoveDirectoryTreeRemovesLinksWithoutWalkingIntoThem) {
+  const std::string target = folder_ + "-target";
+  fs::create_directories(target + "\\inner");
+  std::ofstream(target + "\\kept.txt", std::ios::binary) << "kept";
+  std::ofstream(target + "\\inner\\deep.txt", std::ios::binary) << "deep";
+  MakeFile("own.txt");
+  int links = 0;
+  if (MakeJunction(Path("junction"), target)) ++links;
+  // A directory link made by the host (the system may not make one itself).
+  const std::string hostLink = host_tools::UnixPathOf(folder_) + "/symlink";
+  std::string made;
+  if (host_tools::RunHostShell("ln -sfn '" + host_tools::UnixPathOf(target) + "' '" + hostLink + "' && echo made",
+                               &made) &&
+      made.find("made") != std::string::npos) {
+    ++links;
+  }
+  for (const char* name : {"junction", "symlink"}) {
+    DWORD attributes = GetFileAttributesA(Path(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << name;
+    }
+  }
+  ASSERT_GT(links, 0) << "no junction or directory link could be made";
+  EXPECT_TRUE(RemoveDirectoryTreeWorker(folder_.c_str(), "*")) << Log();
+  EXPECT_FALSE(fs::exists(Path("own.txt")));
+  // The links go where the system can remove them (Wine leaves the one
+  // its host made); what they name stays whole.
+  EXPECT_EQ(ReadFileBytes(target + "\\kept.txt"), "kept");
+  EXPECT_EQ(ReadFileBytes(target + "\\inner\\deep.txt"), "deep");
+  // The host's link goes through the host, before anything walks the tree.
+  std::string gone;
+  host_tools::RunHostShell("rm -f '" + hostLink + "'", &gone);
+  std::error_code ignored;
+  fs::remove_all(target, ignored);
 }
 
 TEST_F(FileExtTest, RemoveDirectoryTreeRefusesTopLevelFolders) {

@@ -84,15 +84,17 @@ KeyedList* GetMacroTable() {
 
 int DefineMacro(const char* name, const char* value) {
   if (!name || !*name) return 0;
-  std::string full;
-  for (const char* p = name; *p; ++p) {
-    if (*p != '%') full += *p;
-  }
+  // Trimmed first, then every "%" goes: blanks inside the percent signs stay
+  // part of the name.
+  std::string trimmed(name);
   size_t start = 0;
-  size_t end = full.size();
-  while (start < end && IsBlank(full[start])) ++start;
-  while (end > start && IsBlank(full[end - 1])) --end;
-  full = full.substr(start, end - start);
+  size_t end = trimmed.size();
+  while (start < end && IsBlank(trimmed[start])) ++start;
+  while (end > start && IsBlank(trimmed[end - 1])) --end;
+  std::string full;
+  for (size_t i = start; i < end; ++i) {
+    if (trimmed[i] != '%') full += trimmed[i];
+  }
   if (full.empty()) return 0;
 
   bool removal = false;

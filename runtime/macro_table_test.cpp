@@ -35,6 +35,13 @@ TEST(MacroTable, NamesAreExactAndPublicMarkComesFromTheBang) {
   EXPECT_EQ(Expand("%privateOne%"), "p");
   EXPECT_EQ(Expand("%privateOne%", kMacroExpandPublicOnly), "%privateOne%");
 
+  // Trimmed before the percent signs go: blanks inside them stay in the name.
+  ASSERT_EQ(DefineMacro(" %  Spaced % ", "s"), 1);
+  EXPECT_EQ(Expand("[%  Spaced %]"), "[s]");
+  EXPECT_EQ(Expand("[%Spaced%]"), "[%Spaced%]");
+  ASSERT_EQ(DefineMacro("-%  Spaced %", ""), 1);
+  EXPECT_EQ(Expand("[%  Spaced %]"), "[%  Spaced %]");
+
   EXPECT_EQ(DefineMacro("", "v"), 0);
   EXPECT_EQ(DefineMacro(nullptr, "v"), 0);
   EXPECT_EQ(DefineMacro("%%", "v"), 0);

@@ -86,8 +86,13 @@ void SetWorkingSetWindowAllowance(LONGLONG kilobytes) {
   InterlockedExchange64(&g_trim.allowanceKB, kilobytes);
 }
 void SetWorkingSetTrimInterval(LONG milliseconds) {
-  InterlockedExchange(&g_trim.interval,
-                      milliseconds < kMinimumTrimInterval ? kMinimumTrimInterval : milliseconds);
+  LONG interval = milliseconds;
+  if (interval <= 0) {
+    interval = -1;  // no trim timer
+  } else if (interval < kMinimumTrimInterval) {
+    interval = kMinimumTrimInterval;
+  }
+  InterlockedExchange(&g_trim.interval, interval);
 }
 LONG GetWorkingSetTrimInterval() { return g_trim.interval; }
 LONGLONG GetLastWorkingSetLimit() { return g_trim.lastLimit; }

@@ -35,8 +35,8 @@ bool IsWorkingSetTrimming();
 void SetWorkingSetFixedLimit(LONGLONG bytes);
 // Per-window allowance in kilobytes; 32768 (32 MB) at start.
 void SetWorkingSetWindowAllowance(LONGLONG kilobytes);
-// Trim interval in milliseconds: -1 (no trim timer) at start; a value set
-// here is raised to at least 1000.
+// Trim interval in milliseconds: -1 (no trim timer) at start; a positive
+// value set here is raised to at least 1000, any other leaves no timer (-1).
 void SetWorkingSetTrimInterval(LONG milliseconds);
 LONG GetWorkingSetTrimInterval();
 // The limit computed by the last TrimWorkingSet that got that far.

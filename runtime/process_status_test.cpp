@@ -106,11 +106,15 @@ TEST_F(TrimTest, WithTheSystemEntries) {
   EXPECT_EQ(1, TrimWorkingSet());
 }
 
-TEST(TrimSettingsTest, IntervalIsAtLeastOneSecond) {
-  SetWorkingSetTrimInterval(200);
-  EXPECT_EQ(1000, GetWorkingSetTrimInterval());
-  SetWorkingSetTrimInterval(5000);
-  EXPECT_EQ(5000, GetWorkingSetTrimInterval());
+TEST(TrimSettingsTest, IntervalIsAtLeastOneSecondOrNone) {
+  const struct {
+    LONG given;
+    LONG kept;
+  } cases[] = {{200, 1000}, {5000, 5000}, {0, -1}, {-1, -1}, {-500, -1}, {1000, 1000}};
+  for (const auto& c : cases) {
+    SetWorkingSetTrimInterval(c.given);
+    EXPECT_EQ(c.kept, GetWorkingSetTrimInterval()) << c.given;
+  }
 }
 
 // A status window on the test thread that keeps the texts posted to it.

@@ -175,11 +175,18 @@ int JSArrayAppendSafeArray(JSARRAY* record, SAFEARRAY* array) {
   }
   VARTYPE type = VT_EMPTY;
   if (FAILED(SafeArrayGetVartype(array, &type))) return 0;
+  // Elements other than VARIANTs and DECIMALs go into the VARIANT's value
+  // field, which holds 8 bytes: larger ones (records) are not items.
+  if (type != VT_VARIANT && type != VT_DECIMAL && SafeArrayGetElemsize(array) > sizeof(LONGLONG)) return 0;
   for (LONG i = lower; i <= upper; ++i) {
     VARIANT* item = NewItem();
     HRESULT hr;
     if (type == VT_VARIANT) {
       hr = SafeArrayGetElement(array, &i, item);
+    } else if (type == VT_DECIMAL) {
+      // A DECIMAL fills the whole VARIANT (its first word is the type).
+      hr = SafeArrayGetElement(array, &i, &V_DECIMAL(item));
+      if (SUCCEEDED(hr)) V_VT(item) = VT_DECIMAL;
     } else {
       // SafeArrayGetElement copies the element (BSTRs and interfaces with
       // their own copies/references) into the VARIANT's value field.

@@ -116,6 +116,29 @@ TEST(JSArray, ConvertsToASafeArrayAndBack) {
   SafeArrayDestroy(numbers);
   EXPECT_EQ(JSArrayAppendSafeArray(&copy, nullptr), 0);
 
+  // DECIMAL elements fill the whole VARIANT: copied whole, nothing beside it.
+  SAFEARRAY* decimals = SafeArrayCreateVector(VT_DECIMAL, 0, 2);
+  for (LONG i = 0; i < 2; ++i) {
+    DECIMAL value = {};
+    value.signscale = static_cast<USHORT>(i ? (DECIMAL_NEG << 8) | 2 : 2);
+    value.Hi32 = 0x11 * (i + 1);
+    value.Lo64 = 0x0123456789ABCDEFull + static_cast<ULONGLONG>(i);
+    SafeArrayPutElement(decimals, &i, &value);
+  }
+  JSARRAY exact;
+  EXPECT_EQ(JSArrayAppendSafeArray(&exact, decimals), 1);
+  ASSERT_EQ(JSArrayCount(&exact), 2);
+  for (LONG i = 0; i < 2; ++i) {
+    const VARIANT* item = JSArrayItem(&exact, i);
+    ASSERT_EQ(V_VT(item), VT_DECIMAL);
+    EXPECT_EQ(V_DECIMAL(item).Hi32, 0x11u * (i + 1));
+    EXPECT_EQ(V_DECIMAL(item).Lo64, 0x0123456789ABCDEFull + static_cast<ULONGLONG>(i));
+    EXPECT_EQ(V_DECIMAL(item).sign, i ? DECIMAL_NEG : 0);
+    EXPECT_EQ(V_DECIMAL(item).scale, 2);
+  }
+  SafeArrayDestroy(decimals);
+  JSArrayClear(&exact);
+
   // Round trip through a VARIANT again.
   VARIANT again;
   VariantInit(&again);

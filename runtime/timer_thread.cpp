@@ -2,9 +2,11 @@
 
 #include <process.h>
 
+#include <unordered_map>
 #include <utility>
 
 #include "runtime/hook_slot.h"
+#include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/profiler.h"
 #include "runtime/scoped_handle.h"
@@ -65,6 +67,43 @@ unsigned __stdcall TimerFiringThread(void* parameter) {
   return 0;
 }
 
+// Firings posted to windows, by id. The message is registered for every
+// process, so it carries an id, never the record's address: the window side
+// runs only a firing that this table still holds, and a message another
+// program posts with a made-up value finds nothing. Made on first use and
+// never destroyed (as the lists above).
+struct PostedFirings {
+  CriticalSection lock;
+  std::unordered_map<LPARAM, VYNTIMER*> byId;
+  ULONG_PTR lastId = 0;
+};
+PostedFirings& Posted() {
+  static PostedFirings* firings = new PostedFirings();
+  return *firings;
+}
+
+LPARAM AddPostedFiring(VYNTIMER* timer) {
+  PostedFirings& posted = Posted();
+  SectionLock guard(posted.lock);
+  LPARAM id = 0;
+  do {
+    id = static_cast<LPARAM>(++posted.lastId);
+  } while (id == 0 || posted.byId.count(id));
+  posted.byId[id] = timer;
+  return id;
+}
+
+// The firing of the id, taken out of the table; null when there is none.
+VYNTIMER* TakePostedFiring(LPARAM id) {
+  PostedFirings& posted = Posted();
+  SectionLock guard(posted.lock);
+  auto found = posted.byId.find(id);
+  if (found == posted.byId.end()) return nullptr;
+  VYNTIMER* timer = found->second;
+  posted.byId.erase(found);
+  return timer;
+}
+
 // Hands one firing (which holds a reference of its own) to its thread.
 void Fire(VYNTIMER* timer) {
   if (timer->flags & VYNTIMER_NEWTHREAD) {
@@ -79,9 +118,9 @@ void Fire(VYNTIMER* timer) {
     HWND target = timer->window ? timer->window : g_mainWindow;
     // A window that is gone (or none at all) never sees the message: the
     // firing's reference goes back at once.
-    if (!target || !SendNotifyMessageA(target, CMSG_VYNTIMER, 0,
-                                       reinterpret_cast<LPARAM>(timer))) {
-      VYNTimerRelease(timer);
+    LPARAM id = AddPostedFiring(timer);
+    if (!target || !SendNotifyMessageA(target, CMSG_VYNTIMER, 0, id)) {
+      if (TakePostedFiring(id)) VYNTimerRelease(timer);
     }
   }
 }
@@ -387,8 +426,8 @@ void VYNTimerDelete(VYNTIMER* timer) {
 }
 
 int VYNTimerOnWindowMessage(WPARAM, LPARAM lParam) {
-  VYNTIMER* timer = reinterpret_cast<VYNTIMER*>(lParam);
-  if (!VYNTIMER::IsValid(timer)) return 0;
+  VYNTIMER* timer = TakePostedFiring(lParam);
+  if (!timer) return 0;
   int ran = RunCallback(timer, "VYNTimerOnWindowMessage");
   // A withdrawn firing still carries its reference: it goes back here too.
   VYNTimerRelease(timer);

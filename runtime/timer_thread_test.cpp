@@ -252,6 +252,27 @@ TEST_F(TimerThreadTest, KillDropsFiringsQueuedToTheWindow) {
   EXPECT_EQ(0, probe.calls);
 }
 
+// The firing message is registered for every process: one posted by
+// another program, with the address of a live timer or any other value, runs
+// no callback and gives back no reference.
+TEST_F(TimerThreadTest, AForgedFiringMessageRunsNothing) {
+  TimerWindow window;
+  Probe probe;
+  probe.timer = VYNSetTimer(window.get(), nullptr, 3600000, ProbeCallback, ProbeCleanup, &probe, VYNTIMER_DUENOW);
+  VYNTIMER* timer = probe.timer;
+  ASSERT_TRUE(PumpUntil([&] { return probe.calls == 1; }));
+  ASSERT_EQ(1, timer->fired);
+  const LONG references = timer->refCount;
+  for (LPARAM forged : {reinterpret_cast<LPARAM>(timer), static_cast<LPARAM>(1), static_cast<LPARAM>(0x12345678)}) {
+    PostMessageA(window.get(), CMSG_VYNTIMER, 0, forged);
+    PumpMessages();
+  }
+  EXPECT_EQ(1, probe.calls);
+  EXPECT_EQ(references, timer->refCount);
+  ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+  EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+}
+
 TEST_F(TimerThreadTest, RecordOutlivesKillWhileItsCallbackRuns) {
   Probe probe;
   probe.block = CreateEventA(nullptr, TRUE, FALSE, nullptr);

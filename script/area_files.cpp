@@ -36,18 +36,22 @@ constexpr DWORD kWorkBufferSize = kChunkSize + 9;
 // --- Arguments and results ---------------------------------------------------
 
 // The resolved, normalised path of an argument ("" when it holds no text).
+// The resolved path of an argument. The thread's last error is cleared, so
+// that an operation refused without a system call (an empty path) leaves
+// no code of an earlier call behind.
 std::string PathArg(SystemAreaCall* call, UINT position, int spare = MAX_PATH) {
   char* path = VariantToResolvedPath(call->Arg(position), spare, TRUE);
   std::string out(path ? path : "");
   MemFree(path);
+  SetLastError(ERROR_SUCCESS);
   return out;
 }
 
-// Keeps [2] and appends the thread's last error.
+// Keeps [2] and appends the thread's last error when a system call set one.
 void FailWithError(SystemAreaCall* call) {
   DWORD error = GetLastError();
   call->Fail(kStatusGeneralFailure);
-  call->AddUInt(error);
+  if (error != ERROR_SUCCESS) call->AddUInt(error);
 }
 
 // [0] on success, [2, error] otherwise.
@@ -107,7 +111,9 @@ bool SetPointer64(HANDLE file, LONGLONG distance, DWORD method, LONGLONG* positi
     }
     DWORD moved = VFSSetFilePointer(file, method, static_cast<LONG>(distance));
     if (moved == INVALID_SET_FILE_POINTER) return false;
-    if (position) *position = moved;
+    // An entry's position is a 32-bit word that a move can take below 0: it
+    // is answered as the signed number it is.
+    if (position) *position = static_cast<LONG>(moved);
     return true;
   }
   LARGE_INTEGER move;
@@ -332,8 +338,11 @@ void CopyFolder(SystemAreaCall* call) {
   ListResult(call, CopyFolderTree(source, target, filter));
 }
 
-void ListChildren(const std::string& folder, bool recursive, SystemAreaCall* call) {
-  ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
+// Adds the entries of a folder (depth first with recursion); false when the
+// folder could not be listed.
+bool ListChildren(const std::string& folder, bool recursive, SystemAreaCall* call) {
+  // The visit never stops the walk: a false answer is a folder not listed.
+  return ForEachEntry(folder, [&](const WIN32_FIND_DATAA& data) {
     std::string child = folder + "\\" + data.cFileName;
     call->AddText((IsFolder(data) ? "folder://" : "file://") + child);
     if (recursive && IsFolder(data)) ListChildren(child, true, call);
@@ -341,12 +350,13 @@ void ListChildren(const std::string& folder, bool recursive, SystemAreaCall* cal
   });
 }
 
+// The folder is taken as given (a trailing "\" stays in the entries' texts);
+// [2] when it cannot be listed.
 void EnumChildren(SystemAreaCall* call) {
   std::string folder = PathArg(call, 0);
-  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  if (!DirectoryExistsExt(folder.c_str())) return;
+  if (folder.empty()) return;
   call->Succeed();
-  ListChildren(folder, (call->Int(1) & 1) != 0, call);
+  if (!ListChildren(folder, (call->Int(1) & 1) != 0, call)) call->Fail(kStatusGeneralFailure);
 }
 
 struct FoundFile {
@@ -809,7 +819,7 @@ void GetShortcutInfo(SystemAreaCall* call) {
     return;
   }
   IShellLinkA* shell = link.Link();
-  shell->Resolve(nullptr, SLR_NO_UI | SLR_NOSEARCH | SLR_NOUPDATE);
+  shell->Resolve(nullptr, SLR_NO_UI);
   char target[MAX_PATH + 1] = {};
   char description[513] = {};
   char icon[MAX_PATH + 1] = {};
@@ -907,7 +917,7 @@ const AttributePair kAttributes[] = {
     {0x40, FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}, {0x80, FILE_ATTRIBUTE_TEMPORARY},
 };
 
-// Rounds a chunk up to whole cipher blocks (the bytes behind it are zero).
+// Rounds a chunk up to whole cipher blocks.
 DWORD PaddedChunk(DWORD length) {
   return (length + kBlowfishBlockSize - 1) / kBlowfishBlockSize * kBlowfishBlockSize;
 }
@@ -931,8 +941,8 @@ DWORD FileAttributesToScript(DWORD attributes) {
 namespace {
 
 // Both files, the key and the work buffer of one enciphering run. Each chunk
-// of up to 65,536 bytes is padded with zeros to whole blocks and handed to
-// `step` (which enciphers or deciphers it in place and writes it).
+// of up to 65,536 bytes is padded to whole blocks and handed to `step`
+// (which enciphers or deciphers it in place and writes it).
 class CipherRun {
  public:
   bool Prepare(const char* source, const char* target, const std::string& password, LONG options) {
@@ -950,8 +960,10 @@ class CipherRun {
       DWORD read = 0;
       if (!ReadChunk(Source(), buffer_.get(), kChunkSize, &read)) return false;
       if (read == 0) return true;
+      // The padding of a last short chunk is what the work buffer holds
+      // behind it (zeros for the first chunk, else the previous chunk's
+      // bytes): only the stored size tells where the content ends.
       DWORD length = PaddedChunk(read);
-      memset(buffer_.get() + read, 0, length - read);
       if (!step(buffer_.get(), read, length)) return false;
     }
   }
@@ -996,9 +1008,16 @@ bool DecryptFileTo(const char* source, const char* target, const std::string& pa
   if (!ReadChunk(run.Source(), header, sizeof(header), &read) || read != sizeof(header)) return false;
   ULONGLONG size = header[0] | (header[1] << 8) | (header[2] << 16) |
                    (static_cast<ULONGLONG>(header[3]) << 24);
+  ULONGLONG deciphered = 0;
   bool ok = run.EachChunk([&](unsigned char* data, DWORD plain, DWORD length) {
+    deciphered += plain;
     return run.Decipher(data, length) && WriteAll(run.Target(), data, plain);
   });
+  // The enciphered bytes are the stored size in whole chunks, the last one
+  // padded to whole blocks: a file cut short (or one with bytes added) is
+  // damaged, never filled up with zeros.
+  ULONGLONG expected = size / kChunkSize * kChunkSize + PaddedChunk(static_cast<DWORD>(size % kChunkSize));
+  if (ok && deciphered != expected) return false;
   return ok && SetPointer64(run.Target(), static_cast<LONGLONG>(size), FILE_BEGIN, nullptr) &&
          VFSSetEndOfFile(run.Target());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "package/vfs.h"
+#include "runtime/blowfish.h"
 #include "runtime/host_tool_test_util.h"
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
@@ -173,6 +174,15 @@ TEST_F(FilesAreaTest, FoldersAreWalked) {
   EXPECT_EQ(L"0", List(L"VYNEnumFSChildren(" + Lit("tree\\sub\\deeper") + L", 0)"));
   EXPECT_EQ(L"2", List(L"VYNEnumFSChildren(" + Lit("nothing") + L", 0)"));
   Write("tree\\a.txt", "12345");
+  // A file cannot be listed; an empty path answers [2] without the code of
+  // an earlier call.
+  EXPECT_EQ(L"2", List(L"VYNEnumFSChildren(" + Lit("tree\\a.txt") + L", 0)"));
+  EXPECT_EQ(L"2|2", List(L"VYNDeleteFSFile(" + Lit("missing.txt") + L")"));
+  EXPECT_EQ(L"2", List(L"VYNEnumFSChildren('', 0)"));
+  EXPECT_EQ(L"2", List(L"VYNCreateDirectory('')"));
+  // A trailing separator stays in the entries' texts.
+  EXPECT_NE(std::wstring::npos,
+            List(L"VYNEnumFSChildren(" + Lit("tree\\") + L", 0)").find(Wide("file://" + In("tree\\") + "\\a.txt")));
   Write("tree\\sub\\b.log", "123");
   Write("tree\\sub\\deeper\\c.txt", "1");
 
@@ -275,6 +285,34 @@ TEST_F(FilesAreaTest, EncipheredCopiesRestoreEveryByte) {
       EXPECT_EQ("same", Shell("cmp -s " + Unix(plain) + " " + Unix("back") + " && echo same"));
     }
   }
+  // The padding of a last short chunk is what the work buffer holds behind
+  // it: the bytes the previous chunk left there (here enciphered).
+  Shell("head -c 65539 /dev/urandom > " + Unix("padded"));
+  EXPECT_EQ(L"0", List(L"VYNEncryptFile(" + Lit("padded") + L", " + Lit("padded.cipher") + L", 'k', 1)"));
+  std::string padded = Read("padded.cipher");
+  ASSERT_EQ(padded.size(), 4u + 65536 + 8);
+  unsigned char last[8];
+  ASSERT_TRUE(BlowfishDecryptBuffer(1, 8, "k", padded.data() + padded.size() - 8, last, kBlowfishECB));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(last), 3), Read("padded").substr(65536));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(last) + 3, 5), padded.substr(4 + 3, 5));
+  EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("padded.cipher") + L", " + Lit("padded.back") + L", 'k', 1)"));
+  EXPECT_EQ("same", Shell("cmp -s " + Unix("padded") + " " + Unix("padded.back") + " && echo same"));
+  // A cut file, or one with bytes added, is damaged: it is not filled up
+  // with zeros or cut to the stored size.
+  Shell("head -c 100000 /dev/urandom > " + Unix("mid"));
+  EXPECT_EQ(L"0", List(L"VYNEncryptFile(" + Lit("mid") + L", " + Lit("whole") + L", 'k', 0)"));
+  std::string whole = Read("whole");
+  const size_t lengths[] = {whole.size() - 8, whole.size() - 1, 4 + 65536, 4 + 8, 4};
+  for (size_t length : lengths) {
+    SCOPED_TRACE(length);
+    Write("damaged", whole.substr(0, length));
+    EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  }
+  Write("damaged", whole + "12345678");
+  EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  Write("damaged", whole);
+  EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+  EXPECT_EQ("same", Shell("cmp -s " + Unix("mid") + " " + Unix("damaged.out") + " && echo same"));
   // A wrong key gives other bytes; a key too long is refused with an empty target.
   EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("cipher") + L", " + Lit("wrong") + L", 'other', 1)"));
   EXPECT_NE("same", Shell("cmp -s " + Unix("plain10485760") + " " + Unix("wrong") + " && echo same"));
@@ -288,7 +326,7 @@ TEST_F(FilesAreaTest, Base64CopiesEqualTheHostTool) {
   Write("four", "abcd");
   EXPECT_EQ(L"0", List(L"VYNConvertFileToBase64(" + Lit("four") + L", " + Lit("four.b64") + L", 0)"));
   EXPECT_EQ("YWJjZA==", Read("four.b64"));
-  const size_t sizes[] = {0, 1, 2, 57, 65536, 65537, 200000};
+  const size_t sizes[] = {0, 1, 2, 57, 65536, 65537, 200000, 250000, 400000};
   for (size_t size : sizes) {
     SCOPED_TRACE(size);
     std::string plain = "b" + std::to_string(size);
@@ -340,6 +378,8 @@ TEST_F(FilesAreaTest, PackageEntriesReadLikeFiles) {
   EXPECT_EQ(L"0|packaged|0", List(L"VYNReadTextFile(" + name + L", 8)"));
   host_.Run(L"var e = new VBArray(external.VYNOpenFSStream(" + name + L", 5)).toArray()[1];");
   EXPECT_EQ(L"0|8", List(L"VYNSetFSStreamPointer(e, 0, 2)"));
+  // A package entry's position moved below 0 is answered signed.
+  EXPECT_EQ(L"0|-3", List(L"VYNSetFSStreamPointer(e, -3, 0)"));
   EXPECT_EQ(L"0|0", List(L"VYNSetFSStreamPointer(e, 0, 0)"));
   EXPECT_EQ(L"0|pack", List(L"VYNReadFSStream(e, 4)"));
   EXPECT_EQ(L"2|6", List(L"VYNWriteFSStream(e, 'x')"));

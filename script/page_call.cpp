@@ -16,6 +16,7 @@
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "runtime/window_messages.h"
+#include "runtime/window_timers.h"
 #include "script/dispatch_ex.h"
 #include "script/script_classes.h"
 #include "ui/message_loop.h"
@@ -688,7 +689,7 @@ void CALLBACK DelayedCallTimerProc(HWND, UINT, UINT_PTR timer, DWORD) {
       if (box) LockedSharedPointerBox<VYNII>::Delete(box);
     }
   }
-  if (!keep) KillTimer(nullptr, timer);
+  if (!keep) KillW32Timer(timer, nullptr);
   if (holder.IsSet() && IsWindow(holder->targetWindow)) PostRecordBox(holder->targetWindow, holder);
 }
 
@@ -720,7 +721,9 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& holder) {
         if (previous.first == thread) timer = previous.second;
       }
     }
-    timer = SetTimer(nullptr, timer, record->delay, DelayedCallTimerProc);
+    // Through the timer registry: a handle on the call (kind 4) reads the
+    // delay back as its Value.
+    timer = SetW32Timer(nullptr, timer, record->delay, DelayedCallTimerProc, nullptr);
     if (timer) {
       table.calls[{thread, timer}] = {holder.NewBox(true), key};
       if (!key.empty()) table.keys[key] = {thread, timer};
@@ -745,7 +748,7 @@ int VYNCancelDelayedCall(const char* timerKey) {
     timer = found->second;
     box = TakeDelayed(timer.first, timer.second);
   }
-  if (timer.first == GetCurrentThreadId()) KillTimer(nullptr, timer.second);
+  if (timer.first == GetCurrentThreadId()) KillW32Timer(timer.second, nullptr);
   if (box) LockedSharedPointerBox<VYNII>::Delete(box);
   return 1;
 }
@@ -759,7 +762,7 @@ int VYNCancelDelayedTimer(UINT_PTR timer) {
     box = TakeDelayed(GetCurrentThreadId(), timer);
   }
   if (!box) return 0;
-  KillTimer(nullptr, timer);
+  KillW32Timer(timer, nullptr);
   LockedSharedPointerBox<VYNII>::Delete(box);
   return 1;
 }
@@ -771,7 +774,7 @@ int VYNResetDelayedTimer(UINT_PTR timer, DWORD period) {
     SectionLock lock(&table.lock);
     if (table.calls.find({GetCurrentThreadId(), timer}) == table.calls.end()) return 0;
   }
-  return SetTimer(nullptr, timer, period, DelayedCallTimerProc) == timer ? 1 : 0;
+  return SetW32Timer(nullptr, timer, period, DelayedCallTimerProc, nullptr) == timer ? 1 : 0;
 }
 
 LONG VYNDelayedCallCount() {

@@ -6,6 +6,7 @@
 
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
+#include "runtime/hook_slot.h"
 #include "runtime/paths.h"
 #include "script/class_dictionary.h"
 #include "script/class_global.h"
@@ -289,6 +290,7 @@ const char kContainerClassIdText[] = "59877CC3-064B-4bf9-BCFB-725899B35512";
 volatile LONG g_localAddress = 0;
 volatile LONG g_localPort = 0;
 wchar_t g_localServerBaseURL[128] = {};
+HookSlot<LocalServerHooks> g_localServerHooks;
 
 void DefineGroup(IDispatchEx* scope, const ScriptConstant* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -367,6 +369,8 @@ void SetLocalServerAddress(DWORD address, USHORT port) {
 
 const wchar_t* LocalServerBaseURL() { return g_localServerBaseURL; }
 
+LocalServerHooks SetLocalServerHooks(const LocalServerHooks& hooks) { return g_localServerHooks.Install(hooks); }
+
 int RegisterScriptClassesInScopes(HWND ownerWindow, IDispatchEx* windowScope,
                                   IDispatchEx* documentScope) {
   ScriptClassDefinition rows[kClassCount];
@@ -392,6 +396,8 @@ int RegisterScriptClassesInScopes(HWND ownerWindow, IDispatchEx* windowScope,
     char ansi[129] = {};
     WideCharToMultiByte(CP_ACP, 0, g_localServerBaseURL, -1, ansi, 128, nullptr, nullptr);
     RegisterPathAlias(ansi, "loader2", 0);
+    LocalServerHooks serverHooks = g_localServerHooks.Get();
+    if (serverHooks.published) serverHooks.published(serverHooks.context, g_localServerBaseURL);
     DefineGroup(windowScope, kWindowConstants,
                 sizeof(kWindowConstants) / sizeof(kWindowConstants[0]));
   }

@@ -51,6 +51,17 @@ bool LookupScriptConstant(const wchar_t* name, ULONG* value);
 void SetLocalServerAddress(DWORD address, USHORT port);
 // The text of the last registration pass ("http://a.b.c.d:port", or empty).
 const wchar_t* LocalServerBaseURL();
+// The local-server seam, installed by start-up for the page host. published
+// runs on the registering page's thread at every registration pass into a
+// window scope, with the listener's base address just formatted (empty for
+// none): the page host's security manager takes it as its local address.
+// The context must stay valid until other hooks are installed.
+struct LocalServerHooks {
+  void* context = nullptr;
+  void (*published)(void* context, const wchar_t* base) = nullptr;
+};
+// Installs the hooks; answers the ones installed before.
+LocalServerHooks SetLocalServerHooks(const LocalServerHooks& hooks);
 
 // The pass into given scopes (either may be null; its part is then skipped).
 // Class objects get ownerWindow. Returns 1.

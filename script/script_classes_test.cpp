@@ -39,10 +39,17 @@ class ScriptClassesTest : public ::testing::Test {
 TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
   ASSERT_TRUE(SetScriptClassCallbacks(L"VYNList", MemberListResolver, ListDispatch));
   SetLocalServerAddress(0x0100007F, 8123);
+  // The base address is published to the page host by the registration.
+  static std::wstring published;
+  published = L"(none)";
+  LocalServerHooks previous = SetLocalServerHooks({nullptr, [](void*, const wchar_t* base) { published = base; }});
   {
     FakeScript window(GetCurrentThreadId());
     FakeScript document(GetCurrentThreadId());
+    EXPECT_EQ(L"(none)", published);
     EXPECT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, &document));
+    EXPECT_EQ(L"http://127.0.0.1:8123", published);
+    SetLocalServerHooks(previous);
     struct Case {
       FakeScript* scope;
       const wchar_t* name;

@@ -154,13 +154,17 @@ LockedSharedPointer<GdiObjectRecord>* SKINLoadImage(const char* reference,
   HANDLE handle = nullptr;
   DWORD flags = 0;
   DWORD cacheType = 0;
-  LLITEM* cached = LoadCacheFind(path);
-  if (cached) {
+  {
+    // Found and copied under one hold of the cache's lock: an expiry pass
+    // cannot remove the node in between.
     KeyedListLock lock(LoadCacheList());
-    DWORD word = static_cast<DWORD>(LoadCacheEntrySize(cached));
-    flags = word & 0xFFFF;
-    cacheType = word >> 16;
-    handle = CopyHandleOf(cached->data, cacheType);
+    LLITEM* cached = LoadCacheFind(path);
+    if (cached) {
+      DWORD word = static_cast<DWORD>(LoadCacheEntrySize(cached));
+      flags = word & 0xFFFF;
+      cacheType = word >> 16;
+      handle = CopyHandleOf(cached->data, cacheType);
+    }
   }
   if (!handle) {
     flags = 0;

@@ -145,4 +145,5 @@ class SkinFromClass {
 
 // Drops every load-cache entry (so cached image copies do not count as
 // leaks).
-inline void ExpireImageCache() { LoadCacheExpire(GetTickCount() + 0x7FFFFFF0u); }
+inline DWORD FarFutureTicks() { return GetTickCount() + 0x7FFFFFF0u; }
+inline void ExpireImageCache() { LoadCacheExpire(FarFutureTicks); }

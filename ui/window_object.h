@@ -151,6 +151,9 @@ struct VYNBASECONTAINER : TaggedRecord {
   LONG childContainer = 0;  // 1 for a container made inside another page
   HANDLE closedEvent = nullptr;  // signalled and closed at destruction
   LONG zoomPercent = 100;
+  // Nonzero while the browser's own new windows are refused (the new-window
+  // manager answers by it); 1 for every container.
+  volatile LONG refusesNewWindows = 1;
   // Value a page gave when it asked the window to close; handed to the
   // pages that wait for the window. Replaced and read under ContainerLock().
   StoredVariant* closeValue = nullptr;
