@@ -13,6 +13,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_expiry_timer.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
@@ -81,25 +82,14 @@ void RemoveLocked(const Subscription* subscription) {
   }
 }
 
-// The context of an expiry timer: the subscription it ends, while it lives.
-struct ExpiryBox {
-  std::weak_ptr<Subscription> subscription;
-};
-
-void __stdcall DeleteExpiryBox(VYNTIMER* timer) {
-  delete static_cast<ExpiryBox*>(timer->context);
-  timer->context = nullptr;
-}
-
 // The subscription ran out without a refresh: it ends (the subscriber's
 // own expiry tells it so).
 void __stdcall SubscriptionExpired(VYNTIMER* timer) {
-  auto* box = static_cast<ExpiryBox*>(timer->context);
-  std::shared_ptr<Subscription> s = box ? box->subscription.lock() : nullptr;
-  if (!s) return;
+  std::shared_ptr<Subscription> s;
   {
     SectionLock lock(Table().lock);
-    if (s->expiryTimer != timer) return;  // refreshed or ended meanwhile
+    s = SIPExpiryTimerOwnerLocked<Subscription>(timer);
+    if (!s || s->expiryTimer != timer) return;  // ended meanwhile
     s->state = kSubscriptionTerminated;
     RemoveLocked(s.get());
   }
@@ -148,10 +138,7 @@ void Grant(const std::shared_ptr<Subscription>& s, int expires, bool isNew) {
     if (expires > 0) {
       s->state = kSubscriptionActive;
       if (isNew) Table().entries.push_back(s);
-      auto* box = new ExpiryBox{s};
-      s->expiryTimer = VYNSetTimer(nullptr, s->expiryTimer, static_cast<LONG>(expires) * 1000,
-                                   SubscriptionExpired, DeleteExpiryBox, box, 0);
-      if (!s->expiryTimer) delete box;
+      SIPArmExpiryTimerLocked(&s->expiryTimer, static_cast<LONG>(expires) * 1000, SubscriptionExpired, s);
     } else {
       s->state = kSubscriptionTerminated;
       RemoveLocked(s.get());
