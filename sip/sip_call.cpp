@@ -18,6 +18,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_expiry_timer.h"
 #include "runtime/queued_messages.h"
 #include "runtime/script_array.h"
 #include "sip/sip_rtp_ports.h"
@@ -35,6 +36,32 @@ constexpr DWORD kCallEventFlags = 0x200;
 // Seconds a REFER's subscription, sent or received, lasts until it is told
 // otherwise (SIPSetReferSubscriptionSeconds).
 volatile LONG referSubscriptionSeconds = 60;
+
+struct CallEntry;
+
+// A transfer this side asked for, while the subscription its REFER made
+// lasts (the fields under the call table's lock): the timer that ends the
+// subscription when it runs out, set to the 60 s of a new subscription,
+// then to the expiry that the 2xx to the REFER, the NOTIFYs or the 2xx to a
+// refresh give it.
+struct Transfer {
+  std::weak_ptr<CallEntry> entry;  // of the call transferred
+  SIPTransactionHolder refer;      // empty once the subscription ended
+  // The Event id of the subscription's NOTIFYs and refreshes: the REFER's
+  // CSeq number.
+  std::string id;
+  VYNTIMER* expiry = nullptr;
+  // Seconds the peer gave the subscription: its first NOTIFY, then the 2xx
+  // to each refresh SUBSCRIBE.
+  int expires = 0;
+  // The refresh SUBSCRIBE whose answer times the next one; once one was
+  // answered the NOTIFYs no longer time it.
+  SIPTransactionHolder refresh;
+  bool refreshAnswered = false;
+  // A NOTIFY's final status told the page the outcome (accepted, or ended
+  // Refused): the subscription's end tells it nothing more.
+  bool outcomeTold = false;
+};
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -64,12 +91,9 @@ struct CallEntry {
   // A change of the page's focus or conference came while that re-INVITE
   // ran: the hold they ask for is sent once it has its answer.
   bool focusHoldPending = false;
-  // This side's REFER while the transfer's subscription lasts, and the timer
-  // that ends the subscription when it runs out (under the call table's
-  // lock): the 60 s of a new subscription, then the expiry that the 2xx to
-  // the REFER, the NOTIFYs or the 2xx to a refresh give it.
-  SIPTransactionHolder transfer;
-  VYNTIMER* transferExpiry = nullptr;
+  // This side's transfers of the call while their subscriptions last,
+  // oldest first (under the call table's lock).
+  std::vector<std::shared_ptr<Transfer>> transfers;
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
   // Both are set while the REFER's subscription lasts (under the call
@@ -93,13 +117,6 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  // Seconds the peer gave the transfer's subscription: its first NOTIFY,
-  // then the 2xx to each refresh SUBSCRIBE.
-  int referExpires = 0;
-  // The refresh SUBSCRIBE of the transfer's subscription whose answer times
-  // the next one; once one was answered the NOTIFYs no longer time it.
-  SIPTransactionHolder referRefresh;
-  bool referRefreshAnswered = false;
   // The early dialog of an outgoing call, made by a provisional answer with
   // a To tag: the Call-ID, this side's tag and the remote side's (the last
   // such answer's). Under the call table's lock.
@@ -216,7 +233,9 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
 // call) are killed.
 void KillReferExpiryLocked(CallEntry* entry) {
   if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
-  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+  for (const auto& t : entry->transfers) {
+    if (t->expiry) VYNKillTimer(&t->expiry);
+  }
 }
 
 void Forget(const SIPTransaction* call) {
@@ -475,10 +494,25 @@ std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
   return nullptr;
 }
 
-std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
+// The transfer, while its subscription lasts, whose REFER (or the refresh
+// SUBSCRIBE of whose subscription) the record is.
+std::shared_ptr<Transfer> TransferOfRecord(const SIPTransaction* record) {
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
-    if (e->transfer.Get() == refer) return e;
+    for (const auto& t : e->transfers) {
+      if (t->refer.Get() == record || t->refresh.Get() == record) return t;
+    }
+  }
+  return nullptr;
+}
+
+// The transfer of the call a NOTIFY of its dialog tells of: the one whose
+// id the NOTIFY's Event names, or without an id the oldest. Null when none
+// lasts.
+std::shared_ptr<Transfer> TransferOfNotify(const std::shared_ptr<CallEntry>& entry, const char* id) {
+  SectionLock lock(Calls().lock);
+  for (const auto& t : entry->transfers) {
+    if (!id[0] || t->id == id) return t;
   }
   return nullptr;
 }
@@ -528,45 +562,15 @@ void EndReferSubscriptionLocked(CallEntry* entry) {
   entry->referRequest.Release();
 }
 
-// The context of the expiry timer of a REFER's subscription: the call it
-// belongs to, while that call is known, and which of its subscriptions it
-// ends: that of this side's REFER (transferor), or that of the REFER that
-// asked for the call.
-struct ReferExpiryBox {
-  std::weak_ptr<CallEntry> entry;
-  bool transferor;
-};
-
-using ReferExpirySlot = VYNTIMER* CallEntry::*;
-ReferExpirySlot ExpirySlot(bool transferor) {
-  return transferor ? &CallEntry::transferExpiry : &CallEntry::referExpiry;
-}
-
-void __stdcall DeleteReferExpiryBox(VYNTIMER* timer) {
-  delete static_cast<ReferExpiryBox*>(timer->context);
-  timer->context = nullptr;
-}
-
 void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
-
-// Under the call table's lock: the expiry of the subscription (re)starts
-// with the seconds given.
-void ArmReferExpiryLocked(const std::shared_ptr<CallEntry>& entry, bool transferor, int seconds) {
-  VYNTIMER*& slot = entry.get()->*ExpirySlot(transferor);
-  // A timer still set restarts with its box (a firing already queued is
-  // dropped): replacing the box could free it under a firing that reads it.
-  if (slot && VYNResetTimer(slot, static_cast<LONG>(seconds) * 1000)) return;
-  auto* box = new ReferExpiryBox{entry, transferor};
-  slot = VYNSetTimer(nullptr, slot, static_cast<LONG>(seconds) * 1000, ReferSubscriptionExpired,
-                     DeleteReferExpiryBox, box, 0);
-  if (!slot) delete box;
-}
 
 // The expiry of the subscription of the REFER that asked for the call
 // (re)starts, while it lasts.
 void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
   SectionLock lock(Calls().lock);
-  if (entry->referredBy) ArmReferExpiryLocked(entry, false, referSubscriptionSeconds);
+  if (entry->referredBy) {
+    SIPArmExpiryTimerLocked(&entry->referExpiry, referSubscriptionSeconds * 1000, ReferSubscriptionExpired, entry);
+  }
 }
 
 // A NOTIFY of the progress of the call placed for a REFER, while the
@@ -584,17 +588,16 @@ void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status,
   EndReferSubscriptionLocked(entry.get());
 }
 
-// This side's REFER while its subscription lasts (empty when none does).
-SIPTransactionHolder TransferOf(const std::shared_ptr<CallEntry>& entry) {
-  SectionLock lock(Calls().lock);
-  return entry->transfer;
-}
+void __stdcall TransferSubscriptionExpired(VYNTIMER* timer);
 
 // The expiry of the subscription of this side's REFER (re)starts with the
 // seconds given, while it lasts.
-void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
+void ArmTransferExpiry(const std::shared_ptr<Transfer>& transfer, int seconds) {
   SectionLock lock(Calls().lock);
-  if (entry->transfer.IsSet() && seconds > 0) ArmReferExpiryLocked(entry, true, seconds);
+  if (transfer->refer.IsSet() && seconds > 0) {
+    SIPArmExpiryTimerLocked(&transfer->expiry, static_cast<LONG>(seconds) * 1000, TransferSubscriptionExpired,
+                            transfer);
+  }
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
@@ -603,7 +606,7 @@ void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
 // NOTIFY, each later one from the Expires of the 2xx to the SUBSCRIBE before
 // it. The timer sits in the REFER record's hold slot, which the REFER's own
 // transaction never uses.
-void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires);
+void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires);
 
 void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
   SIPTransactionHolder refer = sip_transaction_internal::HolderOf(timer);
@@ -612,11 +615,13 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
     SIPTransactionListLock lock;
     if (refer->timers[kSIPTimerHold] == timer) refer->timers[kSIPTimerHold] = nullptr;
   }
-  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
-  if (!entry || !entry->established || entry->referExpires <= 0) return;
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(refer.Get());
+  std::shared_ptr<CallEntry> entry = transfer ? transfer->entry.lock() : nullptr;
+  if (!entry || !entry->established || transfer->expires <= 0) return;
   SIPTransactionHolder subscribe = NewCallRequest(entry);
   SIPCopyField(subscribe->fields.eventPackage, "refer");
-  SIPCopyField(subscribe->fields.expires, std::to_string(entry->referExpires));
+  SIPCopyField(subscribe->fields.eventID, transfer->id);
+  SIPCopyField(subscribe->fields.expires, std::to_string(transfer->expires));
   SIPPushTransaction(subscribe, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindSubscribeClient);
   if (!SIPSetTransactionState(subscribe, kSIPStateTrying) ||
@@ -627,15 +632,22 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
               Id(entry->call.Get()));
     return;
   }
-  entry->referRefresh = subscribe;  // its 2xx arms the next refresh
+  {
+    SectionLock lock(Calls().lock);
+    transfer->refresh = subscribe;  // its 2xx arms the next refresh
+  }
   LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
-            Id(subscribe.Get()), Id(entry->call.Get()), entry->referExpires);
+            Id(subscribe.Get()), Id(entry->call.Get()), transfer->expires);
 }
 
-void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
-  SIPTransactionHolder refer = TransferOf(entry);
+void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires) {
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    refer = transfer->refer;
+  }
   if (!refer.IsSet() || expires <= 0) return;
-  entry->referExpires = expires;
+  transfer->expires = expires;
   LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
   SIPTransactionListLock lock;
   // The new timer replaces one still pending.
@@ -654,53 +666,76 @@ void StopReferRefresh(const SIPTransactionHolder& refer) {
   }
 }
 
-// Under the call table's lock: this side's REFER leaves the call with its
-// subscription's expiry (the caller stops its refresh). The REFER.
-SIPTransactionHolder TakeTransferLocked(CallEntry* entry) {
-  SIPTransactionHolder refer = entry->transfer;
-  entry->transfer.Release();
-  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+// Under the call table's lock: the transfer leaves its call (when that is
+// still known) with its subscription's expiry (the caller stops its
+// refresh). The REFER, empty when it had left already.
+SIPTransactionHolder TakeTransferLocked(Transfer* transfer, CallEntry* entry) {
+  SIPTransactionHolder refer = transfer->refer;
+  transfer->refer.Release();
+  if (transfer->expiry) VYNKillTimer(&transfer->expiry);
+  if (entry) {
+    auto& v = entry->transfers;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i].get() == transfer) {
+        v.erase(v.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+  }
   return refer;
 }
 
 // The subscription of this side's REFER ends: no NOTIFY tells more of the
-// transfer. The REFER.
-SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
+// transfer. With an end code, unless a NOTIFY told the outcome, the REFER
+// ends so and the page hears the transfer's end (with the call): every
+// transfer's end is heard once.
+void EndTransfer(const std::shared_ptr<Transfer>& transfer, LONG endCode) {
+  // Held here, so that the call's entry is never freed under the lock.
+  std::shared_ptr<CallEntry> entry = transfer->entry.lock();
   SIPTransactionHolder refer;
+  bool told = false;
   {
     SectionLock lock(Calls().lock);
-    refer = TakeTransferLocked(entry.get());
+    refer = TakeTransferLocked(transfer.get(), entry.get());
+    told = transfer->outcomeTold;
   }
+  if (!refer.IsSet()) return;
   StopReferRefresh(refer);
-  return refer;
+  if (endCode != 0 && !told && SIPSetTransactionEnd(endCode, refer, false)) {
+    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+  }
 }
 
-// A REFER's subscription ran out, terminated and gone. That of this side's
-// REFER, without a NOTIFY that ended it: a later NOTIFY of the dialog is of
-// no subscription, and the call may be transferred again. That of the
-// REFER that asked for the call, before the call had its final answer: no
-// NOTIFY tells the rest of the call, whose ringing and answer the page
-// hears as an ordinary call's.
+// The subscription of this side's REFER ran out, without a NOTIFY that
+// ended it: the transfer ends Expired (unless a NOTIFY told its outcome); a
+// later NOTIFY of the dialog is of no subscription.
+void __stdcall TransferSubscriptionExpired(VYNTIMER* timer) {
+  std::shared_ptr<Transfer> transfer;
+  unsigned refer = 0;
+  {
+    SectionLock lock(Calls().lock);
+    transfer = SIPExpiryTimerOwnerLocked<Transfer>(timer);
+    if (!transfer || transfer->expiry != timer) return;  // ended meanwhile
+    refer = Id(transfer->refer.Get());
+  }
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", refer);
+  EndTransfer(transfer, kSIPEndExpired);
+}
+
+// The subscription of the REFER that asked for the call ran out before the
+// call had its final answer, terminated and gone: no NOTIFY tells the rest
+// of the call, whose ringing and answer the page hears as an ordinary
+// call's.
 void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
-  std::shared_ptr<CallEntry> entry;
-  bool transferor = false;
+  std::shared_ptr<CallEntry> entry;  // released after the lock
   SIPTransactionHolder refer;
   {
-    // The box is read under the lock its timer is killed under.
     SectionLock lock(Calls().lock);
-    auto* box = static_cast<ReferExpiryBox*>(timer->context);
-    entry = box ? box->entry.lock() : nullptr;
-    if (!entry) return;
-    transferor = box->transferor;
-    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // ended meanwhile
-    if (transferor) {
-      refer = TakeTransferLocked(entry.get());
-    } else {
-      refer = entry->referRequest;
-      EndReferSubscriptionLocked(entry.get());
-    }
+    entry = SIPExpiryTimerOwnerLocked<CallEntry>(timer);
+    if (!entry || entry->referExpiry != timer) return;  // ended meanwhile
+    refer = entry->referRequest;
+    EndReferSubscriptionLocked(entry.get());
   }
-  if (transferor) StopReferRefresh(refer);
   LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(refer.Get()));
 }
 
@@ -1159,10 +1194,12 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       // page that hangs up that call from the event has told its peer).
       // An answer without a codec of this side is no accepted call: after
       // its ACK the page hears 488 only and decides whether to hang up (no
-      // audio flows); the transferor of a transfer's call is told nothing
-      // of it.
+      // audio flows).
       ReferSubscription subscription = ReferSubscriptionOf(entry);
       if (codecRefused) {
+        // The transferor of a transfer's call hears the 488 as the final
+        // status, which ends the REFER's subscription.
+        NotifyTransferProgress(entry, 488, true);
         SIPRaiseTransactionError(call, 488);
       } else if (subscription.referrer) {
         NotifyTransferProgress(entry, status, true);
@@ -1562,7 +1599,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut, uint32_t rtpPortHandle) {
   std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
   if (!entry) return kSIPTransferNotActive;
-  if (TransferOf(entry).IsSet() || !target || !*target) return 0;
+  if (!target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
   SIPURI& referTo = refer->fields.refer.Mut().referTo;
   SIPParseNameAddr(&referTo, target);
@@ -1586,15 +1623,21 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
     ErrorSendingRequest(refer);
     return 0;
   }
+  // Each transfer of the call has a subscription of its own, whose NOTIFYs
+  // name the REFER's CSeq number as their Event id.
+  auto transfer = std::make_shared<Transfer>();
+  transfer->entry = entry;
+  transfer->refer = refer;
+  transfer->id = std::to_string(refer->fields.cseqNumber);
   {
     SectionLock lock(Calls().lock);
-    entry->transfer = refer;
+    entry->transfers.push_back(transfer);
   }
   // The subscription the REFER makes lasts 60 s unless its answer or a
   // NOTIFY says otherwise.
-  ArmTransferExpiry(entry, referSubscriptionSeconds);
+  ArmTransferExpiry(transfer, referSubscriptionSeconds);
   if (!SendSIPMessage(refer, 0)) {
-    EndTransfer(entry);
+    EndTransfer(transfer, 0);
     ErrorSendingRequest(refer);
     return 0;
   }
@@ -1618,7 +1661,7 @@ int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHold
 }
 
 void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
-  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(refer.Get());
   int status = refer->fields.statusCode;
   if (status < 200) {
     if (SIPGetTransactionState(refer) == kSIPStateTrying) {
@@ -1626,30 +1669,45 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     }
     return;
   }
-  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !entry) return;
+  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !transfer) return;
   if (status >= 300) {
     // Refused: the call goes on as it was.
     SIPRaiseTransactionError(refer, status);
-    SIPSetTransactionEnd(kSIPEndRefused, refer, false);
-    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    EndTransfer(entry);
+    EndTransfer(transfer, kSIPEndRefused);
+    return;
   }
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
   // which the 2xx may already give its time (refreshed before it runs out).
   // A 2xx that gives it none (an expiry of 0, or terminated) ends it at
-  // once, as its running out would: a later NOTIFY of the dialog is of no
-  // subscription.
-  if (status < 300) {
-    const SIPMessageFields& f = refer->fields;
-    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
-    if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
-      LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
-      EndTransfer(entry);
-      return;
-    }
-    ArmTransferExpiry(entry, expires);
-    if (expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
+  // once: no NOTIFY will tell the outcome, and a later NOTIFY of the dialog
+  // is of no subscription.
+  const SIPMessageFields& f = refer->fields;
+  const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
+  if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
+    LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
+    EndTransfer(transfer, kSIPEndFinalized);
+    return;
   }
+  ArmTransferExpiry(transfer, expires);
+  if (expires > 0 && !transfer->refreshAnswered) ArmReferRefresh(transfer, expires);
+}
+
+bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
+                             SIPTransactionHolder* call) {
+  SIPTransactionHolder refer = record;
+  if (std::shared_ptr<Transfer> transfer = TransferOfRecord(record.Get())) {
+    SectionLock lock(Calls().lock);
+    refer = transfer->refer;
+  }
+  // This side's REFER names the call it transfers as its first link, also
+  // once its subscription ended.
+  if (!refer.IsSet() || !refer->transferFlag || refer->kind != kSIPKindReferClient ||
+      !IsSIPTransactionValid(refer->firstLinked)) {
+    return false;
+  }
+  *subscription = refer;
+  *call = refer->firstLinked;
+  return true;
 }
 
 void SIPSetReferSubscriptionSeconds(int seconds) {
@@ -1659,7 +1717,7 @@ void SIPSetReferSubscriptionSeconds(int seconds) {
 int SIPReferSubscriptionCount() {
   SectionLock lock(Calls().lock);
   int count = 0;
-  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + (e->transfer.IsSet() ? 1 : 0);
+  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + static_cast<int>(e->transfers.size());
   return count;
 }
 
@@ -1679,32 +1737,24 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
     return;
   }
   if (!SIPSetTransactionState(subscribe, kSIPStateCompleted)) return;
-  std::shared_ptr<CallEntry> entry;
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(subscribe.Get());
+  if (!transfer || status >= 300) return;  // refused: the subscription runs out
   {
     SectionLock lock(Calls().lock);
-    for (const auto& e : Calls().entries) {
-      if (e->referRefresh.Get() == subscribe.Get()) entry = e;
-    }
+    transfer->refresh.Release();
   }
-  if (!entry || status >= 300) return;  // refused: the subscription runs out
-  entry->referRefresh.Release();
-  SIPTransactionHolder refer = TransferOf(entry);
-  if (!refer.IsSet()) return;  // the transfer ended meanwhile
-  entry->referRefreshAnswered = true;
-  int expires = entry->referExpires;
+  transfer->refreshAnswered = true;
+  int expires = transfer->expires;
   if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
   if (expires > 0) {
-    ArmTransferExpiry(entry, expires);
-    ArmReferRefresh(entry, expires);
+    ArmTransferExpiry(transfer, expires);
+    ArmReferRefresh(transfer, expires);
     return;
   }
   // The peer ends the subscription: no NOTIFY tells more of the transfer.
-  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
-            Id(entry->call.Get()));
-  EndTransfer(entry);
+  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription ended", Id(subscribe.Get()));
   SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
-  SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
-  VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+  EndTransfer(transfer, kSIPEndFinalized);
 }
 
 int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
@@ -2002,7 +2052,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
-    const int dialogState = SIPCallDialogStateOf(request);
+    // One outside a dialog (no To tag) is of no call: 481.
+    const bool inDialog = request->fields.to.tag[0] != 0;
+    const int dialogState = inDialog ? SIPCallDialogStateOf(request) : kSIPNoCallDialog;
     if (dialogState == kSIPCallDialogOutOfOrder) {
       // Older than the dialog's last request: refused, the call goes on.
       SIPOpenServerTransaction(request, kSIPKindReferServer);
@@ -2017,12 +2069,14 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
       return true;
     }
-    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-    if (!entry) {
-      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
-      return false;  // 481 from the listener
-    }
+    std::shared_ptr<CallEntry> entry = inDialog ? EntryOfDialog(request.Get()) : nullptr;
     SIPOpenServerTransaction(request, kSIPKindReferServer);
+    if (!entry) {
+      // Outside a dialog, or in none of this side's calls.
+      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
+      SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+      return true;
+    }
     SIPURI target = request->fields.refer->referTo;
     if (!target.host[0]) {
       SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
@@ -2069,7 +2123,13 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
     request->pageVisible = 1;
-    const SIPTransactionHolder refer = entry ? TransferOf(entry) : SIPTransactionHolder();
+    const SIPMessageFields& f = request->fields;
+    std::shared_ptr<Transfer> transfer = entry ? TransferOfNotify(entry, f.eventID) : nullptr;
+    SIPTransactionHolder refer;
+    if (transfer) {
+      SectionLock lock(Calls().lock);
+      refer = transfer->refer;
+    }
     if (!refer.IsSet()) {
       // Of no subscription here: the page has its body and may refuse it.
       JSARRAY arguments;
@@ -2082,45 +2142,47 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
       return true;
     }
-    if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
-      SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
-      return true;
-    }
-    // Read before the answer is built over the request's fields.
+    // Read before the answer is built over the request's fields. The
+    // subscription's state holds whatever the NOTIFY reports: terminated,
+    // or an expiry of 0, ends it, another expiry restarts it.
+    const bool referEvent = SIPEqualsNoCase(f.eventPackage, "refer");
     int status = 0;
-    bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
-    bool terminated = SIPEqualsNoCase(request->fields.subscriptionState, "terminated");
-    bool active = SIPEqualsNoCase(request->fields.subscriptionState, "active") ||
-                  SIPEqualsNoCase(request->fields.subscriptionState, "pending");
-    int expires = SIPToInt(request->fields.subscriptionExpires, 0);
-    if (!hasStatus) {
-      SIPSendAnswer(account, request, 406, nullptr, nullptr, nullptr, from);
-      return true;
+    const bool hasStatus = referEvent && SIPGetSipfragStatus(request.Get(), &status);
+    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : -1;
+    const bool ends = SIPEqualsNoCase(f.subscriptionState, "terminated") || expires == 0;
+    SIPSendAnswer(account, request, !referEvent ? 489 : !hasStatus ? 406 : 200, nullptr, nullptr, nullptr, from);
+    if (!ends && expires > 0) {
+      ArmTransferExpiry(transfer, expires);
+      if (!transfer->refreshAnswered) ArmReferRefresh(transfer, expires);
     }
-    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0) {
-      ArmTransferExpiry(entry, expires);
-      if (!entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
-    }
-    if (status < 200) {
+    if (hasStatus && status >= 100 && status < 200) {
       if (status == 180 || status == 183) {
         SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
       }
-      // A subscription ended while the new call still rings tells no more.
-      if (terminated) EndTransfer(entry);
-      return true;
+    } else if (hasStatus) {
+      // The outcome: what becomes of this side's call after an accepted
+      // transfer is the page's choice; a failed one ends the REFER Refused
+      // with the status as its last error (no error event: the call goes
+      // on). It is told once: neither a later final status nor the
+      // subscription's end tells more.
+      bool told = false;
+      {
+        SectionLock lock(Calls().lock);
+        told = transfer->outcomeTold;
+        transfer->outcomeTold = true;
+      }
+      if (told) {
+        LogPrintf("SIPOnNOTIFY: SIP: %08X, the outcome of SIP: %08X was told already", Id(request.Get()),
+                  Id(refer.Get()));
+      } else if (status == 200) {
+        SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
+      } else {
+        refer->lastError = status;
+        SIPSetTransactionEnd(kSIPEndRefused, refer, false);
+        VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+      }
     }
-    EndTransfer(entry);
-    if (status == 200) {
-      // Transferred: what becomes of this side's call is the page's choice.
-      SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
-      SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
-      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    } else {
-      refer->lastError = status;
-      SIPSetTransactionEnd(kSIPEndRefused, refer, false);
-      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    }
+    if (ends) EndTransfer(transfer, kSIPEndFinalized);
     return true;
   }
   if (strcmp(method, "CANCEL") == 0) {

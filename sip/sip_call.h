@@ -90,6 +90,12 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
 // the other call is not.
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
                       SIPTransactionHolder* refer = nullptr, uint32_t rtpPortHandle = 0);
+// The subscription a SUBSCRIBE, REFER or NOTIFY record ends as: this
+// side's REFER of a transfer (the record itself, or the REFER whose
+// subscription a refresh SUBSCRIBE refreshed) in *subscription, and the
+// call it transfers in *call. False when the record is of none.
+bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
+                             SIPTransactionHolder* call);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction

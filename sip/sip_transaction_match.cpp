@@ -10,6 +10,7 @@
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/timer_thread.h"
+#include "sip/sip_call.h"
 #include "sip/sip_header_writers.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction_internal.h"
@@ -207,10 +208,20 @@ const char* SIPMethodEventName(const SIPTransaction* record) {
   }
 }
 
-LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, const char* name,
+LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& given, const char* name,
                                          bool force, DWORD flags) {
+  if (!given.IsSet()) return kSIPActionIgnore;
+  // A request of a subscription (SUBSCRIBE, REFER, NOTIFY) ends as the
+  // subscription's record, and the page has the subscription's call with
+  // it: a transfer's end names the call transferred.
+  SIPTransactionHolder record = given;
+  SIPTransactionHolder call;
+  const char* method = given->fields.method[0] ? given->fields.method : given->fields.cseqMethod;
+  if (_stricmp(method, "SUBSCRIBE") == 0 || _stricmp(method, "REFER") == 0 || _stricmp(method, "NOTIFY") == 0) {
+    SIPTransactionHolder subscription;
+    if (SIPSubscriptionOfRecord(given, &subscription, &call)) record = subscription;
+  }
   SIPTransaction* r = record.Get();
-  if (!r) return kSIPActionIgnore;
   if (!SIPGetConnectionInfo(r)->ready && !force) {
     LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #1]");
     return kSIPActionIgnore;
@@ -246,5 +257,6 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
   InterlockedExchange(&r->endCode, kSIPEndReported);
   SIPEventSink* sink = g_sink;
   if (!sink || !r->pageVisible) return kSIPActionIgnore;
+  if (call.IsSet()) return sink->InvokeEventWithRecord(record, event.c_str(), role, flags, call, nullptr);
   return sink->InvokeEvent(record, event.c_str(), role, flags);
 }
