@@ -71,15 +71,19 @@ void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus);
 // audio processing follows whether the page has a conference.
 void SIPSetConference(const SIPTransactionHolder& call, bool conference);
 // What SIPTransferCall and SIPTransferCallTo answer besides 1 (sent) and 0
-// (a target or other call that does not serve, or a transfer still runs).
+// (a target or other call that does not serve).
 constexpr int kSIPTransferNotActive = 202;  // the call has no active dialog
 constexpr int kSIPTransferCancelled = 307;  // the page cancelled "VYNOnSIPTransfer"
 // Transfers an established call to the target with REFER (blind transfer):
 // "VYNOnSIPTransfer" (role 2, the call as argument) asks the page first;
-// then the NOTIFYs of the implicit subscription tell its progress: 180 and
-// 183 raise "VYNOnSIPTransferRinging", a 200 "VYNOnAcceptSIPTransfer" (the
-// call is left to the page) and the transfer ends Finalized, any other
-// final status ends it Refused with that status as its last error.
+// then the NOTIFYs of the implicit subscription (each REFER of the call has
+// its own, named by the REFER's CSeq number as the NOTIFYs' Event id) tell
+// its progress: 180 and 183 raise "VYNOnSIPTransferRinging", a 200
+// "VYNOnAcceptSIPTransfer" (the call is left to the page; no end event
+// follows), any other final status ends the transfer Refused with that
+// status as its last error. A subscription that ends without a final
+// status ends the transfer Finalized (Expired when it runs out). The end
+// events name the call after the role.
 // The REFER's record takes the RTP port reservation the handle names (0
 // for a new one); a handle that names none: 0, nothing sent.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
