@@ -224,6 +224,16 @@ constexpr char kPageCallHelpers[] =
     "function later(f) { window.setTimeout(f, 0); }\r\n"
     "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n";
 
+// The start of a page whose account alice registers with the provider:
+// its title, the helpers above, alice and the page's other variables.
+std::string AlicePageStart(const char* title, int providerPort, const char* variables) {
+  return std::string("<html><head><title>") + title + "</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n" + kPageCallHelpers +
+         "var alice = new VYNSIP(), " + variables + ";\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n";
+}
+
 // The page of a call held before its answer and then replaced: its account
 // calls the callee once registered; the callee's ringing makes the page
 // ask for the hold at once, which goes out once the call is answered. The
@@ -232,12 +242,7 @@ constexpr char kPageCallHelpers[] =
 // page with the call it replaces, and answered. The replacing call's end
 // stops the account.
 std::string ReplacedCallPage(int providerPort, const std::string& callee) {
-  return "<html><head><title>Held and replaced</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n" +
-         std::string(kPageCallHelpers) +
-         "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+  return AlicePageStart("Held and replaced", providerPort, "call = null, replacing = null, step = ''") +
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
          "  step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
@@ -285,12 +290,8 @@ std::string ReplacedCallPage(int providerPort, const std::string& callee) {
 // Each transfer event says whether the call it names is the one the
 // transfer is of.
 std::string TransferPage(int providerPort, const std::string& transferringPeer) {
-  return "<html><head><title>Transfers</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n" +
-         std::string(kPageCallHelpers) +
-         "var alice = new VYNSIP(), call = null, incoming = null, placed = null, step = '', ended = 0;\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+  return AlicePageStart("Transfers", providerPort,
+                        "call = null, incoming = null, placed = null, step = '', ended = 0") +
          "function of(role) { return role == 2 ? call : incoming; }\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
@@ -353,12 +354,7 @@ std::string TransferPage(int providerPort, const std::string& transferringPeer) 
 // page with the call, which the page then hangs up; the call's end stops
 // the account.
 std::string TransferEndedPage(int providerPort, const std::string& peer) {
-  return "<html><head><title>Transfer ended</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n" +
-         std::string(kPageCallHelpers) +
-         "var alice = new VYNSIP(), call = null, step = '';\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+  return AlicePageStart("Transfer ended", providerPort, "call = null, step = ''") +
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
          "  step = 'call'; call = new VYNSIP(alice);\r\n"
