@@ -2039,8 +2039,11 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
   ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999"));
   const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
   ASSERT_FALSE(again.empty());
+  sink_.Keep("VYNOnSIPTransferRefused");
   ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", again)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferRefused").Get());
+  EXPECT_EQ(603, sink_.RecordOf("VYNOnSIPTransferRefused")->lastError);
   ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
   sink_.Clear();
 }
