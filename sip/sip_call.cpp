@@ -557,7 +557,8 @@ ReferSubscription ReferSubscriptionOf(const std::shared_ptr<CallEntry>& entry) {
 // Under the call table's lock: the subscription ends (terminated by a final
 // NOTIFY, or run out); the call goes on as an ordinary one.
 void EndReferSubscriptionLocked(CallEntry* entry) {
-  KillReferExpiryLocked(entry);
+  // Only this subscription's timer: the call's own transfers go on.
+  if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
   entry->referredBy.reset();
   entry->referRequest.Release();
 }
