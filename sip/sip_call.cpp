@@ -228,26 +228,41 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
   return nullptr;
 }
 
-// Under the call table's lock: the expiry timers of the call's REFER
-// subscriptions (of this side's REFER, and of the REFER that asked for the
-// call) are killed.
-void KillReferExpiryLocked(CallEntry* entry) {
+void EndTransfer(const std::shared_ptr<Transfer>& transfer, LONG endCode);
+
+// Under the call table's lock: the call leaves the table with its REFER
+// subscriptions (of the REFER that asked for the call, and of this side's
+// REFERs, whose transfers it hands to the caller to end outside the lock).
+void TakeEntryLocked(size_t index, std::vector<std::shared_ptr<Transfer>>* transfers) {
+  auto& v = Calls().entries;
+  CallEntry* entry = v[index].get();
   if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
-  for (const auto& t : entry->transfers) {
-    if (t->expiry) VYNKillTimer(&t->expiry);
-  }
+  entry->referredBy.reset();
+  entry->referRequest.Release();
+  transfers->insert(transfers->end(), entry->transfers.begin(), entry->transfers.end());
+  entry->transfers.clear();
+  v.erase(v.begin() + static_cast<long>(index));
+}
+
+// The transfers of a call that ended: each ends Finalized (unless a
+// NOTIFY told its outcome), heard with the call.
+void EndTransfersOfEndedCall(const std::vector<std::shared_ptr<Transfer>>& transfers) {
+  for (const auto& t : transfers) EndTransfer(t, kSIPEndFinalized);
 }
 
 void Forget(const SIPTransaction* call) {
-  SectionLock lock(Calls().lock);
-  auto& v = Calls().entries;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i]->call.Get() == call) {
-      KillReferExpiryLocked(v[i].get());
-      v.erase(v.begin() + static_cast<long>(i));
-      return;
+  std::vector<std::shared_ptr<Transfer>> transfers;
+  {
+    SectionLock lock(Calls().lock);
+    auto& v = Calls().entries;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i]->call.Get() == call) {
+        TakeEntryLocked(i, &transfers);
+        break;
+      }
     }
   }
+  EndTransfersOfEndedCall(transfers);
 }
 
 // A new request record in the call's dialog: it answers the challenges the
@@ -570,7 +585,7 @@ void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
 void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
   SectionLock lock(Calls().lock);
   if (entry->referredBy) {
-    SIPArmExpiryTimerLocked(&entry->referExpiry, referSubscriptionSeconds * 1000, ReferSubscriptionExpired, entry);
+    SIPArmExpiryTimerLocked(&entry->referExpiry, referSubscriptionSeconds, ReferSubscriptionExpired, entry);
   }
 }
 
@@ -596,8 +611,7 @@ void __stdcall TransferSubscriptionExpired(VYNTIMER* timer);
 void ArmTransferExpiry(const std::shared_ptr<Transfer>& transfer, int seconds) {
   SectionLock lock(Calls().lock);
   if (transfer->refer.IsSet() && seconds > 0) {
-    SIPArmExpiryTimerLocked(&transfer->expiry, static_cast<LONG>(seconds) * 1000, TransferSubscriptionExpired,
-                            transfer);
+    SIPArmExpiryTimerLocked(&transfer->expiry, seconds, TransferSubscriptionExpired, transfer);
   }
 }
 
@@ -618,11 +632,18 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
   }
   std::shared_ptr<Transfer> transfer = TransferOfRecord(refer.Get());
   std::shared_ptr<CallEntry> entry = transfer ? transfer->entry.lock() : nullptr;
-  if (!entry || !entry->established || transfer->expires <= 0) return;
+  int expires = 0;
+  std::string id;
+  if (entry) {
+    SectionLock lock(Calls().lock);
+    expires = transfer->expires;
+    id = transfer->id;
+  }
+  if (!entry || !entry->established || expires <= 0) return;
   SIPTransactionHolder subscribe = NewCallRequest(entry);
   SIPCopyField(subscribe->fields.eventPackage, "refer");
-  SIPCopyField(subscribe->fields.eventID, transfer->id);
-  SIPCopyField(subscribe->fields.expires, std::to_string(transfer->expires));
+  SIPCopyField(subscribe->fields.eventID, id);
+  SIPCopyField(subscribe->fields.expires, std::to_string(expires));
   SIPPushTransaction(subscribe, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindSubscribeClient);
   if (!SIPSetTransactionState(subscribe, kSIPStateTrying) ||
@@ -638,17 +659,19 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
     transfer->refresh = subscribe;  // its 2xx arms the next refresh
   }
   LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
-            Id(subscribe.Get()), Id(entry->call.Get()), transfer->expires);
+            Id(subscribe.Get()), Id(entry->call.Get()), expires);
 }
 
 void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires) {
+  if (expires <= 0) return;
+  expires = SIPCapSubscriptionSeconds(expires);
   SIPTransactionHolder refer;
   {
     SectionLock lock(Calls().lock);
     refer = transfer->refer;
+    if (refer.IsSet()) transfer->expires = expires;
   }
-  if (!refer.IsSet() || expires <= 0) return;
-  transfer->expires = expires;
+  if (!refer.IsSet()) return;
   LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
   SIPTransactionListLock lock;
   // The new timer replaces one still pending.
@@ -657,6 +680,21 @@ void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires) {
   }
   refer->timers[kSIPTimerHold] = SIPTransactionCreateTimer(kSIPTimerHold, refer, milliseconds,
                                                            ReferRefreshTimer, VYNTIMER_ONESHOT);
+}
+
+// The peer gave the transfer's subscription the seconds (its answer to the
+// REFER, a NOTIFY, or the 2xx to a refresh): its expiry restarts, and so
+// does its refresh, unless a refresh was answered and this is no answer to
+// one (the NOTIFYs then no longer time it).
+void RestartTransferSubscription(const std::shared_ptr<Transfer>& transfer, int seconds, bool refreshAnswer) {
+  ArmTransferExpiry(transfer, seconds);
+  bool timedByRefreshes = false;
+  {
+    SectionLock lock(Calls().lock);
+    timedByRefreshes = transfer->refreshAnswered;
+    if (refreshAnswer) transfer->refreshAnswered = true;
+  }
+  if (refreshAnswer || !timedByRefreshes) ArmReferRefresh(transfer, seconds);
 }
 
 void StopReferRefresh(const SIPTransactionHolder& refer) {
@@ -715,8 +753,8 @@ void __stdcall TransferSubscriptionExpired(VYNTIMER* timer) {
   unsigned refer = 0;
   {
     SectionLock lock(Calls().lock);
-    transfer = SIPExpiryTimerOwnerLocked<Transfer>(timer);
-    if (!transfer || transfer->expiry != timer) return;  // ended meanwhile
+    transfer = SIPExpiryTimerOwnerLocked(timer, &Transfer::expiry);
+    if (!transfer) return;  // ended or restarted meanwhile
     refer = Id(transfer->refer.Get());
   }
   LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", refer);
@@ -732,8 +770,8 @@ void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
   SIPTransactionHolder refer;
   {
     SectionLock lock(Calls().lock);
-    entry = SIPExpiryTimerOwnerLocked<CallEntry>(timer);
-    if (!entry || entry->referExpiry != timer) return;  // ended meanwhile
+    entry = SIPExpiryTimerOwnerLocked(timer, &CallEntry::referExpiry);
+    if (!entry) return;  // ended or restarted meanwhile
     refer = entry->referRequest;
     EndReferSubscriptionLocked(entry.get());
   }
@@ -1372,7 +1410,16 @@ bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int st
       if (e->dialog.callID[0] && strcmp(e->dialog.callID, request->fields.callID) == 0) entry = e;
     }
   }
-  if (entry) return SIPAnswerChallenge(request, status, &entry->dialog) != 0;
+  if (entry) {
+    if (!SIPAnswerChallenge(request, status, &entry->dialog)) return false;
+    // A REFER sent again has a new CSeq number, which the NOTIFYs of its
+    // subscription name as their Event id.
+    SectionLock lock(Calls().lock);
+    for (const auto& t : entry->transfers) {
+      if (t->refer.Get() == request.Get()) t->id = std::to_string(request->fields.cseqNumber);
+    }
+    return true;
+  }
   int answered = SIPAnswerSubscriptionChallenge(request, status);
   if (answered >= 0) return answered != 0;
   return SIPAnswerChallenge(request, status, nullptr) != 0;
@@ -1689,8 +1736,7 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     EndTransfer(transfer, kSIPEndFinalized);
     return;
   }
-  ArmTransferExpiry(transfer, expires);
-  if (expires > 0 && !transfer->refreshAnswered) ArmReferRefresh(transfer, expires);
+  if (expires > 0) RestartTransferSubscription(transfer, expires, false);
 }
 
 bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
@@ -1724,6 +1770,7 @@ int SIPReferSubscriptionCount() {
 
 LONG SIPSubscriptionRefreshDelay(int expires) {
   if (expires <= 0) return 0;
+  expires = SIPCapSubscriptionSeconds(expires);
   // A subscription of 5 s or less is refreshed after half of it.
   LONG ahead = expires > 5 ? 5 : expires / 2;
   return (static_cast<LONG>(expires) - ahead) * 1000;
@@ -1740,16 +1787,15 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
   if (!SIPSetTransactionState(subscribe, kSIPStateCompleted)) return;
   std::shared_ptr<Transfer> transfer = TransferOfRecord(subscribe.Get());
   if (!transfer || status >= 300) return;  // refused: the subscription runs out
+  int expires = 0;
   {
     SectionLock lock(Calls().lock);
     transfer->refresh.Release();
+    expires = transfer->expires;
   }
-  transfer->refreshAnswered = true;
-  int expires = transfer->expires;
   if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
   if (expires > 0) {
-    ArmTransferExpiry(transfer, expires);
-    ArmReferRefresh(transfer, expires);
+    RestartTransferSubscription(transfer, expires, true);
     return;
   }
   // The peer ends the subscription: no NOTIFY tells more of the transfer.
@@ -1803,16 +1849,19 @@ int SIPRingingCalls(SIPTransactionHolder* out, int max) {
 
 namespace {
 
+// Whether a request of the remote side is of the dialog: its Call-ID, the
+// remote side's tag (when both have one), and this side's tag, which names
+// its end of every dialog (a request without it is of none).
+bool OfDialog(const SIPServerTransaction& d, const SIPMessageFields& f) {
+  return strcmp(d.callID, f.callID) == 0 && SIPTagsMatch(d.remoteTag, f.from.tag) &&
+         (d.localTag[0] ? strcmp(d.localTag, f.to.tag) == 0 : SIPTagsMatch(d.localTag, f.to.tag));
+}
+
 // The established call a request of the remote side belongs to.
 std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
-    const SIPServerTransaction& d = e->dialog;
-    if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
-        SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
-        SIPTagsMatch(d.localTag, request->fields.to.tag)) {
-      return e;
-    }
+    if (e->established && OfDialog(e->dialog, request->fields)) return e;
   }
   return nullptr;
 }
@@ -2152,10 +2201,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : -1;
     const bool ends = SIPEqualsNoCase(f.subscriptionState, "terminated") || expires == 0;
     SIPSendAnswer(account, request, !referEvent ? 489 : !hasStatus ? 406 : 200, nullptr, nullptr, nullptr, from);
-    if (!ends && expires > 0) {
-      ArmTransferExpiry(transfer, expires);
-      if (!transfer->refreshAnswered) ArmReferRefresh(transfer, expires);
-    }
+    if (!ends && expires > 0) RestartTransferSubscription(transfer, expires, false);
     if (hasStatus && status >= 100 && status < 200) {
       if (status == 180 || status == 183) {
         SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
@@ -2177,9 +2223,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
                   Id(refer.Get()));
       } else if (status == 200) {
         SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
-      } else {
+      } else if (SIPSetTransactionEnd(kSIPEndRefused, refer, false)) {
+        // Only a REFER that had not ended yet takes the status.
         refer->lastError = status;
-        SIPSetTransactionEnd(kSIPEndRefused, refer, false);
         VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
       }
     }
@@ -2275,9 +2321,7 @@ int SIPCallDialogStateOf(const SIPTransactionHolder& request) {
   {
     SectionLock lock(Calls().lock);
     for (const auto& e : Calls().entries) {
-      const SIPServerTransaction& d = e->dialog;
-      if (e->established && strcmp(d.callID, f.callID) == 0 && SIPTagsMatch(d.remoteTag, f.from.tag) &&
-          SIPTagsMatch(d.localTag, f.to.tag)) {
+      if (e->established && OfDialog(e->dialog, f)) {
         if (e->reinvite.IsSet()) return kSIPCallDialogPending;
         settled = e;
         break;
@@ -2314,15 +2358,16 @@ void SIPRemoveServerTransactionsOfRecord(const SIPTransactionHolder& record) {
 
 void SIPForgetCalls(const SIPTransactionHolder& account) {
   std::vector<std::shared_ptr<CallEntry>> gone;
+  std::vector<std::shared_ptr<Transfer>> transfers;
   {
     SectionLock lock(Calls().lock);
     auto& v = Calls().entries;
     for (size_t i = v.size(); i-- > 0;) {
       if (v[i]->account.Get() != account.Get()) continue;
-      KillReferExpiryLocked(v[i].get());
       gone.push_back(v[i]);
-      v.erase(v.begin() + static_cast<long>(i));
+      TakeEntryLocked(i, &transfers);
     }
   }
+  EndTransfersOfEndedCall(transfers);
   for (const auto& entry : gone) StopMedia(entry);
 }

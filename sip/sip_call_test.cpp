@@ -706,7 +706,10 @@ TEST(SIPSubscriptionRefreshDelayTest, FiveSecondsAheadOrHalfOfAShortOne) {
   const struct {
     int expires;
     LONG milliseconds;
-  } cases[] = {{3600, 3595000}, {60, 55000}, {6, 1000}, {5, 3000}, {4, 2000}, {1, 1000}, {0, 0}, {-1, 0}};
+  } cases[] = {{3600, 3595000}, {60, 55000}, {6, 1000},  {5, 3000},
+               {4, 2000},       {1, 1000},   {0, 0},     {-1, 0},
+               // A peer's expiry beyond the longest subscription counts as the longest.
+               {3601, 3595000}, {2147484, 3595000}, {0x7FFFFFFF, 3595000}};
   for (const auto& c : cases) EXPECT_EQ(c.milliseconds, SIPSubscriptionRefreshDelay(c.expires)) << c.expires;
 }
 
@@ -2254,6 +2257,130 @@ TEST_F(SIPCallTest, SeveralTransfersOfOneCallEachHaveTheirSubscription) {
   EXPECT_EQ(0, SIPReferSubscriptionCount());
   first.Release();
   second.Release();
+  sink_.Clear();
+}
+
+// The peer challenges this side's REFER (407): it goes out again with the
+// next CSeq number, which names the subscription's NOTIFYs (Event
+// refer;id=3): they reach the transfer, not the page.
+TEST_F(SIPCallTest, ChallengedReferIsNotifiedUnderTheCSeqItWasSentAgainWith) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &call, &listener));
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPNotify", "VYNOnSIPTransferExpired",
+                                          "VYNOnSIPTransferFinalized", "VYNOnSIPTransferRefused"};
+  for (const std::string& name : names) sink_.Keep(name);
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  const std::string first = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 407 Proxy Authentication Required\r\n"
+                                                         "Proxy-Authenticate: Digest realm=\"127.0.0.1\", "
+                                                         "nonce=\"refer-nonce\", algorithm=MD5\r\n"
+                                                         "Content-Length: 0\r\n\r\n",
+                                                         first)));
+  const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  ASSERT_FALSE(again.empty()) << sink_.All();
+  EXPECT_FALSE(HeaderLines(again, "Proxy-Authorization").empty()) << again;
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", again)));
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(again, listener, peer.port(), 1, "terminated;reason=noresource",
+                                                    "SIP/2.0 200 OK\r\n", "refer;id=3")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Clear();
+}
+
+// The peer gives the transfer's subscription more seconds than a timer
+// holds (in its 202 and its NOTIFY): the subscription lasts, as the longest
+// one does. It neither runs out nor is refreshed at once: the final NOTIFY
+// still tells the outcome.
+TEST_F(SIPCallTest, TransferSubscriptionOfAnExpiryBeyondATimersReachLasts) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPNotify", "VYNOnSIPTransferExpired",
+                                          "VYNOnSIPTransferFinalized"};
+  for (const std::string& name : names) sink_.Keep(name);
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer, "Expires: 3000000\r\n"));
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "active;expires=2147484",
+                                                    "SIP/2.0 100 Trying\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ(1, SIPReferSubscriptionCount());
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 2, "terminated;reason=noresource",
+                                                    "SIP/2.0 200 OK\r\n")));
+  // Nothing but the NOTIFY's answer reaches the peer (no refresh SUBSCRIBE).
+  const std::string answer = ReceiveMatching(&peer, &sink_, "", "2 NOTIFY");
+  EXPECT_EQ(0u, answer.find("SIP/2.0 200 ")) << answer;
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Clear();
+}
+
+// The call ends while its transfers' subscriptions last: each transfer
+// ends Finalized with it, heard once with the call; one whose outcome a
+// NOTIFY told ends silently.
+TEST_F(SIPCallTest, CallEndEndsItsTransfersSubscriptions) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &call, &listener));
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPTransferFinalized",
+                                          "VYNOnSIPTransferExpired", "VYNOnSIPNotify"};
+  for (const std::string& name : names) sink_.Keep(name);
+  SIPTransactionHolder told, open;
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999", &told));
+  const std::string toCarol = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999", &open));
+  const std::string toDave = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  for (const std::string* refer : {&toCarol, &toDave}) {
+    ASSERT_FALSE(refer->empty());
+    ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+  }
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(toCarol, listener, peer.port(), 1, "active;expires=60",
+                                                    "SIP/2.0 200 OK\r\n", "refer;id=2")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ(2, SIPReferSubscriptionCount());
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; VYNOnSIPTransferFinalized 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(open.Get(), sink_.RecordOf("VYNOnSIPTransferFinalized").Get());
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferFinalized").Get());
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  told.Release();
+  open.Release();
+  sink_.Clear();
+}
+
+// A REFER with a call's Call-ID and the caller's From tag but no To tag is
+// of no dialog here (this side's tag names its end of every dialog): 481,
+// and neither a call to the target nor a NOTIFY follows.
+TEST_F(SIPCallTest, ReferWithoutThisSidesTagIsOfNoDialog) {
+  RawTransferor caller;
+  LoopbackSocket media, target;
+  SIPTransactionHolder call;
+  ASSERT_NO_FATAL_FAILURE(CalledBy(&caller, media.port(), &call));
+  RawTransferor untagged;
+  untagged.listener = caller.listener;
+  untagged.callID = caller.callID;
+  const std::string refer = untagged.Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
+                                                             std::to_string(target.port()) +
+                                                             ">\r\nContent-Length: 0\r\n\r\n");
+  // Sent from the caller's own socket, as its in-dialog requests are.
+  const std::string viaPort = "127.0.0.1:" + std::to_string(untagged.socket.port());
+  std::string fromCaller = refer;
+  for (size_t at; (at = fromCaller.find(viaPort)) != std::string::npos;) {
+    fromCaller.replace(at, viaPort.size(), "127.0.0.1:" + std::to_string(caller.socket.port()));
+  }
+  ASSERT_TRUE(caller.socket.SendTo(caller.listener, fromCaller));
+  const std::string answer = ReceiveMatching(&caller.socket, &sink_, "SIP/2.0 ", "2 REFER");
+  EXPECT_EQ(0u, answer.find("SIP/2.0 481 ")) << answer;
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
+  EXPECT_EQ("", target.Receive(20)) << "no call goes to the REFER's target";
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   sink_.Clear();
 }
 

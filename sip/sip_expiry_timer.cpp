@@ -13,16 +13,30 @@ void __stdcall DeleteExpiryBox(VYNTIMER* timer) {
 
 }  // namespace
 
-void SIPArmExpiryTimerLocked(VYNTIMER** timer, LONG milliseconds, VYNTimerCallback fired,
+void SIPArmExpiryTimerLocked(VYNTIMER** timer, int seconds, VYNTimerCallback fired,
                              const std::weak_ptr<void>& owner) {
-  // A firing already queued is dropped by the restart.
+  const LONG milliseconds = static_cast<LONG>(SIPCapSubscriptionSeconds(seconds)) * 1000;
+  // A firing already queued is dropped by the restart; one whose callback
+  // already runs finds its firing withdrawn (SIPExpiryTimerOwnerLocked).
   if (*timer && VYNResetTimer(*timer, milliseconds)) return;
   auto* box = new ExpiryBox{owner};
   *timer = VYNSetTimer(nullptr, *timer, milliseconds, fired, DeleteExpiryBox, box, 0);
   if (!*timer) delete box;
 }
 
-std::shared_ptr<void> SIPExpiryTimerOwnerLocked(VYNTIMER* timer) {
+std::shared_ptr<void> SIPExpiryTimerBoxOwnerLocked(VYNTIMER* timer) {
   auto* box = timer ? static_cast<ExpiryBox*>(timer->context) : nullptr;
   return box ? box->owner.lock() : nullptr;
+}
+
+std::shared_ptr<void> SIPExpiryTimerOwnerLocked(VYNTIMER* timer) {
+  // The restart and the kill clear the fired mark under the table's lock.
+  if (!timer || !timer->fired) return nullptr;
+  return SIPExpiryTimerBoxOwnerLocked(timer);
+}
+
+void SIPKillOrphanExpiryTimerLocked(VYNTIMER* timer) {
+  if (!timer || !VYNTimerIsSet(timer)) return;
+  VYNTIMER* orphan = timer;
+  VYNKillTimer(&orphan);
 }

@@ -26,8 +26,8 @@ CriticalSection& TableLock() {
 
 void __stdcall EntryExpired(VYNTIMER* timer) {
   SectionLock lock(TableLock());
-  std::shared_ptr<Entry> entry = SIPExpiryTimerOwnerLocked<Entry>(timer);
-  if (!entry || entry->expiry != timer) return;
+  std::shared_ptr<Entry> entry = SIPExpiryTimerOwnerLocked(timer, &Entry::expiry);
+  if (!entry) return;
   ++entry->expired;
   VYNKillTimer(&entry->expiry);
 }
@@ -39,9 +39,9 @@ class SIPExpiryTimerTest : public ::testing::Test {
     SectionLock lock(TableLock());
     if (entry_->expiry) VYNKillTimer(&entry_->expiry);
   }
-  void Arm(LONG milliseconds) {
+  void Arm(int seconds) {
     SectionLock lock(TableLock());
-    SIPArmExpiryTimerLocked(&entry_->expiry, milliseconds, EntryExpired, entry_);
+    SIPArmExpiryTimerLocked(&entry_->expiry, seconds, EntryExpired, entry_);
   }
 
   RecordingSink sink_;
@@ -50,47 +50,101 @@ class SIPExpiryTimerTest : public ::testing::Test {
 };
 
 TEST_F(SIPExpiryTimerTest, RestartKeepsTheTimerAndItsBox) {
-  Arm(60000);
+  Arm(60);
   VYNTIMER* timer = entry_->expiry;
   ASSERT_NE(nullptr, timer);
   void* box = timer->context;
   ASSERT_NE(nullptr, box);
-  for (LONG milliseconds : {30000, 90000, 60000}) {
-    Arm(milliseconds);
+  // More than the longest subscription is armed as the longest: its
+  // milliseconds would not fit the timer's interval.
+  const struct {
+    int seconds;
+    LONG interval;
+  } restarts[] = {{30, 30000}, {90, 90000}, {3600, 3600000}, {2147484, 3600000}, {60, 60000}};
+  for (const auto& r : restarts) {
+    Arm(r.seconds);
     EXPECT_EQ(timer, entry_->expiry);
     EXPECT_EQ(box, timer->context) << "a restart must not free the box a firing may read";
-    EXPECT_EQ(milliseconds, timer->interval);
+    EXPECT_EQ(r.interval, timer->interval) << r.seconds;
   }
   SectionLock lock(TableLock());
-  EXPECT_EQ(entry_, SIPExpiryTimerOwnerLocked<Entry>(timer));
+  EXPECT_EQ(entry_, SIPExpiryTimerBoxOwnerLocked(timer));
 }
 
 TEST_F(SIPExpiryTimerTest, FiringFindsItsEntryWhileItLives) {
-  Arm(10);
+  Arm(1);
   ASSERT_TRUE(PumpUntil([&] { return entry_->expired == 1; }, 8000));
   EXPECT_EQ(nullptr, entry_->expiry);
   // Armed again after it ended: a new timer, which still finds the entry.
-  Arm(10);
+  Arm(1);
   ASSERT_TRUE(PumpUntil([&] { return entry_->expired == 2; }, 8000));
 }
 
 TEST_F(SIPExpiryTimerTest, EntryGoneIsNotFound) {
-  Arm(60000);
+  Arm(60);
   VYNTIMER* timer = entry_->expiry;
   auto gone = std::make_shared<Entry>();
   {
     SectionLock lock(TableLock());
-    SIPArmExpiryTimerLocked(&gone->expiry, 60000, EntryExpired, gone);
+    SIPArmExpiryTimerLocked(&gone->expiry, 60, EntryExpired, gone);
   }
   VYNTIMER* goneTimer = gone->expiry;
   gone.reset();  // its timer is still set: the box names nothing now
   {
     SectionLock lock(TableLock());
-    EXPECT_EQ(nullptr, SIPExpiryTimerOwnerLocked<Entry>(goneTimer));
-    EXPECT_EQ(entry_, SIPExpiryTimerOwnerLocked<Entry>(timer));
-    EXPECT_EQ(nullptr, SIPExpiryTimerOwnerLocked<Entry>(nullptr));
+    EXPECT_EQ(nullptr, SIPExpiryTimerBoxOwnerLocked(goneTimer));
+    EXPECT_EQ(entry_, SIPExpiryTimerBoxOwnerLocked(timer));
+    EXPECT_EQ(nullptr, SIPExpiryTimerBoxOwnerLocked(nullptr));
   }
   VYNKillTimer(&goneTimer);
+}
+
+// A firing of a timer that no entry holds kills it: the entry is gone, or
+// its variable holds another timer (it was armed anew after it ended).
+// Each firing is driven here as the timer thread hands it over.
+TEST_F(SIPExpiryTimerTest, FiringOfATimerNoEntryHoldsKillsIt) {
+  auto gone = std::make_shared<Entry>();
+  VYNTIMER* goneTimer = nullptr;
+  {
+    SectionLock lock(TableLock());
+    SIPArmExpiryTimerLocked(&gone->expiry, 60, EntryExpired, gone);
+    goneTimer = gone->expiry;
+  }
+  Arm(60);
+  VYNTIMER* replaced = entry_->expiry;
+  {
+    SectionLock lock(TableLock());
+    entry_->expiry = nullptr;  // its variable left it, as an end leaves it
+  }
+  Arm(60);
+  ASSERT_NE(replaced, entry_->expiry);
+  gone.reset();
+  for (VYNTIMER* orphan : {goneTimer, replaced}) {
+    CountedTaggedRecord::AddRef(orphan);  // the firing's own reference
+    InterlockedExchange(&orphan->fired, 1);
+    EntryExpired(orphan);
+    EXPECT_FALSE(VYNTimerIsSet(orphan));
+    VYNTimerRelease(orphan);
+  }
+  EXPECT_EQ(0, entry_->expired);
+  EXPECT_TRUE(VYNTimerIsSet(entry_->expiry));
+}
+
+// A restart while a firing's callback waits for the table's lock withdraws
+// that firing: the callback finds the entry restarted and leaves it be.
+TEST_F(SIPExpiryTimerTest, RestartWithdrawsAFiringWaitingForTheLock) {
+  Arm(60);
+  VYNTIMER* timer = entry_->expiry;
+  InterlockedExchange(&timer->fired, 1);  // the timer thread handed a firing over
+  Arm(60);                                // the entry is refreshed before its callback runs
+  EntryExpired(timer);
+  EXPECT_EQ(0, entry_->expired);
+  EXPECT_EQ(timer, entry_->expiry);
+  EXPECT_TRUE(VYNTimerIsSet(timer));
+  // A firing after the restart ends it.
+  InterlockedExchange(&timer->fired, 1);
+  EntryExpired(timer);
+  EXPECT_EQ(1, entry_->expired);
 }
 
 }  // namespace

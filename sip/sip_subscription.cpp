@@ -20,10 +20,9 @@
 
 namespace {
 
-// Longest subscription granted (seconds): a request for more gets this (the
-// expiry timer counts milliseconds in 32 bits). Without Expires a
-// subscription gets the default; one below the shortest is refused with 423.
-constexpr int kMaxExpires = 3600;
+// A request for more than the longest subscription gets the longest.
+// Without Expires a subscription gets the default; one below the shortest
+// is refused with 423.
 constexpr int kDefaultExpires = 600;
 constexpr int kMinExpires = 2;
 
@@ -71,6 +70,14 @@ std::shared_ptr<Subscription> Find(const SIPTransaction* request) {
   return nullptr;
 }
 
+// Under the table's lock: whether the subscription is in the table.
+bool ListedLocked(const Subscription* subscription) {
+  for (const auto& s : Table().entries) {
+    if (s.get() == subscription) return true;
+  }
+  return false;
+}
+
 // Off the table with its expiry timer killed; under the table's lock.
 void RemoveLocked(const Subscription* subscription) {
   auto& v = Table().entries;
@@ -88,8 +95,8 @@ void __stdcall SubscriptionExpired(VYNTIMER* timer) {
   std::shared_ptr<Subscription> s;
   {
     SectionLock lock(Table().lock);
-    s = SIPExpiryTimerOwnerLocked<Subscription>(timer);
-    if (!s || s->expiryTimer != timer) return;  // ended meanwhile
+    s = SIPExpiryTimerOwnerLocked(timer, &Subscription::expiryTimer);
+    if (!s) return;  // ended or refreshed meanwhile
     s->state = kSubscriptionTerminated;
     RemoveLocked(s.get());
   }
@@ -102,7 +109,7 @@ void __stdcall SubscriptionExpired(VYNTIMER* timer) {
 int RequestedExpires(const SIPMessageFields& f) {
   int expires = f.expires[0] ? SIPToInt(f.expires, kDefaultExpires) : kDefaultExpires;
   if (expires < 0) expires = kDefaultExpires;
-  return expires > kMaxExpires ? kMaxExpires : expires;
+  return SIPCapSubscriptionSeconds(expires);
 }
 
 // The NOTIFY of the subscription's state ("active;expires=N" or
@@ -130,15 +137,18 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
 
 // The subscription takes the expiry just granted: active, with its expiry
 // timer armed (re-armed on a refresh), and its NOTIFY goes out; with 0 it
-// ends, and its NOTIFY says so. A new one joins the table.
+// ends, and its NOTIFY says so. A new one joins the table; a refresh of one
+// that ran out meanwhile (it left the table) ends it: its timer is never
+// armed again.
 void Grant(const std::shared_ptr<Subscription>& s, int expires, bool isNew) {
   {
     SectionLock lock(Table().lock);
+    if (!isNew && !ListedLocked(s.get())) expires = 0;
     s->expires = expires;
     if (expires > 0) {
       s->state = kSubscriptionActive;
       if (isNew) Table().entries.push_back(s);
-      SIPArmExpiryTimerLocked(&s->expiryTimer, static_cast<LONG>(expires) * 1000, SubscriptionExpired, s);
+      SIPArmExpiryTimerLocked(&s->expiryTimer, expires, SubscriptionExpired, s);
     } else {
       s->state = kSubscriptionTerminated;
       RemoveLocked(s.get());

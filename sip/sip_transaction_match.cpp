@@ -134,7 +134,6 @@ SIPTransactionHolder SIPMatchTransaction(bool ackOf2xx, bool cancelPairing,
 int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool force) {
   SIPTransaction* r = record.Get();
   if (!r) return 0;
-  if (!force && r->endCode != 0) return 0;
   if (endCode == kSIPEndFinalized) {
     SIPTransactionHolder root = SIPGetRootTransaction(record);
     int test = SIPGetProfile(root.Get())->testOptions;
@@ -148,8 +147,12 @@ int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool 
       endCode = kSIPEndRedirected;
     }
   }
-  InterlockedExchange(&r->endCode, endCode);
-  return 1;
+  if (force) {
+    InterlockedExchange(&r->endCode, endCode);
+    return 1;
+  }
+  // Claimed once: of two threads that end the record only one records it.
+  return InterlockedCompareExchange(&r->endCode, endCode, 0) == 0 ? 1 : 0;
 }
 
 bool SIPIsTransactionOpen(const SIPTransactionHolder& record) {
@@ -226,7 +229,8 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& given, cons
     LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #1]");
     return kSIPActionIgnore;
   }
-  if (r->endCode == kSIPEndReported) {
+  const LONG endCode = r->endCode;
+  if (endCode == kSIPEndReported) {
     LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #2]");
     return kSIPActionIgnore;
   }
@@ -237,7 +241,7 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& given, cons
   const char* base = (name && *name) ? name : SIPMethodEventName(r);
   if (!base) return kSIPActionIgnore;
   const char* word = nullptr;
-  switch (r->endCode) {
+  switch (endCode) {
     case kSIPEndRefused: word = "Refused"; break;
     case kSIPEndCancelled: word = "Cancelled"; break;
     case kSIPEndFinalized: word = "Finalized"; break;
@@ -253,8 +257,13 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& given, cons
     InterlockedExchange(&r->rtpListener, 0);
     return 1;
   }
-  InterlockedExchange(&r->reportedEnd, r->endCode);
-  InterlockedExchange(&r->endCode, kSIPEndReported);
+  // The end is reported once: of two threads that raise it only the one
+  // that claims it does.
+  if (InterlockedCompareExchange(&r->endCode, kSIPEndReported, endCode) != endCode) {
+    LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #2]");
+    return kSIPActionIgnore;
+  }
+  InterlockedExchange(&r->reportedEnd, endCode);
   SIPEventSink* sink = g_sink;
   if (!sink || !r->pageVisible) return kSIPActionIgnore;
   if (call.IsSet()) return sink->InvokeEventWithRecord(record, event.c_str(), role, flags, call, nullptr);
