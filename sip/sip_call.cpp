@@ -534,7 +534,9 @@ std::shared_ptr<Transfer> TransferOfNotify(const std::shared_ptr<CallEntry>& ent
 
 // A "refer" NOTIFY in the referring call's dialog with the new call's
 // status line as its sipfrag body.
-void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool final) {
+// The NOTIFY's second link is the REFER, whose subscription it belongs to.
+void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, const SIPTransactionHolder& refer, int status,
+                    bool final) {
   if (!referrer || !referrer->established) return;
   SIPTransactionHolder notify = NewCallRequest(referrer);
   SIPMessageFields* f = &notify->fields;
@@ -547,7 +549,7 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   // header part.
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
                      (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n\r\n";
-  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
+  SIPPushTransaction(notify, SIPTransactionHolder(), refer,
                      kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag", body.c_str(), &referrer->dialog, notify)
@@ -595,7 +597,7 @@ void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
 void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status, bool final) {
   ReferSubscription subscription = ReferSubscriptionOf(entry);
   if (!subscription.referrer) return;
-  NotifyReferrer(subscription.referrer, status, final);
+  NotifyReferrer(subscription.referrer, subscription.request, status, final);
   if (!final) {
     ArmReferExpiry(entry);
     return;
@@ -1237,8 +1239,7 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       ReferSubscription subscription = ReferSubscriptionOf(entry);
       if (codecRefused) {
         // The transferor of a transfer's call hears the 488 as the final
-        // status, which ends the REFER's subscription.
-        NotifyTransferProgress(entry, 488, true);
+        // status, which ends the REFER's subscription (with the error).
         SIPRaiseTransactionError(call, 488);
       } else if (subscription.referrer) {
         NotifyTransferProgress(entry, status, true);
@@ -1269,9 +1270,13 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     FollowRedirect(entry, call, status);
     return;
   }
-  NotifyTransferProgress(entry, status, true);
-  // The 487 of our own CANCEL is no error of the call.
-  if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
+  // The 487 of our own CANCEL is no error of the call; the transferor of a
+  // transfer's call hears the final status either way.
+  if (SIPIsTransactionOpen(call) || status != 487) {
+    SIPRaiseTransactionError(call, status);
+  } else {
+    NotifyTransferProgress(entry, status, true);
+  }
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
 }
 
@@ -1748,13 +1753,28 @@ bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionH
   }
   // This side's REFER names the call it transfers as its first link, also
   // once its subscription ended.
-  if (!refer.IsSet() || !refer->transferFlag || refer->kind != kSIPKindReferClient ||
-      !IsSIPTransactionValid(refer->firstLinked)) {
-    return false;
+  if (refer.IsSet() && refer->transferFlag && refer->kind == kSIPKindReferClient &&
+      IsSIPTransactionValid(refer->firstLinked)) {
+    *subscription = refer;
+    *call = refer->firstLinked;
+    return true;
   }
-  *subscription = refer;
-  *call = refer->firstLinked;
-  return true;
+  // A REFER received here, or a NOTIFY sent in its subscription (linked to
+  // it), while that subscription lasts: the REFER, with the call it came on.
+  const SIPTransactionHolder& named =
+      record->kind == kSIPKindNotifyClient && record->secondLinked.IsSet() ? record->secondLinked : record;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->referRequest.IsSet() && e->referRequest.Get() == named.Get() && e->referredBy) {
+        *subscription = e->referRequest;
+        *call = e->referredBy->call;
+        return true;
+      }
+    }
+  }
+  // A subscription a peer made here: its SUBSCRIBE (no call).
+  return SIPPeerSubscriptionOfRecord(named, subscription);
 }
 
 void SIPSetReferSubscriptionSeconds(int seconds) {
@@ -1802,6 +1822,12 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
   LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription ended", Id(subscribe.Get()));
   SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
   EndTransfer(transfer, kSIPEndFinalized);
+}
+
+void SIPNotifyTransferorOfError(const SIPTransactionHolder& record, int status) {
+  if (std::shared_ptr<CallEntry> entry = record.IsSet() ? EntryOf(record.Get()) : nullptr) {
+    NotifyTransferProgress(entry, status, true);
+  }
 }
 
 int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
@@ -2134,7 +2160,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
     request->pageVisible = 1;  // the page hears the new call ring on it
-    NotifyReferrer(entry, 100, false);
+    NotifyReferrer(entry, request, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
     // An attended transfer names the dialog the new call replaces.
@@ -2154,7 +2180,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     transferCall->transferFlag = 1;
     transferCall->secondLinked = entry->call;
     if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
-      NotifyReferrer(entry, 403, true);
+      NotifyReferrer(entry, request, 403, true);
       return true;
     }
     if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) {

@@ -97,9 +97,16 @@ int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHold
 // The subscription a SUBSCRIBE, REFER or NOTIFY record ends as: this
 // side's REFER of a transfer (the record itself, or the REFER whose
 // subscription a refresh SUBSCRIBE refreshed) in *subscription, and the
-// call it transfers in *call. False when the record is of none.
+// call it transfers in *call; a REFER received here while its subscription
+// lasts (the record itself, or a NOTIFY sent in it), with the call it came
+// on; a subscription a peer made here (its SUBSCRIBE, or a NOTIFY sent in
+// it), without a call. False when the record is of none.
 bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
                              SIPTransactionHolder* call);
+// An error of the record (SIPRaiseTransactionError): when it is a call
+// placed for a REFER received on another call, while the REFER's
+// subscription lasts, a final NOTIFY of the status ends that subscription.
+void SIPNotifyTransferorOfError(const SIPTransactionHolder& record, int status);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction

@@ -1846,11 +1846,24 @@ TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
   EXPECT_NE(std::string::npos, rings.find("\r\n\r\nSIP/2.0 180 Ringing")) << rings;
   EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
   EXPECT_EQ(1, SIPReferSubscriptionCount());
+  // While it lasts the REFER received is its subscription's record, with
+  // the call it came on.
+  SIPTransactionHolder refer = sink_.RecordOf("VYNOnSIPTransferRinging"), subscription, of;
+  ASSERT_TRUE(refer.IsSet());
+  EXPECT_TRUE(SIPSubscriptionOfRecord(refer, &subscription, &of));
+  EXPECT_EQ(refer.Get(), subscription.Get());
+  EXPECT_EQ(call.Get(), of.Get());
   // The subscription runs out a second after that NOTIFY.
   for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
     WaitForEvent(&sink_, "never", 1, 20);
   }
   ASSERT_EQ(0, SIPReferSubscriptionCount());
+  subscription.Release();
+  of.Release();
+  EXPECT_FALSE(SIPSubscriptionOfRecord(refer, &subscription, &of));
+  refer.Release();
+  subscription.Release();
+  of.Release();
 
   // The target answers now: ACKed, heard as an ordinary call's answer.
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
@@ -2380,6 +2393,29 @@ TEST_F(SIPCallTest, ReferWithoutThisSidesTagIsOfNoDialog) {
   EXPECT_EQ(0u, answer.find("SIP/2.0 481 ")) << answer;
   EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
   EXPECT_EQ("", target.Receive(20)) << "no call goes to the REFER's target";
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  sink_.Clear();
+}
+
+// The call placed for a received REFER times out (its target never
+// answers): the error ends the REFER's subscription, and the transferor
+// hears the status in a final NOTIFY.
+TEST_F(SIPCallTest, TransferCallsTimeOutIsNotifiedToTheTransferor) {
+  account_->profile.baseTimeout = 2;  // an INVITE times out after 3 s, other requests after 1 s
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  ASSERT_FALSE(ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferExpired", 1, 15000)) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 504")) << sink_.All();
+  const std::string notify = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
+  EXPECT_NE(std::string::npos, notify.find("\r\n\r\nSIP/2.0 504 ")) << notify;
+  ASSERT_FALSE(HeaderLines(notify, "Subscription-State").empty()) << notify;
+  EXPECT_EQ(0u, HeaderLines(notify, "Subscription-State")[0].find("terminated")) << notify;
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
   EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   sink_.Clear();
 }

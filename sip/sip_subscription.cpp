@@ -126,8 +126,8 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
     SIPCopyField(f->subscriptionState, "terminated");
     SIPCopyField(f->subscriptionReason, "timeout");
   }
-  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
-                     kSIPKindNotifyClient);
+  // Linked to the SUBSCRIBE, whose subscription it belongs to.
+  SIPPushTransaction(notify, SIPTransactionHolder(), s->record, kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("NOTIFY", nullptr, nullptr, &s->dialog, notify).IsSet() ||
       !SendSIPMessage(notify, 0)) {
@@ -281,6 +281,17 @@ void SIPOnNotifyAnswer(const SIPTransactionHolder& notify) {
     return;
   }
   SIPSetTransactionState(notify, kSIPStateCompleted);
+}
+
+bool SIPPeerSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription) {
+  SectionLock lock(Table().lock);
+  for (const auto& s : Table().entries) {
+    if (s->record.Get() == record.Get()) {
+      *subscription = s->record;
+      return true;
+    }
+  }
+  return false;
 }
 
 int SIPSubscriptionCount() {

@@ -164,6 +164,9 @@ LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode
   // proxy host took the account (SIPNotifyConnectionEnd).
   SIPConnectionBlock* connection = SIPGetConnectionInfo(record.Get());
   if (!connection->ready) connection->errorCode = statusCode;
+  // Every error of a call placed for a REFER ends the REFER's subscription
+  // with a NOTIFY of it, before the page hears it.
+  SIPNotifyTransferorOfError(record, statusCode);
   SIPEventSink* sink = g_sink;
   return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
 }
