@@ -11,13 +11,15 @@
 // Contact at the provider. Peers subscribe to a page's account, which
 // decides on each new subscription; their answers are checked by the
 // subscriber's own scenario. The page transfers a call and is transferred,
-// with sipp as the far side of both.
+// with sipp as the far side of both; a transfer whose subscription the
+// peer grants no time reaches the page's end event with its call.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -222,6 +224,16 @@ constexpr char kPageCallHelpers[] =
     "function later(f) { window.setTimeout(f, 0); }\r\n"
     "function same(a, b) { return a != null && b != null && Number(a.Id) === Number(b.Id); }\r\n";
 
+// The start of a page whose account alice registers with the provider:
+// its title, the helpers above, alice and the page's other variables.
+std::string AlicePageStart(const char* title, int providerPort, const char* variables) {
+  return std::string("<html><head><title>") + title + "</title></head><body>\r\n"
+         "<script type=\"text/javascript\">\r\n" + kPageCallHelpers +
+         "var alice = new VYNSIP(), " + variables + ";\r\n"
+         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
+         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n";
+}
+
 // The page of a call held before its answer and then replaced: its account
 // calls the callee once registered; the callee's ringing makes the page
 // ask for the hold at once, which goes out once the call is answered. The
@@ -230,12 +242,7 @@ constexpr char kPageCallHelpers[] =
 // page with the call it replaces, and answered. The replacing call's end
 // stops the account.
 std::string ReplacedCallPage(int providerPort, const std::string& callee) {
-  return "<html><head><title>Held and replaced</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n" +
-         std::string(kPageCallHelpers) +
-         "var alice = new VYNSIP(), call = null, replacing = null, step = '';\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+  return AlicePageStart("Held and replaced", providerPort, "call = null, replacing = null, step = ''") +
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
          "  step = 'call'; say('listening ' + alice.ConnectionInfo.ListenerPort);\r\n"
@@ -283,12 +290,8 @@ std::string ReplacedCallPage(int providerPort, const std::string& callee) {
 // Each transfer event says whether the call it names is the one the
 // transfer is of.
 std::string TransferPage(int providerPort, const std::string& transferringPeer) {
-  return "<html><head><title>Transfers</title></head><body>\r\n"
-         "<script type=\"text/javascript\">\r\n" +
-         std::string(kPageCallHelpers) +
-         "var alice = new VYNSIP(), call = null, incoming = null, placed = null, step = '', ended = 0;\r\n"
-         "alice.User = 'alice'; alice.Domain = '127.0.0.1'; alice.AuthenticationPassword = 'zanzibar';\r\n"
-         "alice.ProxyRemotePort = " + std::to_string(providerPort) + ";\r\n"
+  return AlicePageStart("Transfers", providerPort,
+                        "call = null, incoming = null, placed = null, step = '', ended = 0") +
          "function of(role) { return role == 2 ? call : incoming; }\r\n"
          "function VYNOnSIPRegister(sip, role) {\r\n"
          "  if (step != '') return VYNACTION_CONTINUE;\r\n"
@@ -325,7 +328,7 @@ std::string TransferPage(int providerPort, const std::string& transferringPeer) 
          "  later(function () { say('hangup ' + role + ' ' + ending.FinalizeSession(200, 0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         // The call placed for a transfer ends as the transfer's, as does the REFER.
+         // The call placed for a transfer ends as the transfer's.
          "function VYNOnSIPTransferFinalized(sip, role) {\r\n"
          "  say('event transfer finalized ' + (same(sip, placed) ? 'placed' : 'refer ' + role));\r\n"
          "  if (same(sip, placed)) oneEnded();\r\n"
@@ -340,6 +343,40 @@ std::string TransferPage(int providerPort, const std::string& transferringPeer) 
          "  say('event finalized ' + (same(sip, call) ? 'call' : same(sip, incoming) ? 'incoming' : same(sip, placed) ? 'placed' : 'other'));\r\n"
          "  if (same(sip, call)) later(function () { step = 'transferee'; say('ready'); });\r\n"
          "  if (same(sip, incoming) || same(sip, placed)) oneEnded();\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n" +
+         std::string(kStartAndEndWithTheAccount);
+}
+
+// The page of a transfer whose subscription the peer grants no time: once
+// registered its account calls the peer and transfers the answered call to
+// carol; the transfer's end (no NOTIFY will tell its outcome) reaches the
+// page with the call, which the page then hangs up; the call's end stops
+// the account.
+std::string TransferEndedPage(int providerPort, const std::string& peer) {
+  return AlicePageStart("Transfer ended", providerPort, "call = null, step = ''") +
+         "function VYNOnSIPRegister(sip, role) {\r\n"
+         "  if (step != '') return VYNACTION_CONTINUE;\r\n"
+         "  step = 'call'; call = new VYNSIP(alice);\r\n"
+         "  say('invite ' + first(call.Invite('" + peer + "', 0)));\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPInvite(sip, role) { return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPTransfer(sip, role, other) { return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnAcceptSIPInvite(sip, role) {\r\n"
+         "  later(function () { say('transfer ' + first(call.Transfer('sip:carol@127.0.0.1:5999', 0))); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnAcceptSIPTransfer(sip, role, other) { say('event accept transfer'); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPTransferFinalized(sip, role, other) {\r\n"
+         "  say('event transfer finalized ' + role + ' ' + same(other, call));\r\n"
+         "  later(function () { say('hangup ' + call.FinalizeSession(200, 0)); });\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
+         "function VYNOnSIPError(sip, role, code) { say('event error ' + code); return VYNACTION_CONTINUE; }\r\n"
+         "function VYNOnSIPInviteFinalized(sip, role) {\r\n"
+         "  say('event finalized');\r\n"
+         "  later(function () { step = 'stop'; say('stop ' + alice.StopListener(0)); });\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n" +
          std::string(kStartAndEndWithTheAccount);
@@ -405,6 +442,22 @@ class ProgramSipListenerTest : public ::testing::Test {
       return 0;
     }
     return ListenerPort();
+  }
+  // Starts the program with the page (made for the provider's port and the
+  // peer's URI) while sipp plays the peer that the page calls with the
+  // scenario, until that scenario ended: true when the program started;
+  // whether the peer's checks held in *peerChecked.
+  bool StartWithPeer(const char* scenario, const char* name, int id,
+                     const std::function<std::string(int, const std::string&)>& page, bool* peerChecked) {
+    const int peerPort = FreeLoopbackUdpPort();
+    std::thread peer([&] { *peerChecked = RunSipp(scenario, peerPort, ""); });
+    program_run::WriteBytes(folder_ / "main.def", std::string("application\r\n\tname: ") + name + "\r\n\tid: " +
+                                                      std::to_string(id) + "\r\n");
+    program_run::WriteBytes(folder_ / "main.htm",
+                            page(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(peerPort)));
+    const bool started = program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm"));
+    peer.join();
+    return started;
   }
   // Waits for the page's last line and the program's end (which must be
   // with 0); the log then. False when the page did not finish.
@@ -931,27 +984,27 @@ TEST_F(ProgramSipListenerTest, CallHeldBeforeItsAnswerThenReplaced) {
 // page transfers its call to a peer that takes the REFER with 202 and tells
 // the transfer's progress in NOTIFYs (100, 180, then 200 ending the
 // subscription; its scenario checks each answer and the BYE): the page is
-// asked first, hears the ringing and the accept with its call, hangs up and
-// hears the transfer's end (the REFER holds an RTP port of its own). Then
+// asked first, hears the ringing and the accept with its call (the
+// transfer's end: no end event follows it) and hangs up (the REFER holds
+// an RTP port of its own). A NOTIFY of no subscription reaches the page
+// with its body. Then
 // a caller transfers the page to a second peer: the page answers, lets the
 // new call through as a transfer of the caller's call, hears it ring and
 // answered with that call, and the caller has the NOTIFYs of 100 (with the
 // subscription's 60 seconds), 180 and 200 (its scenario checks them).
 TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
-  const int transferringPort = FreeLoopbackUdpPort();
   bool transferorChecked = false;
-  std::thread transferring([&] { transferorChecked = RunSipp("transfer-progress.xml", transferringPort, ""); });
-  program_run::WriteBytes(folder_ / "main.def", "application\r\n\tname: Transfers\r\n\tid: 67\r\n");
-  program_run::WriteBytes(folder_ / "main.htm",
-                          TransferPage(provider_.port(), "sip:service@127.0.0.1:" + std::to_string(transferringPort)));
-  const bool started = program_.Start("log(" + Log() + ") " + Quoted(folder_ / "main.htm"));
-  transferring.join();
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(StartWithPeer("transfer-progress.xml", "Transfers", 67, TransferPage, &transferorChecked));
   EXPECT_TRUE(transferorChecked) << LogText();
   const int listener = ListenerPort();
   ASSERT_GT(listener, 0) << LogText();
   ASSERT_TRUE(program_run::WaitForText(Log(), "[PAGE] ready", kRunTimeoutMs)) << LogText();
+  // A NOTIFY of no subscription of the page's reaches it with its body;
+  // the page's continue answers it 200.
+  EXPECT_TRUE(RunSipp("notify-of-no-subscription.xml", FreeLoopbackUdpPort(),
+                      "127.0.0.1:" + std::to_string(listener)))
+      << LogText();
   const int targetPort = FreeLoopbackUdpPort();
   peers_.push_back(StartSippInBackground("invite-answer-then-bye.xml", targetPort, ""));
   ASSERT_FALSE(peers_.back().empty()) << "sipp did not start";
@@ -966,9 +1019,11 @@ TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   std::string missing;
   EXPECT_TRUE(PageLinesInOrder(log,
                                {"event transfer 2 true port true", "transfer 0", "event transfer ringing 2 true",
-                                "event accept transfer 2 true true", "event transfer finalized refer 2"},
+                                "event accept transfer 2 true true"},
                                &missing))
       << missing << "\n" << log;
+  // The accept is the transfer's end the page hears: no end event follows.
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event transfer finalized refer")) << log;
   EXPECT_TRUE(PageLinesInOrder(log, {"event accept transfer 2 true true", "hangup 2 0", "event finalized call", "ready"},
                                &missing))
       << missing << "\n" << log;
@@ -984,7 +1039,31 @@ TEST_F(ProgramSipListenerTest, PageTransfersACallAndIsTransferred) {
   EXPECT_TRUE(PageLinesInOrder(log, {"ready", "event invite transferee", "event finalized incoming"}, &missing))
       << missing << "\n" << log;
   EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
-  EXPECT_EQ(std::string::npos, log.find("[PAGE] event notify ")) << log;
+  EXPECT_TRUE(PageLinesInOrder(log, {"ready", "event notify Messages-Waiting: yes", "event invite transferee"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_EQ(log.find("[PAGE] event notify "), log.rfind("[PAGE] event notify ")) << "one NOTIFY of no subscription\n"
+                                                                                << log;
+}
+
+// A transfer that the peer takes with a 202 granting its subscription no
+// time (sipp as the far side, its scenario checking that the Refer-To came
+// in angle brackets): no NOTIFY will tell the outcome, so the transfer ends
+// there and the page hears it, with the call, and hangs the call up.
+TEST_F(ProgramSipListenerTest, TransferGrantedNoTimeEndsWithItsCall) {
+  ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
+  bool peerChecked = false;
+  ASSERT_TRUE(StartWithPeer("transfer-granted-no-time.xml", "Transfer ended", 68, TransferEndedPage, &peerChecked));
+  EXPECT_TRUE(peerChecked) << LogText();
+  std::string log;
+  ASSERT_TRUE(WaitForTheEnd(&log)) << log;
+  std::string missing;
+  EXPECT_TRUE(PageLinesInOrder(log, {"invite 0", "transfer 0", "event transfer finalized 2 true", "hangup 0",
+                                     "event finalized", "done"},
+                               &missing))
+      << missing << "\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event accept transfer")) << log;
+  EXPECT_EQ(std::string::npos, log.find("[PAGE] event error ")) << log;
 }
 
 }  // namespace

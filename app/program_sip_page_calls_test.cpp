@@ -207,7 +207,8 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          // Alice's page is asked before her REFER goes out; bob's page
          // hears the call his side places for it as a transfer, with the
          // call the REFER came on; alice's page leaves bob once the
-         // transfer is accepted.
+         // transfer is accepted (the accept is the transfer's end her page
+         // hears).
          "function VYNOnSIPTransfer(sip, role, other) {\r\n"
          "  say('event transfer ' + role + ' ' + sip.User + ' ' + same(other, role == 2 ? call : incoming));\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
@@ -215,11 +216,11 @@ std::string BehavioursPage(int providerPort, const std::string& recording, const
          "function VYNOnAcceptSIPTransfer(sip, role, other) {\r\n"
          "  say('event accepttransfer ' + role + ' ' + sip.User + ' ' + same(other, role == 2 ? call : incoming));\r\n"
          "  if (role == 2) say('leave ' + other.FinalizeSession(200, 0));\r\n"
+         "  if (role == 2 && step == 'transfer') go('end', finish);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnSIPTransferFinalized(sip, role) {\r\n"
-         "  say('event transferred ' + role);\r\n"
-         "  if (step == 'transfer') go('end', finish);\r\n"
+         "  say('event transferred ' + role + ' ' + sip.User);\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function finish() {\r\n"
@@ -623,12 +624,15 @@ TEST_F(ProgramPageCallsTest, PageRefusesCancelsHoldsMutesRecordsMovesTheFocusAnd
                           "step second", "invite 0", "accept carol 0", "step focus", "focus first",
                           "event hold second 2 true false", "step refocus", "focus second", "step conference",
                           "conference true", "step transfer", "event transfer 2 alice true", "transfer 0",
-                          "event accepttransfer 2 alice true", "leave 0", "event transferred 2", "step end",
+                          "event accepttransfer 2 alice true", "leave 0", "step end",
                           "after transfer false false true", "hangup 0", "stop alice 0", "done",
                       },
                       &missing))
       << missing << "\n"
       << log;
+  // Alice's REFER has no end event after its accept (bob's call placed for
+  // the transfer ends as the transfer's).
+  EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "event transferred 2 alice")) << log;
   // Carol's side hears the call that is cancelled (her account sends its
   // 180 once her page let the call ring).
   EXPECT_TRUE(InOrder(lines, {"step cancel", "event invite carol sip:alice@127.0.0.1", "step call"}, &missing))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sip/sip_header_parsers.h"
 #include "sip/sip_header_writers.h"
 #include "sip/sip_sdp.h"
 #include "sip/sip_send.h"
@@ -276,8 +277,42 @@ TEST_F(SIPBuildersTest, ReferNamesTheAccount) {
   SIPParseNameAddr(&call->fields.refer.Mut().referTo, "<sip:carol@chicago.com?Replaces=abc>");
   ASSERT_TRUE(SIPPrepareRequestBuffer("REFER", nullptr, nullptr, call).IsSet());
   std::string sent = call->outgoingMessage.Text();
-  EXPECT_EQ("sip:bob@biloxi.com", HeaderLines(sent, "Referred-By")[0]);
+  EXPECT_EQ("<sip:bob@biloxi.com>", HeaderLines(sent, "Referred-By")[0]);
   EXPECT_EQ("<sip:carol@chicago.com?Replaces=abc>", HeaderLines(sent, "Refer-To")[0]);
+}
+
+// The URIs of Refer-To and Referred-By go out in angle brackets: a peer
+// reads their own parameters and headers as the URI's, not as parameters
+// of the header (which follow the ">").
+TEST_F(SIPBuildersTest, ReferURIsKeepTheirParametersAndHeaders) {
+  const struct {
+    const char* referTo;     // as the page or a received REFER gave them
+    const char* referredBy;
+  } cases[] = {
+      {"<sip:carol@chicago.com;transport=tcp>", "<sip:bob@biloxi.com;transport=tcp>"},
+      {"<sip:carol@chicago.com;user=phone?Replaces=abc>;method=INVITE", "<sip:bob@biloxi.com;lr>;cid=7"},
+      {"<sip:carol@chicago.com>", "<sip:bob@biloxi.com>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.referTo);
+    SIPTransactionHolder refer = NewCall(kSIPKindReferClient);
+    const std::string given = std::string("Refer-To: ") + c.referTo + "\r\nReferred-By: " + c.referredBy + "\r\n";
+    SIPParseReferTo(given.c_str(), &refer->fields);
+    SIPParseReferredBy(given.c_str(), &refer->fields);
+    ASSERT_TRUE(SIPPrepareRequestBuffer("REFER", nullptr, nullptr, refer).IsSet());
+    const std::string sent = refer->outgoingMessage.Text();
+    EXPECT_EQ(c.referTo, HeaderLines(sent, "Refer-To")[0]);
+    EXPECT_EQ(c.referredBy, HeaderLines(sent, "Referred-By")[0]);
+    // Read back as the peer reads them: the same URIs, parameters and all.
+    SIPTransactionHolder received = Received(refer);
+    ASSERT_TRUE(received.IsSet());
+    const SIPReferHeaders& wrote = *refer->fields.refer;
+    const SIPReferHeaders& read = *received->fields.refer;
+    EXPECT_EQ(SIPFormatURI(&wrote.referTo, 0), SIPFormatURI(&read.referTo, 0));
+    EXPECT_STREQ(wrote.referToParams, read.referToParams);
+    EXPECT_EQ(SIPFormatURI(&wrote.referredBy, 0), SIPFormatURI(&read.referredBy, 0));
+    EXPECT_STREQ(wrote.referredByCid, read.referredByCid);
+  }
 }
 
 SIPServerTransaction MakeDialog() {

@@ -18,6 +18,7 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_expiry_timer.h"
 #include "runtime/queued_messages.h"
 #include "runtime/script_array.h"
 #include "sip/sip_rtp_ports.h"
@@ -35,6 +36,32 @@ constexpr DWORD kCallEventFlags = 0x200;
 // Seconds a REFER's subscription, sent or received, lasts until it is told
 // otherwise (SIPSetReferSubscriptionSeconds).
 volatile LONG referSubscriptionSeconds = 60;
+
+struct CallEntry;
+
+// A transfer this side asked for, while the subscription its REFER made
+// lasts (the fields under the call table's lock): the timer that ends the
+// subscription when it runs out, set to the 60 s of a new subscription,
+// then to the expiry that the 2xx to the REFER, the NOTIFYs or the 2xx to a
+// refresh give it.
+struct Transfer {
+  std::weak_ptr<CallEntry> entry;  // of the call transferred
+  SIPTransactionHolder refer;      // empty once the subscription ended
+  // The Event id of the subscription's NOTIFYs and refreshes: the REFER's
+  // CSeq number.
+  std::string id;
+  VYNTIMER* expiry = nullptr;
+  // Seconds the peer gave the subscription: its first NOTIFY, then the 2xx
+  // to each refresh SUBSCRIBE.
+  int expires = 0;
+  // The refresh SUBSCRIBE whose answer times the next one; once one was
+  // answered the NOTIFYs no longer time it.
+  SIPTransactionHolder refresh;
+  bool refreshAnswered = false;
+  // A NOTIFY's final status told the page the outcome (accepted, or ended
+  // Refused): the subscription's end tells it nothing more.
+  bool outcomeTold = false;
+};
 
 struct CallEntry {
   SIPTransactionHolder call;
@@ -64,12 +91,9 @@ struct CallEntry {
   // A change of the page's focus or conference came while that re-INVITE
   // ran: the hold they ask for is sent once it has its answer.
   bool focusHoldPending = false;
-  // This side's REFER while the transfer's subscription lasts, and the timer
-  // that ends the subscription when it runs out (under the call table's
-  // lock): the 60 s of a new subscription, then the expiry that the 2xx to
-  // the REFER, the NOTIFYs or the 2xx to a refresh give it.
-  SIPTransactionHolder transfer;
-  VYNTIMER* transferExpiry = nullptr;
+  // This side's transfers of the call while their subscriptions last,
+  // oldest first (under the call table's lock).
+  std::vector<std::shared_ptr<Transfer>> transfers;
   // A call placed for a REFER received on another call: that call's entry,
   // which hears of this one's progress in NOTIFYs.
   // Both are set while the REFER's subscription lasts (under the call
@@ -93,13 +117,6 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  // Seconds the peer gave the transfer's subscription: its first NOTIFY,
-  // then the 2xx to each refresh SUBSCRIBE.
-  int referExpires = 0;
-  // The refresh SUBSCRIBE of the transfer's subscription whose answer times
-  // the next one; once one was answered the NOTIFYs no longer time it.
-  SIPTransactionHolder referRefresh;
-  bool referRefreshAnswered = false;
   // The early dialog of an outgoing call, made by a provisional answer with
   // a To tag: the Call-ID, this side's tag and the remote side's (the last
   // such answer's). Under the call table's lock.
@@ -211,24 +228,41 @@ std::shared_ptr<CallEntry> EntryOf(const SIPTransaction* call) {
   return nullptr;
 }
 
-// Under the call table's lock: the expiry timers of the call's REFER
-// subscriptions (of this side's REFER, and of the REFER that asked for the
-// call) are killed.
-void KillReferExpiryLocked(CallEntry* entry) {
+void EndTransfer(const std::shared_ptr<Transfer>& transfer, LONG endCode);
+
+// Under the call table's lock: the call leaves the table with its REFER
+// subscriptions (of the REFER that asked for the call, and of this side's
+// REFERs, whose transfers it hands to the caller to end outside the lock).
+void TakeEntryLocked(size_t index, std::vector<std::shared_ptr<Transfer>>* transfers) {
+  auto& v = Calls().entries;
+  CallEntry* entry = v[index].get();
   if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
-  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+  entry->referredBy.reset();
+  entry->referRequest.Release();
+  transfers->insert(transfers->end(), entry->transfers.begin(), entry->transfers.end());
+  entry->transfers.clear();
+  v.erase(v.begin() + static_cast<long>(index));
+}
+
+// The transfers of a call that ended: each ends Finalized (unless a
+// NOTIFY told its outcome), heard with the call.
+void EndTransfersOfEndedCall(const std::vector<std::shared_ptr<Transfer>>& transfers) {
+  for (const auto& t : transfers) EndTransfer(t, kSIPEndFinalized);
 }
 
 void Forget(const SIPTransaction* call) {
-  SectionLock lock(Calls().lock);
-  auto& v = Calls().entries;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i]->call.Get() == call) {
-      KillReferExpiryLocked(v[i].get());
-      v.erase(v.begin() + static_cast<long>(i));
-      return;
+  std::vector<std::shared_ptr<Transfer>> transfers;
+  {
+    SectionLock lock(Calls().lock);
+    auto& v = Calls().entries;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i]->call.Get() == call) {
+        TakeEntryLocked(i, &transfers);
+        break;
+      }
     }
   }
+  EndTransfersOfEndedCall(transfers);
 }
 
 // A new request record in the call's dialog: it answers the challenges the
@@ -505,17 +539,34 @@ std::shared_ptr<CallEntry> EntryOfReinvite(const SIPTransaction* reinvite) {
   return nullptr;
 }
 
-std::shared_ptr<CallEntry> EntryOfTransfer(const SIPTransaction* refer) {
+// The transfer, while its subscription lasts, whose REFER (or the refresh
+// SUBSCRIBE of whose subscription) the record is.
+std::shared_ptr<Transfer> TransferOfRecord(const SIPTransaction* record) {
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
-    if (e->transfer.Get() == refer) return e;
+    for (const auto& t : e->transfers) {
+      if (t->refer.Get() == record || t->refresh.Get() == record) return t;
+    }
+  }
+  return nullptr;
+}
+
+// The transfer of the call a NOTIFY of its dialog tells of: the one whose
+// id the NOTIFY's Event names, or without an id the oldest. Null when none
+// lasts.
+std::shared_ptr<Transfer> TransferOfNotify(const std::shared_ptr<CallEntry>& entry, const char* id) {
+  SectionLock lock(Calls().lock);
+  for (const auto& t : entry->transfers) {
+    if (!id[0] || t->id == id) return t;
   }
   return nullptr;
 }
 
 // A "refer" NOTIFY in the referring call's dialog with the new call's
 // status line as its sipfrag body.
-void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool final) {
+// The NOTIFY's second link is the REFER, whose subscription it belongs to.
+void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, const SIPTransactionHolder& refer, int status,
+                    bool final) {
   if (!referrer || !referrer->established) return;
   SIPTransactionHolder notify = NewCallRequest(referrer);
   SIPMessageFields* f = &notify->fields;
@@ -528,7 +579,7 @@ void NotifyReferrer(const std::shared_ptr<CallEntry>& referrer, int status, bool
   // header part.
   std::string body = "SIP/2.0 " + std::to_string(status) + " " +
                      (status == 100 ? "Trying" : SIPGetReasonPhrase(status)) + "\r\n\r\n";
-  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
+  SIPPushTransaction(notify, SIPTransactionHolder(), refer,
                      kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("NOTIFY", "message/sipfrag", body.c_str(), &referrer->dialog, notify)
@@ -553,50 +604,21 @@ ReferSubscription ReferSubscriptionOf(const std::shared_ptr<CallEntry>& entry) {
 // Under the call table's lock: the subscription ends (terminated by a final
 // NOTIFY, or run out); the call goes on as an ordinary one.
 void EndReferSubscriptionLocked(CallEntry* entry) {
-  KillReferExpiryLocked(entry);
+  // Only this subscription's timer: the call's own transfers go on.
+  if (entry->referExpiry) VYNKillTimer(&entry->referExpiry);
   entry->referredBy.reset();
   entry->referRequest.Release();
 }
 
-// The context of the expiry timer of a REFER's subscription: the call it
-// belongs to, while that call is known, and which of its subscriptions it
-// ends: that of this side's REFER (transferor), or that of the REFER that
-// asked for the call.
-struct ReferExpiryBox {
-  std::weak_ptr<CallEntry> entry;
-  bool transferor;
-};
-
-using ReferExpirySlot = VYNTIMER* CallEntry::*;
-ReferExpirySlot ExpirySlot(bool transferor) {
-  return transferor ? &CallEntry::transferExpiry : &CallEntry::referExpiry;
-}
-
-void __stdcall DeleteReferExpiryBox(VYNTIMER* timer) {
-  delete static_cast<ReferExpiryBox*>(timer->context);
-  timer->context = nullptr;
-}
-
 void __stdcall ReferSubscriptionExpired(VYNTIMER* timer);
-
-// Under the call table's lock: the expiry of the subscription (re)starts
-// with the seconds given.
-void ArmReferExpiryLocked(const std::shared_ptr<CallEntry>& entry, bool transferor, int seconds) {
-  VYNTIMER*& slot = entry.get()->*ExpirySlot(transferor);
-  // A timer still set restarts with its box (a firing already queued is
-  // dropped): replacing the box could free it under a firing that reads it.
-  if (slot && VYNResetTimer(slot, static_cast<LONG>(seconds) * 1000)) return;
-  auto* box = new ReferExpiryBox{entry, transferor};
-  slot = VYNSetTimer(nullptr, slot, static_cast<LONG>(seconds) * 1000, ReferSubscriptionExpired,
-                     DeleteReferExpiryBox, box, 0);
-  if (!slot) delete box;
-}
 
 // The expiry of the subscription of the REFER that asked for the call
 // (re)starts, while it lasts.
 void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
   SectionLock lock(Calls().lock);
-  if (entry->referredBy) ArmReferExpiryLocked(entry, false, referSubscriptionSeconds);
+  if (entry->referredBy) {
+    SIPArmExpiryTimerLocked(&entry->referExpiry, referSubscriptionSeconds, ReferSubscriptionExpired, entry);
+  }
 }
 
 // A NOTIFY of the progress of the call placed for a REFER, while the
@@ -605,7 +627,7 @@ void ArmReferExpiry(const std::shared_ptr<CallEntry>& entry) {
 void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status, bool final) {
   ReferSubscription subscription = ReferSubscriptionOf(entry);
   if (!subscription.referrer) return;
-  NotifyReferrer(subscription.referrer, status, final);
+  NotifyReferrer(subscription.referrer, subscription.request, status, final);
   if (!final) {
     ArmReferExpiry(entry);
     return;
@@ -614,17 +636,15 @@ void NotifyTransferProgress(const std::shared_ptr<CallEntry>& entry, int status,
   EndReferSubscriptionLocked(entry.get());
 }
 
-// This side's REFER while its subscription lasts (empty when none does).
-SIPTransactionHolder TransferOf(const std::shared_ptr<CallEntry>& entry) {
-  SectionLock lock(Calls().lock);
-  return entry->transfer;
-}
+void __stdcall TransferSubscriptionExpired(VYNTIMER* timer);
 
 // The expiry of the subscription of this side's REFER (re)starts with the
 // seconds given, while it lasts.
-void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
+void ArmTransferExpiry(const std::shared_ptr<Transfer>& transfer, int seconds) {
   SectionLock lock(Calls().lock);
-  if (entry->transfer.IsSet() && seconds > 0) ArmReferExpiryLocked(entry, true, seconds);
+  if (transfer->refer.IsSet() && seconds > 0) {
+    SIPArmExpiryTimerLocked(&transfer->expiry, seconds, TransferSubscriptionExpired, transfer);
+  }
 }
 
 // The subscription of a transfer this side asked for is refreshed with a
@@ -633,7 +653,7 @@ void ArmTransferExpiry(const std::shared_ptr<CallEntry>& entry, int seconds) {
 // NOTIFY, each later one from the Expires of the 2xx to the SUBSCRIBE before
 // it. The timer sits in the REFER record's hold slot, which the REFER's own
 // transaction never uses.
-void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires);
+void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires);
 
 void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
   SIPTransactionHolder refer = sip_transaction_internal::HolderOf(timer);
@@ -642,11 +662,20 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
     SIPTransactionListLock lock;
     if (refer->timers[kSIPTimerHold] == timer) refer->timers[kSIPTimerHold] = nullptr;
   }
-  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
-  if (!entry || !entry->established || entry->referExpires <= 0) return;
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(refer.Get());
+  std::shared_ptr<CallEntry> entry = transfer ? transfer->entry.lock() : nullptr;
+  int expires = 0;
+  std::string id;
+  if (entry) {
+    SectionLock lock(Calls().lock);
+    expires = transfer->expires;
+    id = transfer->id;
+  }
+  if (!entry || !entry->established || expires <= 0) return;
   SIPTransactionHolder subscribe = NewCallRequest(entry);
   SIPCopyField(subscribe->fields.eventPackage, "refer");
-  SIPCopyField(subscribe->fields.expires, std::to_string(entry->referExpires));
+  SIPCopyField(subscribe->fields.eventID, id);
+  SIPCopyField(subscribe->fields.expires, std::to_string(expires));
   SIPPushTransaction(subscribe, SIPTransactionHolder(), SIPTransactionHolder(),
                      kSIPKindSubscribeClient);
   if (!SIPSetTransactionState(subscribe, kSIPStateTrying) ||
@@ -657,15 +686,24 @@ void __stdcall ReferRefreshTimer(VYNTIMER* timer) {
               Id(entry->call.Get()));
     return;
   }
-  entry->referRefresh = subscribe;  // its 2xx arms the next refresh
+  {
+    SectionLock lock(Calls().lock);
+    transfer->refresh = subscribe;  // its 2xx arms the next refresh
+  }
   LogPrintf("SIPSendSUBSCRIBE: SIP: %08X, refresh of the transfer of SIP: %08X, expires %d",
-            Id(subscribe.Get()), Id(entry->call.Get()), entry->referExpires);
+            Id(subscribe.Get()), Id(entry->call.Get()), expires);
 }
 
-void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
-  SIPTransactionHolder refer = TransferOf(entry);
-  if (!refer.IsSet() || expires <= 0) return;
-  entry->referExpires = expires;
+void ArmReferRefresh(const std::shared_ptr<Transfer>& transfer, int expires) {
+  if (expires <= 0) return;
+  expires = SIPCapSubscriptionSeconds(expires);
+  SIPTransactionHolder refer;
+  {
+    SectionLock lock(Calls().lock);
+    refer = transfer->refer;
+    if (refer.IsSet()) transfer->expires = expires;
+  }
+  if (!refer.IsSet()) return;
   LONG milliseconds = SIPSubscriptionRefreshDelay(expires);
   SIPTransactionListLock lock;
   // The new timer replaces one still pending.
@@ -676,6 +714,21 @@ void ArmReferRefresh(const std::shared_ptr<CallEntry>& entry, int expires) {
                                                            ReferRefreshTimer, VYNTIMER_ONESHOT);
 }
 
+// The peer gave the transfer's subscription the seconds (its answer to the
+// REFER, a NOTIFY, or the 2xx to a refresh): its expiry restarts, and so
+// does its refresh, unless a refresh was answered and this is no answer to
+// one (the NOTIFYs then no longer time it).
+void RestartTransferSubscription(const std::shared_ptr<Transfer>& transfer, int seconds, bool refreshAnswer) {
+  ArmTransferExpiry(transfer, seconds);
+  bool timedByRefreshes = false;
+  {
+    SectionLock lock(Calls().lock);
+    timedByRefreshes = transfer->refreshAnswered;
+    if (refreshAnswer) transfer->refreshAnswered = true;
+  }
+  if (refreshAnswer || !timedByRefreshes) ArmReferRefresh(transfer, seconds);
+}
+
 void StopReferRefresh(const SIPTransactionHolder& refer) {
   if (!refer.IsSet()) return;
   SIPTransactionListLock lock;
@@ -684,53 +737,76 @@ void StopReferRefresh(const SIPTransactionHolder& refer) {
   }
 }
 
-// Under the call table's lock: this side's REFER leaves the call with its
-// subscription's expiry (the caller stops its refresh). The REFER.
-SIPTransactionHolder TakeTransferLocked(CallEntry* entry) {
-  SIPTransactionHolder refer = entry->transfer;
-  entry->transfer.Release();
-  if (entry->transferExpiry) VYNKillTimer(&entry->transferExpiry);
+// Under the call table's lock: the transfer leaves its call (when that is
+// still known) with its subscription's expiry (the caller stops its
+// refresh). The REFER, empty when it had left already.
+SIPTransactionHolder TakeTransferLocked(Transfer* transfer, CallEntry* entry) {
+  SIPTransactionHolder refer = transfer->refer;
+  transfer->refer.Release();
+  if (transfer->expiry) VYNKillTimer(&transfer->expiry);
+  if (entry) {
+    auto& v = entry->transfers;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i].get() == transfer) {
+        v.erase(v.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+  }
   return refer;
 }
 
 // The subscription of this side's REFER ends: no NOTIFY tells more of the
-// transfer. The REFER.
-SIPTransactionHolder EndTransfer(const std::shared_ptr<CallEntry>& entry) {
+// transfer. With an end code, unless a NOTIFY told the outcome, the REFER
+// ends so and the page hears the transfer's end (with the call): every
+// transfer's end is heard once.
+void EndTransfer(const std::shared_ptr<Transfer>& transfer, LONG endCode) {
+  // Held here, so that the call's entry is never freed under the lock.
+  std::shared_ptr<CallEntry> entry = transfer->entry.lock();
   SIPTransactionHolder refer;
+  bool told = false;
   {
     SectionLock lock(Calls().lock);
-    refer = TakeTransferLocked(entry.get());
+    refer = TakeTransferLocked(transfer.get(), entry.get());
+    told = transfer->outcomeTold;
   }
+  if (!refer.IsSet()) return;
   StopReferRefresh(refer);
-  return refer;
+  if (endCode != 0 && !told && SIPSetTransactionEnd(endCode, refer, false)) {
+    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+  }
 }
 
-// A REFER's subscription ran out, terminated and gone. That of this side's
-// REFER, without a NOTIFY that ended it: a later NOTIFY of the dialog is of
-// no subscription, and the call may be transferred again. That of the
-// REFER that asked for the call, before the call had its final answer: no
-// NOTIFY tells the rest of the call, whose ringing and answer the page
-// hears as an ordinary call's.
+// The subscription of this side's REFER ran out, without a NOTIFY that
+// ended it: the transfer ends Expired (unless a NOTIFY told its outcome); a
+// later NOTIFY of the dialog is of no subscription.
+void __stdcall TransferSubscriptionExpired(VYNTIMER* timer) {
+  std::shared_ptr<Transfer> transfer;
+  unsigned refer = 0;
+  {
+    SectionLock lock(Calls().lock);
+    transfer = SIPExpiryTimerOwnerLocked(timer, &Transfer::expiry);
+    if (!transfer) return;  // ended or restarted meanwhile
+    refer = Id(transfer->refer.Get());
+  }
+  LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", refer);
+  EndTransfer(transfer, kSIPEndExpired);
+}
+
+// The subscription of the REFER that asked for the call ran out before the
+// call had its final answer, terminated and gone: no NOTIFY tells the rest
+// of the call, whose ringing and answer the page hears as an ordinary
+// call's.
 void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
-  std::shared_ptr<CallEntry> entry;
-  bool transferor = false;
+  std::shared_ptr<CallEntry> entry;  // released after the lock
   SIPTransactionHolder refer;
   {
-    // The box is read under the lock its timer is killed under.
     SectionLock lock(Calls().lock);
-    auto* box = static_cast<ReferExpiryBox*>(timer->context);
-    entry = box ? box->entry.lock() : nullptr;
-    if (!entry) return;
-    transferor = box->transferor;
-    if (entry.get()->*ExpirySlot(transferor) != timer) return;  // ended meanwhile
-    if (transferor) {
-      refer = TakeTransferLocked(entry.get());
-    } else {
-      refer = entry->referRequest;
-      EndReferSubscriptionLocked(entry.get());
-    }
+    entry = SIPExpiryTimerOwnerLocked(timer, &CallEntry::referExpiry);
+    if (!entry) return;  // ended or restarted meanwhile
+    refer = entry->referRequest;
+    EndReferSubscriptionLocked(entry.get());
   }
-  if (transferor) StopReferRefresh(refer);
   LogPrintf("SIPClientTransactionExpired: SIP: %08X - the refer subscription expired", Id(refer.Get()));
 }
 
@@ -1185,10 +1261,11 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
       // page that hangs up that call from the event has told its peer).
       // An answer without a codec of this side is no accepted call: after
       // its ACK the page hears 488 only and decides whether to hang up (no
-      // audio flows); the transferor of a transfer's call is told nothing
-      // of it.
+      // audio flows).
       ReferSubscription subscription = ReferSubscriptionOf(entry);
       if (codecRefused) {
+        // The transferor of a transfer's call hears the 488 as the final
+        // status, which ends the REFER's subscription (with the error).
         SIPRaiseTransactionError(call, 488);
       } else if (subscription.referrer) {
         NotifyTransferProgress(entry, status, true);
@@ -1219,9 +1296,13 @@ void SIPOnInviteAnswer(const SIPTransactionHolder& account, const SIPTransaction
     FollowRedirect(entry, call, status);
     return;
   }
-  NotifyTransferProgress(entry, status, true);
-  // The 487 of our own CANCEL is no error of the call.
-  if (SIPIsTransactionOpen(call) || status != 487) SIPRaiseTransactionError(call, status);
+  // The 487 of our own CANCEL is no error of the call; the transferor of a
+  // transfer's call hears the final status either way.
+  if (SIPIsTransactionOpen(call) || status != 487) {
+    SIPRaiseTransactionError(call, status);
+  } else {
+    NotifyTransferProgress(entry, status, true);
+  }
   EndCall(call, kSIPEndRefused);  // keeps an end already recorded (Cancelled)
 }
 
@@ -1360,7 +1441,16 @@ bool SIPAnswerDialogRequestChallenge(const SIPTransactionHolder& request, int st
       if (e->dialog.callID[0] && strcmp(e->dialog.callID, request->fields.callID) == 0) entry = e;
     }
   }
-  if (entry) return SIPAnswerChallenge(request, status, &entry->dialog) != 0;
+  if (entry) {
+    if (!SIPAnswerChallenge(request, status, &entry->dialog)) return false;
+    // A REFER sent again has a new CSeq number, which the NOTIFYs of its
+    // subscription name as their Event id.
+    SectionLock lock(Calls().lock);
+    for (const auto& t : entry->transfers) {
+      if (t->refer.Get() == request.Get()) t->id = std::to_string(request->fields.cseqNumber);
+    }
+    return true;
+  }
   int answered = SIPAnswerSubscriptionChallenge(request, status);
   if (answered >= 0) return answered != 0;
   return SIPAnswerChallenge(request, status, nullptr) != 0;
@@ -1600,7 +1690,7 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
                     SIPTransactionHolder* referOut, uint32_t rtpPortHandle) {
   std::shared_ptr<CallEntry> entry = ActiveCallEntry(call);
   if (!entry) return kSIPTransferNotActive;
-  if (TransferOf(entry).IsSet() || !target || !*target) return 0;
+  if (!target || !*target) return 0;
   SIPTransactionHolder refer = NewCallRequest(entry);
   SIPURI& referTo = refer->fields.refer.Mut().referTo;
   SIPParseNameAddr(&referTo, target);
@@ -1624,15 +1714,21 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
     ErrorSendingRequest(refer);
     return 0;
   }
+  // Each transfer of the call has a subscription of its own, whose NOTIFYs
+  // name the REFER's CSeq number as their Event id.
+  auto transfer = std::make_shared<Transfer>();
+  transfer->entry = entry;
+  transfer->refer = refer;
+  transfer->id = std::to_string(refer->fields.cseqNumber);
   {
     SectionLock lock(Calls().lock);
-    entry->transfer = refer;
+    entry->transfers.push_back(transfer);
   }
   // The subscription the REFER makes lasts 60 s unless its answer or a
   // NOTIFY says otherwise.
-  ArmTransferExpiry(entry, referSubscriptionSeconds);
+  ArmTransferExpiry(transfer, referSubscriptionSeconds);
   if (!SendSIPMessage(refer, 0)) {
-    EndTransfer(entry);
+    EndTransfer(transfer, 0);
     ErrorSendingRequest(refer);
     return 0;
   }
@@ -1656,7 +1752,7 @@ int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHold
 }
 
 void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
-  std::shared_ptr<CallEntry> entry = EntryOfTransfer(refer.Get());
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(refer.Get());
   int status = refer->fields.statusCode;
   if (status < 200) {
     if (SIPGetTransactionState(refer) == kSIPStateTrying) {
@@ -1664,30 +1760,59 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
     }
     return;
   }
-  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !entry) return;
+  if (!SIPSetTransactionState(refer, kSIPStateCompleted) || !transfer) return;
   if (status >= 300) {
     // Refused: the call goes on as it was.
     SIPRaiseTransactionError(refer, status);
-    SIPSetTransactionEnd(kSIPEndRefused, refer, false);
-    VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    EndTransfer(entry);
+    EndTransfer(transfer, kSIPEndRefused);
+    return;
   }
   // Accepted: the outcome comes in the NOTIFYs of the implicit subscription,
   // which the 2xx may already give its time (refreshed before it runs out).
   // A 2xx that gives it none (an expiry of 0, or terminated) ends it at
-  // once, as its running out would: a later NOTIFY of the dialog is of no
-  // subscription.
-  if (status < 300) {
-    const SIPMessageFields& f = refer->fields;
-    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
-    if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
-      LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
-      EndTransfer(entry);
-      return;
-    }
-    ArmTransferExpiry(entry, expires);
-    if (expires > 0 && !entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
+  // once: no NOTIFY will tell the outcome, and a later NOTIFY of the dialog
+  // is of no subscription.
+  const SIPMessageFields& f = refer->fields;
+  const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
+  if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
+    LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
+    EndTransfer(transfer, kSIPEndFinalized);
+    return;
   }
+  if (expires > 0) RestartTransferSubscription(transfer, expires, false);
+}
+
+bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
+                             SIPTransactionHolder* call) {
+  SIPTransactionHolder refer = record;
+  if (std::shared_ptr<Transfer> transfer = TransferOfRecord(record.Get())) {
+    SectionLock lock(Calls().lock);
+    refer = transfer->refer;
+  }
+  // This side's REFER names the call it transfers as its first link, also
+  // once its subscription ended.
+  if (refer.IsSet() && refer->transferFlag && refer->kind == kSIPKindReferClient &&
+      IsSIPTransactionValid(refer->firstLinked)) {
+    *subscription = refer;
+    *call = refer->firstLinked;
+    return true;
+  }
+  // A REFER received here, or a NOTIFY sent in its subscription (linked to
+  // it), while that subscription lasts: the REFER, with the call it came on.
+  const SIPTransactionHolder& named =
+      record->kind == kSIPKindNotifyClient && record->secondLinked.IsSet() ? record->secondLinked : record;
+  {
+    SectionLock lock(Calls().lock);
+    for (const auto& e : Calls().entries) {
+      if (e->referRequest.IsSet() && e->referRequest.Get() == named.Get() && e->referredBy) {
+        *subscription = e->referRequest;
+        *call = e->referredBy->call;
+        return true;
+      }
+    }
+  }
+  // A subscription a peer made here: its SUBSCRIBE (no call).
+  return SIPPeerSubscriptionOfRecord(named, subscription);
 }
 
 void SIPSetReferSubscriptionSeconds(int seconds) {
@@ -1697,12 +1822,13 @@ void SIPSetReferSubscriptionSeconds(int seconds) {
 int SIPReferSubscriptionCount() {
   SectionLock lock(Calls().lock);
   int count = 0;
-  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + (e->transfer.IsSet() ? 1 : 0);
+  for (const auto& e : Calls().entries) count += (e->referredBy ? 1 : 0) + static_cast<int>(e->transfers.size());
   return count;
 }
 
 LONG SIPSubscriptionRefreshDelay(int expires) {
   if (expires <= 0) return 0;
+  expires = SIPCapSubscriptionSeconds(expires);
   // A subscription of 5 s or less is refreshed after half of it.
   LONG ahead = expires > 5 ? 5 : expires / 2;
   return (static_cast<LONG>(expires) - ahead) * 1000;
@@ -1717,32 +1843,29 @@ void SIPOnSubscribeAnswer(const SIPTransactionHolder& subscribe) {
     return;
   }
   if (!SIPSetTransactionState(subscribe, kSIPStateCompleted)) return;
-  std::shared_ptr<CallEntry> entry;
+  std::shared_ptr<Transfer> transfer = TransferOfRecord(subscribe.Get());
+  if (!transfer || status >= 300) return;  // refused: the subscription runs out
+  int expires = 0;
   {
     SectionLock lock(Calls().lock);
-    for (const auto& e : Calls().entries) {
-      if (e->referRefresh.Get() == subscribe.Get()) entry = e;
-    }
+    transfer->refresh.Release();
+    expires = transfer->expires;
   }
-  if (!entry || status >= 300) return;  // refused: the subscription runs out
-  entry->referRefresh.Release();
-  SIPTransactionHolder refer = TransferOf(entry);
-  if (!refer.IsSet()) return;  // the transfer ended meanwhile
-  entry->referRefreshAnswered = true;
-  int expires = entry->referExpires;
   if (subscribe->fields.expires[0]) expires = SIPToInt(subscribe->fields.expires, 0);
   if (expires > 0) {
-    ArmTransferExpiry(entry, expires);
-    ArmReferRefresh(entry, expires);
+    RestartTransferSubscription(transfer, expires, true);
     return;
   }
   // The peer ends the subscription: no NOTIFY tells more of the transfer.
-  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription of SIP: %08X ended", Id(subscribe.Get()),
-            Id(entry->call.Get()));
-  EndTransfer(entry);
+  LogPrintf("SIPOnSUBSCRIBESuccess: SIP: %08X, the transfer's subscription ended", Id(subscribe.Get()));
   SIPSetTransactionEnd(kSIPEndFinalized, subscribe, false);
-  SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
-  VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+  EndTransfer(transfer, kSIPEndFinalized);
+}
+
+void SIPNotifyTransferorOfError(const SIPTransactionHolder& record, int status) {
+  if (std::shared_ptr<CallEntry> entry = record.IsSet() ? EntryOf(record.Get()) : nullptr) {
+    NotifyTransferProgress(entry, status, true);
+  }
 }
 
 int SIPSendDTMF(const SIPTransactionHolder& call, int event, int type) {
@@ -1790,16 +1913,19 @@ int SIPRingingCalls(SIPTransactionHolder* out, int max) {
 
 namespace {
 
+// Whether a request of the remote side is of the dialog: its Call-ID, the
+// remote side's tag (when both have one), and this side's tag, which names
+// its end of every dialog (a request without it is of none).
+bool OfDialog(const SIPServerTransaction& d, const SIPMessageFields& f) {
+  return strcmp(d.callID, f.callID) == 0 && SIPTagsMatch(d.remoteTag, f.from.tag) &&
+         (d.localTag[0] ? strcmp(d.localTag, f.to.tag) == 0 : SIPTagsMatch(d.localTag, f.to.tag));
+}
+
 // The established call a request of the remote side belongs to.
 std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
-    const SIPServerTransaction& d = e->dialog;
-    if (e->established && strcmp(d.callID, request->fields.callID) == 0 &&
-        SIPTagsMatch(d.remoteTag, request->fields.from.tag) &&
-        SIPTagsMatch(d.localTag, request->fields.to.tag)) {
-      return e;
-    }
+    if (e->established && OfDialog(e->dialog, request->fields)) return e;
   }
   return nullptr;
 }
@@ -2044,7 +2170,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   if (strcmp(method, "REFER") == 0) {
     // The remote side transfers this side: 202, a NOTIFY of 100 Trying, and a
     // new call to the Refer-To target whose outcome the later NOTIFYs carry.
-    const int dialogState = SIPCallDialogStateOf(request);
+    // One outside a dialog (no To tag) is of no call: 481.
+    const bool inDialog = request->fields.to.tag[0] != 0;
+    const int dialogState = inDialog ? SIPCallDialogStateOf(request) : kSIPNoCallDialog;
     if (dialogState == kSIPCallDialogOutOfOrder) {
       // Older than the dialog's last request: refused, the call goes on.
       SIPOpenServerTransaction(request, kSIPKindReferServer);
@@ -2059,12 +2187,14 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
       return true;
     }
-    std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
-    if (!entry) {
-      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
-      return false;  // 481 from the listener
-    }
+    std::shared_ptr<CallEntry> entry = inDialog ? EntryOfDialog(request.Get()) : nullptr;
     SIPOpenServerTransaction(request, kSIPKindReferServer);
+    if (!entry) {
+      // Outside a dialog, or in none of this side's calls.
+      LogPrintf("SIPListenerThread: SIP: %08X - [SUBSCRIPTION-REFRESH] - Dialog not found...", Id(request.Get()));
+      SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
+      return true;
+    }
     SIPURI target = request->fields.refer->referTo;
     if (!target.host[0]) {
       SIPSendAnswer(account, request, 400, nullptr, nullptr, nullptr, from);
@@ -2072,7 +2202,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     SIPSendAnswer(account, request, 202, nullptr, nullptr, nullptr, from);
     request->pageVisible = 1;  // the page hears the new call ring on it
-    NotifyReferrer(entry, 100, false);
+    NotifyReferrer(entry, request, 100, false);
     std::string uri = SIPFormatURI(&target, kSIPURINoHeaders | kSIPURIDefaultScheme);
     SIPTransactionHolder transferCall = SIPNewTransaction(account);
     // An attended transfer names the dialog the new call replaces.
@@ -2092,7 +2222,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     transferCall->transferFlag = 1;
     transferCall->secondLinked = entry->call;
     if (!SIPPlaceCallOn(transferCall, uri.c_str())) {
-      NotifyReferrer(entry, 403, true);
+      NotifyReferrer(entry, request, 403, true);
       return true;
     }
     if (std::shared_ptr<CallEntry> placed = EntryOf(transferCall.Get())) {
@@ -2111,7 +2241,13 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
     SIPOpenServerTransaction(request, kSIPKindNotifyServer);
     request->pageVisible = 1;
-    const SIPTransactionHolder refer = entry ? TransferOf(entry) : SIPTransactionHolder();
+    const SIPMessageFields& f = request->fields;
+    std::shared_ptr<Transfer> transfer = entry ? TransferOfNotify(entry, f.eventID) : nullptr;
+    SIPTransactionHolder refer;
+    if (transfer) {
+      SectionLock lock(Calls().lock);
+      refer = transfer->refer;
+    }
     if (!refer.IsSet()) {
       // Of no subscription here: the page has its body and may refuse it.
       JSARRAY arguments;
@@ -2124,45 +2260,44 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
       SIPSendAnswer(account, request, 500, nullptr, nullptr, nullptr, from);
       return true;
     }
-    if (!SIPEqualsNoCase(request->fields.eventPackage, "refer")) {
-      SIPSendAnswer(account, request, 489, nullptr, nullptr, nullptr, from);
-      return true;
-    }
-    // Read before the answer is built over the request's fields.
+    // Read before the answer is built over the request's fields. The
+    // subscription's state holds whatever the NOTIFY reports: terminated,
+    // or an expiry of 0, ends it, another expiry restarts it.
+    const bool referEvent = SIPEqualsNoCase(f.eventPackage, "refer");
     int status = 0;
-    bool hasStatus = SIPGetSipfragStatus(request.Get(), &status);
-    bool terminated = SIPEqualsNoCase(request->fields.subscriptionState, "terminated");
-    bool active = SIPEqualsNoCase(request->fields.subscriptionState, "active") ||
-                  SIPEqualsNoCase(request->fields.subscriptionState, "pending");
-    int expires = SIPToInt(request->fields.subscriptionExpires, 0);
-    if (!hasStatus) {
-      SIPSendAnswer(account, request, 406, nullptr, nullptr, nullptr, from);
-      return true;
-    }
-    SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
-    if (active && expires > 0) {
-      ArmTransferExpiry(entry, expires);
-      if (!entry->referRefreshAnswered) ArmReferRefresh(entry, expires);
-    }
-    if (status < 200) {
+    const bool hasStatus = referEvent && SIPGetSipfragStatus(request.Get(), &status);
+    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : -1;
+    const bool ends = SIPEqualsNoCase(f.subscriptionState, "terminated") || expires == 0;
+    SIPSendAnswer(account, request, !referEvent ? 489 : !hasStatus ? 406 : 200, nullptr, nullptr, nullptr, from);
+    if (!ends && expires > 0) RestartTransferSubscription(transfer, expires, false);
+    if (hasStatus && status >= 100 && status < 200) {
       if (status == 180 || status == 183) {
         SIPInvokeEventWithRecord(refer, "VYNOnSIPTransferRinging", 2, kCallEventFlags, entry->call, nullptr);
       }
-      // A subscription ended while the new call still rings tells no more.
-      if (terminated) EndTransfer(entry);
-      return true;
+    } else if (hasStatus) {
+      // The outcome: what becomes of this side's call after an accepted
+      // transfer is the page's choice; a failed one ends the REFER Refused
+      // with the status as its last error (no error event: the call goes
+      // on). It is told once: neither a later final status nor the
+      // subscription's end tells more.
+      bool told = false;
+      {
+        SectionLock lock(Calls().lock);
+        told = transfer->outcomeTold;
+        transfer->outcomeTold = true;
+      }
+      if (told) {
+        LogPrintf("SIPOnNOTIFY: SIP: %08X, the outcome of SIP: %08X was told already", Id(request.Get()),
+                  Id(refer.Get()));
+      } else if (status == 200) {
+        SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
+      } else if (SIPSetTransactionEnd(kSIPEndRefused, refer, false)) {
+        // Only a REFER that had not ended yet takes the status.
+        refer->lastError = status;
+        VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
+      }
     }
-    EndTransfer(entry);
-    if (status == 200) {
-      // Transferred: what becomes of this side's call is the page's choice.
-      SIPInvokeEventWithRecord(refer, "VYNOnAcceptSIPTransfer", 2, kCallEventFlags, entry->call, nullptr);
-      SIPSetTransactionEnd(kSIPEndFinalized, refer, false);
-      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    } else {
-      refer->lastError = status;
-      SIPSetTransactionEnd(kSIPEndRefused, refer, false);
-      VYNInvokeSIPDestroyTransactionEvent(refer, "VYNOnSIPTransfer", false, 0);
-    }
+    if (ends) EndTransfer(transfer, kSIPEndFinalized);
     return true;
   }
   if (strcmp(method, "CANCEL") == 0) {
@@ -2254,9 +2389,7 @@ int SIPCallDialogStateOf(const SIPTransactionHolder& request) {
   {
     SectionLock lock(Calls().lock);
     for (const auto& e : Calls().entries) {
-      const SIPServerTransaction& d = e->dialog;
-      if (e->established && strcmp(d.callID, f.callID) == 0 && SIPTagsMatch(d.remoteTag, f.from.tag) &&
-          SIPTagsMatch(d.localTag, f.to.tag)) {
+      if (e->established && OfDialog(e->dialog, f)) {
         if (e->reinvite.IsSet()) return kSIPCallDialogPending;
         settled = e;
         break;
@@ -2293,15 +2426,16 @@ void SIPRemoveServerTransactionsOfRecord(const SIPTransactionHolder& record) {
 
 void SIPForgetCalls(const SIPTransactionHolder& account) {
   std::vector<std::shared_ptr<CallEntry>> gone;
+  std::vector<std::shared_ptr<Transfer>> transfers;
   {
     SectionLock lock(Calls().lock);
     auto& v = Calls().entries;
     for (size_t i = v.size(); i-- > 0;) {
       if (v[i]->account.Get() != account.Get()) continue;
-      KillReferExpiryLocked(v[i].get());
       gone.push_back(v[i]);
-      v.erase(v.begin() + static_cast<long>(i));
+      TakeEntryLocked(i, &transfers);
     }
   }
+  EndTransfersOfEndedCall(transfers);
   for (const auto& entry : gone) StopMedia(entry);
 }

@@ -75,15 +75,19 @@ bool SIPPageHasFocusedCall(HWND page, bool* inConference);
 // audio processing follows whether the page has a conference.
 void SIPSetConference(const SIPTransactionHolder& call, bool conference);
 // What SIPTransferCall and SIPTransferCallTo answer besides 1 (sent) and 0
-// (a target or other call that does not serve, or a transfer still runs).
+// (a target or other call that does not serve).
 constexpr int kSIPTransferNotActive = 202;  // the call has no active dialog
 constexpr int kSIPTransferCancelled = 307;  // the page cancelled "VYNOnSIPTransfer"
 // Transfers an established call to the target with REFER (blind transfer):
 // "VYNOnSIPTransfer" (role 2, the call as argument) asks the page first;
-// then the NOTIFYs of the implicit subscription tell its progress: 180 and
-// 183 raise "VYNOnSIPTransferRinging", a 200 "VYNOnAcceptSIPTransfer" (the
-// call is left to the page) and the transfer ends Finalized, any other
-// final status ends it Refused with that status as its last error.
+// then the NOTIFYs of the implicit subscription (each REFER of the call has
+// its own, named by the REFER's CSeq number as the NOTIFYs' Event id) tell
+// its progress: 180 and 183 raise "VYNOnSIPTransferRinging", a 200
+// "VYNOnAcceptSIPTransfer" (the call is left to the page; no end event
+// follows), any other final status ends the transfer Refused with that
+// status as its last error. A subscription that ends without a final
+// status ends the transfer Finalized (Expired when it runs out). The end
+// events name the call after the role.
 // The REFER's record takes the RTP port reservation the handle names (0
 // for a new one); a handle that names none: 0, nothing sent.
 int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
@@ -94,6 +98,19 @@ int SIPTransferCall(const SIPTransactionHolder& call, const char* target,
 // the other call is not.
 int SIPTransferCallTo(const SIPTransactionHolder& call, const SIPTransactionHolder& target,
                       SIPTransactionHolder* refer = nullptr, uint32_t rtpPortHandle = 0);
+// The subscription a SUBSCRIBE, REFER or NOTIFY record ends as: this
+// side's REFER of a transfer (the record itself, or the REFER whose
+// subscription a refresh SUBSCRIBE refreshed) in *subscription, and the
+// call it transfers in *call; a REFER received here while its subscription
+// lasts (the record itself, or a NOTIFY sent in it), with the call it came
+// on; a subscription a peer made here (its SUBSCRIBE, or a NOTIFY sent in
+// it), without a call. False when the record is of none.
+bool SIPSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription,
+                             SIPTransactionHolder* call);
+// An error of the record (SIPRaiseTransactionError): when it is a call
+// placed for a REFER received on another call, while the REFER's
+// subscription lasts, a final NOTIFY of the status ends that subscription.
+void SIPNotifyTransferorOfError(const SIPTransactionHolder& record, int status);
 // From the listener: an answer matched to a REFER client transaction.
 void SIPOnReferAnswer(const SIPTransactionHolder& refer);
 // From the listener: an answer matched to a SUBSCRIBE client transaction

@@ -653,7 +653,8 @@ TEST_F(SIPCallTest, HoldAndResumeByThePeer) {
 // NOTIFYs then tell the transfer's progress: its 183 rings, a NOTIFY whose
 // body has no status line is refused with 406 (the peer's scenario checks
 // it), and the final 200 raises "VYNOnAcceptSIPTransfer" with the call,
-// which is left to the page: this side hangs up when the page does.
+// which is left to the page: this side hangs up when the page does. The
+// accept is the transfer's end the page hears: no end event follows it.
 TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   StartPeer("transfer-blind.xml");
   SIPTransactionHolder call = SIPPlaceCall(account_, PeerURI().c_str());
@@ -662,11 +663,11 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   for (const char* name : {"VYNOnSIPTransfer", "VYNOnSIPTransferRinging", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
   SIPTransactionHolder refer;
   ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999", &refer));
-  EXPECT_EQ(0, SIPTransferCall(call, "sip:dave@127.0.0.1:5999")) << "one transfer at a time";
   EXPECT_EQ("VYNOnSIPTransfer 2; ", sink_.WithRoles({"VYNOnSIPTransfer"}));
   EXPECT_EQ(refer.Get(), sink_.RecordOf("VYNOnSIPTransfer").Get());
   EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransfer").Get());
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(0x200u, sink_.FlagsOf("VYNOnAcceptSIPTransfer"));
   EXPECT_EQ("VYNOnSIPTransferRinging 2; VYNOnAcceptSIPTransfer 2; ",
             sink_.WithRoles({"VYNOnSIPTransferRinging", "VYNOnAcceptSIPTransfer"}));
   EXPECT_EQ(refer.Get(), sink_.RecordOf("VYNOnSIPTransferRinging").Get());
@@ -677,6 +678,8 @@ TEST_F(SIPCallTest, BlindTransferWithItsNotifications) {
   EXPECT_TRUE(SIPIsCallEstablished(call)) << "the page decides what becomes of the call";
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
   refer.Release();
   sink_.Clear();
 }
@@ -706,7 +709,10 @@ TEST(SIPSubscriptionRefreshDelayTest, FiveSecondsAheadOrHalfOfAShortOne) {
   const struct {
     int expires;
     LONG milliseconds;
-  } cases[] = {{3600, 3595000}, {60, 55000}, {6, 1000}, {5, 3000}, {4, 2000}, {1, 1000}, {0, 0}, {-1, 0}};
+  } cases[] = {{3600, 3595000}, {60, 55000}, {6, 1000},  {5, 3000},
+               {4, 2000},       {1, 1000},   {0, 0},     {-1, 0},
+               // A peer's expiry beyond the longest subscription counts as the longest.
+               {3601, 3595000}, {2147484, 3595000}, {0x7FFFFFFF, 3595000}};
   for (const auto& c : cases) EXPECT_EQ(c.milliseconds, SIPSubscriptionRefreshDelay(c.expires)) << c.expires;
 }
 
@@ -720,7 +726,7 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
   ASSERT_TRUE(call.IsSet()) << sink_.All();
   // The refresh comes within the subscription's 4 s; the final NOTIFY after
   // it. The wait leaves a loaded machine room.
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer", 1, 20000)) << sink_.All();
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
@@ -731,7 +737,7 @@ TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
 TEST_F(SIPCallTest, TransferSubscriptionTimedByTheAnswerToTheRefer) {
   SIPTransactionHolder call = CallTransferredPeer("transfer-202-expires.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer", 1, 20000)) << sink_.All();
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
@@ -739,15 +745,20 @@ TEST_F(SIPCallTest, TransferSubscriptionTimedByTheAnswerToTheRefer) {
 
 // The 200 to the refresh SUBSCRIBE gives the transfer's subscription 0
 // seconds: no NOTIFY will tell more, so the transfer ends there (the page
-// hears its end) and the call goes on until this side hangs up.
+// hears its end, with the call) and the call goes on until this side hangs
+// up.
 TEST_F(SIPCallTest, TransferEndsWhenItsSubscriptionIsGrantedNoTime) {
+  sink_.Keep("VYNOnSIPTransferFinalized");
   SIPTransactionHolder call = CallTransferredPeer("transfer-refresh-ended.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized", 1, 20000)) << sink_.All();
+  EXPECT_EQ("VYNOnSIPTransferFinalized 2; ", sink_.WithRoles({"VYNOnSIPTransferFinalized"}));
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferFinalized").Get());
   EXPECT_TRUE(SIPIsCallEstablished(call));
   ASSERT_EQ(1, SIPHangUp(call));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   EXPECT_EQ(0, sink_.CountStarting("error")) << "the peer answered the BYE; " << sink_.All();
+  sink_.Clear();
 }
 
 TEST_F(SIPCallTest, IncomingCallRedirected) {
@@ -2008,11 +2019,24 @@ TEST_F(SIPCallTest, TransfereeSubscriptionRunsOutBeforeTheTargetAnswers) {
   EXPECT_NE(std::string::npos, rings.find("\r\n\r\nSIP/2.0 180 Ringing")) << rings;
   EXPECT_EQ("VYNOnSIPTransferRinging 1; ", sink_.WithRoles({"VYNOnSIPTransferRinging"})) << sink_.All();
   EXPECT_EQ(1, SIPReferSubscriptionCount());
+  // While it lasts the REFER received is its subscription's record, with
+  // the call it came on.
+  SIPTransactionHolder refer = sink_.RecordOf("VYNOnSIPTransferRinging"), subscription, of;
+  ASSERT_TRUE(refer.IsSet());
+  EXPECT_TRUE(SIPSubscriptionOfRecord(refer, &subscription, &of));
+  EXPECT_EQ(refer.Get(), subscription.Get());
+  EXPECT_EQ(call.Get(), of.Get());
   // The subscription runs out a second after that NOTIFY.
   for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
     WaitForEvent(&sink_, "never", 1, 20);
   }
   ASSERT_EQ(0, SIPReferSubscriptionCount());
+  subscription.Release();
+  of.Release();
+  EXPECT_FALSE(SIPSubscriptionOfRecord(refer, &subscription, &of));
+  refer.Release();
+  subscription.Release();
+  of.Release();
 
   // The target answers now: ACKed, heard as an ordinary call's answer.
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
@@ -2052,11 +2076,14 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   ASSERT_FALSE(invite.empty());
   // The new call names who asked for it, as the REFER did.
   ASSERT_EQ(1u, HeaderLines(invite, "Referred-By").size()) << invite;
-  EXPECT_EQ("sip:alice@127.0.0.1;cid=c1", HeaderLines(invite, "Referred-By")[0]) << invite;
+  EXPECT_EQ("<sip:alice@127.0.0.1>;cid=c1", HeaderLines(invite, "Referred-By")[0]) << invite;
   const int sentBy = SentByPort(invite);
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), PeerOffer(media.port(), 1, "sendrecv"))));
   EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer")) << sink_.All();
+  // Heard on the call placed for the transfer, posted to the page.
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 1; ", sink_.WithRoles({"VYNOnAcceptSIPTransfer"}));
+  EXPECT_EQ(kSIPEventPosted, sink_.FlagsOf("VYNOnAcceptSIPTransfer"));
   EXPECT_EQ(0u, beforeTheEvent.find("NOTIFY ")) << beforeTheEvent;
   EXPECT_NE(std::string::npos, beforeTheEvent.find("\r\n\r\nSIP/2.0 200 OK")) << beforeTheEvent;
   EXPECT_EQ(0u, HeaderLines(beforeTheEvent, "Subscription-State")[0].find("terminated")) << beforeTheEvent;
@@ -2087,9 +2114,9 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
 
 // The target answers the call placed for a REFER with an SDP of no codec
 // of this side: the 200 is ACKed and the page hears 488 only (no accept);
-// the transferor is told nothing of that answer: what reaches it before
-// the 200 to its BYE holds no NOTIFY.
-TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
+// the transferor hears that 488 as the final status, in a NOTIFY that ends
+// the subscription.
+TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotifiedAsRefused) {
   RawTransferor transferor;
   LoopbackSocket target, media;
   SIPTransactionHolder call;
@@ -2104,9 +2131,15 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotNotified) {
                               "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), unknown)));
   EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  const std::string refused = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
+  EXPECT_EQ("SIP/2.0 488 Not Acceptable Here\r\n\r\n", BodyOf(refused)) << refused;
+  ASSERT_EQ(1u, HeaderLines(refused, "Subscription-State").size()) << refused;
+  EXPECT_EQ(0u, HeaderLines(refused, "Subscription-State")[0].find("terminated")) << refused;
   ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  // Nothing more reaches the transferor before the 200 to its BYE.
   EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
   // The page hangs up the call to the target.
   SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
@@ -2152,20 +2185,21 @@ void SIPCallTest::HangUpOnRawPeer(LoopbackSocket* peer, int listener, const SIPT
 // The peer's NOTIFY of the "refer" event in the dialog of this side's REFER,
 // with the subscription's state and the sipfrag.
 std::string PeerReferNotify(const std::string& refer, int listener, int peerPort, int cseq, const char* state,
-                            const std::string& sipfrag) {
+                            const std::string& sipfrag, const std::string& event = "refer") {
   return "NOTIFY sip:alice@127.0.0.1:" + std::to_string(listener) + " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
          std::to_string(peerPort) + ";branch=z9hG4bK-refer-notify-" + std::to_string(cseq) + "\r\nFrom: " +
          HeaderLines(refer, "To")[0] + "\r\nTo: " + HeaderLines(refer, "From")[0] + "\r\nCall-ID: " +
          HeaderLines(refer, "Call-ID")[0] + "\r\nCSeq: " + std::to_string(cseq) +
          " NOTIFY\r\nContact: <sip:service@127.0.0.1:" + std::to_string(peerPort) +
-         ">\r\nMax-Forwards: 70\r\nEvent: refer\r\nSubscription-State: " + state +
+         ">\r\nMax-Forwards: 70\r\nEvent: " + event + "\r\nSubscription-State: " + state +
          "\r\nContent-Type: message/sipfrag;version=2.0\r\nContent-Length: " + std::to_string(sipfrag.size()) +
          "\r\n\r\n" + sipfrag;
 }
 
 // The subscription of this side's REFER lasts its seconds (shortened to one
 // here) when neither the 202 nor a NOTIFY gives it another expiry: once it
-// ran out, a NOTIFY of the dialog is of no subscription (the page has it as
+// ran out, the transfer ends Expired (the page hears it with the call), a
+// NOTIFY of the dialog is of no subscription (the page has it as
 // "VYNOnSIPNotify", the transfer is not accepted) and the call may be
 // transferred again.
 TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
@@ -2177,12 +2211,13 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
   SIPTransactionHolder call;
   int listener = 0;
   std::string refer;
+  sink_.Keep("VYNOnSIPTransferExpired");
   ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
-  EXPECT_EQ(1, SIPReferSubscriptionCount());
-  for (ULONGLONG end = GetTickCount64() + 10000; SIPReferSubscriptionCount() != 0 && GetTickCount64() < end;) {
-    WaitForEvent(&sink_, "never", 1, 20);
-  }
-  ASSERT_EQ(0, SIPReferSubscriptionCount());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferExpired", 1, 10000)) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  EXPECT_EQ("VYNOnSIPTransferExpired 2; ", sink_.WithRoles({"VYNOnSIPTransferExpired"}));
+  EXPECT_EQ(kSIPKindReferClient, sink_.RecordOf("VYNOnSIPTransferExpired")->kind);
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferExpired").Get());
   sink_.Keep("VYNOnSIPNotify");
   ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "active;expires=60",
                                                     "SIP/2.0 200 OK\r\n")));
@@ -2193,16 +2228,20 @@ TEST_F(SIPCallTest, TransferorSubscriptionRunsOutWithoutANotifyThatEndsIt) {
   ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999"));
   const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
   ASSERT_FALSE(again.empty());
+  sink_.Keep("VYNOnSIPTransferRefused");
   ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 603 Decline\r\nContent-Length: 0\r\n\r\n", again)));
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferRefused").Get());
+  EXPECT_EQ(603, sink_.RecordOf("VYNOnSIPTransferRefused")->lastError);
   ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
   sink_.Clear();
 }
 
 // A NOTIFY whose Subscription-State is terminated ends the transfer's
-// subscription whatever its sipfrag says: after one of 100 Trying, the
-// final 200 that follows in the dialog is of no subscription here (the page
-// has it as "VYNOnSIPNotify") and the transfer is not accepted.
+// subscription whatever its sipfrag says: after one of 100 Trying the
+// transfer ends Finalized (the page hears it with the call), and the final
+// 200 that follows in the dialog is of no subscription here (the page has
+// it as "VYNOnSIPNotify") and the transfer is not accepted.
 TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubscription) {
   LoopbackSocket peer, media;
   SIPTransactionHolder call;
@@ -2212,9 +2251,12 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
   auto notify = [&](int cseq, const char* state, const std::string& sipfrag) {
     return PeerReferNotify(refer, listener, peer.port(), cseq, state, sipfrag);
   };
-  for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+  for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer", "VYNOnSIPTransferFinalized"}) sink_.Keep(name);
   ASSERT_TRUE(peer.SendTo(listener, notify(1, "terminated;reason=noresource", "SIP/2.0 100 Trying\r\n")));
   EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ("VYNOnSIPTransferFinalized 2; ", sink_.WithRoles({"VYNOnSIPTransferFinalized"}));
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferFinalized").Get());
   EXPECT_EQ(0, sink_.Count("VYNOnSIPNotify")) << sink_.All();
   ASSERT_TRUE(peer.SendTo(listener, notify(2, "active;expires=60", "SIP/2.0 200 OK\r\n")));
   EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "2 NOTIFY").empty());
@@ -2226,9 +2268,10 @@ TEST_F(SIPCallTest, TerminatedNotifyWithAProvisionalSipfragEndsTheTransfersSubsc
 }
 
 // A 2xx to this side's REFER that grants the transfer's subscription no
-// time (an expiry of 0, or terminated) ends it at once: the NOTIFY of the
-// dialog that follows is of no subscription here (the page has it as
-// "VYNOnSIPNotify", the transfer is not accepted).
+// time (an expiry of 0, or terminated) ends it at once, Finalized (the page
+// hears it with the call): the NOTIFY of the dialog that follows is of no
+// subscription here (the page has it as "VYNOnSIPNotify", the transfer is
+// not accepted).
 TEST_F(SIPCallTest, ReferAnswerThatGrantsNoTimeEndsTheTransfersSubscription) {
   for (const char* granted : {"Expires: 0\r\n", "Subscription-State: terminated;reason=noresource\r\n"}) {
     SCOPED_TRACE(granted);
@@ -2236,8 +2279,12 @@ TEST_F(SIPCallTest, ReferAnswerThatGrantsNoTimeEndsTheTransfersSubscription) {
     SIPTransactionHolder call;
     int listener = 0;
     std::string refer;
-    for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer"}) sink_.Keep(name);
+    for (const char* name : {"VYNOnSIPNotify", "VYNOnAcceptSIPTransfer", "VYNOnSIPTransferFinalized"}) {
+      sink_.Keep(name);
+    }
     ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer, granted));
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+    EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferFinalized").Get());
     ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "terminated;reason=noresource",
                                                       "SIP/2.0 200 OK\r\n")));
     EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
@@ -2275,6 +2322,274 @@ TEST_F(SIPCallTest, AttendedTransferEscapesTheReplacedCallsIdWhole) {
   ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, placed, "3 BYE"));
   EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
   EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized", 2)) << sink_.All();
+  sink_.Clear();
+}
+
+// The NOTIFYs of this side's transfer, as their Event, state and sipfrag
+// say: the subscription's state decides whether it ends (terminated, or an
+// expiry of 0, whatever the answer: 489 for another event, 406 for a body
+// without a status line), the sipfrag's final status tells the outcome
+// once (a failed one sets the REFER's last error only: no error event), an
+// end without a final status is heard as Finalized, and a NOTIFY whose
+// Event id is not the REFER's CSeq number is of no subscription here. Each
+// case ends with what the page heard, in order.
+TEST_F(SIPCallTest, ReferNotifiesEndTheSubscriptionAsTheirStateSays) {
+  struct Notify {
+    const char* event;
+    const char* state;
+    const char* sipfrag;
+    const char* answer;
+  };
+  const Notify kProbe = {"refer", "terminated;reason=noresource", "SIP/2.0 200 OK\r\n", "SIP/2.0 200 "};
+  const struct {
+    const char* name;
+    std::vector<Notify> notifies;
+    const char* heard;
+    int lastError;
+  } cases[] = {
+      {"a failure the subscription outlives",
+       {{"refer", "active;expires=60", "SIP/2.0 486 Busy Here\r\n", "SIP/2.0 200 "},
+        {"refer", "terminated;reason=noresource", "SIP/2.0 486 Busy Here\r\n", "SIP/2.0 200 "}},
+       "VYNOnSIPTransferRefused 2; ",
+       486},
+      {"an accept the subscription outlives",
+       {{"refer", "active;expires=60", "SIP/2.0 200 OK\r\n", "SIP/2.0 200 "}, kProbe},
+       "VYNOnAcceptSIPTransfer 2; ",
+       0},
+      {"terminated, of another event",
+       {{"dialog", "terminated;reason=noresource", "SIP/2.0 200 OK\r\n", "SIP/2.0 489 "}, kProbe},
+       "VYNOnSIPTransferFinalized 2; VYNOnSIPNotify 1; ",
+       0},
+      {"terminated, without a status line",
+       {{"refer", "terminated;reason=noresource", "no status line\r\n", "SIP/2.0 406 "}, kProbe},
+       "VYNOnSIPTransferFinalized 2; VYNOnSIPNotify 1; ",
+       0},
+      {"active with an expiry of 0",
+       {{"refer", "active;expires=0", "SIP/2.0 100 Trying\r\n", "SIP/2.0 200 "}, kProbe},
+       "VYNOnSIPTransferFinalized 2; VYNOnSIPNotify 1; ",
+       0},
+      {"of another id, then of the REFER's",
+       {{"refer;id=99", "terminated;reason=noresource", "SIP/2.0 200 OK\r\n", "SIP/2.0 200 "},
+        {"refer;id=2", "terminated;reason=noresource", "SIP/2.0 603 Decline\r\n", "SIP/2.0 200 "}},
+       "VYNOnSIPNotify 1; VYNOnSIPTransferRefused 2; ",
+       603},
+  };
+  const std::vector<std::string> names = {"VYNOnSIPTransferRinging", "VYNOnAcceptSIPTransfer",
+                                          "VYNOnSIPTransferFinalized", "VYNOnSIPTransferRefused",
+                                          "VYNOnSIPTransferExpired", "VYNOnSIPNotify"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackSocket peer, media;
+    SIPTransactionHolder call;
+    int listener = 0;
+    std::string refer;
+    for (const std::string& name : names) sink_.Keep(name);
+    ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer));
+    int cseq = 0;
+    for (const Notify& n : c.notifies) {
+      ++cseq;
+      ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), cseq, n.state, n.sipfrag, n.event)));
+      const std::string answer = ReceiveMatching(&peer, &sink_, "SIP/2.0 ", std::to_string(cseq) + " NOTIFY");
+      EXPECT_EQ(0u, answer.find(n.answer)) << n.event << " " << n.state << "\n" << answer;
+    }
+    // The listener has handled the NOTIFYs once the BYE that follows them
+    // is answered.
+    ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+    EXPECT_EQ(c.heard, sink_.WithRoles(names)) << sink_.All();
+    for (const char* end : {"VYNOnSIPTransferFinalized", "VYNOnSIPTransferRefused"}) {
+      if (sink_.Count(end) == 0) continue;
+      EXPECT_EQ(call.Get(), sink_.OtherOf(end).Get()) << end;
+      EXPECT_EQ(c.lastError, sink_.RecordOf(end)->lastError) << end;
+    }
+    EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+    EXPECT_EQ(0, SIPReferSubscriptionCount());
+    sink_.Clear();
+  }
+}
+
+// A call is transferred twice while the first transfer still runs: each
+// REFER has a subscription of its own, and the NOTIFYs reach the transfer
+// their Event id names (the CSeq number of its REFER).
+TEST_F(SIPCallTest, SeveralTransfersOfOneCallEachHaveTheirSubscription) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &call, &listener));
+  for (const char* name : {"VYNOnAcceptSIPTransfer", "VYNOnSIPTransferRefused"}) sink_.Keep(name);
+  SIPTransactionHolder first, second;
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999", &first));
+  const std::string toCarol = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999", &second));
+  const std::string toDave = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  ASSERT_FALSE(toCarol.empty());
+  ASSERT_FALSE(toDave.empty());
+  EXPECT_EQ("<sip:dave@127.0.0.1:5999>", HeaderLines(toDave, "Refer-To")[0]);
+  for (const std::string* refer : {&toCarol, &toDave}) {
+    ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+  }
+  EXPECT_EQ(2, SIPReferSubscriptionCount());
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(toCarol, listener, peer.port(), 1, "terminated;reason=noresource",
+                                                    "SIP/2.0 200 OK\r\n", "refer;id=3")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer")) << sink_.All();
+  EXPECT_EQ(second.Get(), sink_.RecordOf("VYNOnAcceptSIPTransfer").Get());
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(toCarol, listener, peer.port(), 2, "terminated;reason=noresource",
+                                                    "SIP/2.0 486 Busy Here\r\n", "refer;id=2")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "2 NOTIFY").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferRefused")) << sink_.All();
+  EXPECT_EQ(first.Get(), sink_.RecordOf("VYNOnSIPTransferRefused").Get());
+  EXPECT_EQ(486, first->lastError);
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  first.Release();
+  second.Release();
+  sink_.Clear();
+}
+
+// The peer challenges this side's REFER (407): it goes out again with the
+// next CSeq number, which names the subscription's NOTIFYs (Event
+// refer;id=3): they reach the transfer, not the page.
+TEST_F(SIPCallTest, ChallengedReferIsNotifiedUnderTheCSeqItWasSentAgainWith) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &call, &listener));
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPNotify", "VYNOnSIPTransferExpired",
+                                          "VYNOnSIPTransferFinalized", "VYNOnSIPTransferRefused"};
+  for (const std::string& name : names) sink_.Keep(name);
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999"));
+  const std::string first = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 407 Proxy Authentication Required\r\n"
+                                                         "Proxy-Authenticate: Digest realm=\"127.0.0.1\", "
+                                                         "nonce=\"refer-nonce\", algorithm=MD5\r\n"
+                                                         "Content-Length: 0\r\n\r\n",
+                                                         first)));
+  const std::string again = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  ASSERT_FALSE(again.empty()) << sink_.All();
+  EXPECT_FALSE(HeaderLines(again, "Proxy-Authorization").empty()) << again;
+  ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", again)));
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(again, listener, peer.port(), 1, "terminated;reason=noresource",
+                                                    "SIP/2.0 200 OK\r\n", "refer;id=3")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Clear();
+}
+
+// The peer gives the transfer's subscription more seconds than a timer
+// holds (in its 202 and its NOTIFY): the subscription lasts, as the longest
+// one does. It neither runs out nor is refreshed at once: the final NOTIFY
+// still tells the outcome.
+TEST_F(SIPCallTest, TransferSubscriptionOfAnExpiryBeyondATimersReachLasts) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  std::string refer;
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPNotify", "VYNOnSIPTransferExpired",
+                                          "VYNOnSIPTransferFinalized"};
+  for (const std::string& name : names) sink_.Keep(name);
+  ASSERT_NO_FATAL_FAILURE(PlacedAndTransferred(&peer, &media, &call, &listener, &refer, "Expires: 3000000\r\n"));
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 1, "active;expires=2147484",
+                                                    "SIP/2.0 100 Trying\r\n")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ(1, SIPReferSubscriptionCount());
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(refer, listener, peer.port(), 2, "terminated;reason=noresource",
+                                                    "SIP/2.0 200 OK\r\n")));
+  // Nothing but the NOTIFY's answer reaches the peer (no refresh SUBSCRIBE).
+  const std::string answer = ReceiveMatching(&peer, &sink_, "", "2 NOTIFY");
+  EXPECT_EQ(0u, answer.find("SIP/2.0 200 ")) << answer;
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "3 BYE"));
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  sink_.Clear();
+}
+
+// The call ends while its transfers' subscriptions last: each transfer
+// ends Finalized with it, heard once with the call; one whose outcome a
+// NOTIFY told ends silently.
+TEST_F(SIPCallTest, CallEndEndsItsTransfersSubscriptions) {
+  LoopbackSocket peer, media;
+  SIPTransactionHolder call;
+  int listener = 0;
+  ASSERT_NO_FATAL_FAILURE(PlacedAndAnswered(&peer, &media, &call, &listener));
+  const std::vector<std::string> names = {"VYNOnAcceptSIPTransfer", "VYNOnSIPTransferFinalized",
+                                          "VYNOnSIPTransferExpired", "VYNOnSIPNotify"};
+  for (const std::string& name : names) sink_.Keep(name);
+  SIPTransactionHolder told, open;
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:carol@127.0.0.1:5999", &told));
+  const std::string toCarol = ReceiveMatching(&peer, &sink_, "REFER ", "2 REFER");
+  ASSERT_EQ(1, SIPTransferCall(call, "sip:dave@127.0.0.1:5999", &open));
+  const std::string toDave = ReceiveMatching(&peer, &sink_, "REFER ", "3 REFER");
+  for (const std::string* refer : {&toCarol, &toDave}) {
+    ASSERT_FALSE(refer->empty());
+    ASSERT_TRUE(peer.SendTo(listener, WithMandatoryHeaders("SIP/2.0 202 Accepted\r\nContent-Length: 0\r\n\r\n", *refer)));
+  }
+  ASSERT_TRUE(peer.SendTo(listener, PeerReferNotify(toCarol, listener, peer.port(), 1, "active;expires=60",
+                                                    "SIP/2.0 200 OK\r\n", "refer;id=2")));
+  EXPECT_FALSE(ReceiveMatching(&peer, &sink_, "SIP/2.0 200 ", "1 NOTIFY").empty());
+  EXPECT_EQ(2, SIPReferSubscriptionCount());
+  ASSERT_NO_FATAL_FAILURE(HangUpOnRawPeer(&peer, listener, call, "4 BYE"));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferFinalized")) << sink_.All();
+  EXPECT_EQ("VYNOnAcceptSIPTransfer 2; VYNOnSIPTransferFinalized 2; ", sink_.WithRoles(names)) << sink_.All();
+  EXPECT_EQ(open.Get(), sink_.RecordOf("VYNOnSIPTransferFinalized").Get());
+  EXPECT_EQ(call.Get(), sink_.OtherOf("VYNOnSIPTransferFinalized").Get());
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  told.Release();
+  open.Release();
+  sink_.Clear();
+}
+
+// A REFER with a call's Call-ID and the caller's From tag but no To tag is
+// of no dialog here (this side's tag names its end of every dialog): 481,
+// and neither a call to the target nor a NOTIFY follows.
+TEST_F(SIPCallTest, ReferWithoutThisSidesTagIsOfNoDialog) {
+  RawTransferor caller;
+  LoopbackSocket media, target;
+  SIPTransactionHolder call;
+  ASSERT_NO_FATAL_FAILURE(CalledBy(&caller, media.port(), &call));
+  RawTransferor untagged;
+  untagged.listener = caller.listener;
+  untagged.callID = caller.callID;
+  const std::string refer = untagged.Request("REFER", 2, "Refer-To: <sip:carol@127.0.0.1:" +
+                                                             std::to_string(target.port()) +
+                                                             ">\r\nContent-Length: 0\r\n\r\n");
+  // Sent from the caller's own socket, as its in-dialog requests are.
+  const std::string viaPort = "127.0.0.1:" + std::to_string(untagged.socket.port());
+  std::string fromCaller = refer;
+  for (size_t at; (at = fromCaller.find(viaPort)) != std::string::npos;) {
+    fromCaller.replace(at, viaPort.size(), "127.0.0.1:" + std::to_string(caller.socket.port()));
+  }
+  ASSERT_TRUE(caller.socket.SendTo(caller.listener, fromCaller));
+  const std::string answer = ReceiveMatching(&caller.socket, &sink_, "SIP/2.0 ", "2 REFER");
+  EXPECT_EQ(0u, answer.find("SIP/2.0 481 ")) << answer;
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&caller));
+  EXPECT_EQ("", target.Receive(20)) << "no call goes to the REFER's target";
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  sink_.Clear();
+}
+
+// The call placed for a received REFER times out (its target never
+// answers): the error ends the REFER's subscription, and the transferor
+// hears the status in a final NOTIFY.
+TEST_F(SIPCallTest, TransferCallsTimeOutIsNotifiedToTheTransferor) {
+  account_->profile.baseTimeout = 2;  // an INVITE times out after 3 s, other requests after 1 s
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  ASSERT_FALSE(ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferExpired", 1, 15000)) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("error 504")) << sink_.All();
+  const std::string notify = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
+  EXPECT_NE(std::string::npos, notify.find("\r\n\r\nSIP/2.0 504 ")) << notify;
+  ASSERT_FALSE(HeaderLines(notify, "Subscription-State").empty()) << notify;
+  EXPECT_EQ(0u, HeaderLines(notify, "Subscription-State")[0].find("terminated")) << notify;
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   sink_.Clear();
 }
 

@@ -190,16 +190,18 @@ int SIPWriteExpires(std::string* buffer, const SIPTransaction* record) {
   return SIPAppendHeader(buffer, record, "Expires", record->fields.expires.str()) == 1;
 }
 
+// The URI of a Refer-To or Referred-By, always in angle brackets: its own
+// parameters (";transport=tcp") and headers (the Replaces of an attended
+// transfer) would otherwise be read as the header's parameters.
+static std::string BracketedURI(const SIPURI& uri) { return "<" + SIPFormatURI(&uri, 0) + ">"; }
+
 int SIPWriteReferTo(std::string* buffer, const SIPTransaction* record) {
   const SIPReferHeaders& f = *record->fields.refer;
   if (!f.referTo.host[0] || !SIPIsRequestRole(record) ||
       SIPGetTransactionMethod(record) != kSIPMethodREFER) {
     return 0;
   }
-  // A URI with headers (the Replaces of an attended transfer) is written in
-  // angle brackets, or its "?" and ";" would be read as the header's own.
-  std::string uri = SIPFormatURI(&f.referTo, 0);
-  std::string value = f.referTo.headers[0] ? "<" + uri + ">" : uri;
+  std::string value = BracketedURI(f.referTo);
   if (f.referToParams[0]) value += std::string(";") + f.referToParams;
   return SIPAppendHeader(buffer, record, "Refer-To", value);
 }
@@ -211,7 +213,7 @@ int SIPWriteReferredBy(std::string* buffer, const SIPTransaction* record) {
       (method != kSIPMethodREFER && method != kSIPMethodINVITE)) {
     return 0;
   }
-  std::string value = SIPFormatURI(&f.referredBy, 0);
+  std::string value = BracketedURI(f.referredBy);
   if (f.referredByCid[0]) value += std::string(";cid=") + f.referredByCid;
   if (f.referredByParams[0]) value += std::string(";") + f.referredByParams;
   return SIPAppendHeader(buffer, record, "Referred-By", value);

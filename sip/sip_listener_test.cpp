@@ -92,6 +92,7 @@ TEST_F(SIPListenerTest, RequestsAreAnsweredByWhatTheyAre) {
       {"CSeq of another method", Request("OPTIONS", "4 BYE"), "SIP/2.0 400"},
       {"CSeq above 2^31-1", Request("OPTIONS", "2147483648 OPTIONS"), "SIP/2.0 400"},
       {"BYE outside a call", Request("BYE", "5 BYE"), "SIP/2.0 481"},
+      {"REFER outside a call", Request("REFER", "11 REFER"), "SIP/2.0 481"},
       // Requests of a dialog this side does not have.
       {"UPDATE of no dialog", InDialog(Request("UPDATE", "6 UPDATE")), "SIP/2.0 481"},
       {"REFER of no dialog", InDialog(Request("REFER", "7 REFER")), "SIP/2.0 481"},

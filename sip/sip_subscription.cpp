@@ -13,16 +13,16 @@
 #include "sip/sip_challenge.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_digest.h"
+#include "sip/sip_expiry_timer.h"
 #include "sip/sip_send.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
 
 namespace {
 
-// Longest subscription granted (seconds): a request for more gets this (the
-// expiry timer counts milliseconds in 32 bits). Without Expires a
-// subscription gets the default; one below the shortest is refused with 423.
-constexpr int kMaxExpires = 3600;
+// A request for more than the longest subscription gets the longest.
+// Without Expires a subscription gets the default; one below the shortest
+// is refused with 423.
 constexpr int kDefaultExpires = 600;
 constexpr int kMinExpires = 2;
 
@@ -70,6 +70,14 @@ std::shared_ptr<Subscription> Find(const SIPTransaction* request) {
   return nullptr;
 }
 
+// Under the table's lock: whether the subscription is in the table.
+bool ListedLocked(const Subscription* subscription) {
+  for (const auto& s : Table().entries) {
+    if (s.get() == subscription) return true;
+  }
+  return false;
+}
+
 // Off the table with its expiry timer killed; under the table's lock.
 void RemoveLocked(const Subscription* subscription) {
   auto& v = Table().entries;
@@ -81,25 +89,14 @@ void RemoveLocked(const Subscription* subscription) {
   }
 }
 
-// The context of an expiry timer: the subscription it ends, while it lives.
-struct ExpiryBox {
-  std::weak_ptr<Subscription> subscription;
-};
-
-void __stdcall DeleteExpiryBox(VYNTIMER* timer) {
-  delete static_cast<ExpiryBox*>(timer->context);
-  timer->context = nullptr;
-}
-
 // The subscription ran out without a refresh: it ends (the subscriber's
 // own expiry tells it so).
 void __stdcall SubscriptionExpired(VYNTIMER* timer) {
-  auto* box = static_cast<ExpiryBox*>(timer->context);
-  std::shared_ptr<Subscription> s = box ? box->subscription.lock() : nullptr;
-  if (!s) return;
+  std::shared_ptr<Subscription> s;
   {
     SectionLock lock(Table().lock);
-    if (s->expiryTimer != timer) return;  // refreshed or ended meanwhile
+    s = SIPExpiryTimerOwnerLocked(timer, &Subscription::expiryTimer);
+    if (!s) return;  // ended or refreshed meanwhile
     s->state = kSubscriptionTerminated;
     RemoveLocked(s.get());
   }
@@ -112,7 +109,7 @@ void __stdcall SubscriptionExpired(VYNTIMER* timer) {
 int RequestedExpires(const SIPMessageFields& f) {
   int expires = f.expires[0] ? SIPToInt(f.expires, kDefaultExpires) : kDefaultExpires;
   if (expires < 0) expires = kDefaultExpires;
-  return expires > kMaxExpires ? kMaxExpires : expires;
+  return SIPCapSubscriptionSeconds(expires);
 }
 
 // The NOTIFY of the subscription's state ("active;expires=N" or
@@ -129,8 +126,8 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
     SIPCopyField(f->subscriptionState, "terminated");
     SIPCopyField(f->subscriptionReason, "timeout");
   }
-  SIPPushTransaction(notify, SIPTransactionHolder(), SIPTransactionHolder(),
-                     kSIPKindNotifyClient);
+  // Linked to the SUBSCRIBE, whose subscription it belongs to.
+  SIPPushTransaction(notify, SIPTransactionHolder(), s->record, kSIPKindNotifyClient);
   if (!SIPSetTransactionState(notify, kSIPStateTrying) ||
       !SIPPrepareDialogRequestBuffer("NOTIFY", nullptr, nullptr, &s->dialog, notify).IsSet() ||
       !SendSIPMessage(notify, 0)) {
@@ -140,18 +137,18 @@ void SendNotify(const std::shared_ptr<Subscription>& s, int expires) {
 
 // The subscription takes the expiry just granted: active, with its expiry
 // timer armed (re-armed on a refresh), and its NOTIFY goes out; with 0 it
-// ends, and its NOTIFY says so. A new one joins the table.
+// ends, and its NOTIFY says so. A new one joins the table; a refresh of one
+// that ran out meanwhile (it left the table) ends it: its timer is never
+// armed again.
 void Grant(const std::shared_ptr<Subscription>& s, int expires, bool isNew) {
   {
     SectionLock lock(Table().lock);
+    if (!isNew && !ListedLocked(s.get())) expires = 0;
     s->expires = expires;
     if (expires > 0) {
       s->state = kSubscriptionActive;
       if (isNew) Table().entries.push_back(s);
-      auto* box = new ExpiryBox{s};
-      s->expiryTimer = VYNSetTimer(nullptr, s->expiryTimer, static_cast<LONG>(expires) * 1000,
-                                   SubscriptionExpired, DeleteExpiryBox, box, 0);
-      if (!s->expiryTimer) delete box;
+      SIPArmExpiryTimerLocked(&s->expiryTimer, expires, SubscriptionExpired, s);
     } else {
       s->state = kSubscriptionTerminated;
       RemoveLocked(s.get());
@@ -284,6 +281,17 @@ void SIPOnNotifyAnswer(const SIPTransactionHolder& notify) {
     return;
   }
   SIPSetTransactionState(notify, kSIPStateCompleted);
+}
+
+bool SIPPeerSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription) {
+  SectionLock lock(Table().lock);
+  for (const auto& s : Table().entries) {
+    if (s->record.Get() == record.Get()) {
+      *subscription = s->record;
+      return true;
+    }
+  }
+  return false;
 }
 
 int SIPSubscriptionCount() {

@@ -31,6 +31,10 @@ void SIPOnNotifyAnswer(const SIPTransactionHolder& notify);
 // 407): SIPAnswerChallenge in that dialog; -1 when the request's Call-ID
 // names no subscription.
 int SIPAnswerSubscriptionChallenge(const SIPTransactionHolder& request, int status);
+// The subscription a peer made here that the record (its SUBSCRIBE, or the
+// SUBSCRIBE a NOTIFY sent in it is linked to) names, while it lasts: its
+// SUBSCRIBE in *subscription. False when there is none.
+bool SIPPeerSubscriptionOfRecord(const SIPTransactionHolder& record, SIPTransactionHolder* subscription);
 // Subscriptions alive (tests).
 int SIPSubscriptionCount();
 // The expiry in seconds of the subscription whose dialog has the Call-ID,

@@ -144,6 +144,11 @@ TEST_F(SIPSubscriptionTest, NewSubscriptionsAnsweredAsThePageAndTheExpiryDecide)
     EXPECT_EQ(c.lastError, record->lastError);
     EXPECT_EQ(kSIPStateCompleted, SIPGetTransactionState(record));
     EXPECT_EQ(c.kept, SIPSubscriptionExpiry(callID.c_str()));
+    // A subscription that lasts is the record's, without a call.
+    SIPTransactionHolder subscription, call;
+    EXPECT_EQ(c.kept >= 0, SIPSubscriptionOfRecord(record, &subscription, &call));
+    EXPECT_EQ(c.kept >= 0 ? record.Get() : nullptr, subscription.Get());
+    EXPECT_FALSE(call.IsSet());
     if (c.notified) {
       ASSERT_EQ(1u, notifies_.size());
       EXPECT_EQ(c.notified, Header(notifies_[0], "Subscription-State")) << notifies_[0];

@@ -169,6 +169,9 @@ LONG SIPRaiseTransactionError(const SIPTransactionHolder& record, int statusCode
       !connection->ready) {
     connection->errorCode = statusCode;
   }
+  // Every error of a call placed for a REFER ends the REFER's subscription
+  // with a NOTIFY of it, before the page hears it.
+  SIPNotifyTransferorOfError(record, statusCode);
   SIPEventSink* sink = g_sink;
   return sink ? sink->RaiseError(record, statusCode) : kSIPActionIgnore;
 }

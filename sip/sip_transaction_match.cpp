@@ -10,6 +10,7 @@
 #include "runtime/locks.h"
 #include "runtime/process_log.h"
 #include "runtime/timer_thread.h"
+#include "sip/sip_call.h"
 #include "sip/sip_header_writers.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction_internal.h"
@@ -133,7 +134,6 @@ SIPTransactionHolder SIPMatchTransaction(bool ackOf2xx, bool cancelPairing,
 int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool force) {
   SIPTransaction* r = record.Get();
   if (!r) return 0;
-  if (!force && r->endCode != 0) return 0;
   if (endCode == kSIPEndFinalized) {
     SIPTransactionHolder root = SIPGetRootTransaction(record);
     int test = SIPGetProfile(root.Get())->testOptions;
@@ -147,7 +147,12 @@ int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool 
       endCode = kSIPEndRedirected;
     }
   }
-  InterlockedExchange(&r->endCode, endCode);
+  // Claimed once: of two threads that end the record only one records it
+  // (a forced end overwrites).
+  const bool claimed =
+      force ? (InterlockedExchange(&r->endCode, endCode), true)
+            : InterlockedCompareExchange(&r->endCode, endCode, 0) == 0;
+  if (!claimed) return 0;
   // An account's keep-alive thread ends with the account: woken to see it.
   if (r->connection.keepAliveWake) SetEvent(r->connection.keepAliveWake.get());
   return 1;
@@ -209,15 +214,26 @@ const char* SIPMethodEventName(const SIPTransaction* record) {
   }
 }
 
-LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, const char* name,
+LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& given, const char* name,
                                          bool force, DWORD flags) {
+  if (!given.IsSet()) return kSIPActionIgnore;
+  // A request of a subscription (SUBSCRIBE, REFER, NOTIFY) ends as the
+  // subscription's record, and the page has the subscription's call with
+  // it: a transfer's end names the call transferred.
+  SIPTransactionHolder record = given;
+  SIPTransactionHolder call;
+  const char* method = given->fields.method[0] ? given->fields.method : given->fields.cseqMethod;
+  if (_stricmp(method, "SUBSCRIBE") == 0 || _stricmp(method, "REFER") == 0 || _stricmp(method, "NOTIFY") == 0) {
+    SIPTransactionHolder subscription;
+    if (SIPSubscriptionOfRecord(given, &subscription, &call)) record = subscription;
+  }
   SIPTransaction* r = record.Get();
-  if (!r) return kSIPActionIgnore;
   if (!SIPGetConnectionInfo(r)->ready && !force) {
     LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #1]");
     return kSIPActionIgnore;
   }
-  if (r->endCode == kSIPEndReported) {
+  const LONG endCode = r->endCode;
+  if (endCode == kSIPEndReported) {
     LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #2]");
     return kSIPActionIgnore;
   }
@@ -228,7 +244,7 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
   const char* base = (name && *name) ? name : SIPMethodEventName(r);
   if (!base) return kSIPActionIgnore;
   const char* word = nullptr;
-  switch (r->endCode) {
+  switch (endCode) {
     case kSIPEndRefused: word = "Refused"; break;
     case kSIPEndCancelled: word = "Cancelled"; break;
     case kSIPEndFinalized: word = "Finalized"; break;
@@ -244,9 +260,15 @@ LONG VYNInvokeSIPDestroyTransactionEvent(const SIPTransactionHolder& record, con
     InterlockedExchange(&r->rtpListener, 0);
     return 1;
   }
-  InterlockedExchange(&r->reportedEnd, r->endCode);
-  InterlockedExchange(&r->endCode, kSIPEndReported);
+  // The end is reported once: of two threads that raise it only the one
+  // that claims it does.
+  if (InterlockedCompareExchange(&r->endCode, kSIPEndReported, endCode) != endCode) {
+    LogPrintf("VYNInvokeSIPDestroyTransactionEvent: [IGNORE #2]");
+    return kSIPActionIgnore;
+  }
+  InterlockedExchange(&r->reportedEnd, endCode);
   SIPEventSink* sink = g_sink;
   if (!sink || !r->pageVisible) return kSIPActionIgnore;
+  if (call.IsSet()) return sink->InvokeEventWithRecord(record, event.c_str(), role, flags, call, nullptr);
   return sink->InvokeEvent(record, event.c_str(), role, flags);
 }

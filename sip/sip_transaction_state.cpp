@@ -376,6 +376,12 @@ void __stdcall SIPTransactionTimeoutTimer(VYNTIMER* timer) {
         Id(r), slot, current);
     return;
   }
+  if (r->endCode == kSIPEndReported) {
+    // Its end was heard already (a REFER that a NOTIFY ended): the time-out
+    // tells nothing more.
+    LogPrintf("SIPTransactionTimeoutTimer: [LEAVE - END REPORTED] SIP: %08X - Timer: %d", Id(r), slot);
+    return;
+  }
   SIPSetTransactionEnd(kSIPEndExpired, record, true);
   if (code) SIPRaiseTransactionError(record, code);
   VYNInvokeSIPDestroyTransactionEvent(record, nullptr, false, kSIPEventWait);

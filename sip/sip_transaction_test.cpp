@@ -425,6 +425,30 @@ TEST_F(TransactionTest, TimeoutOutsideItsStatesHasNoEffect) {
   EXPECT_EQ(0, r->endCode);
 }
 
+// A record's end is claimed once, and heard once: a second end recorded
+// without force is refused, and the time-out of a transaction whose end
+// was heard already (a REFER that a NOTIFY ended before any answer came)
+// raises neither an error nor a second end, and keeps the last error.
+TEST_F(TransactionTest, EndIsClaimedAndHeardOnce) {
+  SIPTransactionHolder r = Client(kSIPKindOptionsClient);
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateTrying));
+  r->lastError = 486;
+  EXPECT_EQ(1, SIPSetTransactionEnd(kSIPEndRefused, r, false));
+  EXPECT_EQ(0, SIPSetTransactionEnd(kSIPEndFinalized, r, false));
+  EXPECT_EQ(kSIPEndRefused, r->endCode);
+  VYNInvokeSIPDestroyTransactionEvent(r, nullptr, false, 0);
+  VYNInvokeSIPDestroyTransactionEvent(r, nullptr, false, 0);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnSIPOptionsRefused/2"}), sink_.log);
+  VYNTIMER* f = r->timers[kSIPTimerF];
+  ASSERT_NE(nullptr, f);
+  CountedTaggedRecord::AddRef(f);  // the firing's own reference
+  SIPTransactionTimeoutTimer(f);
+  VYNTimerRelease(f);
+  EXPECT_EQ((std::vector<std::string>{"VYNOnSIPOptionsRefused/2"}), sink_.log);
+  EXPECT_EQ(486, r->lastError);
+  EXPECT_EQ(kSIPEndReported, r->endCode);
+}
+
 // Real timers on the timer thread, firing on this thread's window.
 TEST_F(TransactionTest, InviteClientRetransmitsUntilTimerB) {
   StartTimers();
