@@ -268,6 +268,11 @@ bool TreeKey(HWND tree, WNDPROC saved, WPARAM key) {
 
 }  // namespace
 
+void DropFrozenPicture(HWND window) {
+  HGDIOBJ frozen = RemovePropA(window, kPropPaintingFrozen);
+  if (frozen) DeleteOwnedGdiObject(frozen);
+}
+
 LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed) {
   if (index == selected) return kStateSelected;
   if (index != hot || !enabled) return kStateNormal;
@@ -281,6 +286,19 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
   const bool tree = IsTree(className);
   const bool list = IsList(className);
   const bool edit = IsEdit(className);
+  if (message == WM_ERASEBKGND && !GetPropA(window, kPropPaintDisabled)) {
+    if (auto* frozen = static_cast<HBITMAP>(GetPropA(window, kPropPaintingFrozen))) {
+      // A frozen page host shows the picture taken as it froze.
+      ScopedMemoryDC source(CreateCompatibleDC(reinterpret_cast<HDC>(wparam)));
+      BITMAP info = {};
+      if (source && GetObjectA(frozen, sizeof(info), &info)) {
+        ScopedSelectObject selected(source.get(), frozen);
+        BitBlt(reinterpret_cast<HDC>(wparam), 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
+      }
+      *result = 1;
+      return true;
+    }
+  }
   if (message == WM_ERASEBKGND && !GetPropA(window, kPropPaintDisabled) && GetPropA(window, kPropNavigationError)) {
     // A page host whose navigation failed shows a plain fill instead of
     // the browser's error page.
