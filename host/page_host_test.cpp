@@ -832,6 +832,48 @@ TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
   ClosePage(window);
 }
 
+// A call forwarded to an object that is gone fails as a member that throws
+// does: DISP_E_EXCEPTION, with the caller's exception information filled,
+// on the page's thread and from another one.
+TEST_F(PageHostTest, AForwardedCallToAnObjectThatIsGoneAnswersWithExceptionInformation) {
+  folder_.Write("page.htm", "<script>var here = 1;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  auto call = [&](EXCEPINFO* exception) {
+    PageObjectCall request;
+    request.window = HostOf(window);
+    request.cookie = 0x7FFFFF00;  // names no registered object
+    request.member = DISPID_VALUE;
+    request.flags = DISPATCH_METHOD;
+    request.exception = exception;
+    return VYNCallOnPageThread(request);
+  };
+  EXCEPINFO here = {};
+  EXPECT_EQ(call(&here), DISP_E_EXCEPTION);
+  ASSERT_NE(here.bstrDescription, nullptr);
+  EXPECT_NE(std::wstring(here.bstrDescription).find(L"no longer there"), std::wstring::npos);
+  SysFreeString(here.bstrSource);
+  SysFreeString(here.bstrDescription);
+  EXPECT_EQ(call(nullptr), DISP_E_EXCEPTION) << "without exception information too";
+  EXCEPINFO there = {};
+  HRESULT fromWorker = S_OK;
+  volatile bool done = false;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    fromWorker = call(&there);
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, DISP_E_EXCEPTION);
+  EXPECT_NE(there.bstrDescription, nullptr);
+  EXPECT_EQ(there.scode, DISP_E_MEMBERNOTFOUND);
+  SysFreeString(there.bstrSource);
+  SysFreeString(there.bstrDescription);
+  ClosePage(window);
+}
+
 }  // namespace
 
 namespace {

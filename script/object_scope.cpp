@@ -738,6 +738,7 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   call.flags = flags;
   call.params = params;
   call.result = result;
+  call.exception = exception;
   hr = VYNCallOnPageThread(call);
   if (turn) SetEvent(exclusive->get());
   return hr;

@@ -81,7 +81,69 @@ struct FireBehaviorEventRequest {
   std::wstring name;
   std::wstring argumentName;
   StoredVariant* argument = nullptr;
+  DWORD thread = 0;  // the thread of the event window it is posted to
 };
+
+// Requests on their way to an event window, by number: the posted word
+// carries the number, never the request (any program can post the word to
+// the window), and a thread that ends with requests still queued gives
+// them back.
+CriticalSection g_postedLock;
+std::map<LONG, FireBehaviorEventRequest*>& PostedRequests() {
+  static auto* requests = new std::map<LONG, FireBehaviorEventRequest*>();
+  return *requests;
+}
+LONG g_lastPosted = 0;
+
+void FreePostedRequest(FireBehaviorEventRequest* request) {
+  if (request->argument) StoredVariant::Delete(request->argument);
+  if (request->behavior) request->behavior->Release();
+  delete request;
+}
+
+LONG KeepPostedRequest(FireBehaviorEventRequest* request) {
+  SectionLock lock(g_postedLock);
+  LONG number;
+  do {
+    number = InterlockedIncrement(&g_lastPosted);
+  } while (number == 0 || PostedRequests().count(number));
+  PostedRequests()[number] = request;
+  return number;
+}
+
+// The request the number names for the thread, taken off the list; null for
+// a number that names none (forged, or dropped with its thread).
+FireBehaviorEventRequest* TakePostedRequest(LPARAM number, DWORD thread) {
+  SectionLock lock(g_postedLock);
+  if (number <= 0 || number > 0x7FFFFFFF) return nullptr;
+  auto it = PostedRequests().find(static_cast<LONG>(number));
+  if (it == PostedRequests().end() || it->second->thread != thread) return nullptr;
+  FireBehaviorEventRequest* request = it->second;
+  PostedRequests().erase(it);
+  return request;
+}
+
+// Armed on the thread of every event window: as the thread ends, the words
+// still in its queue go with it, and the requests they named are freed.
+struct ThreadPostedRequests {
+  ~ThreadPostedRequests() {
+    std::vector<FireBehaviorEventRequest*> left;
+    {
+      SectionLock lock(g_postedLock);
+      const DWORD thread = GetCurrentThreadId();
+      for (auto it = PostedRequests().begin(); it != PostedRequests().end();) {
+        if (it->second->thread != thread) {
+          ++it;
+          continue;
+        }
+        left.push_back(it->second);
+        it = PostedRequests().erase(it);
+      }
+    }
+    for (FireBehaviorEventRequest* request : left) FreePostedRequest(request);
+  }
+};
+ThreadSlot<ThreadPostedRequests> t_postedRequests;
 
 constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
 thread_local HWND t_eventWindow = nullptr;
@@ -97,7 +159,7 @@ UINT_PTR g_nextTimerId = 0x5100;
 
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
-    FireBehaviorEventRequest* posted = reinterpret_cast<FireBehaviorEventRequest*>(lparam);
+    FireBehaviorEventRequest* posted = TakePostedRequest(lparam, GetCurrentThreadId());
     if (!posted) return 0;
     VARIANT argument;
     VariantInit(&argument);
@@ -108,9 +170,7 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
                                   posted->argument ? &argument : nullptr, nullptr);
     }
     VariantClear(&argument);
-    if (posted->argument) StoredVariant::Delete(posted->argument);
-    if (posted->behavior) posted->behavior->Release();
-    delete posted;
+    FreePostedRequest(posted);
     return 0;
   }
   if (message == CMSG_VYNBLINK && CMSG_VYNBLINK != 0) {
@@ -154,6 +214,7 @@ HWND ThreadEventWindow() {
   }
   t_eventWindow = CreateWindowExA(0, kEventWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
+  if (t_eventWindow) t_postedRequests.Get();
   return t_eventWindow;
 }
 
@@ -1526,10 +1587,11 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
     posted->name = name;
     if (argumentName) posted->argumentName = argumentName;
     if (argument) posted->argument = StoredVariant::Create(*argument);
-    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, reinterpret_cast<LPARAM>(posted))) {
-      if (posted->argument) StoredVariant::Delete(posted->argument);
-      Release();
-      delete posted;
+    posted->thread = GetWindowThreadProcessId(target, nullptr);
+    const LONG number = KeepPostedRequest(posted);
+    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
+      // Not queued: taken back unless its thread ended meanwhile and took it.
+      if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
       return false;
     }
     return true;
