@@ -157,6 +157,29 @@ TEST_F(WindowsAreaPageTest, APageOpensMovesSizesAndClosesAWindowAndHearsItClose)
   EXPECT_EQ(Number("return ext.VYNSetWindowPos(c[1], 1, 2, 3, 4)"), 2);
 }
 
+// A window opened with another container as its parent belongs to that
+// container's window, and the page that opened it stays its caller: it
+// hears that the new page is ready.
+TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt) {
+  HWND parent = OpenChild("p");
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(EvaluateNumber(parent, "window.VYNOnOpenedContainerReady = function () { heard = 'parent'; }; "
+                                   "return 0"),
+            0);
+  Run("window.VYNOnOpenedContainerReady = function (container, values) { note('ready'); }; return 0");
+  const std::string open = "o = list(ext.VYNNewWindow(p[1], " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Owned', 40, 50, 320, 240, 99, 'argument', 'o', '', 0, '')); return o[0]";
+  ASSERT_EQ(Number(open), 0);
+  HWND owned = FindContainerWindow("o");
+  ASSERT_TRUE(owned);
+  children_.push_back(owned);
+  ASSERT_TRUE(WaitPageReady(owned));
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), parent) << "the parent's window owns it";
+  EXPECT_TRUE(PumpUntil([&] { return Run("return noted.join(',')") == L"ready"; }, 5000))
+      << "the opener hears that its page is ready";
+  EXPECT_EQ(EvaluateText(parent, "return typeof heard"), L"undefined") << "the parent is not its caller";
+}
+
 TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {
   const LONG kBadParamCount = static_cast<LONG>(DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(Number("return errorNumber(function() { ext.VYNNewWindow(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12); })"),
