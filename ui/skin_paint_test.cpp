@@ -116,21 +116,27 @@ TEST(SkinPaint, PiecesAboveTheThresholdStripsBelow) {
   }
 }
 
+// A mesh layer of the corners fixture (6 x 6, two-pixel cells) with a
+// green centre.
+std::string CornersMeshKeys() {
+  return std::string(
+             "\tlayer1\r\n"
+             "\t\ttype: mesh\r\n"
+             "\t\tmesh\r\n"
+             "\t\t\tvertex\r\n"
+             "\t\t\t\thorizontal: 0,2,4,6\r\n"
+             "\t\t\t\tvertical: 0,2,4,6\r\n"
+             "\t\tstate\r\n"
+             "\t\t\tdefault\r\n"
+             "\t\t\t\tcolor\r\n"
+             "\t\t\t\t\tback: 00FF00\r\n"
+             "\t\timage\r\n"
+             "\t\t\tfile: ") +
+         SkinFixture("skin-frame-corners.png") + "\r\n";
+}
+
 TEST(SkinPaint, MeshRepeatsEdgesAndKeepsCorners) {
-  SkinFromClass skin(std::string(
-                         "\tlayer1\r\n"
-                         "\t\ttype: mesh\r\n"
-                         "\t\tmesh\r\n"
-                         "\t\t\tvertex\r\n"
-                         "\t\t\t\thorizontal: 0,2,4,6\r\n"
-                         "\t\t\t\tvertical: 0,2,4,6\r\n"
-                         "\t\tstate\r\n"
-                         "\t\t\tdefault\r\n"
-                         "\t\t\t\tcolor\r\n"
-                         "\t\t\t\t\tback: 00FF00\r\n"
-                         "\t\timage\r\n"
-                         "\t\t\tfile: ") +
-                     SkinFixture("skin-frame-corners.png") + "\r\n");
+  SkinFromClass skin(CornersMeshKeys());
   VYNBASESKIN* s = skin.get();
   ASSERT_EQ(s->layers[0].stateCount, 1);
   for (LONG width : {9L, 1200L}) {
@@ -150,21 +156,7 @@ TEST(SkinPaint, MeshRepeatsEdgesAndKeepsCorners) {
 // A state set with other paddings shrinks the mesh layer's box: its layers
 // are prepared again for the new box, though the skin's size stays.
 TEST(SkinPaint, ASetWithOtherPaddingsPreparesTheMeshAgain) {
-  SkinFromClass skin(std::string(
-                         "\tlayer1\r\n"
-                         "\t\ttype: mesh\r\n"
-                         "\t\tmesh\r\n"
-                         "\t\t\tvertex\r\n"
-                         "\t\t\t\thorizontal: 0,2,4,6\r\n"
-                         "\t\t\t\tvertical: 0,2,4,6\r\n"
-                         "\t\tstate\r\n"
-                         "\t\t\tdefault\r\n"
-                         "\t\t\t\tcolor\r\n"
-                         "\t\t\t\t\tback: 00FF00\r\n"
-                         "\t\timage\r\n"
-                         "\t\t\tfile: ") +
-                     SkinFixture("skin-frame-corners.png") +
-                     "\r\n"
+  SkinFromClass skin(CornersMeshKeys() +
                      "\tstateset\r\n"
                      "\t\tinset\r\n"
                      "\t\t\tlayer1\r\n"
