@@ -163,10 +163,10 @@ TEST_F(WindowsAreaPageTest, APageOpensMovesSizesAndClosesAWindowAndHearsItClose)
 TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt) {
   HWND parent = OpenChild("p");
   ASSERT_TRUE(parent);
-  EXPECT_EQ(EvaluateNumber(parent, "window.VYNOnOpenedContainerReady = function () { heard = 'parent'; }; "
-                                   "return 0"),
+  EXPECT_EQ(EvaluateNumber(parent, "heard = ''; window.VYNOnOpenedContainerReady = function (container) { "
+                                   "heard += container.Name + ';'; }; return 0"),
             0);
-  Run("window.VYNOnOpenedContainerReady = function (container, values) { note('ready'); }; return 0");
+  Run("window.VYNOnOpenedContainerReady = function (container, values) { note(container.Name); }; return 0");
   const std::string open = "o = list(ext.VYNNewWindow(p[1], " + JScriptLiteral(folder_.Url("child.htm")) +
                            ", 'Owned', 40, 50, 320, 240, 99, 'argument', 'o', '', 0, '')); return o[0]";
   ASSERT_EQ(Number(open), 0);
@@ -175,9 +175,10 @@ TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt)
   children_.push_back(owned);
   ASSERT_TRUE(WaitPageReady(owned));
   EXPECT_EQ(GetWindow(owned, GW_OWNER), parent) << "the parent's window owns it";
-  EXPECT_TRUE(PumpUntil([&] { return Run("return noted.join(',')") == L"ready"; }, 5000))
-      << "the opener hears that its page is ready";
-  EXPECT_EQ(EvaluateText(parent, "return typeof heard"), L"undefined") << "the parent is not its caller";
+  EXPECT_TRUE(PumpUntil([&] { return Number("return noted.indexOf('o') >= 0 ? 1 : 0") == 1; }, 5000))
+      << "the opener hears that its page is ready: " << std::string(Run("return noted.join(',')").begin(),
+                                                                    Run("return noted.join(',')").end());
+  EXPECT_EQ(EvaluateText(parent, "return heard"), L"") << "the parent is not its caller";
 }
 
 TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {

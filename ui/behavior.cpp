@@ -9,6 +9,7 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/element_settings.h"
+#include "runtime/file_ext.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
@@ -761,10 +762,11 @@ bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
         imagePath_.clear();
         BehaviorHooks hooks = GetBehaviorHooks();
         if (hooks.queueImage) hooks.queueImage(hooks.context, container_, path.c_str(), this);
-      } else if (!imagePath_.empty() && GetFileAttributesA(imagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      } else if (!imagePath_.empty() && GetFileAttributesExt(imagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         SKINLoadImage(imagePath_.c_str(), &m->image, 0, nullptr, nullptr);
       }
-    } else if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    } else if (GetFileAttributesExt(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // A packaged image or one on the disk (a relative path is the loader's).
       SKINLoadImage(path.c_str(), &m->image, 0, nullptr, nullptr);
     }
     GdiObjectRecord* image = m->image.Get();
@@ -918,8 +920,10 @@ void CVYNBehavior::SyncSkinState() {
   VYNBASESKIN* skin = skin_.Get();
   if (!skin) return;
   SKINSetStateFlags(kSkinStateDisabled, skin, disabled_ ? TRUE : FALSE);
-  DWORD state = stateWord_ & 0xFFFF;
-  if (forcedState_ >= 0 && forcedState_ <= 2) state = static_cast<DWORD>(forcedState_);
+  // A forced state of -1 is taken once from the mouse (then -2: the mouse's
+  // own from there on); any other than -2 is the state.
+  const LONG mouse = static_cast<LONG>(stateWord_ & 0xFFFF);
+  const DWORD state = static_cast<DWORD>(ResolveBehaviorState(&forcedState_, mouse == 1, mouse == 2, mouse)) & 0xFFFF;
   SKINSetStateFlags(state, skin, TRUE);
   SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
 }
@@ -1767,26 +1771,7 @@ void CVYNBehavior::ReadZOrder(IDispatch* element) {
   ElementPropertyText(element, BehaviorStyleName(classPart_, L"z-order").c_str(), &text);
   if (text == zOrderText_) return;
   zOrderText_ = text;
-  static const struct {
-    const char* word;
-    LONG value;
-  } kOrders[] = {{"none", 0},         {"replace-all", 1}, {"replace-content", 2},
-                 {"replace-background", 3}, {"below-content", 4}, {"below-flow", 5},
-                 {"above-flow", 6},   {"above-content", 7}, {"window-top", 8}};
-  const std::string words = NarrowText(text);
-  for (size_t at = 0; at < words.size();) {
-    const size_t begin = words.find_first_not_of(" \t,", at);
-    if (begin == std::string::npos) break;
-    size_t end = words.find_first_of(" \t,", begin);
-    if (end == std::string::npos) end = words.size();
-    const std::string word = words.substr(begin, end - begin);
-    at = end;
-    const auto* found = std::find_if(std::begin(kOrders), std::end(kOrders),
-                                     [&](const auto& order) { return word == order.word; });
-    if (found == std::end(kOrders)) continue;
-    zOrder_ = found->value;
-    break;
-  }
+  zOrder_ = StyleZOrderFromText(NarrowText(text).c_str(), zOrder_);
   if (paintSite_) paintSite_->InvalidatePainterInfo();
 }
 
