@@ -11,6 +11,7 @@
 #include "script/area_windows.h"
 #include "script/vyncc_object.h"
 #include "ui/container_flags.h"
+#include "ui/container_relations.h"
 
 namespace {
 
@@ -179,6 +180,25 @@ TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt)
       << "the opener hears that its page is ready: " << std::string(Run("return noted.join(',')").begin(),
                                                                     Run("return noted.join(',')").end());
   EXPECT_EQ(EvaluateText(parent, "return heard"), L"") << "the parent is not its caller";
+}
+
+// The relation words of a new window tie it to the page that opened it:
+// with "notifyparent" its events go to the opener's page, with
+// "callerfriend" the opener is its friend.
+TEST_F(WindowsAreaPageTest, ANewWindowsRelationWordsTieItToItsOpener) {
+  const std::string open = "n = list(ext.VYNNewWindow(null, " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Related', 40, 50, 320, 240, 99, 'argument', 'n', '', 0, 'notifyparent, callerfriend'));"
+                           " return n[0]";
+  ASSERT_EQ(Number(open), 0);
+  HWND related = FindContainerWindow("n");
+  ASSERT_TRUE(related);
+  children_.push_back(related);
+  ContainerPointer container = ContainerOf(related);
+  ContainerPointer opener = ContainerOf(opener_);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(container->eventWindow, HostOf(opener_)) << "its events reach the opener's page";
+  EXPECT_EQ(VYNContainerRelationOf(container, opener), kRelationCaller);
+  EXPECT_EQ(container->caller.Get(), opener.Get());
 }
 
 TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {

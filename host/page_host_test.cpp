@@ -13,6 +13,7 @@
 #include "runtime/process_status.h"
 #include "runtime/locks.h"
 #include "runtime/paths.h"
+#include "runtime/scoped_handle.h"
 #include "script/class_thread.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
@@ -829,6 +830,33 @@ TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
   worker.join();
   EXPECT_EQ(fromWorker, 100);
   object->Release();
+  ClosePage(window);
+}
+
+// The host of a top-level window that failed to navigate erases to the
+// error fill, as a nested container's host does.
+TEST_F(PageHostTest, ATopLevelHostWhoseNavigationFailedErasesToTheErrorFill) {
+  folder_.Write("page.htm", "<script>var here = 1;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ASSERT_TRUE(host);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 8;
+  info.bmiHeader.biHeight = -8;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  DWORD* bits = nullptr;
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+  ASSERT_TRUE(bitmap.get());
+  ScopedSelectObject selected(dc.get(), bitmap.get());
+  SetPropA(host, "VYNCNAVIGATIONERROR", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0), 1);
+  GdiFlush();
+  EXPECT_EQ(bits[0] & 0xFFFFFF, 0x0000FFu) << std::hex << bits[0];  // COLORREF 0x00FF0000 is blue
+  RemovePropA(host, "VYNCNAVIGATIONERROR");
   ClosePage(window);
 }
 

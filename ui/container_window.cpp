@@ -21,6 +21,7 @@
 #include "ui/container_access.h"
 #include "ui/control_notify.h"
 #include "ui/menu_bar.h"
+#include "ui/container_relations.h"
 #include "ui/container_window_child_paint.h"
 #include "ui/menu_window.h"
 #include "ui/message_box.h"
@@ -408,6 +409,8 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
   p->scriptObject = scriptObject;
   p->flags = flags;
   p->value = value;
+  // The caller's value of a new window is its relation words' flags.
+  p->relationFlags = value;
   p->parentContainer.Assign(parentContainer);
   p->callerContainer.Assign(callerContainer);
   const ContainerPointer& ownedBy = ownerContainer.IsSet() ? ownerContainer : callerContainer;
@@ -522,6 +525,13 @@ ContainerPointer VYNMakeWindowContainer(HWND window, HWND host, ContainerCreateP
   WindowPointer object;
   VYNGetWindowObject(window, &object);
   if (object.IsSet()) object->container.Assign(container);
+  // The relation words of a top-level window tie it to its parent container
+  // or, when it has none, to the page that opened it (so "notifyparent"
+  // reaches the opener); one made without them keeps its own events.
+  if (container->relationFlags) {
+    ContainerPointer related(container->parent.IsSet() ? container->parent : container->caller);
+    VYNContainerApplyRelations(container, related);
+  }
   return container;
 }
 

@@ -24,6 +24,11 @@ bool ChildKeyMessage(HWND window, const char* className, WNDPROC saved, UINT mes
 // otherwise (also while the control is disabled).
 LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed);
 
+// The erase of a page host that shows no page: the picture a frozen host
+// keeps ("PAINTING::FROZEN"), else the fill of a failed navigation
+// ("VYNCNAVIGATIONERROR"); nothing with "PAINT:DISABLED". True when it
+// erased. The window's thread.
+bool VYNEraseHostWithoutPage(HWND window, HDC dc);
 // Takes the frozen picture off the window and deletes it (its WM_NCDESTROY,
 // or a thaw). The window's thread.
 void DropFrozenPicture(HWND window);
