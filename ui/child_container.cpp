@@ -22,6 +22,7 @@
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/splash.h"
 #include "ui/window_lists.h"
 
 namespace {
@@ -145,6 +146,9 @@ ContainerPointer MakeChildIn(HWND place, DWORD top, const char* name, const char
     return result;
   }
   *hostOut = host;
+  // "usesplash": the splash of the window's skin covers the child's page
+  // while it loads, as it does a window's.
+  if (containerFlags & WB_USESPLASH) VYNShowSplash(host);
   return result;
 }
 
