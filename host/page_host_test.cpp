@@ -13,7 +13,6 @@
 #include "runtime/process_status.h"
 #include "runtime/locks.h"
 #include "runtime/paths.h"
-#include "runtime/scoped_handle.h"
 #include "script/class_thread.h"
 #include "script/dispatch_ex.h"
 #include "script/object_scope.h"
@@ -22,6 +21,7 @@
 #include "script/vyncc_object.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
+#include "ui/skin_test_support.h"
 #include "ui/window_operations.h"
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
@@ -841,21 +841,10 @@ TEST_F(PageHostTest, ATopLevelHostWhoseNavigationFailedErasesToTheErrorFill) {
   ASSERT_TRUE(WaitPageReady(window));
   HWND host = HostOf(window);
   ASSERT_TRUE(host);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = 8;
-  info.bmiHeader.biHeight = -8;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  DWORD* bits = nullptr;
-  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
-  ScopedGdiObject bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
-  ASSERT_TRUE(bitmap.get());
-  ScopedSelectObject selected(dc.get(), bitmap.get());
+  SkinCanvas canvas(8, 8, 0xFF000000);
   SetPropA(host, "VYNCNAVIGATIONERROR", reinterpret_cast<HANDLE>(1));
-  EXPECT_EQ(SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.get()), 0), 1);
-  GdiFlush();
-  EXPECT_EQ(bits[0] & 0xFFFFFF, 0x0000FFu) << std::hex << bits[0];  // COLORREF 0x00FF0000 is blue
+  EXPECT_EQ(SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
+  EXPECT_EQ(canvas.Rgb(0, 0), 0x0000FFu) << std::hex << canvas.Rgb(0, 0);  // COLORREF 0x00FF0000 is blue
   RemovePropA(host, "VYNCNAVIGATIONERROR");
   ClosePage(window);
 }

@@ -124,27 +124,32 @@ FireBehaviorEventRequest* TakePostedRequest(LPARAM number, DWORD thread) {
   return request;
 }
 
-// Armed on the thread of every event window: as the thread ends, the words
-// still in its queue go with it, and the requests they named are freed.
-struct ThreadPostedRequests {
-  ~ThreadPostedRequests() {
-    std::vector<FireBehaviorEventRequest*> left;
-    {
-      SectionLock lock(g_postedLock);
-      const DWORD thread = GetCurrentThreadId();
-      for (auto it = PostedRequests().begin(); it != PostedRequests().end();) {
-        if (it->second->thread != thread) {
-          ++it;
-          continue;
-        }
-        left.push_back(it->second);
-        it = PostedRequests().erase(it);
+// As a thread with an event window ends, the words still in its queue go
+// with it, and the requests they named are freed here. The thread is marked
+// in a fiber-local slot of its own whose value is no allocation (a mark of
+// 1): a thread that ends costs nothing when nothing is queued.
+void WINAPI DropPostedRequestsOfEndingThread(void* mark) {
+  if (!mark || thread_slot::ProcessEnding()) return;
+  std::vector<FireBehaviorEventRequest*> left;
+  {
+    SectionLock lock(g_postedLock);
+    const DWORD thread = GetCurrentThreadId();
+    for (auto it = PostedRequests().begin(); it != PostedRequests().end();) {
+      if (it->second->thread != thread) {
+        ++it;
+        continue;
       }
+      left.push_back(it->second);
+      it = PostedRequests().erase(it);
     }
-    for (FireBehaviorEventRequest* request : left) FreePostedRequest(request);
   }
-};
-ThreadSlot<ThreadPostedRequests> t_postedRequests;
+  for (FireBehaviorEventRequest* request : left) FreePostedRequest(request);
+}
+
+void MarkEventWindowThread() {
+  static const DWORD slot = FlsAlloc(DropPostedRequestsOfEndingThread);
+  if (slot != FLS_OUT_OF_INDEXES && !FlsGetValue(slot)) FlsSetValue(slot, reinterpret_cast<void*>(1));
+}
 
 constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
 thread_local HWND t_eventWindow = nullptr;
@@ -215,7 +220,7 @@ HWND ThreadEventWindow() {
   }
   t_eventWindow = CreateWindowExA(0, kEventWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
-  if (t_eventWindow) t_postedRequests.Get();
+  if (t_eventWindow) MarkEventWindowThread();
   return t_eventWindow;
 }
 

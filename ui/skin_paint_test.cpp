@@ -116,16 +116,21 @@ TEST(SkinPaint, PiecesAboveTheThresholdStripsBelow) {
   }
 }
 
+// The first layer as a mesh of two-pixel cells over a 6 x 6 image.
+std::string MeshLayerHead() {
+  return "\tlayer1\r\n"
+         "\t\ttype: mesh\r\n"
+         "\t\tmesh\r\n"
+         "\t\t\tvertex\r\n"
+         "\t\t\t\thorizontal: 0,2,4,6\r\n"
+         "\t\t\t\tvertical: 0,2,4,6\r\n";
+}
+
 // A mesh layer of the corners fixture (6 x 6, two-pixel cells) with a
 // green centre.
 std::string CornersMeshKeys() {
-  return std::string(
-             "\tlayer1\r\n"
-             "\t\ttype: mesh\r\n"
-             "\t\tmesh\r\n"
-             "\t\t\tvertex\r\n"
-             "\t\t\t\thorizontal: 0,2,4,6\r\n"
-             "\t\t\t\tvertical: 0,2,4,6\r\n"
+  return MeshLayerHead() +
+         std::string(
              "\t\tstate\r\n"
              "\t\t\tdefault\r\n"
              "\t\t\t\tcolor\r\n"
@@ -397,13 +402,8 @@ class SkinWindowTest : public ::testing::Test {
 // A frame whose resize border sizes on the sides named (no side key when
 // null).
 std::string FrameClass(const char* sides) {
-  return std::string(
-             "\tlayer1\r\n"
-             "\t\ttype: mesh\r\n"
-             "\t\tmesh\r\n"
-             "\t\t\tvertex\r\n"
-             "\t\t\t\thorizontal: 0,2,4,6\r\n"
-             "\t\t\t\tvertical: 0,2,4,6\r\n"
+  return MeshLayerHead() +
+         std::string(
              "\t\tresize\r\n"
              "\t\t\tborder\r\n") +
          (sides ? std::string("\t\t\t\tside: ") + sides + "\r\n" : std::string()) +
