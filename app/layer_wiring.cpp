@@ -61,8 +61,7 @@
 // Not installed yet, because no layer offers their other side yet: the
 // element style reader (ElementStyleHooks), the
 // handle-record closer (HandleNodeHooks), the member-value release
-// (MemberValueHooks), the window serial of window handles
-// (HandleWindowHooks) and the script inserter of the VYNCC object.
+// (MemberValueHooks) and the script inserter of the VYNCC object.
 #include "app/layer_wiring.h"
 
 #include <memory>
@@ -114,6 +113,7 @@
 #include "runtime/records.h"
 #include "runtime/text.h"
 #include "runtime/timer_thread.h"
+#include "runtime/window_timers.h"
 #include "runtime/window_messages.h"
 #include "package/package_extract.h"
 #include "script/area_app.h"
@@ -526,6 +526,13 @@ void InstallLayerWiring() {
   // background image queue.
   behavior.queueImage = QueueBehaviorImageHook;
   SetBehaviorHooks(behavior);
+  // The "Id" of a window's handle (a message box's) is its window object's
+  // serial, never the window handle itself.
+  SetHandleWindowHooks({nullptr, [](void*, const VYNHANDLE* handle) -> DWORD {
+                          WindowPointer object;
+                          VYNGetWindowObject(reinterpret_cast<HWND>(handle->value), &object);
+                          return object.IsSet() ? object->reserved : 0;
+                        }});
 }
 
 void CreateMainWindowObject(HWND mainWindow) {

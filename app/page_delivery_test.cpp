@@ -118,6 +118,25 @@ TEST(PageDelivery, ALoaderScriptBecomesALoaderPage) {
   EXPECT_EQ(BuildLoaderPage((folder / "gone.js").c_str(), 0), nullptr);
 }
 
+// With WB_USEADDRESSASCODE the address is the page itself: it becomes an
+// in-memory page as it is, named for the "vyn:" protocol.
+TEST(PageDelivery, AnAddressUsedAsCodeBecomesAnInMemoryPage) {
+  AllowResourceGrowth("registers the pages in the process-wide table of in-memory pages");
+  const char markup[] = "<html><body>made of its address</body></html>";
+  for (DWORD flags : {static_cast<DWORD>(WB_USEADDRESSASCODE), static_cast<DWORD>(WB_USEADDRESSASCODE | WB_VYNLOADERWINDOW)}) {
+    char* name = BuildLoaderPage(markup, flags);
+    ASSERT_NE(name, nullptr) << flags;
+    std::string navigate = name;
+    MemFree(name);
+    EXPECT_EQ(navigate.rfind("vyn:", 0), 0u) << navigate;
+    EXPECT_NE(navigate, markup);
+    char* page = CopyMemoryPage(MemoryPageNumber(navigate.c_str()));
+    ASSERT_NE(page, nullptr) << navigate;
+    EXPECT_STREQ(page, markup);
+    MemFree(page);
+  }
+}
+
 // A bind object that names the window asking for a page, as the protocol
 // handler's binding does.
 class FakeBinding final : public IServiceProvider, public IWindowForBindingUI {

@@ -188,6 +188,7 @@ TEST(PageHostProcess, AMessageBoxOpensOverTheContainerThePageNames) {
               "  var own = list(x.VYNMessageBox(null, 'T', '', 'M', 0x2000, '', '', '', '', '', '', 'alert', '', 'v'))[1];\r\n"
               "  var ownInfo = list(x.VYNGetMessageBoxInfo(own));\r\n"
               "  x.VYNLog('[BOX] own ' + (ownInfo[1].Name == list(x.VYNGetContainer())[1].Name) + ' <' + ownInfo[12] + '>');\r\n"
+              "  x.VYNLog('[BOX] ids ' + h.Id + ' ' + own.Id + ' ');\r\n"
               "}\r\n"
               "function open() { x.VYNCreateDetachedContainer(null, " + Literal(folder / "child.htm") +
                   ", null, '', '', 'filho', '', ''); }\r\n"
@@ -195,8 +196,23 @@ TEST(PageHostProcess, AMessageBoxOpensOverTheContainerThePageNames) {
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
-  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] own", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] ids", kStartTimeoutMs)) << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);
+  // A box's handle names it by its window object's serial: small numbers
+  // in the order the boxes opened, neither of them a box's window handle.
+  const size_t ids = text.find("[BOX] ids ");
+  ASSERT_NE(ids, std::string::npos) << text;
+  unsigned long first = 0, second = 0;
+  ASSERT_EQ(sscanf(text.c_str() + ids, "[BOX] ids %lu %lu ", &first, &second), 2) << text;
+  EXPECT_GT(first, 0ul);
+  EXPECT_GT(second, first);
+  EXPECT_LT(second, 10000ul);
+  for (HWND box = FindWindowA("VYNCC MessageBox Window", nullptr); box;
+       box = FindWindowExA(nullptr, box, "VYNCC MessageBox Window", nullptr)) {
+    const unsigned long value = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(box));
+    EXPECT_NE(value, first);
+    EXPECT_NE(value, second);
+  }
   // The image path was resolved to an absolute path.
   EXPECT_NE(text.find("[BOX] info 0 filho true <"), std::string::npos) << text;
   EXPECT_NE(text.find("[BOX] answer 0 filho"), std::string::npos) << text;

@@ -16,6 +16,8 @@
 #include "package/vfs.h"
 #include "runtime/macro_table.h"
 #include "runtime/scoped_handle.h"
+#include "ui/skin_class.h"
+#include "ui/skin_test_support.h"
 #include "ui/window_object.h"
 
 namespace {
@@ -162,7 +164,20 @@ TEST(SamplePackage, TheBuildPacksTheDialerPageItsDefinitionsAndSkin) {
 
 TEST(ProcessEntry, TheHiddenMainWindowMakesItsWindowObjectOnCreate) {
   InstallMainWindowHooks();
+  // A class the application defines for the main window gives it its skin
+  // (class names begin with "#": the classes of this window are looked up
+  // under a prefix here).
+  const std::string classText = "@define #mainwindowtestVYNCCMain as public\r\n" + OneLayerSkinKeys("102030");
+  AllowResourceGrowth("classes live in the process-wide class table");
+  ASSERT_EQ(MirelClassDefsLoad(nullptr, classText.c_str(), classText.size()), 1);
+  MirelClassHooks prefixed;
+  prefixed.containerPrefix = [](void*, HWND, std::string* prefix) {
+    *prefix = "#mainwindowtest";
+    return true;
+  };
+  const MirelClassHooks saved = SetMirelClassHooks(prefixed);
   HWND window = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  SetMirelClassHooks(saved);
   ASSERT_TRUE(window);
   WindowPointer object;
   VYNGetWindowObject(window, &object);
@@ -172,7 +187,13 @@ TEST(ProcessEntry, TheHiddenMainWindowMakesItsWindowObjectOnCreate) {
   EXPECT_EQ(static_cast<DWORD>(object->options), kMainWindowObjectOptions);
   SkinPointer skin;
   VYNGetWindowParam(window, &skin);
-  EXPECT_TRUE(skin.IsSet());
+  ASSERT_TRUE(skin.IsSet());
+  EXPECT_FALSE(SkinIsInactive(skin.Get())) << "its class's skin was loaded";
+  EXPECT_EQ(skin->layerCount, 1);
+  // The window object's flags were applied to the window: minimize allowed
+  // gives the minimize box, and the title font is made.
+  EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_MINIMIZEBOX);
+  EXPECT_NE(object->titleFont, nullptr);
   DestroyWindow(window);
   EXPECT_FALSE(VYNGetWindowParamRecord(window));
 }

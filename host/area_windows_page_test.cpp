@@ -11,6 +11,7 @@
 #include "script/area_windows.h"
 #include "script/vyncc_object.h"
 #include "ui/container_flags.h"
+#include "ui/container_relations.h"
 
 namespace {
 
@@ -155,6 +156,49 @@ TEST_F(WindowsAreaPageTest, APageOpensMovesSizesAndClosesAWindowAndHearsItClose)
   EXPECT_TRUE(PumpUntil([&] { return Run("return noted.join(',')") == L"closing"; }, 5000));
   EXPECT_EQ(Number("return ext.VYNValidateWindow(c[1])"), 2);
   EXPECT_EQ(Number("return ext.VYNSetWindowPos(c[1], 1, 2, 3, 4)"), 2);
+}
+
+// A window opened with another container as its parent belongs to that
+// container's window, and the page that opened it stays its caller: it
+// hears that the new page is ready.
+TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt) {
+  HWND parent = OpenChild("p");
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(EvaluateNumber(parent, "heard = ''; window.VYNOnOpenedContainerReady = function (container) { "
+                                   "heard += container.Name + ';'; }; return 0"),
+            0);
+  Run("window.VYNOnOpenedContainerReady = function (container, values) { note(container.Name); }; return 0");
+  const std::string open = "o = list(ext.VYNNewWindow(p[1], " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Owned', 40, 50, 320, 240, 99, 'argument', 'o', '', 0, '')); return o[0]";
+  ASSERT_EQ(Number(open), 0);
+  HWND owned = FindContainerWindow("o");
+  ASSERT_TRUE(owned);
+  children_.push_back(owned);
+  ASSERT_TRUE(WaitPageReady(owned));
+  EXPECT_EQ(GetWindow(owned, GW_OWNER), parent) << "the parent's window owns it";
+  EXPECT_TRUE(PumpUntil([&] { return Number("return noted.indexOf('o') >= 0 ? 1 : 0") == 1; }, 5000))
+      << "the opener hears that its page is ready: " << std::string(Run("return noted.join(',')").begin(),
+                                                                    Run("return noted.join(',')").end());
+  EXPECT_EQ(EvaluateText(parent, "return heard"), L"") << "the parent is not its caller";
+}
+
+// The relation words of a new window tie it to the page that opened it:
+// with "notifyparent" its events go to the opener's page, with
+// "callerfriend" the opener is its friend.
+TEST_F(WindowsAreaPageTest, ANewWindowsRelationWordsTieItToItsOpener) {
+  const std::string open = "n = list(ext.VYNNewWindow(null, " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Related', 40, 50, 320, 240, 99, 'argument', 'n', '', 0, 'notifyparent, callerfriend'));"
+                           " return n[0]";
+  ASSERT_EQ(Number(open), 0);
+  HWND related = FindContainerWindow("n");
+  ASSERT_TRUE(related);
+  children_.push_back(related);
+  ContainerPointer container = ContainerOf(related);
+  ContainerPointer opener = ContainerOf(opener_);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(container->eventWindow, HostOf(opener_)) << "its events reach the opener's page";
+  EXPECT_EQ(VYNContainerRelationOf(container, opener), kRelationCaller);
+  EXPECT_EQ(container->caller.Get(), opener.Get());
 }
 
 TEST_F(WindowsAreaPageTest, ArgumentCountsAndNonContainersAreRefused) {

@@ -113,6 +113,9 @@ TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
   EXPECT_EQ(EvaluateNumber(window, "return b.VYNForceState"), -2);
   EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState(1); return b.VYNForceState"), 1);
   EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState = -2; return b.VYNForceState"), -2);
+  // -1 takes the state from the mouse once and leaves it to the mouse then.
+  EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState = -1; return b.VYNForceState"), -2);
+  EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
   // Custom events: registered ones reach the element's handler with their
   // data; an unknown member name stays an expando.
   EXPECT_EQ(EvaluateText(window, "b.VYNRegisterEvent('onpicked'); b.VYNFireEvent('sync:onpicked', 'layer7'); "

@@ -38,6 +38,7 @@
 #include "script/text_encoding.h"
 #include "ui/container_access.h"
 #include "ui/container_window.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
 #include "ui/window_frame.h"
@@ -152,17 +153,14 @@ const MemberRow kRows[] = {
     {kPopupBlocker, L"PopupBlocker", kMemberKindProperty},
 };
 
-constexpr char kPropFrozen[] = "PAINTING::FROZEN";
-
 // Keeps a picture of the page in the window's "PAINTING::FROZEN" and hides
 // the browser, or (freeze false) drops the picture and shows it again.
 void FreezeDrawing(HWND host, bool freeze) {
   HWND embedding = FindDescendantWindowByClass(host, "Shell Embedding");
-  HGDIOBJ old = RemovePropA(host, kPropFrozen);
-  if (old) DeleteOwnedGdiObject(old);
+  DropFrozenPicture(host);
   if (freeze) {
     HBITMAP picture = SKINCaptureWindow(host);
-    if (picture) SetPropA(host, kPropFrozen, picture);
+    if (picture) SetPropA(host, kPropPaintingFrozen, picture);
   }
   if (embedding) {
     SetWindowPosExt(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (freeze ? SWP_HIDEWINDOW : SWP_SHOWWINDOW), embedding,
@@ -735,7 +733,7 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   ContainerPointer from;
   VYNCallerContainerOf(caller, &from);
   if (!from.IsSet()) return DISP_E_EXCEPTION;
-  HRESULT forwarded = VYNForwardPageMember(object, member, flags, params, result);
+  HRESULT forwarded = VYNForwardPageMember(object, member, flags, params, result, exception);
   if (forwarded != DISP_E_MEMBERNOTFOUND) return forwarded;
   // The scope members (the event members, Define of friends) are the
   // container's, shared by all its objects; their answer stands, a wrong

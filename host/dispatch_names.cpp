@@ -3,44 +3,32 @@
 
 #include <vector>
 
+#include "runtime/element_settings.h"
+
 namespace {
 
-HRESULT MemberId(IDispatch* object, const wchar_t* name, DISPID* id) {
-  if (!object) return E_POINTER;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  return object->GetIDsOfNames(IID_NULL, names, 1, 0x800, id);
-}
+// The locale the page host names members in.
+constexpr LCID kNamesLocale = 0x800;
 
 }  // namespace
 
 HRESULT GetNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  VariantInit(value);
-  DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = MemberId(object, name, &id);
-  if (FAILED(hr)) return hr;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
+  return DispatchInvokeByName(object, name, DISPATCH_PROPERTYGET, &none, value, kNamesLocale);
 }
 
 HRESULT PutNamedProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
-  DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = MemberId(object, name, &id);
-  if (FAILED(hr)) return hr;
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params = {value, &put, 1, 1};
-  return object->Invoke(id, IID_NULL, 0x800, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+  return DispatchInvokeByName(object, name, DISPATCH_PROPERTYPUT, &params, nullptr, kNamesLocale);
 }
 
 HRESULT CallNamedMethod(IDispatch* object, const wchar_t* name, const VARIANT* args, UINT count, VARIANT* result) {
-  DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = MemberId(object, name, &id);
-  if (FAILED(hr)) return hr;
   std::vector<VARIANT> reversed(count);
   for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
   DISPPARAMS params = {count ? reversed.data() : nullptr, nullptr, count, 0};
   VARIANT ignored;
-  VariantInit(&ignored);
-  hr = object->Invoke(id, IID_NULL, 0x800, DISPATCH_METHOD, &params, result ? result : &ignored, nullptr, nullptr);
+  HRESULT hr = DispatchInvokeByName(object, name, DISPATCH_METHOD, &params, result ? result : &ignored, kNamesLocale);
   VariantClear(&ignored);
   return hr;
 }

@@ -12,6 +12,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "script/area_system_families.h"
+#include "testing/message_pump.h"
 #include "script/area_system_log.h"
 #include "script/vyncc_object.h"
 #include "ui/page_host.h"
@@ -143,6 +144,45 @@ TEST_F(NestedContainerPageTest, WithoutAnOwnerItRunsOnAThreadOfItsOwnThatEndsWit
   EXPECT_TRUE(PumpUntil([&] { return client.refs == 1; }));
   ContainerPointer left;
   EXPECT_FALSE(left.TakeHandle(number)) << "the nested container goes with its window and its thread";
+}
+
+// An asking side that takes its time hearing of a container made on a
+// thread of its own (its handler may run page script): it closes the
+// container, so that the thread that made it ends, and only then reads the
+// request.
+class SlowClient final : public NestedContainerClient {
+ public:
+  explicit SlowClient(HWND notify) : notify_(notify) {}
+  ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
+  ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs)); }
+  HWND NotifyWindow() override { return notify_; }
+  void OnContainerAttached(UIThreadParams* request) override {
+    ScopedHandle thread(OpenThread(SYNCHRONIZE, FALSE, request->ownThread));
+    if (request->hostWindow) PostMessageA(request->hostWindow, CMSG_DESTROYWND, 0, 0);
+    threadEnded = thread && PumpUntilSignalled(thread.get());
+    refsOnceEnded = refs;
+    name = request->name ? request->name : "";
+    InterlockedIncrement(&told);
+  }
+  volatile LONG refs = 1;
+  volatile LONG told = 0;
+  bool threadEnded = false;
+  LONG refsOnceEnded = 0;
+  std::string name;
+
+ private:
+  HWND notify_;
+};
+
+TEST_F(NestedContainerPageTest, AThreadOfItsOwnThatEndsWhileTheAskingSideHearsLeavesTheRequestToIt) {
+  SlowClient client(HostOf(window_));
+  CreateContainerWindow(&client, 0, "slow", folder_.Url("nested.htm").c_str(), nullptr, "", "", WB_ALLOWSVYN, 0,
+                        ContainerPointer(), parent_, parent_, SkinPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told == 1; }));
+  EXPECT_TRUE(client.threadEnded);
+  EXPECT_EQ(client.refsOnceEnded, 2) << "the request outlived its thread while the asking side heard of it";
+  EXPECT_EQ(client.name, "slow");
+  EXPECT_EQ(client.refs, 1) << "and went once the asking side was done";
 }
 
 // The installed page host with one fault: a key for the page of a marked

@@ -44,6 +44,7 @@
 #include "script/script_args.h"
 #include "script/script_classes.h"
 #include "script/vyncc_object.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
@@ -336,6 +337,11 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   }
   VYNContainerChildEvents(window, message, wparam, lparam);
   switch (message) {
+    case WM_ERASEBKGND:
+      // A top-level window's host is no subclassed child: it shows its
+      // frozen picture or its failed navigation itself.
+      if (VYNEraseHostWithoutPage(window, reinterpret_cast<HDC>(wparam))) return 1;
+      break;
     case WM_SIZE: {
       HWND child = GetWindow(window, GW_CHILD);
       if (child) MoveWindow(child, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);

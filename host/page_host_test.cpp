@@ -21,6 +21,7 @@
 #include "script/vyncc_object.h"
 #include "ui/page_host.h"
 #include "ui/process_state.h"
+#include "ui/skin_test_support.h"
 #include "ui/window_operations.h"
 #include "package/vfs.h"
 #include "runtime/host_tool_test_util.h"
@@ -869,6 +870,64 @@ TEST_F(PageHostTest, RegisteredPageMembersAreForwardedFromAnyThread) {
   worker.join();
   EXPECT_EQ(fromWorker, 100);
   object->Release();
+  ClosePage(window);
+}
+
+// The host of a top-level window that failed to navigate erases to the
+// error fill, as a nested container's host does.
+TEST_F(PageHostTest, ATopLevelHostWhoseNavigationFailedErasesToTheErrorFill) {
+  folder_.Write("page.htm", "<script>var here = 1;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ASSERT_TRUE(host);
+  SkinCanvas canvas(8, 8, 0xFF000000);
+  SetPropA(host, "VYNCNAVIGATIONERROR", reinterpret_cast<HANDLE>(1));
+  EXPECT_EQ(SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc()), 0), 1);
+  EXPECT_EQ(canvas.Rgb(0, 0), 0x0000FFu) << std::hex << canvas.Rgb(0, 0);  // COLORREF 0x00FF0000 is blue
+  RemovePropA(host, "VYNCNAVIGATIONERROR");
+  ClosePage(window);
+}
+
+// A call forwarded to an object that is gone fails as a member that throws
+// does: DISP_E_EXCEPTION, with the caller's exception information filled,
+// on the page's thread and from another one.
+TEST_F(PageHostTest, AForwardedCallToAnObjectThatIsGoneAnswersWithExceptionInformation) {
+  folder_.Write("page.htm", "<script>var here = 1;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  auto call = [&](EXCEPINFO* exception) {
+    PageObjectCall request;
+    request.window = HostOf(window);
+    request.cookie = 0x7FFFFF00;  // names no registered object
+    request.member = DISPID_VALUE;
+    request.flags = DISPATCH_METHOD;
+    request.exception = exception;
+    return VYNCallOnPageThread(request);
+  };
+  EXCEPINFO here = {};
+  EXPECT_EQ(call(&here), DISP_E_EXCEPTION);
+  ASSERT_NE(here.bstrDescription, nullptr);
+  EXPECT_NE(std::wstring(here.bstrDescription).find(L"no longer there"), std::wstring::npos);
+  SysFreeString(here.bstrSource);
+  SysFreeString(here.bstrDescription);
+  EXPECT_EQ(call(nullptr), DISP_E_EXCEPTION) << "without exception information too";
+  EXCEPINFO there = {};
+  HRESULT fromWorker = S_OK;
+  volatile bool done = false;
+  std::thread worker([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    fromWorker = call(&there);
+    CoUninitialize();
+    done = true;
+  });
+  PumpUntil([&] { return done; });
+  worker.join();
+  EXPECT_EQ(fromWorker, DISP_E_EXCEPTION);
+  EXPECT_NE(there.bstrDescription, nullptr);
+  EXPECT_EQ(there.scode, DISP_E_MEMBERNOTFOUND);
+  SysFreeString(there.bstrSource);
+  SysFreeString(there.bstrDescription);
   ClosePage(window);
 }
 

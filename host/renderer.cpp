@@ -864,6 +864,13 @@ void CVYNRenderer::Close() {
     browserCookie_ = 0;
   }
   if (browser_) {
+    // Out of place first (its user interface, then its window), then closed.
+    ComPointer<IOleInPlaceObject> inPlace;
+    if (SUCCEEDED(browser_->QueryInterface(IID_IOleInPlaceObject,
+                                           reinterpret_cast<void**>(inPlace.ReleaseAndGetAddress())))) {
+      inPlace->UIDeactivate();
+      inPlace->InPlaceDeactivate();
+    }
     ComPointer<IOleObject> object;
     if (SUCCEEDED(browser_->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.ReleaseAndGetAddress())))) {
       object->Close(OLECLOSE_NOSAVE);

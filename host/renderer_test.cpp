@@ -111,6 +111,75 @@ TEST_F(RendererTest, WindowAnswersNothingOnceTheHostIsGone) {
   renderer->Release();
 }
 
+// A browser that notes the calls its host makes as it closes it.
+class ClosingBrowser final : public IOleInPlaceObject, public IOleObject {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleObject) {
+      *out = static_cast<IOleObject*>(this);
+    } else if (iid == IID_IOleInPlaceObject || iid == IID_IOleWindow) {
+      *out = static_cast<IOleInPlaceObject*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  // IOleWindow / IOleInPlaceObject
+  STDMETHODIMP GetWindow(HWND*) override { return E_NOTIMPL; }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP InPlaceDeactivate() override { return Note("InPlaceDeactivate"); }
+  STDMETHODIMP UIDeactivate() override { return Note("UIDeactivate"); }
+  STDMETHODIMP SetObjectRects(LPCRECT, LPCRECT) override { return E_NOTIMPL; }
+  STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
+  // IOleObject
+  STDMETHODIMP SetClientSite(IOleClientSite* site) override { return Note(site ? "SetClientSite" : "SetClientSite(null)"); }
+  STDMETHODIMP GetClientSite(IOleClientSite**) override { return E_NOTIMPL; }
+  STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return E_NOTIMPL; }
+  STDMETHODIMP Close(DWORD) override { return Note("Close"); }
+  STDMETHODIMP SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+  STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+  STDMETHODIMP DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+  STDMETHODIMP Update() override { return E_NOTIMPL; }
+  STDMETHODIMP IsUpToDate() override { return E_NOTIMPL; }
+  STDMETHODIMP GetUserClassID(CLSID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+  STDMETHODIMP Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP Unadvise(DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMiscStatus(DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+  HRESULT Note(const char* call) {
+    calls += std::string(calls.empty() ? "" : ",") + call;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  std::string calls;
+};
+
+// Closing the host takes the browser out of place (its user interface
+// first) before it is closed and let go of its site.
+TEST_F(RendererTest, ClosingDeactivatesTheBrowserInPlaceFirst) {
+  CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
+  ClosingBrowser browser;
+  browser.AddRef();
+  renderer->AttachBrowser(static_cast<IOleObject*>(&browser));
+  renderer->Close();
+  EXPECT_EQ(browser.calls, "UIDeactivate,InPlaceDeactivate,Close,SetClientSite(null)");
+  EXPECT_EQ(browser.refs, 1u) << "the host let go of the browser";
+  renderer->Release();
+}
+
 TEST_F(RendererTest, KeysTheBrowserNeverSeesWithoutABrowser) {
   CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
   MSG message = {host_, WM_KEYDOWN, 'A', 0};

@@ -70,14 +70,14 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 }  // namespace
 
 HRESULT DispatchInvokeByName(IDispatch* object, const wchar_t* name, WORD flags, DISPPARAMS* params,
-                             VARIANT* result) {
+                             VARIANT* result, LCID locale) {
   if (result) VariantInit(result);
   if (!object || !name) return E_POINTER;
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
-  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, locale, &id);
   if (FAILED(hr)) return hr;
-  return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, nullptr, nullptr);
+  return object->Invoke(id, IID_NULL, locale, flags, params, result, nullptr, nullptr);
 }
 
 bool VYNReadElementAttribute(IDispatch* element, const wchar_t* name, LONG flags, VARIANT* value) {

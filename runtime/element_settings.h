@@ -40,7 +40,7 @@ inline char* VYNGetElementCurrentStyle(IDispatch* element, const wchar_t* name) 
 // Calls a member of a dispatch object by name (GetIDsOfNames, then Invoke
 // with the flags and parameters given). The result, when asked, starts empty.
 HRESULT DispatchInvokeByName(IDispatch* object, const wchar_t* name, WORD flags, DISPPARAMS* params,
-                             VARIANT* result);
+                             VARIANT* result, LCID locale = LOCALE_USER_DEFAULT);
 // element.getAttribute(name, flags) into value: true when the call succeeds
 // with a value that is not null (value is then the caller's to clear).
 bool VYNReadElementAttribute(IDispatch* element, const wchar_t* name, LONG flags, VARIANT* value);

@@ -229,11 +229,7 @@ void AppBarAttach(SystemAreaCall* call) {
     if (record && record->edge != edge) {
       // Another edge: the shell forgets the bar, the window stays as it is
       // until it is placed at the new edge.
-      APPBARDATA data = {};
-      data.cbSize = sizeof(data);
-      data.hWnd = top;
-      data.uCallbackMessage = CMSG_APPBAR;
-      SHAppBarMessage(ABM_REMOVE, &data);
+      VYNAppBarForget(top);
     }
     if (!record) {
       record = new AppBarRecord;

@@ -132,22 +132,18 @@ void NewWindow(SystemAreaCall* call) {
   DWORD relation = relationWords.empty() ? 0 : ParseWindowRelationFlags(relationWords.c_str());
   ContainerPointer caller;
   VYNCallerContainer(call->object, &caller);
-  // The parent's window becomes the owner of the new one.
-  ContainerPointer owner(parent.IsSet() ? parent : caller);
+  // The parent's window becomes the owner of the new one; the caller stays
+  // the page that asked (it hears of the new container, and "callerfriend"
+  // links it).
   HWND window = nullptr;
   LONG code = VYNIBCCreate(skinClass.empty() ? nullptr : skinClass.c_str(), title.c_str(),
                            address.c_str(), &rect, windowArgument, name.c_str(), flags, relation,
-                           &window, parent, owner);
+                           &window, parent, caller, parent);
   if (!window) return;
   WindowPointer object;
   VYNGetTopLevelWindowParam(window, &object);
   if (!object.IsSet()) return;
-  if (code != kCreateExclusiveExisted && !SkinIsInactive(object->skin) &&
-      HasWindowObjectBits(&object->options, WO_MODAL) && object->owner && IsWindow(object->owner)) {
-    WindowPointer ownerObject;
-    VYNGetWindowObject(object->owner, &ownerObject);
-    VYNUpdateModalState(object->window, kModalEnter | kModalChild, ownerObject);
-  }
+  if (code != kCreateExclusiveExisted) VYNEnterOwnerModalState(object->window);
   call->Fail(code);
   VYNAddContainerResult(call, object->container);
 }
@@ -513,7 +509,7 @@ void SlideWindow(SystemAreaCall* call) {
   WindowPointer object;
   if (!NumberTargetObject(call, &object)) return;
   RECT target = {call->Int(1), call->Int(2), call->Int(3), call->Int(4)};
-  const DWORD limit = static_cast<DWORD>(call->Int(5));
+  const DWORD limit = VYNBoundedPageMoveTime(call->Int(5));
   const DWORD flags = static_cast<DWORD>(call->Int(6));
   VYNUpdateModalState(object->window, kModalEnter | kModalBusy, object);
   VYNAnimateWindowMove(&target, object->window, object->anchor, limit, flags);
@@ -718,11 +714,13 @@ void SetWindowIcon(SystemAreaCall* call) {
   bool haveLarge = large.IsSet() && large->handle;
   bool haveSmall = small.IsSet() && small->handle;
   if (!haveLarge && !haveSmall) return;
-  if (haveLarge) object->largeIcon.Assign(large);
-  if (haveSmall) object->smallIcon.Assign(small);
+  // Both sizes are replaced: a size the image does not give leaves the
+  // window without an icon of that size rather than with the old one.
+  object->largeIcon.Assign(large);
+  object->smallIcon.Assign(small);
   HWND window = object->window;
-  if (haveLarge) SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large->handle));
-  if (haveSmall) SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small->handle));
+  SendMessageA(window, WM_SETICON, ICON_BIG, haveLarge ? reinterpret_cast<LPARAM>(large->handle) : 0);
+  SendMessageA(window, WM_SETICON, ICON_SMALL, haveSmall ? reinterpret_cast<LPARAM>(small->handle) : 0);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
   call->status = kStatusNoError;
 }
@@ -772,7 +770,14 @@ HRESULT StateSet(CVYNDispatchEx* object, WORD flags, DISPPARAMS* params, VARIANT
   if (result) {
     VariantInit(result);
     if (window.IsSet() && window->skin.IsSet()) {
-      const char* name = window->skin->namedSetName.data;
+      // The set in force: the named one, or the built-in set the skin's
+      // state selects (an undefined one gives "default").
+      VYNBASESKIN* skin = window->skin.Get();
+      const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+      const char* name = set == &skin->namedSet   ? skin->namedSetName.Text()
+                         : set == &skin->sets[1] ? "focus"
+                         : set == &skin->sets[2] ? "disabled"
+                                                 : "default";
       std::wstring wide = AnsiToWide(name && *name ? name : "default");
       V_VT(result) = VT_BSTR;
       V_BSTR(result) = SysAllocString(wide.c_str());

@@ -751,5 +751,6 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
   call.flags = flags;
   call.params = params;
   call.result = result;
+  call.exception = exception;
   return VYNCallOnPageThread(call);
 }

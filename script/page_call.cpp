@@ -1163,14 +1163,28 @@ struct ForwardCall {
   StoredVariant* answer = nullptr;
   DISPID foundMember = DISPID_UNKNOWN;
   DWORD resultCookie = 0;
+  // Exception information of the call, handed to the caller once it has
+  // the answer (its texts then belong to the caller).
+  EXCEPINFO exception = {};
 
   void Release() {
     if (InterlockedDecrement(&refs) != 0) return;
     for (VARIANT& value : args) VariantClear(&value);
     if (answer) StoredVariant::Delete(answer);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
     delete this;
   }
 };
+
+// Hands the call's exception information over to the caller's (when it
+// gave one and the call answered DISP_E_EXCEPTION).
+void HandOverException(ForwardCall* call, HRESULT hr, EXCEPINFO* to) {
+  if (!to || hr != DISP_E_EXCEPTION) return;
+  *to = call->exception;
+  call->exception = EXCEPINFO();
+}
 
 KeyedList* PendingForwards() {
   static KeyedListHolder* list = new KeyedListHolder();
@@ -1191,7 +1205,13 @@ IDispatchEx* CallTarget(HWND window, DWORD cookie) {
 void RunCall(HWND window, ForwardCall* call, DISPPARAMS* params, VARIANT* result) {
   ComPointer<IDispatchEx> target(CallTarget(window, call->cookie));
   if (!target) {
-    call->hr = DISP_E_MEMBERNOTFOUND;
+    // The page or the object is gone: the call fails as a called member
+    // that throws would, and says why.
+    call->hr = DISP_E_EXCEPTION;
+    call->exception = EXCEPINFO();
+    call->exception.bstrSource = SysAllocString(L"VYNCC");
+    call->exception.bstrDescription = SysAllocString(L"The object called is no longer there.");
+    call->exception.scode = DISP_E_MEMBERNOTFOUND;
     return;
   }
   if (!call->name.empty()) {
@@ -1205,7 +1225,8 @@ void RunCall(HWND window, ForwardCall* call, DISPPARAMS* params, VARIANT* result
     return;
   }
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  call->hr = target->InvokeEx(call->member, 1033, call->flags, params ? params : &none, result, nullptr, nullptr);
+  call->hr = target->InvokeEx(call->member, 1033, call->flags, params ? params : &none, result, &call->exception,
+                              nullptr);
   if (SUCCEEDED(call->hr) && call->registerResult && result && V_VT(result) == VT_DISPATCH && V_DISPATCH(result)) {
     ComPointer<IDispatchEx> made;
     if (SUCCEEDED(V_DISPATCH(result)->QueryInterface(kIidIDispatchEx,
@@ -1262,6 +1283,7 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
     InterlockedDecrement(&call->refs);  // no receiver
     RunCall(target, call, request.params, request.result);
     hr = call->hr;
+    HandOverException(call, hr, request.exception);
   } else {
     call->event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     DISPPARAMS* params = request.params;
@@ -1292,6 +1314,7 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
         if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &waited, 250, nullptr)) {
           hr = call->hr;
           if (request.result && call->answer) StoredVariant::Get(request.result, call->answer);
+          HandOverException(call, hr, request.exception);
           break;
         }
         if (!IsWindow(target) || GetTickCount() - started >= limit) break;
@@ -1305,7 +1328,7 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
 }
 
 HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
-                             VARIANT* result) {
+                             VARIANT* result, EXCEPINFO* exception) {
   if (!object || (member < kPageMemberBase && member != kRegisterInterfaceMember)) return DISP_E_MEMBERNOTFOUND;
   ContainerPointer container;
   VYNGetContainerOfWindow(object->OwnerWindow(), &container);
@@ -1318,6 +1341,7 @@ HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, 
   call.flags = flags;
   call.params = params;
   call.result = result;
+  call.exception = exception;
   return VYNCallOnPageThread(call);
 }
 

@@ -206,11 +206,15 @@ struct PageObjectCall {
   DWORD resultCookie = 0;
   // Deletes the member (DeleteMemberByDispID) instead of calling it.
   bool deleteMember = false;
+  // The caller's exception information (may be null): filled when the call
+  // answers DISP_E_EXCEPTION, by the called member or, when the object to
+  // call is gone, here.
+  EXCEPINFO* exception = nullptr;
 };
 HRESULT VYNCallOnPageThread(PageObjectCall& call);
 constexpr DISPID kRegisterInterfaceMember = 0x800100;
 HRESULT VYNForwardPageMember(CVYNDispatchEx* object, DISPID member, WORD flags, DISPPARAMS* params,
-                             VARIANT* result);
+                             VARIANT* result, EXCEPINFO* exception = nullptr);
 // The receiver's side of CMSG_VYNINVOKEEX (the container window's thread).
 LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam);
 

@@ -50,19 +50,6 @@ void LoadScopeBitmap(const std::string& path, std::string* loadedPath,
 
 }  // namespace
 
-int SKINTileImage(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image) {
-  if (!BitmapOf(image)) return 0;
-  const LONG width = image->width, height = image->height;
-  SkinPaintEffect effect;
-  for (LONG x = box.left; x < box.right; x += width) {
-    for (LONG y = box.top; y < box.bottom; y += height) {
-      const RECT tile = {x, y, std::min(x + width, box.right), std::min(y + height, box.bottom)};
-      SKINDrawImage(&tile, -1, 0, 0, -1, effect, dc, &image);
-    }
-  }
-  return 1;
-}
-
 void VYNAudioAnalyserReset(AudioSpectrumData* a) {
   if (!a) return;
   SectionLock guard(a->lock);

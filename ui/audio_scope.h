@@ -82,11 +82,6 @@ struct AudioSpectrumData {
 // Under the lock: the sample window, the bar values, stored heights and
 // peaks and the transform's arrays to 0; sizes and buffers kept.
 void VYNAudioAnalyserReset(AudioSpectrumData* analyser);
-// Draws the bitmap repeatedly from the rectangle's top-left corner, column
-// by column and row by row in steps of its size, each tile alpha-blended
-// (SKINDrawImage) and cut at the rectangle's right and bottom edges. 0 when
-// the holder has no bitmap of a known size, else 1.
-int SKINTileImage(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image);
 
 // Loads the scope's bitmaps from the paths (each only when its path is not
 // empty and differs from the one loaded): the background, the power bitmap

@@ -9,6 +9,7 @@
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/element_settings.h"
+#include "runtime/file_ext.h"
 #include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
@@ -81,7 +82,74 @@ struct FireBehaviorEventRequest {
   std::wstring name;
   std::wstring argumentName;
   StoredVariant* argument = nullptr;
+  DWORD thread = 0;  // the thread of the event window it is posted to
 };
+
+// Requests on their way to an event window, by number: the posted word
+// carries the number, never the request (any program can post the word to
+// the window), and a thread that ends with requests still queued gives
+// them back.
+CriticalSection g_postedLock;
+std::map<LONG, FireBehaviorEventRequest*>& PostedRequests() {
+  static auto* requests = new std::map<LONG, FireBehaviorEventRequest*>();
+  return *requests;
+}
+LONG g_lastPosted = 0;
+
+void FreePostedRequest(FireBehaviorEventRequest* request) {
+  if (request->argument) StoredVariant::Delete(request->argument);
+  if (request->behavior) request->behavior->Release();
+  delete request;
+}
+
+LONG KeepPostedRequest(FireBehaviorEventRequest* request) {
+  SectionLock lock(g_postedLock);
+  LONG number;
+  do {
+    number = InterlockedIncrement(&g_lastPosted);
+  } while (number == 0 || PostedRequests().count(number));
+  PostedRequests()[number] = request;
+  return number;
+}
+
+// The request the number names for the thread, taken off the list; null for
+// a number that names none (forged, or dropped with its thread).
+FireBehaviorEventRequest* TakePostedRequest(LPARAM number, DWORD thread) {
+  SectionLock lock(g_postedLock);
+  if (number <= 0 || number > 0x7FFFFFFF) return nullptr;
+  auto it = PostedRequests().find(static_cast<LONG>(number));
+  if (it == PostedRequests().end() || it->second->thread != thread) return nullptr;
+  FireBehaviorEventRequest* request = it->second;
+  PostedRequests().erase(it);
+  return request;
+}
+
+// As a thread with an event window ends, the words still in its queue go
+// with it, and the requests they named are freed here. The thread is marked
+// in a fiber-local slot of its own whose value is no allocation (a mark of
+// 1): a thread that ends costs nothing when nothing is queued.
+void WINAPI DropPostedRequestsOfEndingThread(void* mark) {
+  if (!mark || thread_slot::ProcessEnding()) return;
+  std::vector<FireBehaviorEventRequest*> left;
+  {
+    SectionLock lock(g_postedLock);
+    const DWORD thread = GetCurrentThreadId();
+    for (auto it = PostedRequests().begin(); it != PostedRequests().end();) {
+      if (it->second->thread != thread) {
+        ++it;
+        continue;
+      }
+      left.push_back(it->second);
+      it = PostedRequests().erase(it);
+    }
+  }
+  for (FireBehaviorEventRequest* request : left) FreePostedRequest(request);
+}
+
+void MarkEventWindowThread() {
+  static const DWORD slot = FlsAlloc(DropPostedRequestsOfEndingThread);
+  if (slot != FLS_OUT_OF_INDEXES && !FlsGetValue(slot)) FlsSetValue(slot, reinterpret_cast<void*>(1));
+}
 
 constexpr char kEventWindowClass[] = "VYNCC Behavior Events";
 thread_local HWND t_eventWindow = nullptr;
@@ -97,7 +165,7 @@ UINT_PTR g_nextTimerId = 0x5100;
 
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == CMSG_FIREBEHAVIOREVENT && CMSG_FIREBEHAVIOREVENT != 0) {
-    FireBehaviorEventRequest* posted = reinterpret_cast<FireBehaviorEventRequest*>(lparam);
+    FireBehaviorEventRequest* posted = TakePostedRequest(lparam, GetCurrentThreadId());
     if (!posted) return 0;
     VARIANT argument;
     VariantInit(&argument);
@@ -108,9 +176,7 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
                                   posted->argument ? &argument : nullptr, nullptr);
     }
     VariantClear(&argument);
-    if (posted->argument) StoredVariant::Delete(posted->argument);
-    if (posted->behavior) posted->behavior->Release();
-    delete posted;
+    FreePostedRequest(posted);
     return 0;
   }
   if (message == CMSG_VYNBLINK && CMSG_VYNBLINK != 0) {
@@ -154,6 +220,7 @@ HWND ThreadEventWindow() {
   }
   t_eventWindow = CreateWindowExA(0, kEventWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
+  if (t_eventWindow) MarkEventWindowThread();
   return t_eventWindow;
 }
 
@@ -700,10 +767,11 @@ bool CVYNBehavior::ReadMotionStyles(IDispatch* element) {
         imagePath_.clear();
         BehaviorHooks hooks = GetBehaviorHooks();
         if (hooks.queueImage) hooks.queueImage(hooks.context, container_, path.c_str(), this);
-      } else if (!imagePath_.empty() && GetFileAttributesA(imagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      } else if (!imagePath_.empty() && GetFileAttributesExt(imagePath_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         SKINLoadImage(imagePath_.c_str(), &m->image, 0, nullptr, nullptr);
       }
-    } else if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    } else if (GetFileAttributesExt(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      // A packaged image or one on the disk (a relative path is the loader's).
       SKINLoadImage(path.c_str(), &m->image, 0, nullptr, nullptr);
     }
     GdiObjectRecord* image = m->image.Get();
@@ -857,8 +925,10 @@ void CVYNBehavior::SyncSkinState() {
   VYNBASESKIN* skin = skin_.Get();
   if (!skin) return;
   SKINSetStateFlags(kSkinStateDisabled, skin, disabled_ ? TRUE : FALSE);
-  DWORD state = stateWord_ & 0xFFFF;
-  if (forcedState_ >= 0 && forcedState_ <= 2) state = static_cast<DWORD>(forcedState_);
+  // A forced state of -1 is taken once from the mouse (then -2: the mouse's
+  // own from there on); any other than -2 is the state.
+  const LONG mouse = static_cast<LONG>(stateWord_ & 0xFFFF);
+  const DWORD state = static_cast<DWORD>(ResolveBehaviorState(&forcedState_, mouse == 1, mouse == 2, mouse)) & 0xFFFF;
   SKINSetStateFlags(state, skin, TRUE);
   SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
 }
@@ -1530,10 +1600,11 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
     posted->name = name;
     if (argumentName) posted->argumentName = argumentName;
     if (argument) posted->argument = StoredVariant::Create(*argument);
-    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, reinterpret_cast<LPARAM>(posted))) {
-      if (posted->argument) StoredVariant::Delete(posted->argument);
-      Release();
-      delete posted;
+    posted->thread = GetWindowThreadProcessId(target, nullptr);
+    const LONG number = KeepPostedRequest(posted);
+    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
+      // Not queued: taken back unless its thread ended meanwhile and took it.
+      if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
       return false;
     }
     return true;
@@ -1709,26 +1780,7 @@ void CVYNBehavior::ReadZOrder(IDispatch* element) {
   ElementPropertyText(element, BehaviorStyleName(classPart_, L"z-order").c_str(), &text);
   if (text == zOrderText_) return;
   zOrderText_ = text;
-  static const struct {
-    const char* word;
-    LONG value;
-  } kOrders[] = {{"none", 0},         {"replace-all", 1}, {"replace-content", 2},
-                 {"replace-background", 3}, {"below-content", 4}, {"below-flow", 5},
-                 {"above-flow", 6},   {"above-content", 7}, {"window-top", 8}};
-  const std::string words = NarrowText(text);
-  for (size_t at = 0; at < words.size();) {
-    const size_t begin = words.find_first_not_of(" \t,", at);
-    if (begin == std::string::npos) break;
-    size_t end = words.find_first_of(" \t,", begin);
-    if (end == std::string::npos) end = words.size();
-    const std::string word = words.substr(begin, end - begin);
-    at = end;
-    const auto* found = std::find_if(std::begin(kOrders), std::end(kOrders),
-                                     [&](const auto& order) { return word == order.word; });
-    if (found == std::end(kOrders)) continue;
-    zOrder_ = found->value;
-    break;
-  }
+  zOrder_ = StyleZOrderFromText(NarrowText(text).c_str(), zOrder_);
   if (paintSite_) paintSite_->InvalidatePainterInfo();
 }
 

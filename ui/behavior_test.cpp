@@ -9,6 +9,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/system_helpers.h"
+#include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_test_support.h"
 #include "ui/container_flags.h"
@@ -708,4 +709,67 @@ TEST(BehaviorObjectTest, PresentElementSettingsGiveTheReadersValues) {
     EXPECT_STREQ(behavior->skin()->label.text.Text(), "Vazio");
   });
   factory->Release();
+}
+
+// Events posted to a behaviour's thread name their request by a number: a
+// word another program posts names none and is ignored, and a thread that
+// ends with events still queued gives the behaviour its references back.
+TEST(BehaviorObjectTest, PostedEventsAreNamedByNumberAndGoWithTheirThread) {
+  struct Made {
+    CVYNRendererFactory* factory = nullptr;
+    IElementBehavior* button = nullptr;
+    RecordingSite* site = nullptr;
+    behavior_test::FakeObject* element = nullptr;
+    ULONG idle = 0;    // the behaviour's references with nothing queued
+    ULONG queued = 0;  // with one event queued
+    bool posted = false;
+  } made;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* argument) -> DWORD {
+        auto* m = static_cast<Made*>(argument);
+        m->factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+        HRESULT hr;
+        m->button = Find(m->factory, L"VYNButton", &hr).Detach();
+        if (!m->button) return 1;
+        m->element = behavior_test::MakeElement(0, 0, 20, 20);
+        m->site = new RecordingSite(m->element);
+        m->button->Init(m->site);
+        m->button->Notify(0, nullptr);
+        m->button->Notify(1, nullptr);
+        CVYNBehavior* behavior = AsBehavior(m->button);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        // Forged words: an address and numbers that name no request.
+        char forged[64];
+        memset(forged, 0x5A, sizeof(forged));
+        HWND events = FindWindowExA(HWND_MESSAGE, nullptr, "VYNCC Behavior Events", nullptr);
+        for (HWND window = events; window; window = FindWindowExA(HWND_MESSAGE, window, "VYNCC Behavior Events", nullptr)) {
+          if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) continue;
+          PostMessageA(window, CMSG_FIREBEHAVIOREVENT, 0, reinterpret_cast<LPARAM>(forged));
+          PostMessageA(window, CMSG_FIREBEHAVIOREVENT, 0, 1);
+          PostMessageA(window, CMSG_FIREBEHAVIOREVENT, 0, -1);
+        }
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        behavior->AddRef();
+        m->idle = behavior->Release();
+        m->posted = behavior->FireEvent(L"onclick", kFireEventPost, nullptr, nullptr, nullptr);
+        behavior->AddRef();
+        m->queued = behavior->Release();
+        return 0;  // ends with the event still queued
+      },
+      &made, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ScopedHandle held(thread);
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  ASSERT_NE(made.button, nullptr);
+  EXPECT_TRUE(made.posted);
+  EXPECT_EQ(made.queued, made.idle + 1) << "the queued event holds the behaviour";
+  CVYNBehavior* behavior = AsBehavior(made.button);
+  behavior->AddRef();
+  EXPECT_EQ(behavior->Release(), made.idle) << "the ended thread's queue gave its reference back";
+  made.button->Release();
+  made.site->Release();
+  made.element->Release();
+  made.factory->Release();
 }

@@ -22,6 +22,7 @@
 #include "ui/message_loop.h"
 #include "ui/page_events.h"
 #include "ui/page_host.h"
+#include "ui/splash.h"
 #include "ui/window_lists.h"
 
 namespace {
@@ -145,6 +146,9 @@ ContainerPointer MakeChildIn(HWND place, DWORD top, const char* name, const char
     return result;
   }
   *hostOut = host;
+  // "usesplash": the splash of the window's skin covers the child's page
+  // while it loads, as it does a window's.
+  if (containerFlags & WB_USESPLASH) VYNShowSplash(host);
   return result;
 }
 
@@ -191,10 +195,6 @@ std::set<UIThreadParams*>& LiveRequests() {
   static auto* requests = new std::set<UIThreadParams*>();
   return *requests;
 }
-bool IsLiveRequest(UIThreadParams* request) {
-  SectionLock lock(RequestLock());
-  return LiveRequests().count(request) != 0;
-}
 void ForgetRequest(UIThreadParams* request) {
   SectionLock lock(RequestLock());
   LiveRequests().erase(request);
@@ -203,6 +203,14 @@ void ForgetRequest(UIThreadParams* request) {
 void DeleteRequest(UIThreadParams* request) {
   ForgetRequest(request);
   delete request;
+}
+
+// One holder of an own-thread request lets go of it; the last frees it with
+// the arguments no container took.
+void ReleaseRequestShare(UIThreadParams* request) {
+  if (InterlockedDecrement(&request->shares) != 0) return;
+  if (request->arguments) StoredVariant::Delete(request->arguments);
+  DeleteRequest(request);
 }
 
 // Posts the request's word to window and records where it waits. False when
@@ -339,6 +347,8 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
     if (!ownThread) VYNShareUIThreadList(made, request->caller, request->owner);
   }
   HWND notify = request->client ? request->client->NotifyWindow() : nullptr;
+  // On a thread of its own the word to the client holds a share of its own.
+  if (ownThread) InterlockedIncrement(&request->shares);
   if (!PostRequest(notify, CMSG_ATTACHEDVYNCONTAINER, request)) {
     // Nobody to tell: the request ends here (its thread keeps running).
     if (!ownThread) {
@@ -347,6 +357,7 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
       return 0;
     }
     ForgetRequest(request);
+    InterlockedDecrement(&request->shares);
   }
   if (!ownThread) return 0;
   if (request->hostWindow && IsWindow(request->hostWindow)) {
@@ -380,10 +391,9 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
   if (cookie) CoRevokeClassObject(cookie);
   if (oleEntered) OleUninitialize();
   AttachThreadInput(GetCurrentThreadId(), request->creatorThread, FALSE);
-  // The client may still be finishing with the request on its thread.
-  for (int i = 0; i < 500 && IsLiveRequest(request); ++i) Sleep(10);
-  if (request->arguments) StoredVariant::Delete(request->arguments);
-  DeleteRequest(request);
+  // The client may still be hearing of the request on its thread: the last
+  // of the two frees it.
+  ReleaseRequestShare(request);
   return 0;
 }
 
@@ -403,8 +413,9 @@ LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
     request->arguments = nullptr;
   }
   if (request->containerFlags & WB_SEPARATEDTHREAD) {
-    // Its own thread frees it once its loop has ended.
+    // Heard: the word's share goes (its own thread may have ended already).
     ForgetRequest(request);
+    ReleaseRequestShare(request);
   } else {
     DeleteRequest(request);
   }
@@ -425,8 +436,11 @@ int VYNDropWaitingContainerRequests(HWND window) {
   // A client's window that goes never hears its answers.
   for (UIThreadParams* request : TakeRequestsWaitingAt(window, CMSG_ATTACHEDVYNCONTAINER, true)) {
     ++dropped;
-    // Its own thread frees it once its loop has ended.
-    if (request->containerFlags & WB_SEPARATEDTHREAD) continue;
+    // Unheard: the word's share goes with the window.
+    if (request->containerFlags & WB_SEPARATEDTHREAD) {
+      ReleaseRequestShare(request);
+      continue;
+    }
     if (request->arguments) StoredVariant::Delete(request->arguments);
     delete request;
   }

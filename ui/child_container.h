@@ -88,6 +88,11 @@ struct UIThreadParams {
   // Written by the worker (the client reads them when told).
   HWND hostWindow = nullptr;
   ContainerPointer container;
+  // Holders of a request made on a thread of its own: that thread, and the
+  // word on its way to the client until the client has heard it (its
+  // handler may run page script for as long as it likes). The last one
+  // frees it.
+  volatile LONG shares = 1;
 
   UIThreadParams() = default;
   ~UIThreadParams();

@@ -21,6 +21,8 @@
 #include "ui/container_access.h"
 #include "ui/control_notify.h"
 #include "ui/menu_bar.h"
+#include "ui/container_relations.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/menu_window.h"
 #include "ui/message_box.h"
 #include "ui/message_loop.h"
@@ -396,7 +398,7 @@ void UnregisterContainerWindowClasses() {
 LONG VYNIBCCreate(const char* className, const char* windowText, const char* url, const RECT* rect,
                   StoredVariant* scriptObject, const char* name, DWORD flags, DWORD value,
                   HWND* outWindow, ContainerPointer parentContainer,
-                  ContainerPointer callerContainer) {
+                  ContainerPointer callerContainer, ContainerPointer ownerContainer) {
   if (flags & WB_VYNLOADERWINDOW) flags &= ~WB_SEPARATEDTHREAD;
   CreateParamsPointer params(new ContainerCreateParams());
   ContainerCreateParams* p = params.Get();
@@ -407,11 +409,14 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
   p->scriptObject = scriptObject;
   p->flags = flags;
   p->value = value;
+  // The caller's value of a new window is its relation words' flags.
+  p->relationFlags = value;
   p->parentContainer.Assign(parentContainer);
   p->callerContainer.Assign(callerContainer);
-  if (callerContainer.IsSet()) {
+  const ContainerPointer& ownedBy = ownerContainer.IsSet() ? ownerContainer : callerContainer;
+  if (ownedBy.IsSet()) {
     WindowPointer callerWindow;
-    VYNGetTopLevelWindowParam(callerContainer->hostWindow, &callerWindow);
+    VYNGetTopLevelWindowParam(ownedBy->hostWindow, &callerWindow);
     if (callerWindow.IsSet()) {
       p->owner = callerWindow->window;
       if (p->owner && IsWindow(p->owner) && (flags & WB_MAINWINDOW)) p->owner = nullptr;
@@ -521,6 +526,13 @@ ContainerPointer VYNMakeWindowContainer(HWND window, HWND host, ContainerCreateP
   WindowPointer object;
   VYNGetWindowObject(window, &object);
   if (object.IsSet()) object->container.Assign(container);
+  // The relation words of a top-level window tie it to its parent container
+  // or, when it has none, to the page that opened it (so "notifyparent"
+  // reaches the opener); one made without them keeps its own events.
+  if (container->relationFlags) {
+    ContainerPointer related(container->parent.IsSet() ? container->parent : container->caller);
+    VYNContainerApplyRelations(container, related);
+  }
   return container;
 }
 
@@ -866,13 +878,16 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // page); a window whose close posting is refused stays.
       return VYNPostCloseWindow(1, window, 0);
     case WM_SYSCOMMAND:
-      switch (wparam & 0xFFF0) {
+      // A system command closes the popup menu. The command is compared as
+      // it is: SC_MOVE | HTCAPTION, a drag of the title, is none of these.
+      VYNHidePopupMenu(window);
+      switch (wparam) {
         case SC_MINIMIZE:
           VYNMinimizeWindow(window, 1);
-          return 0;
+          return 1;
         case SC_MAXIMIZE:
           VYNRestoreOrMaximizeWindow(window, 1);
-          return 0;
+          return 1;
         case SC_RESTORE:
           // A minimized or maximized window is restored, a normal one minimized.
           VYNToggleWindowState(window);
@@ -886,8 +901,9 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
           break;
         }
         case SC_KEYMENU:
+        case SC_MOUSEMENU:
           VYNShowWindowMenuEvent(window);
-          return 0;
+          return 1;
         default:
           break;
       }
@@ -901,6 +917,30 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       PaintSkin(window, dc, paint.rcPaint, skin.Get());
       EndPaint(window, &paint);
       return 0;
+    }
+    case WM_PRINT:
+    case WM_PRINTCLIENT: {
+      // A print of the window (a snapshot, a capture) shows its skin.
+      SkinPointer skin;
+      VYNGetWindowParam(window, &skin);
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      if (SkinIsInactive(skin.Get()) || !dc || GetPropA(window, kPropPaintingDefault)) break;
+      RECT box = {};
+      GetWindowRect(window, &box);
+      PaintSkin(window, dc, RECT{0, 0, box.right - box.left, box.bottom - box.top}, skin.Get());
+      if (message == WM_PRINT && (lparam & PRF_CHILDREN)) {
+        // The visible children over it, the lowest first, each at its place.
+        HWND child = GetWindow(window, GW_CHILD);
+        for (child = child ? GetWindow(child, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV)) {
+          RECT place = {};
+          if (!IsWindowVisible(child) || !GetWindowRect(child, &place)) continue;
+          POINT origin = {};
+          OffsetViewportOrgEx(dc, place.left - box.left, place.top - box.top, &origin);
+          SendMessageA(child, WM_PRINT, wparam, lparam | PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+          SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+        }
+      }
+      return DialogResult(window, 1);
     }
     case WM_ACTIVATE: {
       VYNHideTrackingTooltips(window, kTipHideOnActivation);

@@ -64,11 +64,14 @@ void UnregisterContainerWindowClasses();
 // outWindow may be null. scriptObject passes to the window (freed here only
 // when the ready event cannot be made). Answers kCreateOk (outWindow null
 // when the window procedure failed), kCreateExclusiveExisted (outWindow:
-// the existing window) or kCreateReadyEventFailed.
+// the existing window) or kCreateReadyEventFailed. The owner of the new
+// window is the top-level window of ownerContainer when one is given, else
+// of callerContainer (none with WB_MAINWINDOW); callerContainer stays the
+// container that asked for the window either way.
 LONG VYNIBCCreate(const char* className, const char* windowText, const char* url, const RECT* rect,
                   StoredVariant* scriptObject, const char* name, DWORD flags, DWORD value,
                   HWND* outWindow, ContainerPointer parentContainer,
-                  ContainerPointer callerContainer);
+                  ContainerPointer callerContainer, ContainerPointer ownerContainer = ContainerPointer());
 
 // Fills a container from its creation parameters (page host, during
 // WM_CREATE). Returns 1.

@@ -268,6 +268,33 @@ bool TreeKey(HWND tree, WNDPROC saved, WPARAM key) {
 
 }  // namespace
 
+bool VYNEraseHostWithoutPage(HWND window, HDC dc) {
+  if (!dc || GetPropA(window, kPropPaintDisabled)) return false;
+  if (auto* frozen = static_cast<HBITMAP>(GetPropA(window, kPropPaintingFrozen))) {
+    // A frozen page host shows the picture taken as it froze.
+    ScopedMemoryDC source(CreateCompatibleDC(dc));
+    BITMAP info = {};
+    if (source && GetObjectA(frozen, sizeof(info), &info)) {
+      ScopedSelectObject selected(source.get(), frozen);
+      BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
+    }
+    return true;
+  }
+  if (!GetPropA(window, kPropNavigationError)) return false;
+  // A page host whose navigation failed shows a plain fill instead of the
+  // browser's error page.
+  RECT client = {};
+  GetClientRect(window, &client);
+  ScopedGdiObject fill(CreateSolidBrush(kNavigationErrorFill));
+  FillRect(dc, &client, static_cast<HBRUSH>(fill.get()));
+  return true;
+}
+
+void DropFrozenPicture(HWND window) {
+  HGDIOBJ frozen = RemovePropA(window, kPropPaintingFrozen);
+  if (frozen) DeleteOwnedGdiObject(frozen);
+}
+
 LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed) {
   if (index == selected) return kStateSelected;
   if (index != hot || !enabled) return kStateNormal;
@@ -281,14 +308,7 @@ bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT m
   const bool tree = IsTree(className);
   const bool list = IsList(className);
   const bool edit = IsEdit(className);
-  if (message == WM_ERASEBKGND && !GetPropA(window, kPropPaintDisabled) && GetPropA(window, kPropNavigationError)) {
-    // A page host whose navigation failed shows a plain fill instead of
-    // the browser's error page.
-    RECT client = {};
-    GetClientRect(window, &client);
-    HBRUSH fill = CreateSolidBrush(kNavigationErrorFill);
-    FillRect(reinterpret_cast<HDC>(wparam), &client, fill);
-    DeleteObject(fill);
+  if (message == WM_ERASEBKGND && VYNEraseHostWithoutPage(window, reinterpret_cast<HDC>(wparam))) {
     *result = 1;
     return true;
   }

@@ -10,6 +10,9 @@
 // itself as the control does, not from skins.
 constexpr char kPropTransparent[] = "TRANSPARENT";
 constexpr char kPropPaintingDefault[] = "PAINTING::DEFAULT";
+// A picture of the page that a frozen page host shows in its place (a bitmap
+// the window owns: deleted when the page thaws or the window goes).
+constexpr char kPropPaintingFrozen[] = "PAINTING::FROZEN";
 
 bool ChildPaintMessage(HWND window, const char* className, WNDPROC saved, UINT message, WPARAM wparam,
                        LPARAM lparam, LRESULT* result);
@@ -20,3 +23,12 @@ bool ChildKeyMessage(HWND window, const char* className, WNDPROC saved, UINT mes
 // the column pressed under the pointer, 1 for the one under the pointer, 0
 // otherwise (also while the control is disabled).
 LONG ChildItemState(LONG index, LONG selected, LONG hot, bool enabled, bool pressed);
+
+// The erase of a page host that shows no page: the picture a frozen host
+// keeps ("PAINTING::FROZEN"), else the fill of a failed navigation
+// ("VYNCNAVIGATIONERROR"); nothing with "PAINT:DISABLED". True when it
+// erased. The window's thread.
+bool VYNEraseHostWithoutPage(HWND window, HDC dc);
+// Takes the frozen picture off the window and deletes it (its WM_NCDESTROY,
+// or a thaw). The window's thread.
+void DropFrozenPicture(HWND window);

@@ -232,6 +232,33 @@ TEST_F(ChildPaintTest, PaintingSwitchesLeaveTheControlAlone) {
   EXPECT_FALSE(ChildPaintMessage(owner_, "COMBOBOX", nullptr, WM_PAINT, 0, 0, &result));
 }
 
+// A frozen page host erases to the picture it froze with, whatever its
+// painting switches, and the picture goes with the window when it is
+// closed while still frozen.
+TEST_F(ChildPaintTest, AFrozenHostShowsItsPictureAndDropsItWhenItGoes) {
+  HWND host = Control("STATIC", 0, 2000, RECT{0, 0, 40, 20});
+  ASSERT_EQ(1, SubclassChildWindows(host));
+  SetPropA(host, kPropPaintingDefault, reinterpret_cast<HANDLE>(1));
+  HBITMAP frozen = nullptr;
+  {
+    ScopedWindowDC screen(nullptr);
+    frozen = CreateCompatibleBitmap(screen.get(), 40, 20);
+    ASSERT_NE(frozen, nullptr);
+    ScopedMemoryDC dc(CreateCompatibleDC(screen.get()));
+    ScopedSelectObject selected(dc.get(), frozen);
+    ScopedGdiObject brush(CreateSolidBrush(RGB(0x33, 0x66, 0x99)));
+    RECT all = {0, 0, 40, 20};
+    FillRect(dc.get(), &all, static_cast<HBRUSH>(brush.get()));
+  }
+  SetPropA(host, kPropPaintingFrozen, frozen);
+  SkinCanvas erased(40, 20, 0xFF000000);
+  EXPECT_EQ(1, SendMessageA(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.dc()), 0));
+  EXPECT_EQ(erased.Rgb(5, 5), 0x336699u);
+  EXPECT_EQ(erased.Rgb(39, 19), 0x336699u);
+  DestroyWindow(host);
+  EXPECT_EQ(GetObjectType(frozen), 0u) << "the picture was deleted with its window";
+}
+
 TEST_F(ChildPaintTest, TreeKeysExpandCollapseAndMoveOverTheHiddenItems) {
   HWND tree = Control(WC_TREEVIEWA, TVS_HASBUTTONS | TVS_HASLINES, 0, RECT{10, 10, 200, 120});
   ASSERT_NE(tree, nullptr);

@@ -522,6 +522,8 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
       if (IsWindowVisible(window)) VYNHidePopupMenu(window);
     } else if (message == WM_NCDESTROY) {
       if (ClassNameIs(className, "SYSTABCONTROL32")) VYNMainMenuForget(window);
+      // A page host closed while frozen leaves its picture behind.
+      DropFrozenPicture(window);
       // The saved procedure is put back and the record freed before the
       // window's own clean-up sees the message.
       VYNRemoveWindowParam(window);

@@ -11,6 +11,7 @@
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/window_messages.h"
+#include "ui/menu_window.h"
 #include "ui/page_host.h"
 #include "ui/skin_class.h"
 #include "ui/skin_test_support.h"
@@ -752,6 +753,64 @@ TEST_F(ContainerWindowMessagesTest, RestoreMinimizesANormalWindowAndRestoresAnyO
   }
 }
 
+// A menu's window and its item list find the container of the window that
+// made the menu.
+TEST_F(ContainerWindowMessagesTest, AMenuAndItsListFindTheContainerOfTheirOwner) {
+  HWND owner = Make(0);
+  auto* record = new VMENUWINDOW("found", "", owner, 0, 0);
+  VYNMenuAppendItemText(record, "Abrir", 11);
+  HWND menu = MenuCreateWindow(record);
+  ASSERT_NE(menu, nullptr);
+  // The item list, marked as the menu marks its content.
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 10, 10, menu,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuListId)), nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  SetPropA(list, kPropMenuContent, reinterpret_cast<HANDLE>(1));
+  for (HWND window : {menu, list}) {
+    EXPECT_EQ(VYNResolveOwnerWindow(window), owner);
+    EXPECT_EQ(VYNFindContainerWindow(window), owner);
+    ContainerPointer container;
+    VYNGetContainerOfWindow(window, &container);
+    EXPECT_TRUE(container.IsSet());
+  }
+  DestroyWindow(menu);
+  VMENUWINDOW::Delete(record);
+}
+
+// System commands are compared as they come; the window's own ones are
+// answered 1 and the menu commands raise the window-menu event.
+TEST_F(ContainerWindowMessagesTest, SystemCommandsAreComparedExactly) {
+  FakePage page;
+  HWND window = Make(WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE);
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MOUSEMENU, 0), 1);
+  EXPECT_EQ(page.Count("VYNOnShowWindowMenu"), 2);
+  // SC_MINIMIZE with low bits set is not SC_MINIMIZE.
+  SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE | 2, 0);
+  EXPECT_EQ(page.Count("VYNOnBeforeMinimizeWindow"), 0);
+  EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0), 1);
+  EXPECT_EQ(page.Count("VYNOnBeforeMinimizeWindow"), 1);
+  EXPECT_EQ(page.Count("VYNOnAfterMinimizeWindow"), 1);
+  HWND other = Make(WB_ALLOWSMINIMIZE | WB_ALLOWSMAXIMIZE);
+  EXPECT_EQ(SendMessageA(other, WM_SYSCOMMAND, SC_MAXIMIZE, 0), 1);
+  EXPECT_EQ(page.Count("VYNOnAfterMaximizeWindow"), 1);
+}
+
+// A print of a skinned window (a snapshot, a capture) shows its skin.
+TEST_F(ContainerWindowMessagesTest, APrintOfASkinnedWindowShowsItsSkin) {
+  FakePage page;
+  const std::string name = DefineInsetClass("printed", "4,4,4,4");
+  ASSERT_FALSE(name.empty());
+  HWND window = MakeSkinned(name);
+  ASSERT_TRUE(IsWindow(window));
+  for (UINT message : {static_cast<UINT>(WM_PRINTCLIENT), static_cast<UINT>(WM_PRINT)}) {
+    SkinCanvas canvas(220, 120, 0xFF000000);
+    EXPECT_EQ(SendMessageA(window, message, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT), 1) << message;
+    EXPECT_EQ(canvas.Rgb(1, 1), 0x2060A0u) << message;
+    EXPECT_EQ(canvas.Rgb(218, 118), 0x2060A0u) << message;
+  }
+}
+
 TEST_F(ContainerWindowMessagesTest, CloseMessagePostsTheCloseRequestWithoutAskingThePage) {
   FakePage page;
   page.Answer("VYNOnCloseWindow", VYNACTION_CANCEL);
@@ -875,7 +934,7 @@ TEST_F(ContainerWindowMessagesTest, ClosingAModalWindowEndsItsOwnersModalStateWh
   WindowPointer ownerObject;
   VYNGetWindowObject(owner, &ownerObject);
   ASSERT_TRUE(ownerObject.IsSet());
-  VYNUpdateModalState(modal, kModalEnter | kModalChild, ownerObject);
+  EXPECT_EQ(VYNEnterOwnerModalState(modal), 1);
   HWND box = Make(0);
   VYNUpdateModalState(box, kModalEnter | kModalChild, ownerObject);
   VYNUpdateModalState(box, kModalLeave | kModalChild, ownerObject);

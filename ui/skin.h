@@ -363,6 +363,9 @@ struct VYNBASESKIN : TaggedRecord {
   LONG prepared = 0;
   LONG preparedWidth = 0;
   LONG preparedHeight = 0;
+  // The paddings of the state set the layers were prepared for: a switch to
+  // a set with other paddings prepares them again.
+  RECT preparedPadding[kSkinMaxLayers] = {};
   SkinSection namedSet;
   uintptr_t spare = 0;
   HeapString namedSetName;  // "" while a built-in set is in use

@@ -59,6 +59,13 @@ class ClassKeys {
     *out = MirelDefsParseInteger(value);
     return true;
   }
+  // A number written in decimal, whatever its leading zeros or letters.
+  bool Decimal(const std::string& key, LONG* out, const char* section = kSkinClassSection) const {
+    const char* value = Get(key, section);
+    if (!value) return false;
+    *out = static_cast<LONG>(strtol(value, nullptr, 10));
+    return true;
+  }
   bool Color(const std::string& key, DWORD* out, const char* section = kSkinClassSection) const {
     const char* value = Get(key, section);
     if (!value) return false;
@@ -167,8 +174,8 @@ int SKINReadFont(VYNBASESKIN* skin, const char* section, const char* key, SkinFo
   keys.Text(Key(key, "face"), &font->face, section);
   font->height = 0;
   font->weight = 0;
-  keys.Int(Key(key, "height"), &font->height, section);
-  keys.Int(Key(key, "weight"), &font->weight, section);
+  keys.Decimal(Key(key, "height"), &font->height, section);
+  keys.Decimal(Key(key, "weight"), &font->weight, section);
   const char* alignment = keys.Get(Key(key, "alignment"));
   font->alignment = alignment ? SKINParseKeyword(alignment, kSkinKwCenter) : 0;
   return 1;

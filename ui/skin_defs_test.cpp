@@ -80,7 +80,8 @@ TEST(SkinReadWindowClass, LayersStatesAndActions) {
       "\ttitle\r\n"
       "\t\tfont\r\n"
       "\t\t\tface: Verdana\r\n"
-      "\t\t\theight: 13\r\n"
+      "\t\t\theight: 013\r\n"
+      "\t\t\tweight: 0700\r\n"
       "\t\talignment: Center\r\n"
       "\tsplash\r\n"
       "\t\torientation: Horizontal\r\n"
@@ -116,7 +117,8 @@ TEST(SkinReadWindowClass, LayersStatesAndActions) {
   EXPECT_FALSE(s->layers[3].defined);
 
   EXPECT_STREQ(s->title.font.face.Get(), "Verdana");
-  EXPECT_EQ(s->title.font.height, 13);
+  EXPECT_EQ(s->title.font.height, 13) << "decimal, a leading zero makes no octal number";
+  EXPECT_EQ(s->title.font.weight, 700);
   EXPECT_EQ(s->title.alignment, kSkinKwLeftCenter);
   EXPECT_EQ(s->splashOrientation, 1);
   EXPECT_EQ(s->resources.menuHeight, 30);

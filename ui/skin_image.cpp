@@ -278,16 +278,23 @@ int SKINDrawTiled(SkinPart* part, const RECT* destination, const SkinPaintEffect
   GdiObjectRecord* record = part->image.Get();
   if (!record || !record->handle) return 0;
   LONG width = part->width > 0 ? part->width : record->width;
-  LONG height = part->height > 0 ? part->height : record->height;
+  return SKINTileImage(dc, *destination, part->image, width, part->height, width * std::max<LONG>(part->index, 0),
+                       effect);
+}
+
+int SKINTileImage(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image, LONG width,
+                  LONG height, LONG sourceX, const SkinPaintEffect& effect) {
+  GdiObjectRecord* record = image.Get();
+  if (!record || !record->handle) return 0;
+  if (width <= 0) width = record->width;
+  if (height <= 0) height = record->height;
   if (width <= 0 || height <= 0) return 0;
   int saved = SaveDC(dc);
-  IntersectClipRect(dc, destination->left, destination->top, destination->right,
-                    destination->bottom);
-  for (LONG top = destination->top; top < destination->bottom; top += height) {
-    for (LONG left = destination->left; left < destination->right; left += width) {
+  IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+  for (LONG top = box.top; top < box.bottom; top += height) {
+    for (LONG left = box.left; left < box.right; left += width) {
       RECT tile = {left, top, left + width, top + height};
-      SKINDrawImage(&tile, height, width * std::max<LONG>(part->index, 0), 0, width, effect, dc,
-                    &part->image);
+      SKINDrawImage(&tile, height, sourceX, 0, width, effect, dc, &image);
     }
   }
   RestoreDC(dc, saved);

@@ -202,3 +202,10 @@ int SKINDrawIcon(LONG height, LONG width, HDC dc, HICON icon, LONG x, LONG y);
 int SKINDrawSelectedBitmap(HDC memoryDC, HDC dc, const RECT* destination);
 // Draws the part's image repeated from the destination's corner over it.
 int SKINDrawTiled(SkinPart* part, const RECT* destination, const SkinPaintEffect& effect, HDC dc);
+// Draws a width x height cell of the bitmap (from sourceX; 0 sizes: the
+// bitmap's) repeatedly from the rectangle's top-left corner, row by row in
+// steps of its size, each tile drawn with SKINDrawImage and cut at the
+// rectangle's right and bottom edges. 0 when the holder has no bitmap of a
+// known size, else 1.
+int SKINTileImage(HDC dc, const RECT& box, const LockedSharedPointer<GdiObjectRecord>& image, LONG width = 0,
+                  LONG height = 0, LONG sourceX = 0, const SkinPaintEffect& effect = SkinPaintEffect());

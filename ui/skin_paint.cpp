@@ -317,7 +317,9 @@ int SKINPrepareLayers(const RECT* rect, VYNBASESKIN* skin, HDC dc) {
   ObjectLockGuard guard(&skin->lock);
   if (!rect) return 0;
   LONG width = RectWidth(*rect), height = RectHeight(*rect);
-  if (skin->prepared && (skin->preparedWidth != width || skin->preparedHeight != height)) {
+  const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (skin->prepared && (skin->preparedWidth != width || skin->preparedHeight != height ||
+                         memcmp(skin->preparedPadding, set->padding, sizeof(skin->preparedPadding)) != 0)) {
     skin->prepared = 0;
   }
   if (!skin->prepared) {
@@ -333,6 +335,7 @@ int SKINPrepareLayers(const RECT* rect, VYNBASESKIN* skin, HDC dc) {
     skin->prepared = 1;
     skin->preparedWidth = width;
     skin->preparedHeight = height;
+    memcpy(skin->preparedPadding, set->padding, sizeof(skin->preparedPadding));
   }
   return skin->prepared;
 }
@@ -550,7 +553,9 @@ int SKINPaint(VYNBASESKIN* skin, HDC dc, const RECT* clip, LONG x, LONG y, LONG 
       }
       GdiObjectRecord* icon = layer.client.icon.image.Get();
       if (icon && icon->handle) {
-        RECT client = SkinInsetRect(box, layer.client.area);
+        // The client slot's area is taken from the whole size, whatever the
+        // set's paddings of the layer.
+        RECT client = SkinInsetRect(size, layer.client.area);
         SKINDrawPart(&client, RectHeight(client), &layer.client.icon, RectWidth(client), i,
                      static_cast<DWORD>(state), effect, dc);
       }

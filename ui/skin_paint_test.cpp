@@ -116,21 +116,32 @@ TEST(SkinPaint, PiecesAboveTheThresholdStripsBelow) {
   }
 }
 
+// The first layer as a mesh of two-pixel cells over a 6 x 6 image.
+std::string MeshLayerHead() {
+  return "\tlayer1\r\n"
+         "\t\ttype: mesh\r\n"
+         "\t\tmesh\r\n"
+         "\t\t\tvertex\r\n"
+         "\t\t\t\thorizontal: 0,2,4,6\r\n"
+         "\t\t\t\tvertical: 0,2,4,6\r\n";
+}
+
+// A mesh layer of the corners fixture (6 x 6, two-pixel cells) with a
+// green centre.
+std::string CornersMeshKeys() {
+  return MeshLayerHead() +
+         std::string(
+             "\t\tstate\r\n"
+             "\t\t\tdefault\r\n"
+             "\t\t\t\tcolor\r\n"
+             "\t\t\t\t\tback: 00FF00\r\n"
+             "\t\timage\r\n"
+             "\t\t\tfile: ") +
+         SkinFixture("skin-frame-corners.png") + "\r\n";
+}
+
 TEST(SkinPaint, MeshRepeatsEdgesAndKeepsCorners) {
-  SkinFromClass skin(std::string(
-                         "\tlayer1\r\n"
-                         "\t\ttype: mesh\r\n"
-                         "\t\tmesh\r\n"
-                         "\t\t\tvertex\r\n"
-                         "\t\t\t\thorizontal: 0,2,4,6\r\n"
-                         "\t\t\t\tvertical: 0,2,4,6\r\n"
-                         "\t\tstate\r\n"
-                         "\t\t\tdefault\r\n"
-                         "\t\t\t\tcolor\r\n"
-                         "\t\t\t\t\tback: 00FF00\r\n"
-                         "\t\timage\r\n"
-                         "\t\t\tfile: ") +
-                     SkinFixture("skin-frame-corners.png") + "\r\n");
+  SkinFromClass skin(CornersMeshKeys());
   VYNBASESKIN* s = skin.get();
   ASSERT_EQ(s->layers[0].stateCount, 1);
   for (LONG width : {9L, 1200L}) {
@@ -145,6 +156,60 @@ TEST(SkinPaint, MeshRepeatsEdgesAndKeepsCorners) {
     EXPECT_EQ(canvas.Rgb(0, 3), 0x808080u);          // left edge
     EXPECT_EQ(canvas.Rgb(width / 2, 3), 0x00FF00u);  // centre: back colour
   }
+}
+
+// A state set with other paddings shrinks the mesh layer's box: its layers
+// are prepared again for the new box, though the skin's size stays.
+TEST(SkinPaint, ASetWithOtherPaddingsPreparesTheMeshAgain) {
+  SkinFromClass skin(CornersMeshKeys() +
+                     "\tstateset\r\n"
+                     "\t\tinset\r\n"
+                     "\t\t\tlayer1\r\n"
+                     "\t\t\t\tpadding: 2,2,2,2\r\n");
+  VYNBASESKIN* s = skin.get();
+  for (LONG width : {12L, 1200L}) {
+    SCOPED_TRACE(width);
+    SKINSetStateSet(s, "default");
+    SkinCanvas whole(width, 12, 0xFF0000FF);
+    ASSERT_TRUE(SKINPaint(s, whole.dc(), nullptr, 0, 0, width, 12));
+    EXPECT_EQ(whole.Rgb(width - 3, 2), 0x00FF00u);  // inside the frame: the centre
+    ASSERT_EQ(SKINSetStateSet(s, "inset"), 1);
+    SkinCanvas inset(width, 12, 0xFF0000FF);
+    ASSERT_TRUE(SKINPaint(s, inset.dc(), nullptr, 0, 0, width, 12));
+    EXPECT_EQ(inset.Rgb(1, 1), 0x0000FFu);           // the padding shows what was there
+    EXPECT_EQ(inset.Rgb(2, 2), 0x0000FFu);           // transparent corner of the smaller box
+    EXPECT_EQ(inset.Rgb(width - 3, 2), 0x0000FFu);   // its far corner, at the new width
+    EXPECT_EQ(inset.Rgb(width - 4, 2), 0x808080u);   // top edge up to that corner
+    EXPECT_EQ(inset.Rgb(width - 3, 9), 0x0000FFu);   // bottom-right corner
+    EXPECT_EQ(inset.Rgb(width / 2, 6), 0x00FF00u);
+  }
+}
+
+// A layer's client icon is placed in the skin's whole size: the set's
+// paddings move the layer, not its client slot.
+TEST(SkinPaint, TheClientIconIsPlacedInTheWholeSize) {
+  SkinFromClass skin(std::string("\tlayer1\r\n"
+                                 "\t\ttype: vector\r\n"
+                                 "\t\tstate\r\n"
+                                 "\t\t\tdefault\r\n"
+                                 "\t\t\t\tcolor\r\n"
+                                 "\t\t\t\t\tback: 202020\r\n"
+                                 "\t\tclient\r\n"
+                                 "\t\t\tarea: 0,0,0,0\r\n"
+                                 "\t\t\timage\r\n"
+                                 "\t\t\t\tfile: ") +
+                     SkinFixture("skin-rgba-opaque.png") +
+                     "\r\n"
+                     "\tstateset\r\n"
+                     "\t\tdefault\r\n"
+                     "\t\t\tlayer1\r\n"
+                     "\t\t\t\tpadding: 6,4,0,0\r\n");
+  VYNBASESKIN* s = skin.get();
+  ASSERT_NE(s->layers[0].client.icon.image.Get(), nullptr);
+  EXPECT_EQ(PaintAndRead(s, 0, 0, 20, 8), 0x285078u);   // the icon, at the whole size's corner
+  EXPECT_EQ(PaintAndRead(s, 1, 1, 20, 8), 0x285078u);
+  EXPECT_EQ(PaintAndRead(s, 6, 4, 20, 8), 0x202020u);   // the padded layer's own corner
+  EXPECT_EQ(PaintAndRead(s, 12, 6, 20, 8), 0x202020u);
 }
 
 TEST(SkinPaint, LabelWithFormatText) {
@@ -233,6 +298,34 @@ TEST(SkinRegions, MeshRegionRepeatsEdgesAndCutsCorners) {
   DeleteOwnedGdiObject(region);
   DeleteOwnedGdiObject(mask);
 
+  // Edges that do not fit a whole number of times: the painting draws a last
+  // cut repeat up to the far corner, and the region covers it too.
+  struct Case {
+    LONG x[4];
+    LONG width, height;
+  } cuts[] = {
+      {{0, 10, 30, 35}, 60, 60},  // two whole repeats and a 5-pixel one
+      {{0, 10, 30, 35}, 47, 52},  // 12 and 17 pixels of middle: one whole repeat each time
+      {{0, 10, 30, 35}, 35, 35},  // the image's own size
+  };
+  for (const Case& c : cuts) {
+    HRGN opaque = CreateRectRgn(0, 0, 35, 35);
+    RECT box = {0, 0, c.width, c.height};
+    HRGN built = CreateRectRgn(c.x[1], c.x[1], c.x[2] + c.width - c.x[3], c.x[2] + c.height - c.x[3]);
+    ASSERT_TRUE(SKINBuildMeshRegion(SIZE{35, 35}, &box, built, opaque, c.x, c.x));
+    LONG missing = 0;
+    for (LONG py = 0; py < c.height; ++py) {
+      for (LONG px = 0; px < c.width; ++px) missing += PtInRegion(built, px, py) ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0) << c.width << "x" << c.height;
+    RECT bounds = {};
+    GetRgnBox(built, &bounds);
+    EXPECT_EQ(bounds.right, c.width);
+    EXPECT_EQ(bounds.bottom, c.height);
+    DeleteOwnedGdiObject(built);
+    DeleteOwnedGdiObject(opaque);
+  }
+
   LONG corners[4] = {16, 16, 16, 16};
   SkinCanvas canvas(20, 20);
   HRGN round = SKINDrawRoundRect(canvas.dc(), 0, 0, 20, 20, corners, 0, nullptr, nullptr,
@@ -309,13 +402,8 @@ class SkinWindowTest : public ::testing::Test {
 // A frame whose resize border sizes on the sides named (no side key when
 // null).
 std::string FrameClass(const char* sides) {
-  return std::string(
-             "\tlayer1\r\n"
-             "\t\ttype: mesh\r\n"
-             "\t\tmesh\r\n"
-             "\t\t\tvertex\r\n"
-             "\t\t\t\thorizontal: 0,2,4,6\r\n"
-             "\t\t\t\tvertical: 0,2,4,6\r\n"
+  return MeshLayerHead() +
+         std::string(
              "\t\tresize\r\n"
              "\t\t\tborder\r\n") +
          (sides ? std::string("\t\t\t\tside: ") + sides + "\r\n" : std::string()) +

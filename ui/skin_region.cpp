@@ -1,6 +1,8 @@
 // Window regions of skinned windows and the colours of child controls.
 #include "ui/skin_paint.h"
 
+#include <algorithm>
+
 #include "ui/skin_draw.h"
 #include "ui/window_show.h"
 
@@ -28,45 +30,51 @@ int SKINRegionPlacePiece(LONG sourceY, const RECT* box, HRGN target, HRGN source
   return 1;
 }
 
+namespace {
+
+// Places the repeats of one edge piece (size pieceSize along the edge, taken
+// from the source corner) from begin up to end, the last one cut at end as
+// the painting cuts it; box(a, b) is the box that spans a to b along the edge.
+template <typename Box>
+void PlaceEdgeRepeats(HRGN target, HRGN mask, LONG begin, LONG end, LONG pieceSize, LONG sourceX, LONG sourceY,
+                      Box box) {
+  if (pieceSize <= 0) return;
+  for (LONG at = begin; at < end; at += pieceSize) {
+    RECT piece = box(at, std::min(at + pieceSize, end));
+    SKINRegionPlacePiece(sourceY, &piece, target, mask, sourceX);
+  }
+}
+
+}  // namespace
+
 int SKINBuildMeshRegion(SIZE imageSize, const RECT* windowRect, HRGN target, HRGN mask,
                         const LONG x[4], const LONG y[4]) {
   if (!mask || !target || !windowRect) return 0;
   LONG L = x[1] - x[0], M = x[2] - x[1], R = x[3] - x[2];
-  LONG T = y[1] - y[0], N = y[2] - y[1], B = y[3] - y[2];
+  LONG N = y[2] - y[1], B = y[3] - y[2];
   LONG W = windowRect->right - windowRect->left, H = windowRect->bottom - windowRect->top;
+  // The edges repeat up to the far corner pieces, the last repeat cut there:
+  // the region covers what SKINDrawMesh paints.
+  auto leftColumn = [&](LONG a, LONG b) { return RECT{0, a, x[1], b}; };
+  auto rightColumn = [&](LONG a, LONG b) { return RECT{W - R, a, W, b}; };
   if (L > 0) {
     RECT box = {0, 0, x[1], y[1]};
     SKINRegionPlacePiece(y[0], &box, target, mask, x[0]);
-    if (N > 0) {
-      for (LONG k = 0; y[2] + k * N <= H; ++k) {
-        RECT edge = {0, y[1] + k * N, x[1], y[2] + k * N};
-        SKINRegionPlacePiece(y[1], &edge, target, mask, x[0]);
-      }
-    }
+    PlaceEdgeRepeats(target, mask, y[1], H - B, N, x[0], y[1], leftColumn);
     RECT corner = {0, H - B, x[1], H};
     SKINRegionPlacePiece(y[2], &corner, target, mask, x[0]);
   }
   if (M > 0 && x[1] < W) {
-    for (LONG k = 0; x[2] + k * M <= W; ++k) {
-      RECT top = {x[1] + k * M, 0, x[2] + k * M, y[1]};
-      SKINRegionPlacePiece(y[0], &top, target, mask, x[1]);
-      RECT bottom = {x[1] + k * M, H - B, x[2] + k * M, H};
-      SKINRegionPlacePiece(y[2], &bottom, target, mask, x[1]);
-    }
+    PlaceEdgeRepeats(target, mask, x[1], W - R, M, x[1], y[0], [&](LONG a, LONG b) { return RECT{a, 0, b, y[1]}; });
+    PlaceEdgeRepeats(target, mask, x[1], W - R, M, x[1], y[2], [&](LONG a, LONG b) { return RECT{a, H - B, b, H}; });
   }
   if (R > 0) {
     RECT corner = {W - R, y[0], W, y[1]};
     SKINRegionPlacePiece(y[0], &corner, target, mask, x[2]);
-    if (N > 0) {
-      for (LONG k = 0; y[2] + k * N <= H; ++k) {
-        RECT edge = {W - R, y[1] + k * N, W, y[2] + k * N};
-        SKINRegionPlacePiece(y[1], &edge, target, mask, x[2]);
-      }
-    }
+    PlaceEdgeRepeats(target, mask, y[1], H - B, N, x[2], y[1], rightColumn);
     RECT bottom = {W - R, H - B, W, H};
     SKINRegionPlacePiece(y[2], &bottom, target, mask, x[2]);
   }
-  (void)T;
   (void)imageSize;
   return 1;
 }

@@ -16,27 +16,9 @@ UINT DestroyMessage() {
   return message;
 }
 
-VYNMOTION* MotionOf(HWND motionWindow) {
-  auto* motion = static_cast<VYNMOTION*>(GetPropA(motionWindow, kSplashProp));
-  return VYNMotionIsValid(motion) ? motion : nullptr;
-}
-
 HWND MotionWindowOf(HWND window) {
   HWND background = GetDlgItem(window, kSplashBackgroundId);
   return background ? GetDlgItem(background, kSplashMotionId) : nullptr;
-}
-
-// Draws the current frame of the motion.
-void PaintFrame(HWND motionWindow, HDC dc) {
-  VYNMOTION* motion = MotionOf(motionWindow);
-  GdiObjectRecord* image = motion ? motion->image.Get() : nullptr;
-  if (!image || !image->handle) return;
-  ScopedMemoryDC source(CreateCompatibleDC(dc));
-  ScopedSelectObject selected(source.get(), image->handle);
-  LONG x = motion->vertical ? 0 : motion->frame * motion->frameWidth;
-  LONG y = motion->vertical ? motion->frame * motion->frameHeight : 0;
-  BitBlt(dc, motion->offset.x, motion->offset.y, motion->frameWidth, motion->frameHeight,
-         source.get(), x, y, SRCCOPY);
 }
 
 LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -50,7 +32,7 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (GetDlgCtrlID(window) == kSplashMotionId) {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        PaintFrame(window, dc);
+        VYNMotionPaintFrame(VYNMotionOfWindow(window), dc, 0, 0);
         EndPaint(window, &paint);
         return 0;
       }
@@ -61,7 +43,7 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
       if (GetDlgCtrlID(window) == kSplashMotionId) {
         // The motion's timer belongs to this thread: it stops here.
-        if (VYNMOTION* motion = MotionOf(window)) VYNMotionStop(motion);
+        if (VYNMOTION* motion = VYNMotionOfWindow(window)) VYNMotionStop(motion);
       } else {
         PostQuitMessage(0);
       }
@@ -178,7 +160,7 @@ int VYNShowSplash(HWND window) { return VYNShowSplashWithSkin(window, nullptr); 
 int VYNLayoutSplash(HWND window) {
   HWND background = GetDlgItem(window, kSplashBackgroundId);
   HWND motionWindow = MotionWindowOf(window);
-  VYNMOTION* motion = motionWindow ? MotionOf(motionWindow) : nullptr;
+  VYNMOTION* motion = motionWindow ? VYNMotionOfWindow(motionWindow) : nullptr;
   if (!motion) return 0;
   RECT client = {};
   GetClientRect(window, &client);

@@ -3,6 +3,7 @@
 #include "ui/splash_moves.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "runtime/queued_messages.h"
@@ -10,6 +11,7 @@
 #include "ui/container_window_child_paint.h"
 #include "ui/window_object.h"
 #include "ui/window_skin_class.h"
+#include "ui/window_skin_link.h"
 
 namespace {
 
@@ -58,16 +60,15 @@ void SnapshotPaint(HDC dc, HBITMAP bitmap, HWND dialog) {
   BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
 }
 
-// The snapshot is sized within the smallest and largest tracking sizes of
-// the skin it was given (the moved window's).
+// The snapshot is sized within the tracking sizes of the skin it was given
+// (the moved window's), as the window itself is.
 void ApplySkinSizeLimits(HWND dialog, WINDOWPOS* position) {
   SkinPointer skin;
   if (!position || (position->flags & SWP_NOSIZE) || !ActiveWindowSkin(dialog, &skin)) return;
-  const VYNBASESKIN* limits = skin.Get();
-  if (limits->maxTrackSize.x != -1) position->cx = std::min<int>(position->cx, limits->maxTrackSize.x);
-  if (limits->maxTrackSize.y != -1) position->cy = std::min<int>(position->cy, limits->maxTrackSize.y);
-  if (limits->minTrackSize.x != -1) position->cx = std::max<int>(position->cx, limits->minTrackSize.x);
-  if (limits->minTrackSize.y != -1) position->cy = std::max<int>(position->cy, limits->minTrackSize.y);
+  POINT most = {LONG_MAX, LONG_MAX}, least = {0, 0};
+  WindowSkinApplyTrackSizes(skin, &most, &least);
+  position->cx = std::max<LONG>(std::min<LONG>(position->cx, most.x), least.x);
+  position->cy = std::max<LONG>(std::min<LONG>(position->cy, most.y), least.y);
 }
 
 LRESULT CALLBACK SnapshotProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -144,6 +145,11 @@ DWORD VYNAnimationDuration(DWORD given, LONG widthChange, DWORD flags) {
   return std::min(duration, given);
 }
 
+DWORD VYNBoundedPageMoveTime(LONG given) {
+  if (given < 0) return kPageMoveLongest;
+  return std::min(static_cast<DWORD>(given), kPageMoveLongest);
+}
+
 int VYNAnimateWindowStep(HWND animated, HWND real, HWND insertAfter, DWORD duration, DWORD flags,
                          const RECT* start, const RECT* target) {
   if (!animated || !start || !target) return 0;
@@ -208,13 +214,18 @@ int VYNAnimateWindowMove(const RECT* target, HWND window, HWND insertAfter, DWOR
   SkinPointer skin;
   VYNGetWindowParam(window, &skin);
   if (skin.IsSet()) VYNWindowSetSkin(snapshot, skin);
-  SetPropA(snapshot, kSnapshotProp, Snapshot(window));
   if (flags & kAnimateLayOutFirst) {
+    // Laid out and shown at its target size away from every screen before
+    // the snapshot is taken.
     RECT away = {2 * GetSystemMetrics(SM_CXVIRTUALSCREEN) + 50, target->top, 0, 0};
     away.right = away.left + (target->right - target->left);
     away.bottom = away.top + (target->bottom - target->top);
     Place(window, nullptr, away, SWP_SHOWWINDOW);
+    RECT client = {};
+    GetClientRect(window, &client);
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
   }
+  SetPropA(snapshot, kSnapshotProp, Snapshot(window));
   if (!(flags & kAnimateNoHints)) {
     HANDLE bitmap = GetPropA(snapshot, kSnapshotProp);
     bool sameLeftTop = current.left == target->left && current.top == target->top;
@@ -229,6 +240,9 @@ int VYNAnimateWindowMove(const RECT* target, HWND window, HWND insertAfter, DWOR
     ShowWindow(window, SW_HIDE);
     VYNAnimateWindowStep(snapshot, window, insertAfter, duration, flags, &current, target);
     Place(window, snapshot, *target, SWP_SHOWWINDOW);
+  } else if (flags & kAnimateLayOutFirst) {
+    // Nothing to animate: the window laid out away comes back.
+    Place(window, insertAfter, *target, SWP_SHOWWINDOW);
   }
   DestroyOnItsThread(snapshot);
   return 0;

@@ -23,6 +23,10 @@ constexpr DWORD kAnimateNoHints = 0x80000000;
 // kAnimateExactDuration the given one; otherwise the width change in pixels
 // clamped to 175..400, times 1.5 with kAnimateLonger, at most the given.
 DWORD VYNAnimationDuration(DWORD given, LONG widthChange, DWORD flags);
+// The time a page gives an animated move, bounded to 5000 ms: a larger one
+// and a negative one (which would read as some 49 days) take 5000.
+constexpr DWORD kPageMoveLongest = 5000;
+DWORD VYNBoundedPageMoveTime(LONG given);
 
 // Moves `animated` from `start` to `target` (screen rectangles) over the
 // duration, laying `real` out on size changes; ends exactly at the target.

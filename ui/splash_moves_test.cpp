@@ -27,6 +27,19 @@ TEST(AnimationDuration, FollowsTheWidthChangeWithinItsBounds) {
   }
 }
 
+TEST(AnimationDuration, APagesTimeIsBoundedToFiveSeconds) {
+  struct Case {
+    LONG given;
+    DWORD bounded;
+  } cases[] = {{-1, 5000}, {-400, 5000}, {0, 0}, {300, 300}, {5000, 5000}, {5001, 5000}, {0x7FFFFFFF, 5000}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(VYNBoundedPageMoveTime(c.given), c.bounded) << c.given;
+    // With the exact-duration flag the bounded time is the animation's.
+    const DWORD expected = c.bounded == 0 ? 1000 : c.bounded;
+    EXPECT_EQ(VYNAnimationDuration(VYNBoundedPageMoveTime(c.given), 10, kAnimateExactDuration), expected) << c.given;
+  }
+}
+
 class AnimatedMoveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,6 +120,58 @@ TEST_F(AnimatedMoveTest, TheSnapshotKeepsWithinTheSizeLimitsOfTheWindowsSkin) {
     EXPECT_GT(largest.cx, 0) << "the snapshot was seen";
   }
   VYNRemoveWindowParam(window_);
+}
+
+// A window that records its size and place when it is printed for the
+// snapshot.
+struct PrintedAt {
+  RECT rect = {};
+  BOOL visible = FALSE;
+  int prints = 0;
+};
+PrintedAt g_printed;
+LRESULT CALLBACK RecordPrintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PRINT || message == WM_PRINTCLIENT) {
+    GetWindowRect(window, &g_printed.rect);
+    g_printed.visible = IsWindowVisible(window);
+    ++g_printed.prints;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// With flag 0x1 the window is laid out at its target size away from the
+// screens and shown before its snapshot is taken; moved to its own
+// rectangle it comes back there rather than staying away.
+TEST_F(AnimatedMoveTest, LaidOutFirstTheWindowIsPrintedAwayAndEndsAtItsTarget) {
+  static ATOM atom = [] {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RecordPrintProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VynccMoveRecordPrint";
+    return RegisterClassA(&wc);
+  }();
+  ASSERT_NE(atom, 0);
+  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "VynccMoveRecordPrint", "", WS_POPUP | WS_VISIBLE, 10, 10, 100,
+                                50, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  const LONG away = 2 * GetSystemMetrics(SM_CXVIRTUALSCREEN) + 50;
+  struct Case {
+    RECT target;
+  } cases[] = {{{30, 20, 190, 60}}, {{30, 20, 190, 60}}};  // the second is its own rectangle by then
+  for (const Case& c : cases) {
+    g_printed = PrintedAt();
+    VYNAnimateWindowMove(&c.target, window, nullptr, 40, kAnimateLayOutFirst | kAnimateExactDuration);
+    EXPECT_GE(g_printed.prints, 1);
+    EXPECT_EQ(g_printed.rect.left, away);
+    EXPECT_EQ(g_printed.rect.right - g_printed.rect.left, c.target.right - c.target.left);
+    EXPECT_EQ(g_printed.rect.bottom - g_printed.rect.top, c.target.bottom - c.target.top);
+    EXPECT_TRUE(g_printed.visible);
+    RECT now = {};
+    GetWindowRect(window, &now);
+    EXPECT_TRUE(EqualRect(&now, &c.target)) << now.left << "," << now.top << " " << now.right << "," << now.bottom;
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
+  DestroyWindow(window);
 }
 
 TEST_F(AnimatedMoveTest, SlideOutOfAHiddenWindowDoesNothing) {

@@ -207,14 +207,10 @@ void ApplyExtents(HWND window, MINMAXINFO* info) {
   if (s->maxSize.y != -1) info->ptMaxSize.y = s->maxSize.y;
   if (s->maxPosition.x != -1) info->ptMaxPosition.x = s->maxPosition.x;
   if (s->maxPosition.y != -1) info->ptMaxPosition.y = s->maxPosition.y;
-  if (s->maxTrackSize.x != -1) info->ptMaxTrackSize.x = s->maxTrackSize.x;
-  if (s->maxTrackSize.y != -1) info->ptMaxTrackSize.y = s->maxTrackSize.y;
+  // Without a minimum the frame's own corners and edges are the least.
+  WindowSkinApplyTrackSizes(skin, &info->ptMaxTrackSize, &info->ptMinTrackSize);
   info->ptMaxTrackSize.x = std::min<LONG>(info->ptMaxTrackSize.x, GetSystemMetrics(SM_CXMAXTRACK));
   info->ptMaxTrackSize.y = std::min<LONG>(info->ptMaxTrackSize.y, GetSystemMetrics(SM_CYMAXTRACK));
-  // Without a minimum the frame's own corners and edges are the least.
-  const POINT least = WindowSkinLeastSize(skin);
-  if (least.x != -1) info->ptMinTrackSize.x = least.x;
-  if (least.y != -1) info->ptMinTrackSize.y = least.y;
   HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
   MONITORINFO mi = {};
   mi.cbSize = sizeof(mi);

@@ -3,6 +3,7 @@
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
+#include "ui/menu_window.h"
 #include "ui/window_lists.h"
 
 namespace {
@@ -222,6 +223,11 @@ HWND VYNResolveOwnerWindow(HWND window) {
   // The root page's host window stands for the root container window.
   HWND root = g_rootContainerWindow;
   if (window && root && window == GetDlgItem(root, kContainerHostControlId)) return root;
+  // A menu window and its item list stand for the window of the page that
+  // made the menu.
+  if (VMENUWINDOW* menu = MenuRecordOfWindow(window)) {
+    if (menu->ownerWindow && IsWindow(menu->ownerWindow)) return menu->ownerWindow;
+  }
   return window;
 }
 

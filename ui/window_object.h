@@ -56,6 +56,9 @@ constexpr DWORD WSA_CLOSING = 0x100;
 // Window state word B.
 constexpr DWORD WSB_DESTROYREQUESTED = 0x200;
 constexpr DWORD WSB_CLEAREDONCLOSE = 0x100;
+// Set while this modal window holds its owner in the modal state (it made
+// the owner modal when it opened): its closing ends that state.
+constexpr DWORD WSB_OWNERMODAL = 0x400;
 
 constexpr char kVYNBASEWINDOWTag[] = "+VYNBASEWINDOW";
 constexpr char kVYNBASECONTAINERTag[] = "+VYNBASECONTAINER";

@@ -295,11 +295,11 @@ int VYNWindowRequestClose(HWND window) {
     if (object->contentWindow && IsWindow(object->contentWindow)) {
       PostMessageA(object->contentWindow, CMSG_CLOSEWINDOW, 0, 0);
     }
-    // A modal window with an active skin made its owner modal when it
-    // opened; its closing ends that, whatever window has filled the
-    // owner's content since.
-    SkinPointer skin(object->skin);
-    if (HasWindowObjectBits(&object->options, WO_MODAL) && !SkinIsInactive(skin.Get()) && object->owner) {
+    // A modal window that made its owner modal when it opened ends that,
+    // whatever window has filled the owner's content since; one that never
+    // entered the state (no active skin then) leaves it alone.
+    const DWORD entered = static_cast<DWORD>(InterlockedAnd(&object->stateB, ~static_cast<LONG>(WSB_OWNERMODAL)));
+    if ((entered & WSB_OWNERMODAL) && object->owner) {
       WindowPointer owner;
       VYNGetWindowObject(object->owner, &owner);
       if (owner.IsSet()) VYNUpdateModalState(window, kModalLeave | kModalChild, owner);
@@ -377,6 +377,21 @@ int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner) {
       });
     }
   }
+  return 1;
+}
+
+int VYNEnterOwnerModalState(HWND window) {
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  if (!object.IsSet() || !HasWindowObjectBits(&object->options, WO_MODAL)) return 0;
+  SkinPointer skin(object->skin);
+  if (SkinIsInactive(skin.Get()) || !object->owner || !IsWindow(object->owner)) return 0;
+  WindowPointer owner;
+  VYNGetWindowObject(object->owner, &owner);
+  if (!owner.IsSet()) return 0;
+  const DWORD before = static_cast<DWORD>(InterlockedOr(&object->stateB, static_cast<LONG>(WSB_OWNERMODAL)));
+  if (before & WSB_OWNERMODAL) return 0;
+  VYNUpdateModalState(window, kModalEnter | kModalChild, owner);
   return 1;
 }
 

@@ -64,6 +64,11 @@ int VYNWindowSkinMouseState(HWND window, UINT message, WPARAM wparam);
 // the owner's window object for window. 1 when the owner has a window
 // object.
 int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner);
+// A modal window (option WO_MODAL) with an active skin makes its owner
+// modal while it is open: enters the owner's modal state for it once and
+// marks the window (WSB_OWNERMODAL), so that its closing, and only its,
+// ends that state. 1 when the state was entered now.
+int VYNEnterOwnerModalState(HWND window);
 // Leaves the first skin layer whose click script holds "$system.close()" out
 // of painting while the window object has modal children, and brings it back
 // after the last one; the window is redrawn when the layer changed. Answers

@@ -302,7 +302,9 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   VYNWindowSetSkin(child, skin.holder());
   WindowPointer ownerObject;
   VYNGetWindowObject(owner, &ownerObject);
-  EXPECT_EQ(VYNUpdateModalState(child, kModalEnter | kModalChild, ownerObject), 1);
+  EXPECT_EQ(VYNEnterOwnerModalState(child), 1);
+  EXPECT_EQ(VYNEnterOwnerModalState(child), 0) << "entered once";
+  EXPECT_EQ(ownerObject->modalCount, 1);
   EXPECT_EQ(ownerObject->contentWindow, child);
   EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
   EXPECT_EQ(VYNGetWindowCursorKind(owner), kCursorWait);
@@ -325,6 +327,21 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   EXPECT_EQ(ownerObject->contentWindow, box);
   EXPECT_EQ(ownerObject->modalCount, 1);
   EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+
+  // Nor does one that was opened without a skin and took one later: it
+  // never entered the state, so its closing does not end it.
+  HWND late = nullptr;
+  VYNIBCCreate(nullptr, "l", "vyn:/l.htm", nullptr, nullptr, "late", WB_MODAL, 0, &late, ContainerPointer(),
+               ownerContainer);
+  ASSERT_TRUE(IsWindow(late));
+  EXPECT_EQ(VYNEnterOwnerModalState(late), 0);
+  SkinFromClass lateSkin(OneLayerSkinKeys("808080"), "late_child");
+  VYNWindowSetSkin(late, lateSkin.holder());
+  EXPECT_EQ(VYNCloseContainerWindow(0, late), 1);
+  EXPECT_EQ(ownerObject->contentWindow, box);
+  EXPECT_EQ(ownerObject->modalCount, 1);
+  EXPECT_TRUE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  EXPECT_EQ(VYNGetWindowCursorKind(owner), kCursorWait);
   VYNUpdateModalState(box, kModalLeave | kModalChild, ownerObject);
 }
 

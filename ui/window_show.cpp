@@ -114,6 +114,14 @@ int VYNRestoreOwner(HWND window) {
   return 1;
 }
 
+void VYNAppBarForget(HWND window) {
+  APPBARDATA data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uCallbackMessage = CMSG_APPBAR;
+  SHAppBarMessage(ABM_REMOVE, &data);
+}
+
 int VYNAppBarRegister(int reg, AppBarRecord* appBar) {
   if (!appBar) return 0;
   HWND window = appBar->window;
@@ -134,7 +142,7 @@ int VYNAppBarRegister(int reg, AppBarRecord* appBar) {
     SetTaskbarButton(window, false);
     PostMessageA(window, CMSG_APPBARSETPOSITION, 0, reinterpret_cast<LPARAM>(appBar));
   } else {
-    SHAppBarMessage(ABM_REMOVE, &data);
+    VYNAppBarForget(window);
     RemovePropA(window, kPropAppBar);
     if (!IsRectEmptyOrZero(appBar->saved)) {
       const RECT& r = appBar->saved;
@@ -250,11 +258,7 @@ void VYNAppBarRemoveAtDestroy(VYNBASEWINDOW* windowObject, HWND window) {
     }
   }
   if (window && GetPropA(window, kPropAppBar)) {
-    APPBARDATA data = {};
-    data.cbSize = sizeof(data);
-    data.hWnd = window;
-    data.uCallbackMessage = CMSG_APPBAR;
-    SHAppBarMessage(ABM_REMOVE, &data);
+    VYNAppBarForget(window);
     RemovePropA(window, kPropAppBar);
   }
 }

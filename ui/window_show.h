@@ -38,6 +38,9 @@ int VYNRestoreOwner(HWND window);
 
 // Docks (register nonzero) or undocks the record's window. Returns 1.
 int VYNAppBarRegister(int reg, AppBarRecord* appBar);
+// Tells the shell that the window is a desktop toolbar no more (ABM_REMOVE);
+// the window's own marks stay as they are.
+void VYNAppBarForget(HWND window);
 // CMSG_APPBARSETPOSITION: places a docked window at its edge. Returns 1.
 int VYNAppBarSetPosition(AppBarRecord* appBar);
 // Window destruction: destroys the tooltip window and removes a docked

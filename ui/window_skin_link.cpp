@@ -48,6 +48,16 @@ POINT WindowSkinLeastSize(const SkinPointer& skin) {
   return POINT{width > 0 ? width : -1, height > 0 ? height : -1};
 }
 
+void WindowSkinApplyTrackSizes(const SkinPointer& skin, POINT* maxTrack, POINT* minTrack) {
+  const VYNBASESKIN* s = skin.Get();
+  if (!s) return;
+  if (s->maxTrackSize.x != -1) maxTrack->x = s->maxTrackSize.x;
+  if (s->maxTrackSize.y != -1) maxTrack->y = s->maxTrackSize.y;
+  const POINT least = WindowSkinLeastSize(skin);
+  if (least.x != -1) minTrack->x = least.x;
+  if (least.y != -1) minTrack->y = least.y;
+}
+
 const char* WindowSkinTitleFace(const SkinPointer& skin) {
   VYNBASESKIN* s = skin.Get();
   if (!s) return nullptr;

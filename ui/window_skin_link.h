@@ -24,6 +24,9 @@ bool WindowSkinClientArea(const SkinPointer& skin, RECT* rect, bool frame);
 // size, or, without one, its frame layer's corners and edges; -1 where it
 // gives none (no skin, or a frame without corners).
 POINT WindowSkinLeastSize(const SkinPointer& skin);
+// Puts the skin's tracking sizes into the limits: its largest where it sets
+// one, and its least (WindowSkinLeastSize) where it has one; the others stay.
+void WindowSkinApplyTrackSizes(const SkinPointer& skin, POINT* maxTrack, POINT* minTrack);
 // The font face of the first layer of the current state set, or null.
 const char* WindowSkinTitleFace(const SkinPointer& skin);
 // Whether any layer has a tip text.

@@ -138,9 +138,18 @@ int VYNHideTrackingTooltips(HWND window, LONG mask) {
 }
 
 int VYNHideContainerTooltips(HWND window, LONG flags) {
+  // The tips of the window's own container (not those of other containers
+  // in its window); with bit 0x10 (so with -1 too) only those whose owner
+  // window is still there.
+  ContainerPointer container;
+  VYNGetContainerOfWindow(VYNFindContainerWindow(window), &container);
+  if (!container.IsSet()) return 0;
   int hidden = 0;
   for (const TrackingTip& tip : TipsOfTopWindow(window)) {
-    if (flags != -1 && (flags & 0x10) && !VYNGetTopLevelWindow(tip.host)) continue;
+    if ((flags & 0x10) && !IsWindow(tip.host)) continue;
+    ContainerPointer own;
+    VYNGetContainerOfWindow(VYNFindContainerWindow(tip.host), &own);
+    if (own.Get() != container.Get()) continue;
     HideTip(tip);
     ++hidden;
   }

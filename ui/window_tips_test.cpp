@@ -77,6 +77,21 @@ TEST_F(WindowTipsTest, HideMasksPickTheTipsOfTheWindow) {
     EXPECT_EQ(c.hidden, VYNHideTrackingTooltips(c.window, c.mask)) << c.mask;
   }
   EXPECT_EQ(2, VYNHideContainerTooltips(window, -1));
+  EXPECT_EQ(2, VYNHideContainerTooltips(window, 0));
+
+  // A second container in the same window keeps its own tips shown.
+  HWND inner = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(inner);
+  ContainerPointer innerContainer;
+  innerContainer.Attach(new VYNBASECONTAINER());
+  innerContainer->hostWindow = inner;
+  VYNSetWindowContainer(inner, innerContainer);
+  MakeTip(inner, kTipHideOnPress);
+  EXPECT_EQ(2, VYNHideContainerTooltips(window, -1)) << "only the window's own container's tips";
+  EXPECT_EQ(1, VYNHideContainerTooltips(inner, 0x10));
+  EXPECT_EQ(3, VYNHideTrackingTooltips(window, -1)) << "the window's tips are all of its containers'";
+  VYNRemoveWindowContainer(inner);
+  DestroyWindow(inner);
 }
 
 TEST_F(WindowTipsTest, TipNeverActivatesAndLeavesTheListWithItsWindow) {
