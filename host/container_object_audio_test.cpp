@@ -258,10 +258,10 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
 }
 
 // The container's own voice engine gives the playout gain of its calls: a
-// speaker volume above the engine's range on it reaches the call's channel
-// at the next received frame, which passes on as it came (the gain takes
-// that frame's turn); the frames after it are the call's again (silence,
-// its speaker muted).
+// speaker volume above the engine's range on it goes with the call's next
+// received frame. That frame is the call's like any other: it passes while
+// the call is heard, and a muted call lets nothing through, not even the
+// frame of the change.
 TEST_F(ContainerAudioTest, TheContainersOwnEngineGivesItsCallsThePlayoutGain) {
   ASSERT_FLOAT_EQ(1.0f, VoiceEngineHost::Process().PlayoutGain()) << "the process's host has no extra gain";
   VARIANT result;
@@ -274,18 +274,25 @@ TEST_F(ContainerAudioTest, TheContainersOwnEngineGivesItsCallsThePlayoutGain) {
   ASSERT_GT(own->PlayoutGain(), 1.0f);
   SIPTransactionHolder account = MakeAccount();
   account->profile.ownerWindow = window_;
-  SIPTransactionHolder call = SIPNewTransaction(account);
-  call->focus = 1;
-  call->muteSpeaker = 1;
-  ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
-  std::vector<int16_t> frames[2];
-  for (std::vector<int16_t>& frame : frames) {
-    frame = tone_test::Sine(80, 8000, 600, 6000);
-    SIPMixSpeakerFrame(call.Get(), frame.data(), 80, 8000);
+  for (int muted : {1, 0}) {
+    SIPTransactionHolder call = SIPNewTransaction(account);
+    call->focus = 1;
+    call->muteSpeaker = muted;
+    ASSERT_EQ(1, SIPRegisterMediaSession(true, call));
+    std::vector<int16_t> frames[2];
+    for (std::vector<int16_t>& frame : frames) {
+      frame = tone_test::Sine(80, 8000, 600, 6000);
+      SIPMixSpeakerFrame(call.Get(), frame.data(), 80, 8000);
+    }
+    for (const std::vector<int16_t>& frame : frames) {
+      if (muted) {
+        EXPECT_LT(tone_test::ToneLevel(frame, 8000, 600), 300) << "a muted call, the frame of the gain too";
+      } else {
+        EXPECT_GT(tone_test::ToneLevel(frame, 8000, 600), 3000) << "a call heard, the frame of the gain too";
+      }
+    }
+    SIPRegisterMediaSession(false, call);
   }
-  EXPECT_GT(tone_test::ToneLevel(frames[0], 8000, 600), 3000) << "the frame the gain went with";
-  EXPECT_LT(tone_test::ToneLevel(frames[1], 8000, 600), 300);
-  SIPRegisterMediaSession(false, call);
   RunContainerAudioMember(container_, kCloseAudioDevice, DISPATCH_METHOD, &none, &result);
 }
 
