@@ -438,7 +438,7 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "  }\r\n"
          "  if (step != '' || x.VYNIsFSFile('" + ScriptPath(goFile) + "') != 0) return;\r\n"
          "  go('early', function () {\r\n"
-         "    call = new VYNSIP(accounts.bob); codec = '';\r\n"
+         "    call = new VYNSIP(accounts.bob); codec = ''; accepted = false;\r\n"
          "    say('invite ' + first(call.Invite('" + peerURI + "', 0)));\r\n"
          "  });\r\n"
          "}\r\n"

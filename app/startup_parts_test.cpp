@@ -589,9 +589,11 @@ TEST(StartupParts, ARefusedImportEndsTheProgramWithTheApplicationsExitCode) {
       "  return false;\r\n"
       "}\r\n"
       "window.external.VYNCCSetExitCode(7);\r\n"
-      "setTimeout(function () {\r\n"
+      // Once the page is loaded (and so ready for its events): an import
+      // error before that has no page to refuse it.
+      "window.onload = function () { setTimeout(function () {\r\n"
       "  var s = document.createElement('script'); s.src = 'missing.js'; document.body.appendChild(s);\r\n"
-      "}, 0);\r\n"
+      "}, 0); };\r\n"
       "</script></body></html>\r\n"));
   const std::string log = folder / "run.log";
   Program program;

@@ -176,7 +176,10 @@ int JSArrayAppendSafeArray(JSARRAY* record, SAFEARRAY* array) {
   VARTYPE type = VT_EMPTY;
   if (FAILED(SafeArrayGetVartype(array, &type))) return 0;
   // Elements other than VARIANTs and DECIMALs go into the VARIANT's value
-  // field, which holds 8 bytes: larger ones (records) are not items.
+  // field, which holds 8 bytes: larger ones are not items, and no record is
+  // (an item of type VT_RECORD needs its record information, which an
+  // element does not carry), whatever its size.
+  if (type == VT_RECORD) return 0;
   if (type != VT_VARIANT && type != VT_DECIMAL && SafeArrayGetElemsize(array) > sizeof(LONGLONG)) return 0;
   for (LONG i = lower; i <= upper; ++i) {
     VARIANT* item = NewItem();

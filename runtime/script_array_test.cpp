@@ -139,6 +139,22 @@ TEST(JSArray, ConvertsToASafeArrayAndBack) {
   SafeArrayDestroy(decimals);
   JSArrayClear(&exact);
 
+  // Records are no items, however small: an item of type VT_RECORD would
+  // need the record information an element does not carry.
+  SAFEARRAY* records = nullptr;
+  ASSERT_EQ(S_OK, SafeArrayAllocDescriptorEx(VT_RECORD, 1, &records));
+  records->cbElements = 4;
+  records->rgsabound[0].cElements = 1;
+  ASSERT_EQ(S_OK, SafeArrayAllocData(records));
+  VARTYPE recordType = VT_EMPTY;
+  ASSERT_EQ(S_OK, SafeArrayGetVartype(records, &recordType));
+  ASSERT_EQ(VT_RECORD, recordType);
+  EXPECT_EQ(JSArrayAppendSafeArray(&exact, records), 0);
+  EXPECT_EQ(JSArrayCount(&exact), 0);
+  // No record information was given: destroyed as plain data.
+  records->fFeatures &= ~FADF_RECORD;
+  SafeArrayDestroy(records);
+
   // Round trip through a VARIANT again.
   VARIANT again;
   VariantInit(&again);

@@ -31,6 +31,14 @@ W32TimerRecord* RecordAt(KeyedList* list, LONG position) {
 }  // namespace
 
 void FormatW32TimerKey(HWND window, UINT_PTR timerId, char* key) {
+  // The ids of window-less timers are the system's per thread (two threads
+  // may both be handed the same one): such a timer is keyed by its thread,
+  // which alone can reset, kill or be called by it.
+  if (!window) {
+    std::snprintf(key, kW32TimerKeySize, "VYNCC.W32TIMER.T%08lX.%08llX",
+                  static_cast<unsigned long>(GetCurrentThreadId()), static_cast<unsigned long long>(timerId));
+    return;
+  }
   std::snprintf(key, kW32TimerKeySize, "VYNCC.W32TIMER.%08llX.%08llX",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)),
                 static_cast<unsigned long long>(timerId));

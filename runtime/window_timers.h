@@ -28,7 +28,8 @@ struct W32TimerRecord {
 // Room for a registry key.
 constexpr size_t kW32TimerKeySize = 64;
 // "VYNCC.W32TIMER.%08X.%08X" of the window handle and the timer id (wider
-// values keep all their digits).
+// values keep all their digits); a window-less timer's window part is "T"
+// and the calling thread's id, since the system counts those ids per thread.
 void FormatW32TimerKey(HWND window, UINT_PTR timerId, char* key);
 
 // SetTimer(window, timerId, interval, callback); then records {data,

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <process.h>
 
+#include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "runtime/records.h"
 #include "runtime/scoped_handle.h"
@@ -116,8 +118,39 @@ TEST(WindowTimersTest, KeysUseTheWindowAndTheId) {
   char key[kW32TimerKeySize];
   FormatW32TimerKey(reinterpret_cast<HWND>(0x1A2B), 0x3C, key);
   EXPECT_STREQ("VYNCC.W32TIMER.00001A2B.0000003C", key);
-  FormatW32TimerKey(nullptr, 0, key);
-  EXPECT_STREQ("VYNCC.W32TIMER.00000000.00000000", key);
+  FormatW32TimerKey(nullptr, 0x3C, key);
+  char expected[kW32TimerKeySize];
+  std::snprintf(expected, sizeof expected, "VYNCC.W32TIMER.T%08lX.0000003C",
+                static_cast<unsigned long>(GetCurrentThreadId()));
+  EXPECT_STREQ(expected, key);
+}
+
+// Window-less timers of two threads: the system may hand both the same id,
+// and each thread still finds its own data (one did overwrite the other's
+// record: a motion's data went to a delayed page call of another thread).
+unsigned __stdcall WindowlessTimerThread(void* parameter) {
+  auto* out = static_cast<std::pair<UINT_PTR, void*>*>(parameter);
+  const UINT_PTR id = SetW32Timer(nullptr, 0, 60000, RecordingTimerProc, out->second);
+  out->first = id;
+  out->second = GetW32TimerData(nullptr, id);
+  KillW32Timer(id, nullptr);
+  return 0;
+}
+
+TEST(WindowTimersTest, WindowlessTimersOfTwoThreadsKeepTheirOwnData) {
+  TimerData mine, theirs;
+  const UINT_PTR id = SetW32Timer(nullptr, 0, 60000, RecordingTimerProc, &mine);
+  ASSERT_NE(0u, id);
+  std::pair<UINT_PTR, void*> other{0, &theirs};
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WindowlessTimerThread, &other, 0, nullptr));
+  ASSERT_NE(nullptr, thread);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  ASSERT_NE(0u, other.first);
+  EXPECT_EQ(&theirs, other.second) << "the other thread finds its own data";
+  EXPECT_EQ(&mine, GetW32TimerData(nullptr, id)) << "this thread keeps its own data";
+  EXPECT_TRUE(KillW32Timer(id, nullptr));
+  EXPECT_EQ(nullptr, GetW32TimerData(nullptr, id));
 }
 
 // A window thread of its own: makes its window, sets the timer with data that
