@@ -1755,11 +1755,7 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
 // another call of the page takes it from the ringing call. The calls are
 // those of a page of their own: no call another test left behind counts.
 TEST_F(SIPCallTest, AFocusedRingingCallSilencesTheConference) {
-  struct WindowCloser {
-    void operator()(HWND window) const { DestroyWindow(window); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser> page(
-      CreateWindowExA(0, "STATIC", "focusring", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  PageWindow page = NewPageWindow("focusring");
   ASSERT_TRUE(page);
   account_->profile.ownerWindow = page.get();
   OfferingPeer peer(account_->connection.listenerPort, &sink_, "focusring");
