@@ -913,7 +913,7 @@ HRESULT Dispatch(CVYNDispatchEx* object, const SIPTransactionHolder& holder, DIS
     case kIsSessionActive:
       return AnswerBool(result, r->sessionActive != 0 && SIPTransactionIsAlive(r));
     case kIsRTPListenerActive:
-      // Set the first time the call's media took its lock, and kept (the
+      // Set the first time the call's media were set up, and kept (the
       // set-ups are counted, never taken back).
       return AnswerBool(result, r->rtpListenerActivations > 0);
     case kRTPListenerCount:

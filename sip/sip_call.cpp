@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,9 +83,13 @@ struct CallEntry {
   bool cancelPending = false;  // cancelled before any 1xx: CANCEL waits for one
   int mediaChannel = -1;       // the engine channel while the media stream
   // The call's media thread (reports the streams to the page while the
-  // channel runs) and the event that ends it.
+  // channel runs) and the event that ends it, which the thread holds too.
+  // The media's start, move and stop take mediaLock one at a time; none of
+  // them holds it while it waits for the thread (whose last events wait
+  // for the page, which may stop the media from them).
   ScopedHandle mediaThread;
-  ScopedHandle mediaStop;
+  std::shared_ptr<void> mediaStop;
+  CriticalSection mediaLock;
   SIPTransactionHolder reinvite;  // this side's re-INVITE (hold change) while it runs
   bool reinviteHold = false;      // what that re-INVITE asks for
   bool glareHold = false;         // what a re-INVITE refused with 491 asked for, tried again
@@ -284,7 +289,7 @@ struct MediaWatch {
   SIPTransactionHolder call;
   int channel = -1;
   int mode = 0;
-  HANDLE stop = nullptr;  // the entry's, which outlives the thread (StopMedia joins it)
+  std::shared_ptr<void> stop;  // kept by the thread, however long it runs after a stop
 };
 
 // The media thread's start record: the watch, which the thread copies
@@ -322,7 +327,7 @@ DWORD WINAPI MediaWatchThread(void* parameter) {
   InterlockedExchange(&w->entry->mediaReported, 1);
   bool sending = false, receiving = false;
   ULONGLONG next = GetTickCount64() + 1000;
-  while (WaitForSingleObject(w->stop, 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
+  while (WaitForSingleObject(w->stop.get(), 10) == WAIT_TIMEOUT && IsSIPTransactionValid(w->call)) {
     if (GetTickCount64() < next) continue;
     next = GetTickCount64() + 1000;
     // The call's audio hooks say whether the engine hands it microphone
@@ -362,14 +367,17 @@ bool TakeRemoteAddress(VoiceChannelSetup* setup, const SDPRecord& remote) {
 
 // The media thread of the call's running channel: it tells the page that
 // the media play (mode: 1 the remote side's media come from the answer, 2
-// from the offer) and watches the streams until StopWatch.
+// from the offer) and watches the streams until TakeWatch. Under the
+// entry's media lock; a call whose channel does not run gets no thread.
 void StartWatch(const std::shared_ptr<CallEntry>& entry, int mode) {
-  entry->mediaStop.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  if (!entry->mediaStop) return;
+  if (entry->mediaChannel < 0 || entry->mediaThread) return;
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!stop) return;
+  entry->mediaStop = std::shared_ptr<void>(stop, [](HANDLE event) { CloseKernelHandle(event); });
   entry->mediaPhase = entry->incoming || entry->established ? 1 : 0;
   InterlockedExchange(&entry->mediaReported, 0);
   auto start = std::make_unique<MediaWatchStart>();
-  start->watch = MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop.get()};
+  start->watch = MediaWatch{entry, entry->call, entry->mediaChannel, mode, entry->mediaStop};
   // Without its event the record could not be freed safely: no thread.
   HANDLE thread = start->ready ? CreateThread(nullptr, 0, MediaWatchThread, start.get(), 0, nullptr) : nullptr;
   if (!thread) {
@@ -383,20 +391,27 @@ void StartWatch(const std::shared_ptr<CallEntry>& entry, int mode) {
   entry->mediaThread.reset(thread);
 }
 
-// Ends the media thread: it raises its last events (the streams and the
-// media stopped) before this returns. The caller may be the page's thread,
-// which must keep answering them.
-void StopWatch(const std::shared_ptr<CallEntry>& entry) {
-  if (!entry->mediaThread) return;
-  SetEvent(entry->mediaStop.get());
-  HANDLE thread = entry->mediaThread.get();
-  ULONGLONG end = GetTickCount64() + 10000;
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-         GetTickCount64() < end) {
-    if (!DispatchQueuedMessages()) WaitForSingleObject(thread, 10);
-  }
-  entry->mediaThread.reset();
+// Tells the media thread to end and hands its handle to the caller, the
+// one thread that waits for it (JoinWatch); under the entry's media lock.
+ScopedHandle TakeWatch(const std::shared_ptr<CallEntry>& entry) {
+  if (entry->mediaStop) SetEvent(entry->mediaStop.get());
   entry->mediaStop.reset();
+  return std::move(entry->mediaThread);
+}
+
+// Waits until the media thread taken ended: it raises its last events (the
+// streams and the media stopped) first. The caller may be the page's
+// thread, which must keep answering them, or the thread itself (a page
+// that ends the call from one of them), which does not wait for itself.
+// Not under the media lock.
+void JoinWatch(ScopedHandle thread) {
+  if (!thread || GetThreadId(thread.get()) == GetCurrentThreadId()) return;
+  HANDLE handle = thread.get();
+  ULONGLONG end = GetTickCount64() + 10000;
+  while (MsgWaitForMultipleObjects(1, &handle, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         GetTickCount64() < end) {
+    if (!DispatchQueuedMessages()) WaitForSingleObject(handle, 10);
+  }
 }
 
 // The call's media on the engine, from the chosen codec and the remote SDP,
@@ -405,12 +420,16 @@ void StopWatch(const std::shared_ptr<CallEntry>& entry) {
 // are held back and the process's working set is not trimmed meanwhile).
 void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
   SIPTransaction* call = entry->call.Get();
+  SectionLock lock(entry->mediaLock);
   if (entry->mediaChannel >= 0 || !call->codecChosen || !remote.port) return;
+  // Every set-up counts, one that fails too.
+  SIPNoteMediaSetUp(entry->call);
   VoiceChannelSetup setup;
   setup.codec = call->channelCodec;
   setup.dtmfPayload = call->dtmfPayload;
   setup.localPort = call->rtpPort;
   if (!TakeRemoteAddress(&setup, remote)) {
+    lock.Unlock();
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start
     return;
   }
@@ -425,10 +444,10 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
   entry->applied = setup;
   if (entry->mediaChannel < 0) {
     VoiceEngineMediaCallEnded();
+    lock.Unlock();
     SIPRaiseTransactionError(entry->call, 900);  // the media could not start
     return;
   }
-  SIPNoteMediaSetUp(entry->call);
   if (SIPAttachCallAudio(entry->call, entry->mediaChannel) != 0) {
     LogPrintf("StartMedia - SIP: %08X, channel %d: no audio hooks", Id(call), entry->mediaChannel);
   }
@@ -440,6 +459,7 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
 // remote sendonly (its hold, music perhaps) is played but not answered with
 // audio; a remote recvonly gets audio and sends none.
 void ApplyDirection(const std::shared_ptr<CallEntry>& entry) {
+  SectionLock lock(entry->mediaLock);
   if (entry->mediaChannel < 0) return;
   int d = entry->remoteDirection;
   bool local = entry->call->localHold != 0;
@@ -479,8 +499,10 @@ bool RemoteHolds(const SDPRecord& remote) {
 // direction is applied.
 void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote, int mode) {
   SIPTransaction* call = entry->call.Get();
+  std::optional<SectionLock> lock(std::in_place, entry->mediaLock);
   entry->remoteDirection = RemoteDirection(remote);
   if (entry->mediaChannel < 0) {
+    lock.reset();
     StartMedia(entry, remote, mode);
     ApplyDirection(entry);
     return;
@@ -492,6 +514,7 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
   // On hold by 0.0.0.0 the destination stays (nothing is sent there).
   if (strcmp(remote.address, "0.0.0.0") != 0) {
     if (!TakeRemoteAddress(&setup, remote)) {
+      lock.reset();
       SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
       return;
     }
@@ -509,12 +532,23 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
     // Media sent somewhere else are new media to the page: the streams and
     // the media stop, and the media play again from the new destination.
     const bool moved = strcmp(setup.remoteAddress, was.remoteAddress) != 0 || setup.remotePort != was.remotePort;
-    if (moved) StopWatch(entry);
-    if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) == 0) {
-      entry->applied = setup;
-    } else {
-      SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
+    if (moved) {
+      // The thread's last events wait for the page, which may end the call
+      // from them: it is waited for without the lock, and the media follow
+      // only a call that has not ended and still runs them.
+      ScopedHandle thread = TakeWatch(entry);
+      lock.reset();
+      JoinWatch(std::move(thread));
+      lock.emplace(entry->mediaLock);
+      if (entry->mediaChannel < 0 || !SIPIsTransactionOpen(entry->call)) return;
+      SIPNoteMediaSetUp(entry->call);  // media at a new destination are set up anew
     }
+    if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) != 0) {
+      lock.reset();
+      SIPRaiseTransactionError(entry->call, 900);  // the media could not follow
+      return;
+    }
+    entry->applied = setup;
     if (moved) StartWatch(entry, mode);
   }
   ApplyDirection(entry);
@@ -811,9 +845,15 @@ void __stdcall ReferSubscriptionExpired(VYNTIMER* timer) {
 }
 
 void StopMedia(const std::shared_ptr<CallEntry>& entry) {
-  if (!entry || entry->mediaChannel < 0) return;
+  if (!entry) return;
+  std::optional<SectionLock> lock(std::in_place, entry->mediaLock);
+  if (entry->mediaChannel < 0) return;
   // The thread raises its last events before the channel goes.
-  StopWatch(entry);
+  ScopedHandle thread = TakeWatch(entry);
+  lock.reset();
+  JoinWatch(std::move(thread));
+  lock.emplace(entry->mediaLock);
+  if (entry->mediaChannel < 0) return;  // stopped meanwhile
   SIPDetachCallAudio(entry->call, entry->mediaChannel);
   VoiceEngineHost::Process().StopChannel(entry->mediaChannel);
   entry->mediaChannel = -1;
@@ -1514,13 +1554,15 @@ void ArmGlareRetry(const std::shared_ptr<CallEntry>& entry) {
 
 namespace {
 
-// The established calls of the page that owns the call's account (a copy).
-std::vector<SIPTransactionHolder> CallsOfPage(const SIPTransactionHolder& call) {
+// The calls of the page that owns the call's account (a copy): the
+// established ones only, or every call, ringing and unanswered ones too.
+enum class PageCalls { kEstablished, kAll };
+std::vector<SIPTransactionHolder> CallsOfPage(const SIPTransactionHolder& call, PageCalls which) {
   std::vector<SIPTransactionHolder> out;
   HWND owner = SIPGetProfile(call.Get())->ownerWindow;
   SectionLock lock(Calls().lock);
   for (const auto& e : Calls().entries) {
-    if (e->established && SIPTransactionIsAlive(e->call.Get()) &&
+    if ((which == PageCalls::kAll || e->established) && SIPTransactionIsAlive(e->call.Get()) &&
         SIPGetProfile(e->call.Get())->ownerWindow == owner) {
       out.push_back(e->call);
     }
@@ -1574,7 +1616,9 @@ bool SIPPageHasFocusedCall(HWND page, bool* inConference) {
 
 void SIPSetFocusOfPage(const SIPTransactionHolder& call, bool focus) {
   if (!IsSIPTransactionValid(call)) return;
-  for (const SIPTransactionHolder& other : CallsOfPage(call)) {
+  // A ringing call keeps no focus the page gave it before either: a stale
+  // one would silence the page's conference.
+  for (const SIPTransactionHolder& other : CallsOfPage(call, PageCalls::kAll)) {
     if (other.Get() != call.Get()) SetFocus(other, false);
   }
   SetFocus(call, focus);
@@ -1589,7 +1633,9 @@ void SIPSetConference(const SIPTransactionHolder& call, bool conference) {
     HoldByFocus(call, !call->focus);
   }
   bool running = false;
-  for (const SIPTransactionHolder& other : CallsOfPage(call)) running = running || other->conference;
+  for (const SIPTransactionHolder& other : CallsOfPage(call, PageCalls::kEstablished)) {
+    running = running || other->conference;
+  }
   VoiceEngineHost::Process().SetConferenceMode(running);
 }
 
@@ -1955,11 +2001,14 @@ bool AnswerRemoteOffer(const std::shared_ptr<CallEntry>& entry, SDPRecord* offer
   webrtc::CodecInst before = call->channelCodec;
   int32_t chosen = call->codecChosen, dtmfPayload = call->dtmfPayload, dtmfType = call->dtmfType,
           events = call->remoteEvents;
-  // An offer that holds or resumes the call keeps the codec in use: a hold
-  // does not switch the call's codec.
+  // An offer that holds or resumes the call keeps the codec in use (by its
+  // name and clock rate, under whatever number the offer gives it now): a
+  // hold does not switch the call's codec. An offer without it gets a codec
+  // chosen anew.
   const bool holdChange = (RemoteHolds(*offer) ? 1 : 0) != (call->remoteHold ? 1 : 0);
-  const int forced = holdChange && chosen ? call->channelCodec.pltype : -1;
-  if (!SIPSDPSelectCodec(offer, forced, 0, call)) {
+  const int forced =
+      holdChange && chosen ? SDPOfferedPayloadOf(*offer, before.plname, before.plfreq) : -1;
+  if (!(forced != -1 && SIPSDPSelectCodec(offer, forced, 0, call)) && !SIPSDPSelectCodec(offer, -1, 0, call)) {
     call->channelCodec = before;
     call->codecChosen = chosen;
     call->dtmfPayload = dtmfPayload;
@@ -2108,11 +2157,7 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
                        kSIPKindInviteServer);
     SIPSetTransactionState(call, kSIPStateProceeding);
-    // An offer without a codec of this side still reaches the page, which
-    // hears 488 after the call's event and refuses it; the call does not
-    // ring meanwhile. (Without SDP the offer goes into this side's 200.)
-    const bool usable =
-        !SIPHasSDPBody(call.Get()) || SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get());
+    const bool offered = SIPHasSDPBody(call.Get());  // of the INVITE (the record sends answers next)
     call->pageVisible = 1;
     auto entry = std::make_shared<CallEntry>();
     entry->call = call;
@@ -2137,14 +2182,19 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     // never rang.
     if (action == kSIPActionCancel) {
       if (SIPRefuseCall(call, 480)) call->lastError = 480;
-    } else if (!usable) {
-      if (entry->ringing) {
+    } else if (entry->ringing) {
+      // The codec is chosen from the codecs the call has after its event
+      // (the page may have given it its own). An offer without a codec of
+      // this side makes the page hear 488, and it refuses the call; the
+      // call does not ring meanwhile. (Without SDP the offer goes into this
+      // side's 200.)
+      if (offered && !SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) {
         LogPrintf("SIPListenerThread: SIP: %08X - [INVITE] - Not Accepted here...", Id(call.Get()));
         SIPRaiseTransactionError(call, 488);
+      } else {
+        AdjustAudioDevices(call.Get());
+        SendRinging(entry);
       }
-    } else {
-      AdjustAudioDevices(call.Get());
-      SendRinging(entry);
     }
     return true;
   }

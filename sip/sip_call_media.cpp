@@ -71,7 +71,8 @@ namespace {
 // delay is taken when the recording starts, which may be while one of them
 // runs late).
 constexpr size_t kReceivedDelayFrames = 8;
-// Sent frames kept while the page holds the recording lock (1 s).
+// Sent frames kept while the page holds the recording lock (1 s, at the
+// call's rate).
 constexpr size_t kMaxPendingFrames = 100;
 // The received audio kept for the recording: enough for every sent frame
 // that waited for the lock, at the delay, to find its time's audio.
@@ -317,8 +318,11 @@ void RecordFrame(SIPTransaction* call, const int16_t* sent, int count, int rate)
       audio->pendingSent.clear();
       audio->pendingRate = rate;
     }
-    if (audio->pendingSent.capacity() == 0) audio->pendingSent.reserve(kMaxPendingFrames * kMaxFrame);
-    if (audio->pendingSent.size() + static_cast<size_t>(count) <= kMaxPendingFrames * kMaxFrame) {
+    // A second of frames at the call's rate, as long as the received audio
+    // they are mixed with is kept; later frames are not recorded.
+    const size_t limit = kMaxPendingFrames * static_cast<size_t>(count);
+    if (audio->pendingSent.capacity() < limit) audio->pendingSent.reserve(limit);
+    if (audio->pendingSent.size() + static_cast<size_t>(count) <= limit) {
       audio->pendingSent.insert(audio->pendingSent.end(), sent, sent + count);
     }
     return;

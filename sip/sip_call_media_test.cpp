@@ -97,6 +97,29 @@ class CallAudioTest : public ::testing::Test {
     ASSERT_TRUE(SIPRecordFinish(call.Get(), &error)) << error;
   }
 
+  // Runs the call's frames while another thread (the page) holds the call's
+  // recording lock.
+  void RunWithRecordingLockHeld(const SIPTransactionHolder& call, int frames) {
+    struct Holder {
+      CRITICAL_SECTION* section;
+      ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+      ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    } holder{&call->recordLock.section};
+    auto body = [](void* context) -> DWORD {
+      auto* h = static_cast<Holder*>(context);
+      EnterSection(h->section);
+      SetEvent(h->held.get());
+      WaitForSingleObject(h->release.get(), INFINITE);
+      LeaveSection(h->section);
+      return 0;
+    };
+    ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
+    Run({call}, {600}, 440, frames);
+    SetEvent(holder.release.get());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  }
+
   SIPTransactionHolder account_ = MakeAccount();
   std::vector<SIPTransactionHolder> calls_;
 };
@@ -405,25 +428,8 @@ TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext)
     DWORD error = 0;
     const std::vector<int16_t> sound = Sweep(kRate / 2, kRate, 300, 3000, 0.5 * 32767);
     ASSERT_TRUE(a->playInto->Start(sound.data(), sound.size(), kRate, CallPlayIntoEnd()));
-    struct Holder {
-      CRITICAL_SECTION* section;
-      ScopedHandle held{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-      ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    } holder{&a->recordLock.section};
-    auto body = [](void* context) -> DWORD {
-      auto* h = static_cast<Holder*>(context);
-      EnterSection(h->section);
-      SetEvent(h->held.get());
-      WaitForSingleObject(h->release.get(), INFINITE);
-      LeaveSection(h->section);
-      return 0;
-    };
     Run({a}, {600}, 440, 10);
-    ScopedHandle thread(CreateThread(nullptr, 0, body, &holder, 0, nullptr));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder.held.get(), 10000));
-    Run({a}, {600}, 440, heldFrames);  // the page holds the lock
-    SetEvent(holder.release.get());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+    ASSERT_NO_FATAL_FAILURE(RunWithRecordingLockHeld(a, heldFrames));
     Run({a}, {600}, 440, 70 - heldFrames);
     ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
     const std::vector<int16_t> recorded = ReadRecording(path);
@@ -437,6 +443,20 @@ TEST_F(CallAudioTest, AFrameThatFindsTheRecordingLockTakenIsRecordedWithTheNext)
     EXPECT_GT(ToneLevel(std::vector<int16_t>(held, held + (heldFrames - 2) * kFrame), kRate, 600), 3000);
     a->playInto->Stop();
   }
+}
+
+// A page that holds the recording lock for longer than a second: a second
+// of the call's frames waits for it (the far side's audio of that time is
+// kept as long), the frames after that are not recorded.
+TEST_F(CallAudioTest, AtMostASecondOfFramesWaitsForTheRecordingLock) {
+  std::string path;
+  SIPTransactionHolder a = RecordingCall("call_locked_long", false, &path);
+  DWORD error = 0;
+  Run({a}, {600}, 440, 10);
+  ASSERT_NO_FATAL_FAILURE(RunWithRecordingLockHeld(a, 150));
+  Run({a}, {600}, 440, 20);
+  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error));
+  EXPECT_EQ((10u + 100u + 20u) * kFrame, ReadRecording(path).size());
 }
 
 // The engine's capture and playout threads each keep their own 10 ms clock

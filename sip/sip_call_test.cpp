@@ -1043,7 +1043,7 @@ std::function<void()> AnswerWhenRinging(SIPTransactionHolder* call) {
 }
 
 // A new offer of the peer in the call (re-INVITE, UPDATE) moves the media
-// to another port and codec.
+// to another port and codec: a new set-up of the call's media.
 TEST_F(SIPCallTest, NewOfferMovesTheMediaToAnotherPortAndCodec) {
   for (const char* scenario : {"reinvite-moves-media.xml", "update-moves-media.xml"}) {
     SCOPED_TRACE(scenario);
@@ -1067,6 +1067,7 @@ TEST_F(SIPCallTest, NewOfferMovesTheMediaToAnotherPortAndCodec) {
     EXPECT_GT(atFirst.Of(0), 0) << "PCMU to the first port";
     EXPECT_GT(atMoved.Of(8), 0) << "PCMA to the new port";
     EXPECT_EQ(0, atMoved.Of(0));
+    EXPECT_EQ(2, call->rtpListenerActivations) << "set up again at the new port";
     EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
   }
 }
@@ -1506,6 +1507,18 @@ class OfferingPeer {
            !ReceiveMatching(&peer_, sink_, "SIP/2.0 200 ", std::to_string(cseq) + " BYE").empty();
   }
 
+  // Answers this side's BYE with 200: true when one came.
+  bool AnswerBye() {
+    for (ULONGLONG end = GetTickCount64() + 5000; GetTickCount64() < end;) {
+      std::string message = peer_.Receive(20);
+      if (message.compare(0, 4, "BYE ") == 0) {
+        return peer_.SendTo(listener_, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", message));
+      }
+      WaitForEvent(sink_, "never", 1, 1);
+    }
+    return false;
+  }
+
   SIPTransactionHolder call;  // this side's, once answered
   LoopbackSocket media;       // where the peer says its media come in
 
@@ -1610,11 +1623,97 @@ TEST_F(SIPCallTest, AHoldOfferKeepsTheCodecInUse) {
     SCOPED_TRACE(step.what);
     answer = peer.Offer(offer(++version, "8 0 101", step.direction, step.lineEnd));
     ASSERT_FALSE(answer.empty()) << sink_.All();
-    EXPECT_EQ(step.remoteHold, call->remoteHold);
+    // The call follows the offer once its answer went out.
+    EXPECT_TRUE(PumpUntil([&] { return call->remoteHold == step.remoteHold; }, 5000));
     EXPECT_EQ(step.payload, call->channelCodec.pltype);
     EXPECT_NE(std::string::npos, answer.find("a=rtpmap:" + std::to_string(step.payload) + " ")) << answer;
     EXPECT_NE(std::string::npos, answer.find(step.remoteHold ? "a=recvonly\r\n" : "a=sendrecv\r\n")) << answer;
   }
+  EXPECT_TRUE(peer.Bye());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// The codecs the page gives the call in its "VYNOnSIPInvite" are those the
+// call's codec is chosen from.
+TEST_F(SIPCallTest, CodecsGivenInTheCallsEventChooseItsCodec) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "eventcodecs");
+  sink_.RunIn("VYNOnSIPInvite", [] {
+    SIPTransactionHolder ringing[4];
+    if (SIPRingingCalls(ringing, 4) != 1) return;
+    ringing[0]->codecs.Clear();
+    ringing[0]->codecs.Add(webrtc::CodecInst{8, "PCMA", 8000, 160, 1, 64000});
+    InterlockedExchange(&ringing[0]->ownCodecs, 1);
+  });
+  const std::string sdp = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio " + std::to_string(peer.media.port()) + " RTP/AVP 0 8\r\n"
+                          "a=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\na=sendrecv\r\n";
+  SIPTransactionHolder call = peer.Ring(sdp);
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return call->codecChosen != 0; }, 5000)) << sink_.All();
+  sink_.RunIn("VYNOnSIPInvite", nullptr);
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_EQ(8, call->channelCodec.pltype);
+  ASSERT_EQ(1, SIPRefuseCall(call, 486));
+  EXPECT_TRUE(peer.Refused(486)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+}
+
+// A page that ends the call from "VYNOnStopRTPMedia" while the peer moves
+// the media (a re-INVITE with another port): the media stop once, nothing
+// starts them again, and no error comes.
+TEST_F(SIPCallTest, APageThatHangsUpAsMovedMediaStopEndsThem) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "movehangup");
+  ASSERT_FALSE(peer.Offer(PeerOffer(peer.media.port(), 1, "sendrecv")).empty()) << sink_.All();
+  SIPTransactionHolder call = peer.call;
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia")) << sink_.All();
+  const LONG streams = ActiveMediaStreams();
+  volatile LONG hungUp = 0;
+  sink_.RunIn("VYNOnStopRTPMedia", [&] {
+    if (InterlockedExchange(&hungUp, 1) == 0) SIPHangUp(call);
+  });
+  LoopbackSocket moved;
+  ASSERT_FALSE(peer.Offer(PeerOffer(moved.port(), 2, "sendrecv")).empty()) << sink_.All();
+  ASSERT_TRUE(peer.AnswerBye()) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  sink_.RunIn("VYNOnStopRTPMedia", nullptr);
+  EXPECT_EQ(1, hungUp);
+  EXPECT_EQ(-1, call->mediaChannel);
+  EXPECT_EQ("VYNOnPlayRTPMedia 2; VYNOnStopRTPMedia 2; ",
+            sink_.WithRoles({"VYNOnPlayRTPMedia", "VYNOnStopRTPMedia"}))
+      << sink_.All();
+  EXPECT_EQ(std::string::npos, sink_.All().find("error 900")) << sink_.All();
+  EXPECT_EQ(streams - 1, ActiveMediaStreams());
+}
+
+// A hold offer that names the codec in use under another number (first a
+// dynamic one, then its static one) keeps the codec under the new number;
+// one that leaves the codec out gets another codec it offers.
+TEST_F(SIPCallTest, AHoldOfferMayRenumberTheCodecInUse) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "holdrenumber");
+  auto offer = [&](int version, const char* payload, const char* encoding, const char* direction) {
+    return "v=0\r\no=peer 7 " + std::to_string(version) + " IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\n"
+           "t=0 0\r\nm=audio " + std::to_string(peer.media.port()) + " RTP/AVP " + payload +
+           "\r\na=rtpmap:" + payload + " " + encoding + "/8000\r\na=" + direction + "\r\n";
+  };
+  std::string answer = peer.Offer(offer(1, "96", "PCMU", "sendrecv"));
+  ASSERT_NE(std::string::npos, answer.find("a=rtpmap:96 PCMU/8000")) << answer << sink_.All();
+  SIPTransactionHolder call = peer.call;
+  ASSERT_TRUE(call.IsSet());
+  EXPECT_EQ(96, call->channelCodec.pltype);
+  answer = peer.Offer(offer(2, "0", "PCMU", "sendonly"));
+  ASSERT_FALSE(answer.empty()) << "the hold was refused: " << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return call->remoteHold == 1; }, 5000));
+  EXPECT_EQ(0, call->channelCodec.pltype);
+  EXPECT_STREQ("PCMU", call->channelCodec.plname);
+  EXPECT_NE(std::string::npos, answer.find("a=rtpmap:0 PCMU/8000")) << answer;
+  EXPECT_NE(std::string::npos, answer.find("a=recvonly\r\n")) << answer;
+  answer = peer.Offer(offer(3, "8", "PCMA", "sendrecv"));
+  ASSERT_FALSE(answer.empty()) << "the resume was refused: " << sink_.All();
+  EXPECT_TRUE(PumpUntil([&] { return call->remoteHold == 0; }, 5000));
+  EXPECT_EQ(8, call->channelCodec.pltype);
+  EXPECT_STREQ("PCMA", call->channelCodec.plname);
+  EXPECT_NE(std::string::npos, answer.find("a=rtpmap:8 PCMA/8000")) << answer;
   EXPECT_TRUE(peer.Bye());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
 }
@@ -1663,11 +1762,17 @@ TEST_F(SIPCallTest, EachHoldOfferGoesOneVersionUp) {
 }
 
 // The page's focused call silences a conference it is not part of, even
-// while it still rings (its audio does not run yet).
+// while it still rings (its audio does not run yet); the focus given to
+// another call of the page takes it from the ringing call. The calls are
+// those of a page of their own: no call another test left behind counts.
 TEST_F(SIPCallTest, AFocusedRingingCallSilencesTheConference) {
+  PageWindow page = NewPageWindow("focusring");
+  ASSERT_TRUE(page);
+  account_->profile.ownerWindow = page.get();
   OfferingPeer peer(account_->connection.listenerPort, &sink_, "focusring");
   SIPTransactionHolder ringing = peer.Ring(PeerOffer(peer.media.port(), 1, "sendrecv"));
   ASSERT_TRUE(ringing.IsSet()) << sink_.All();
+  ASSERT_EQ(page.get(), SIPGetProfile(ringing.Get())->ownerWindow);
   SIPTransactionHolder member = SIPNewTransaction(account_);
   member->conference = 1;
   ASSERT_EQ(1, SIPRegisterMediaSession(true, member));
@@ -1685,10 +1790,19 @@ TEST_F(SIPCallTest, AFocusedRingingCallSilencesTheConference) {
   EXPECT_LT(sends(), 300) << "the ringing call has it";
   SIPSetFocusOfPage(ringing, false);
   EXPECT_GT(sends(), 3000);
+  // The ringing call's focus goes to the member, which then gives it up.
+  SIPSetFocusOfPage(ringing, true);
+  SIPSetFocusOfPage(member, true);
+  EXPECT_EQ(0, ringing->focus);
+  EXPECT_GT(sends(), 3000) << "the member has it";
+  SIPSetFocusOfPage(member, false);
+  EXPECT_EQ(0, ringing->focus);
+  EXPECT_GT(sends(), 3000) << "no call has the focus";
   SIPRegisterMediaSession(false, member);
   ASSERT_EQ(1, SIPRefuseCall(ringing, 486));
   EXPECT_TRUE(peer.Refused(486)) << sink_.All();
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+  account_->profile.ownerWindow = nullptr;
 }
 
 // The profile's SDPIP (an address the peer reaches this side at) is what

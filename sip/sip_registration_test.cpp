@@ -470,11 +470,7 @@ TEST_F(SIPRegistrationTest, TheRemotePartiesOfAConferenceHearEachOther) {
   SIPTransactionHolder carol = Account("carol", "zanzibar");
   // alice's calls are those of a page of their own: the focus of bob's and
   // carol's calls is not that of alice's conference.
-  struct WindowCloser {
-    void operator()(HWND window) const { DestroyWindow(window); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HWND>, WindowCloser> page(
-      CreateWindowExA(0, "STATIC", "alice", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  PageWindow page = NewPageWindow("alice");
   ASSERT_TRUE(page);
   alice->profile.ownerWindow = page.get();
   for (const auto& account : {alice, bob, carol}) ASSERT_TRUE(SIPStartAccount(account));

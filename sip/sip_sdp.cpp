@@ -596,6 +596,25 @@ bool SDPPayloadEncoding(const SDPRecord& record, int payload, std::string* name,
   return true;
 }
 
+int SDPOfferedPayloadOf(const SDPRecord& record, const char* name, int rate) {
+  const char* p = record.payloads.c_str();
+  const char* end = p + record.payloads.size();
+  const char* word;
+  size_t length;
+  while (NextWord(p, end, &word, &length)) {
+    const char* q = word;
+    int32_t payload = -1;
+    if (!ReadInt(q, word + length, &payload) || q != word + length || payload < 0 || payload > 127) continue;
+    std::string encoding;
+    int encodingRate = 0;
+    if (SDPPayloadEncoding(record, payload, &encoding, &encodingRate) && NameIs(encoding.c_str(), name) &&
+        encodingRate == rate) {
+      return payload;
+    }
+  }
+  return -1;
+}
+
 int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransaction* session) {
   if (!SDPHoldsText(*record)) return (flags & 1) ? 1 : 0;
   SIPSDPNegotiateDTMF(record, session);

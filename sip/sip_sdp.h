@@ -144,6 +144,9 @@ int SIPSDPSelectCodec(SDPRecord* record, int forcedPayload, int flags, SIPTransa
 // its a=rtpmap (name and clock rate), else the fixed assignment of a static
 // number (0 PCMU, 8 PCMA, 18 G729 ...). False when neither names it.
 bool SDPPayloadEncoding(const SDPRecord& record, int payload, std::string* name, int* rate);
+// The payload number the record's list gives the encoding (name and clock
+// rate), or -1 when it lists none for it.
+int SDPOfferedPayloadOf(const SDPRecord& record, const char* name, int rate);
 // Sets the session's DTMF payload and type from the profile and the record.
 void SIPSDPNegotiateDTMF(const SDPRecord* record, SIPTransaction* session);
 // The first codec-list entry named name (any case) at 8000 Hz: 1 found,

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/host_tool_test_util.h"
@@ -225,6 +227,16 @@ inline int SippCumulative(const std::string& screen, const char* label) {
 inline int FreeLoopbackUdpPort() {
   LoopbackSocket probe;
   return probe.port();
+}
+
+// A window of its own that stands for a page (the owner window of an
+// account's calls), destroyed when the object goes.
+struct PageWindowCloser {
+  void operator()(HWND window) const { DestroyWindow(window); }
+};
+using PageWindow = std::unique_ptr<std::remove_pointer_t<HWND>, PageWindowCloser>;
+inline PageWindow NewPageWindow(const char* name) {
+  return PageWindow(CreateWindowExA(0, "STATIC", name, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
 }
 
 // kamailio from the host as the registrar of a test: started on a free
