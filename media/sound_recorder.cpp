@@ -122,7 +122,11 @@ SoundRecorderPointer SoundRecorderCreate(const SoundRecordRequest& request) {
     return nullptr;
   }
   if (!request.path.empty()) {
-    recorder->file_ = WAVCreateForWriting(nullptr, request.path.c_str(), &recorder->payload_, &recorder->format_);
+    // The recorder puts its check value over plain data.
+    SoundWriteForm form;
+    form.format = &recorder->format_;
+    form.password = recorder->password_.c_str();
+    recorder->file_ = WAVCreateForWriting(nullptr, request.path.c_str(), &recorder->payload_, form);
     if (!recorder->file_) return nullptr;
   }
   if (!recorder->Start(recorder)) {

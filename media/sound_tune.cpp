@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kDefaultDuration = 4;
-constexpr int kDefaultOctave = 6;
+constexpr int kDefaultOctave = 0;  // the table shifted right by 7 (c at 16 Hz)
 constexpr int kDefaultBeats = 63;
 constexpr size_t kFieldLimit = 16;  // characters of a setting or token
 
@@ -205,7 +205,8 @@ void TunePlayer::PlayTone(int frequency, int durationMs) {
 void TunePlayer::Play() {
   std::vector<TuneNote> notes;
   bool parsed = ParseRTTTL(tune_, &notes);
-  if (parsed && !notes.empty()) {
+  // A tune without notes begins and ends at once (its status is 0).
+  if (parsed) {
     if (device_ != kTuneDeviceBeep) stream_.Set(std::make_shared<VYNAUDIO>(1, 8000, 16, 160000, 1.0));
     InterlockedOr(&flags_, kSoundStarted);
     status_ = kSoundOk;
@@ -220,6 +221,7 @@ void TunePlayer::Play() {
       if (next >= notes.size()) {
         passes++;
         if (repeatCount_ == 0 || repeatCount_ < passes) break;
+        if (notes.empty() && !pauseMs_) break;  // nothing to repeat and nothing to wait
         if (pauseMs_ && !Wait(static_cast<LONG>(pauseMs_))) break;
         next = 0;
         continue;

@@ -31,11 +31,15 @@ TEST(SoundTune, ParsesNotesDurationsAndOctaves) {
       // The dot follows the octave: a dot before it makes the note dotted at
       // the default octave.
       {"x:d=4,o=5,b=120:8c.6", {{523, 375}}},
-      // Missing settings take d=4, o=6, b=63; zeros never divide.
-      {"x::c", {{1046, 952}}},
+      // Missing settings take d=4, o=0 (the table shifted right by 7),
+      // b=63; zeros never divide; an octave past 7 takes the default.
+      {"x::c", {{16, 952}}},
       {"x:d=0,o=5,b=0:c,8d", {{523, 952}, {587, 476}}},
-      {"c,e", {{1046, 952}, {1318, 952}}},
-      {"x:b=100,o=9:a", {{1760, 600}}},
+      {"c,e", {{16, 952}, {20, 952}}},
+      {"x:d=4,b=100:c,e7,a4", {{16, 600}, {2637, 600}, {440, 600}}},
+      {"x:b=100,o=9:a", {{27, 600}}},
+      // No notes at all.
+      {"x:d=4,o=5,b=100:", {}},
   };
   for (const ParseCase& c : cases) {
     std::vector<TuneNote> notes;
@@ -120,14 +124,25 @@ TEST_F(SoundTunePlayTest, RepeatsStopAndSilentTunes) {
   TunePlayerPointer twice = TunePlayerCreate(request);
   ASSERT_NE(nullptr, twice);
   EXPECT_EQ(2, twice->NotesPlayed());
-  // A note outside the table: nothing plays, the end still comes.
-  request.tune = "x:d=4,o=5,b=100:c,h";
+  // A note outside the table plays nothing (status 2); a tune without
+  // notes plays nothing and ends well (status 0). The end comes for both.
+  const struct {
+    const char* tune;
+    DWORD repeatCount;
+    LONG status;
+  } silent[] = {{"x:d=4,o=5,b=100:c,h", 0, kSoundFailed}, {"x:d=4,o=5,b=100:", 3, kSoundOk}};
+  for (const auto& c : silent) {
+    SCOPED_TRACE(c.tune);
+    request.tune = c.tune;
+    request.repeatCount = c.repeatCount;
+    const LONG before = finished_;
+    TunePlayerPointer player = TunePlayerCreate(request);
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(c.status, player->Status());
+    EXPECT_EQ(0, player->NotesPlayed());
+    EXPECT_EQ(before + 1, finished_);
+  }
   request.repeatCount = 0;
-  TunePlayerPointer silent = TunePlayerCreate(request);
-  ASSERT_NE(nullptr, silent);
-  EXPECT_EQ(kSoundFailed, silent->Status());
-  EXPECT_EQ(0, silent->NotesPlayed());
-  EXPECT_EQ(2, finished_);
   // An asynchronous tune returns at once and stops within a few ms.
   request.tune = "x:d=1,o=5,b=30:c,d,e";
   request.flags = kSoundAsynchronous;
@@ -138,8 +153,8 @@ TEST_F(SoundTunePlayTest, RepeatsStopAndSilentTunes) {
   long_tune->SetPaused(true);
   long_tune->Stop();
   DWORD stopped = GetTickCount();
-  while (finished_ < 3 && GetTickCount() - stopped < 5000) Sleep(5);
-  EXPECT_EQ(3, finished_);
+  while (finished_ < 4 && GetTickCount() - stopped < 5000) Sleep(5);
+  EXPECT_EQ(4, finished_);
 }
 
 // A device that does not open plays none of the tune's tones and skips

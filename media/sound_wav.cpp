@@ -97,10 +97,6 @@ constexpr DWORD kDataFormByte = kSoundTrailerPayloadSize - 1;
 
 }  // namespace
 
-bool SoundTrailerPayload::DataEnciphered() const {
-  return HasCheckValue() && bytes[kDataFormByte] != kDataPlain;
-}
-
 void SoundTrailerPayload::MarkData(bool enciphered) {
   bytes[kDataFormByte] = enciphered ? kDataEnciphered : kDataPlain;
 }
@@ -223,6 +219,15 @@ bool WAVParseLayout(const uint8_t* data, size_t size, WavLayout* layout) {
                      layout);
 }
 
+bool WAVDataEnciphered(const SoundTrailerPayload& payload, const WavLayout& layout) {
+  if (!payload.HasCheckValue()) return false;
+  const uint8_t form = payload.bytes[kDataFormByte];
+  if (form != 0) return form == kDataEnciphered;
+  // Unmarked: enciphered data carries its padding up to a multiple of 8.
+  const uint64_t end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;
+  return static_cast<uint64_t>(layout.dataOffset) + PadTo8(layout.dataSize) <= end;
+}
+
 bool WAVReadTrailer(HANDLE file, SoundTrailerPayload* payload) {
   payload->Clear();
   DWORD fileSize = SoundFileSize(file);
@@ -300,34 +305,69 @@ bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char*
 
 namespace {
 
-// Whether audio of the format (any, when null) may be appended to the open
-// file: the plain layout (the header is rewritten as 44 bytes) in that
-// format.
-bool AppendableLayout(HANDLE file, const SoundFormat* format, WavLayout* layout) {
-  if (!WAVReadLayout(file, layout) || !layout->plain) return false;
-  return !format || (layout->format.channels == format->channels &&
-                     layout->format.samplesPerSecond == format->samplesPerSecond &&
-                     layout->format.bitsPerSample == format->bitsPerSample);
+// The name as the file system takes it ("vyn:" and "file:" forms, '/'),
+// without a leading "+" (which *append tells of).
+std::vector<char> NormalizedPathForWriting(const char* path, bool* append) {
+  *append = path[0] == '+';
+  std::vector<char> normalized(path + (*append ? 1 : 0), path + strlen(path) + 1);
+  normalized.resize(normalized.size() + kPathSpareRoom, '\0');
+  SmartNormalizePath(normalized.data(), normalized.size());
+  return normalized;
+}
+
+// Whether data of the form may be appended to the open, non-empty file (0)
+// or why not. Appending is only safe onto the plain layout (the header is
+// rewritten as 44 bytes) in the same format; a check value must let the
+// writer's password in (the trailer written at the end carries it for the
+// whole file); and the new data must continue the old: enciphered data
+// starts its cipher chain anew, so it goes into no file that has data, and
+// plain data does not follow enciphered data.
+DWORD AppendRefusal(HANDLE file, const SoundWriteForm& form, WavLayout* layout, SoundTrailerPayload* old) {
+  old->Clear();
+  if (!WAVReadLayout(file, layout) || !layout->plain) return ERROR_INVALID_DATA;
+  const SoundFormat& have = layout->format;
+  if (form.format && (have.channels != form.format->channels ||
+                      have.samplesPerSecond != form.format->samplesPerSecond ||
+                      have.bitsPerSample != form.format->bitsPerSample)) {
+    return ERROR_INVALID_DATA;
+  }
+  if (layout->trailer && !WAVReadTrailer(file, old)) return ERROR_INVALID_DATA;
+  if (old->HasCheckValue() && !WAVCheckSoundPassword(form.password, *old, have.channels,
+                                                     static_cast<int>(have.samplesPerSecond),
+                                                     have.bitsPerSample)) {
+    return ERROR_INVALID_PASSWORD;
+  }
+  if (layout->dataSize > 0 && (form.enciphered || WAVDataEnciphered(*old, *layout))) return ERROR_INVALID_DATA;
+  return 0;
 }
 
 }  // namespace
 
-bool WAVCanAppend(const char* path, const SoundFormat& format) {
-  ScopedVFSHandle file = OpenForReading(path);
-  if (!file.IsValid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+bool WAVCanAppend(const char* path, const SoundWriteForm& form, DWORD* error) {
+  if (error) *error = 0;
+  if (!path || !*path) return false;
+  bool append = false;
+  std::vector<char> name = NormalizedPathForWriting(path, &append);
+  ScopedVFSHandle file = OpenForReading(name.data());
+  if (!file.IsValid()) {
+    DWORD openError = GetLastError();
+    if (error && openError != ERROR_FILE_NOT_FOUND) *error = openError;
+    return openError == ERROR_FILE_NOT_FOUND;
+  }
+  if (SoundFileSize(file.Get()) == 0) return true;
   WavLayout layout;
-  return SoundFileSize(file.Get()) == 0 || AppendableLayout(file.Get(), &format, &layout);
+  SoundTrailerPayload old;
+  DWORD refusal = AppendRefusal(file.Get(), form, &layout, &old);
+  if (error) *error = refusal;
+  return refusal == 0;
 }
 
 ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
-                                 const SoundFormat* format) {
+                                 const SoundWriteForm& form) {
   if (lastError) *lastError = 0;
   if (!path || !*path) return ScopedHandle();
-  bool append = path[0] == '+';
-  // The name as the file system takes it ("vyn:" and "file:" forms, '/').
-  std::vector<char> normalized(path + (append ? 1 : 0), path + strlen(path) + 1);
-  normalized.resize(normalized.size() + kPathSpareRoom, '\0');
-  SmartNormalizePath(normalized.data(), normalized.size());
+  bool append = false;
+  std::vector<char> normalized = NormalizedPathForWriting(path, &append);
   const char* name = normalized.data();
   if (!*name) return ScopedHandle();
   ScopedHandle file = OpenExclusive(name, append ? OPEN_ALWAYS : CREATE_ALWAYS);
@@ -336,12 +376,13 @@ ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTraile
   if (!file) return ScopedHandle();
   bool existed = append && error == ERROR_ALREADY_EXISTS && SoundFileSize(file.get()) > 0;
   if (existed) {
-    // Appending is only safe onto the layout this code writes (the header is
-    // rewritten as 44 bytes), in the same format.
     WavLayout layout;
-    if (!AppendableLayout(file.get(), format, &layout)) return ScopedHandle();
     SoundTrailerPayload old;
-    if (WAVReadTrailer(file.get(), &old)) {
+    if (DWORD refusal = AppendRefusal(file.get(), form, &layout, &old)) {
+      if (lastError) *lastError = refusal;
+      return ScopedHandle();
+    }
+    if (layout.trailer) {
       if (payload) *payload = old;
       if (!SetFileEnd(file.get(), layout.fileSize - kSoundTrailerSize)) return ScopedHandle();
     }
@@ -431,7 +472,7 @@ LONG WAVSetSoundPassword(const char* newPassword, const char* path, const char* 
   }
   // Only data that was enciphered is deciphered: plain data under a check
   // value would turn into noise.
-  bool decipher = hasPayload && payload.DataEnciphered();
+  bool decipher = hasPayload && WAVDataEnciphered(payload, layout);
   // The data keeps its true length in the header; enciphered data carries
   // its padding to the next multiple of 8 after it (inside the RIFF form).
   DWORD trueLength = layout.dataSize;
@@ -478,7 +519,7 @@ LONG WAVLoadForPlaying(const char* path, const char* password, SoundFormat* form
     return kSoundWrongPassword;
   }
   DWORD length = layout.dataSize;
-  bool enciphered = password && *password && payload->DataEnciphered();
+  bool enciphered = password && *password && WAVDataEnciphered(*payload, layout);
   if (enciphered) {
     // The padding of enciphered data follows it when the file has it.
     DWORD end = layout.trailer ? layout.fileSize - kSoundTrailerSize : layout.fileSize;

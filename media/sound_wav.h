@@ -46,14 +46,12 @@ struct SoundTrailerPayload {
   // Stores the text, cut to 4095 characters; the rest of the area zeroed.
   void SetInfoText(const char* text);
   void Clear();
-  // Whether the sample data under the check value is enciphered with the
-  // password. The spare last byte says so: the password member enciphers
-  // the data and a call recording with a password is enciphered as it is
-  // written, while the sound recorder, a saved recorded sound and a new
-  // info text put the check value over plain data. A file that does not say
-  // (a check value written by an earlier version's password member) counts
-  // as enciphered.
-  bool DataEnciphered() const;
+  // Records, in the spare last byte, whether the sample data under the
+  // check value is enciphered with the password: the password member
+  // enciphers the data and a call recording with a password is enciphered
+  // as it is written, while the sound recorder, a saved recorded sound and a
+  // new info text put the check value over plain data. Earlier versions
+  // left the byte 0 (see WAVDataEnciphered).
   void MarkData(bool enciphered);
 };
 
@@ -124,19 +122,43 @@ int WAVCheckSoundPassword(const char* password, const SoundTrailerPayload& paylo
 bool WAVWriteHeader(const SoundTrailerPayload* payload, HANDLE file, const char* password, int channels,
                     int rate, int bits, int64_t dataSize = -1);
 
-// Opens a file to write a recording into. A path beginning with "+" appends
-// to that file: an existing file must have the plain layout and, when a
-// format is given, that format (else nothing is opened); its trailer is read
-// into *payload and cut off, and the position moves to the end. Other paths
-// are created or truncated and get 44 bytes of room for the header. The
-// system error of the open in *lastError when given. Invalid on failure.
-ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
-                                 const SoundFormat* format = nullptr);
+// Whether the sample data of a file of this layout and trailer is
+// enciphered with the password of its check value: marked so, or, in a file
+// of an earlier version (marked neither way), when the data's padding to a
+// multiple of 8 is stored after it, as the password member writes it. (Data
+// whose length is a multiple of 8 has no padding to tell by: such a file of
+// an earlier version counts as enciphered.)
+bool WAVDataEnciphered(const SoundTrailerPayload& payload, const WavLayout& layout);
 
-// Whether a recording of the format may later be appended to the file (the
-// path without its "+"): no such file yet, an empty one, or one
-// WAVCreateForWriting appends to in that format.
-bool WAVCanAppend(const char* path, const SoundFormat& format);
+// What a writer is about to put into a file: its format (any, when null),
+// the password of the check value it will write and whether its data is
+// enciphered with that password.
+struct SoundWriteForm {
+  const SoundFormat* format = nullptr;
+  const char* password = "";
+  bool enciphered = false;
+};
+
+// Opens a file to write a recording into. A path beginning with "+" appends
+// to that file. An existing file must have the plain layout and the form's
+// format; when it has a check value the form's password must pass it; and
+// data is only appended after data of the same kind that can continue it:
+// plain after plain (enciphered data cannot follow existing data, as its
+// cipher chain would start anew mid-file). A refused file is left as it was
+// (*lastError ERROR_INVALID_DATA, or ERROR_INVALID_PASSWORD for the
+// password). Else its trailer is read into *payload and cut off, and the
+// position moves to the end. Other paths are created or truncated and get
+// 44 bytes of room for the header. The system error of the open in
+// *lastError when given. Paths are normalised ("vyn:" and "file:" forms,
+// '/'). Invalid on failure.
+ScopedHandle WAVCreateForWriting(DWORD* lastError, const char* path, SoundTrailerPayload* payload,
+                                 const SoundWriteForm& form = SoundWriteForm());
+
+// Whether data of the form may later be appended to the file (the path
+// without its "+", normalised as for writing): no such file yet, an empty
+// one, or one WAVCreateForWriting appends that form to. The reason of a
+// refusal in *error when given.
+bool WAVCanAppend(const char* path, const SoundWriteForm& form, DWORD* error = nullptr);
 
 // The format, duration and trailer of a WAV file, or the duration of an MP3
 // file (through a DirectShow graph); false when it cannot be read or the

@@ -294,6 +294,16 @@ TEST(SoundWav, PathsForWritingAreNormalised) {
     ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
     EXPECT_FLOAT_EQ(c.durationMs, info.durationMs);
   }
+  // Whether a recording may later be appended is asked of the same file
+  // (another format is refused: the file was found).
+  const SoundFormat mono = SoundFormat::Pcm(1, 8000, 16), stereo = SoundFormat::Pcm(2, 8000, 16);
+  for (const std::string& given : {"vyn:" + path, "file:///" + slashed, slashed}) {
+    SCOPED_TRACE(given);
+    EXPECT_TRUE(WAVCanAppend(given.c_str(), SoundWriteForm{&mono}));
+    DWORD error = 0;
+    EXPECT_FALSE(WAVCanAppend(given.c_str(), SoundWriteForm{&stereo}, &error));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), error);
+  }
   DeleteFileA(path.c_str());
 }
 
@@ -302,7 +312,7 @@ TEST(SoundWav, AppendingKeepsTheOldTrailerText) {
   ASSERT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "", "kept"));
   SoundTrailerPayload payload;
   SoundFormat format = SoundFormat::Pcm(1, 8000, 16);
-  ScopedHandle file = WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, &format);
+  ScopedHandle file = WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, SoundWriteForm{&format});
   ASSERT_TRUE(file);
   EXPECT_EQ("kept", payload.InfoText());
   std::vector<uint8_t> more = Ramp(800);
@@ -315,8 +325,107 @@ TEST(SoundWav, AppendingKeepsTheOldTrailerText) {
   EXPECT_EQ("kept", info.payload.InfoText());
   // Another format is not appended.
   SoundFormat stereo = SoundFormat::Pcm(2, 8000, 16);
-  EXPECT_FALSE(WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, &stereo));
+  EXPECT_FALSE(WAVCreateForWriting(nullptr, ("+" + path).c_str(), &payload, SoundWriteForm{&stereo}));
   DeleteFileA(path.c_str());
+}
+
+// A file of an earlier version says nothing of its data in the trailer:
+// its data counts as enciphered only when its padding to a multiple of 8 is
+// stored after it, as the password member wrote it. A check value an
+// earlier recorder put over plain data thus keeps the data plain when the
+// password changes. (A length that is a multiple of 8, such as 1600 bytes,
+// has no padding to tell by: such a file counts as enciphered, as the
+// password member's files outnumber the recorder's.)
+TEST(SoundWav, EarlierVersionsDataKeepsItsFormThroughAPasswordChange) {
+  const std::vector<uint8_t> original = Ramp(1002);
+  for (bool enciphered : {false, true}) {
+    for (const char* next : {"new", ""}) {
+      SCOPED_TRACE(std::string(enciphered ? "enciphered" : "plain") + " -> '" + next + "'");
+      std::string path;
+      if (enciphered) {
+        path = WriteSystemWav(original, "");
+        ASSERT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
+      } else {
+        path = WriteSystemWav(original, "pw");  // the recorder's check value over plain data
+      }
+      std::string bytes = sound_test::ReadFile(path);
+      bytes.back() = '\0';  // unmarked, as earlier versions wrote it
+      ASSERT_TRUE(host_tools::WriteWholeFile(path, bytes.data(), bytes.size()));
+      EXPECT_EQ(original, DataForPlaying(path, "pw"));
+      ASSERT_EQ(kSoundOk, WAVSetSoundPassword(next, path.c_str(), "pw"));
+      EXPECT_EQ(original, DataForPlaying(path, next));
+      DeleteFileA(path.c_str());
+    }
+  }
+}
+
+// Appending ("+") continues a file only with data of its kind: plain after
+// plain, under the file's password when it has one. Enciphered data starts
+// its cipher chain anew, so it goes only into a file without data. A refused
+// file is left as it was.
+TEST(SoundWav, AppendingOnlyContinuesDataOfTheSameKind) {
+  enum Kind { kPlain, kPlainUnderPassword, kEnciphered, kEncipheredEmpty };
+  auto make = [](Kind kind, const std::vector<uint8_t>& data) {
+    if (kind == kPlainUnderPassword) {
+      // A check value put over plain data (by a new info text).
+      std::string path = WritePlainWav(data);
+      EXPECT_EQ(kSoundOk, WAVSetSoundInfo(path.c_str(), "pw", "text"));
+      return path;
+    }
+    std::string path = WriteSystemWav(kind == kEncipheredEmpty ? std::vector<uint8_t>() : data, "");
+    if (kind == kEnciphered || kind == kEncipheredEmpty) {
+      EXPECT_EQ(kSoundOk, WAVSetSoundPassword("pw", path.c_str(), ""));
+    }
+    return path;
+  };
+  const DWORD ok = 0, data = ERROR_INVALID_DATA, password = ERROR_INVALID_PASSWORD;
+  const struct {
+    Kind kind;
+    const char* password;
+    bool enciphered;
+    DWORD refusal;
+  } cases[] = {
+      {kPlain, "", false, ok},                         {kPlain, "pw", false, ok},
+      {kPlain, "pw", true, data},                      {kPlainUnderPassword, "pw", false, ok},
+      {kPlainUnderPassword, "", false, password},      {kPlainUnderPassword, "other", false, password},
+      {kPlainUnderPassword, "pw", true, data},         {kEnciphered, "pw", false, data},
+      {kEnciphered, "", false, password},              {kEnciphered, "pw", true, data},
+      {kEncipheredEmpty, "pw", true, ok},              {kEncipheredEmpty, "other", true, password},
+  };
+  const std::vector<uint8_t> original = Ramp(1600), more = Ramp(800);
+  const SoundFormat format = SoundFormat::Pcm(1, 8000, 16);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", '" << c.password << "'"
+                                    << (c.enciphered ? " enciphered" : " plain"));
+    const std::string path = make(c.kind, original);
+    SoundWriteForm form{&format, c.password, c.enciphered};
+    DWORD error = 1;
+    EXPECT_EQ(c.refusal == ok, WAVCanAppend(path.c_str(), form, &error));
+    EXPECT_EQ(c.refusal, error);
+    const std::string before = sound_test::ReadFile(path);
+    SoundTrailerPayload payload;
+    error = 1;
+    ScopedHandle file = WAVCreateForWriting(&error, ("+" + path).c_str(), &payload, form);
+    if (c.refusal != ok) {
+      EXPECT_FALSE(file);
+      EXPECT_EQ(c.refusal, error);
+      EXPECT_TRUE(before == sound_test::ReadFile(path)) << "left as it was";
+    } else if (!c.enciphered) {
+      // The old and the new part play as they were.
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(SoundWriteAll(file.get(), more.data(), static_cast<DWORD>(more.size())));
+      payload.MarkData(false);
+      ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), c.password, 1, 8000, 16));
+      file.reset();
+      std::vector<uint8_t> whole = original;
+      whole.insert(whole.end(), more.begin(), more.end());
+      EXPECT_EQ(whole, DataForPlaying(path, c.password));
+    } else {
+      EXPECT_TRUE(file);
+    }
+    file.reset();
+    DeleteFileA(path.c_str());
+  }
 }
 
 }  // namespace

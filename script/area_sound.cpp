@@ -178,14 +178,13 @@ std::string PathOf(const VARIANT* value) {
 // path: it is not resolved against a folder).
 std::string TuneTextOf(const VARIANT* value) {
   std::string text = net_script::AnsiOf(value);
+  // Expanded in a buffer of the measured size (nothing to free by hand); a
+  // macro that grew meanwhile leaves the text as it was.
+  std::vector<char> macros(text.c_str(), text.c_str() + text.size() + 1);
   int length = static_cast<int>(text.size());
-  char* macros = static_cast<char*>(MemAlloc(text.size() + 1));
-  if (macros) {
-    memcpy(macros, text.c_str(), text.size() + 1);
-    macros = ExpandMacros(macros, &length, nullptr, kMacroExpandGrow);
-    if (macros) text.assign(macros);
-    MemFree(macros);
-  }
+  ExpandMacros(macros.data(), &length, nullptr, kMacroExpandMeasure);
+  macros.resize(std::max(macros.size(), static_cast<size_t>(length) + 1));
+  if (ExpandMacrosBounded(macros.data(), macros.size(), 0)) text.assign(macros.data());
   DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
   if (needed == 0 || needed > 1 << 20) return text;
   std::vector<char> expanded(needed + 1);
@@ -354,7 +353,10 @@ LONG SaveRawSound(DISPPARAMS* params) {
   if (!sound) return kSoundFailed;
   SoundTrailerPayload payload = sound->payload;
   std::string path = PathOf(net_script::Argument(params, 1));
-  ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload, &sound->format);
+  SoundWriteForm form;  // plain data under the sound's password
+  form.format = &sound->format;
+  form.password = sound->password.c_str();
+  ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload, form);
   if (!file) return kSoundFailed;
   if (!sound->data.empty() &&
       !SoundWriteAll(file.get(), sound->data.data(), static_cast<DWORD>(sound->data.size()))) {

@@ -534,23 +534,29 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   if (path.empty() || path == "+") return false;
   ScopedHandle file;
   SoundFormat format = SoundFormat::Pcm(1, call->codecChosen ? call->channelCodec.plfreq : 8000, 16);
-  if (memory && path[0] == '+' && call->codecChosen && !WAVCanAppend(path.c_str() + 1, format)) {
-    // Kept in memory to be appended: a file of another format is refused
+  const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
+  // With a password the audio is enciphered as it is written.
+  SoundWriteForm form;
+  form.format = call->codecChosen ? &format : nullptr;
+  form.password = password;
+  form.enciphered = *password != 0;
+  DWORD refusal = 0;
+  if (memory && path[0] == '+' && !WAVCanAppend(path.c_str() + 1, form, &refusal)) {
+    // Kept in memory to be appended: a file it cannot continue is refused
     // now, not when the call's audio has been recorded.
-    *error = ERROR_INVALID_DATA;
+    *error = refusal ? refusal : ERROR_INVALID_DATA;
     return false;
   }
+  audio->recordPayload.Clear();
   if (!memory) {
-    SoundTrailerPayload old;
     DWORD openError = 0;
-    file = WAVCreateForWriting(&openError, path.c_str(), &old, call->codecChosen ? &format : nullptr);
+    file = WAVCreateForWriting(&openError, path.c_str(), &audio->recordPayload, form);
     if (!file) {
       *error = openError ? openError : ERROR_INVALID_DATA;
       return false;
     }
   }
   audio->cipher.reset();
-  const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
   if (*password) {
     audio->cipher = std::make_unique<BlowfishContext>();
     size_t length = std::min(strlen(password), kBlowfishMaxKeyLength);
@@ -583,15 +589,20 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   RecordingFinish(&audio->recording);
   audio->recording.active = 0;
   call->recording = 0;
-  SoundTrailerPayload payload;
+  SoundTrailerPayload& payload = audio->recordPayload;
   bool ok = true;
   const int rate = audio->recordRate ? audio->recordRate : (call->codecChosen ? call->channelCodec.plfreq : 8000);
+  const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
   if (audio->recording.memoryMode) {
-    // Appended ("*+name"), the audio must be of the file's format: the
-    // header is rewritten for the whole file.
+    // Appended ("*+name"), the audio must be of the file's format and kind:
+    // the header is rewritten for the whole file.
     DWORD openError = 0;
     const SoundFormat format = SoundFormat::Pcm(1, rate, 16);
-    audio->recordHandle = WAVCreateForWriting(&openError, audio->recordPath.c_str(), &payload, &format);
+    SoundWriteForm form;
+    form.format = &format;
+    form.password = password;
+    form.enciphered = *password != 0;
+    audio->recordHandle = WAVCreateForWriting(&openError, audio->recordPath.c_str(), &payload, form);
     if (!audio->recordHandle) {
       *error = openError ? openError : ERROR_INVALID_DATA;
       ok = false;
@@ -609,8 +620,7 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   }
   if (ok && audio->recordHandle) {
     if (!call->recordCustomData.IsEmpty()) payload.SetInfoText(call->recordCustomData.Text());
-    const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
-    payload.MarkData(true);  // enciphered as it was written, when there is a password
+    payload.MarkData(*password != 0);  // enciphered as it was written, when there is a password
     if (!WAVWriteHeader(&payload, audio->recordHandle.get(), password, 1, rate, 16)) {
       *error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
       ok = false;

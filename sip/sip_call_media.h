@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "media/resampler.h"
+#include "media/sound_wav.h"
 #include "runtime/audio_buffer.h"
 #include "runtime/blowfish.h"
 #include "runtime/keyed_list.h"
@@ -132,6 +133,9 @@ struct SIPCallAudio {
   std::unique_ptr<KeyedList, void (*)(KeyedList*)> recordMemory{nullptr, KeyedList::Delete};
   std::unique_ptr<BlowfishContext> cipher;
   std::string recordPath;             // the file the recording ends in
+  // The trailer of the file a recording written as it comes appends to
+  // (its info text stays unless the call gives another).
+  SoundTrailerPayload recordPayload;
 
   SIPCallAudio() = default;
   ~SIPCallAudio();

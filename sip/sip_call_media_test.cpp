@@ -335,6 +335,60 @@ TEST_F(CallAudioTest, AppendingContinuesAnEarlierRecording) {
   DeleteFileA(path.c_str());
 }
 
+// A recording written as it comes and appended ("+name") keeps the info
+// text of the file it continues.
+TEST_F(CallAudioTest, AppendingKeepsTheFilesInfoText) {
+  SIPTransactionHolder a = FocusedCall();
+  std::string path = RecordPath("call_append_text");
+  SIPCopyField(a->recordFile, path);
+  a->recordCustomData.Assign("called Bob");
+  ASSERT_NO_FATAL_FAILURE(Record(a, 10));
+  // A later call, that gives no text of its own, appends.
+  SIPTransactionHolder b = FocusedCall();
+  SIPCopyField(b->recordFile, "+" + path);
+  ASSERT_NO_FATAL_FAILURE(Record(b, 10));
+  SoundInfo info;
+  ASSERT_TRUE(GetSoundInfo(path.c_str(), &info));
+  EXPECT_EQ("called Bob", info.payload.InfoText());
+  EXPECT_FLOAT_EQ(200.0f, info.durationMs);
+  DeleteFileA(path.c_str());
+}
+
+// An appended recording continues only a file of its kind: plain audio
+// after plain audio under the same password (a recording with a password is
+// enciphered as it is written, and its cipher cannot continue a file's
+// data). Another kind is refused when the recording would start, and the
+// file is left as it was.
+TEST_F(CallAudioTest, AnAppendedRecordingContinuesOnlyAFileOfItsKind) {
+  const struct {
+    const char* before;  // the password of the first recording
+    const char* after;   // the password of the appended one
+    DWORD refusal;
+  } cases[] = {{"", "s3cret", ERROR_INVALID_DATA},
+               {"s3cret", "", ERROR_INVALID_PASSWORD},
+               {"s3cret", "s3cret", ERROR_INVALID_DATA},
+               {"s3cret", "other", ERROR_INVALID_PASSWORD}};
+  for (const auto& c : cases) {
+    for (const char* prefix : {"+", "*+"}) {
+      SCOPED_TRACE(testing::Message() << "'" << c.before << "' then " << prefix << " '" << c.after << "'");
+      SIPTransactionHolder a = FocusedCall();
+      std::string path = RecordPath("call_append_kind");
+      SIPCopyField(a->recordFile, path);
+      a->recordPassword.Assign(c.before);
+      ASSERT_NO_FATAL_FAILURE(Record(a, 10));
+      const std::string before = sound_test::ReadFile(path);
+      SIPCopyField(a->recordFile, prefix + path);
+      a->recordPassword.Assign(c.after);
+      DWORD error = 0;
+      EXPECT_FALSE(SIPRecordStart(a.Get(), &error));
+      EXPECT_EQ(c.refusal, error);
+      EXPECT_EQ(0, a->recording);
+      EXPECT_TRUE(before == sound_test::ReadFile(path)) << "left as it was";
+      DeleteFileA(path.c_str());
+    }
+  }
+}
+
 // A recording kept in memory to be appended ("*+name") goes onto a file of
 // the call's format only: another rate is refused when the recording would
 // start, and the file is left as it was.
