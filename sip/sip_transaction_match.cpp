@@ -149,7 +149,7 @@ int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool 
   }
   InterlockedExchange(&r->endCode, endCode);
   // An account's keep-alive thread ends with the account: woken to see it.
-  if (r->connection.keepAliveWake) SetEvent(r->connection.keepAliveWake.get());
+  SIPWakeKeepAlive(r);
   return 1;
 }
 
