@@ -631,7 +631,8 @@ std::string ProxySettings(int port) {
 }
 
 // A registrar (sipp) that answers the REGISTER with 100 at once and with
-// 200 a second later: the REGISTER's resend meanwhile goes to the
+// 200 three seconds later (well after the first resend, at half a second,
+// and far below the REGISTER's own timeout): the resend meanwhile goes to the
 // registrar, not to this side's own address that the 100's Via names, so
 // the page hears the account registered and then un-registered, never an
 // error.

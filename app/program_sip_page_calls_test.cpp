@@ -693,11 +693,10 @@ TEST_F(ProgramPageCallsTest, PageAccountSendsItsHeadersRenewsItsRegistrationAndH
                       &missing))
       << missing << "\n"
       << log;
-  // Bob's one host could not be opened: the error is all the page hears
-  // of it (no request of his ended: no end event, no last error), and his
-  // stop, asked for from the error event, finds nothing to drop (2).
-  const std::vector<std::string> lines = PageLines(log);
-  EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), "event end bob")) << log;
+  // Bob's one host could not be opened: after the error (no last error:
+  // no request of his failed) the page hears his account's end; his stop,
+  // asked for from the error event, finds nothing to drop (2).
+  EXPECT_TRUE(InOrder(PageLines(log), {"event error bob 503 0", "event end bob"}, &missing)) << log;
   // The un-REGISTER's answer may reach the page (and its exit be asked for)
   // while it waits in StopListener, or after.
   EXPECT_TRUE(InOrder(PageLines(log), {"stop bob 2", "event unregister alice", "done"}, &missing)) << log;

@@ -169,6 +169,34 @@ void VYNCCWaitForExitThreads(DWORD milliseconds) {
   }
 }
 
+namespace {
+
+// The network sessions end on this thread once at a time (the ending waits
+// serving this thread's messages, so a message may ask again meanwhile).
+bool g_endingSessions = false;
+
+// A request to close or destroy the window: the one kept while the sessions
+// end (a destroy is kept over a close).
+struct WindowRequest {
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+WindowRequest g_keptWindowRequest;
+
+void KeepWindowRequest(const WindowRequest& request) {
+  if (g_keptWindowRequest.message != CMSG_DESTROYWND) g_keptWindowRequest = request;
+}
+
+void EndNetworkSessionsOnce() {
+  if (g_endingSessions || !g_hooks.endNetworkSessions) return;
+  g_endingSessions = true;
+  g_hooks.endNetworkSessions(kEndSessionsMs);
+  g_endingSessions = false;
+}
+
+}  // namespace
+
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (WindowProcPreamble(lParam, window, message)) return 1;
   if (message != 0) {
@@ -220,13 +248,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       // exit sequence's end): what is still open on the network ends
       // first, while the SIP timers still fire here, so that an
       // un-REGISTER or a BYE lost on the way is sent again and times out.
-      static bool ending = false;
-      if (!ending && g_hooks.endNetworkSessions) {
-        ending = true;
-        g_hooks.endNetworkSessions(kEndSessionsMs);
-        ending = false;
-      }
-      return SharedWindowHandler(window, message, wParam, lParam);
+      // A request that comes while that runs (its wait serves this
+      // thread's messages) is kept for after it: the window, and with it
+      // the timers, stays until the sessions have ended.
+      KeepWindowRequest({message, wParam, lParam});
+      if (g_endingSessions) return 0;
+      EndNetworkSessionsOnce();
+      const WindowRequest request = g_keptWindowRequest;
+      g_keptWindowRequest = WindowRequest();
+      return SharedWindowHandler(window, request.message, request.wParam, request.lParam);
     }
   }
   switch (message) {
@@ -252,7 +282,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENDSESSION:
       // The system may end the process as soon as this returns: what the
       // exit thread has not ended yet on the network ends here.
-      if (wParam && g_hooks.endNetworkSessions) g_hooks.endNetworkSessions(kEndSessionsMs);
+      if (wParam) EndNetworkSessionsOnce();
       return 0;
     case WM_CONTEXTMENU:
       return 1;

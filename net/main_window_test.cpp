@@ -209,4 +209,32 @@ TEST_F(MainWindowTest, ExitRefusedByThePage) {
   EXPECT_FALSE(VYNCCRequestExit(false));
 }
 
+// The exit's request to close the hidden window comes while the network
+// sessions end (their wait serves the window's messages), and so does the
+// system's end of session: the window stays, and the sessions end once,
+// until the ending is over; then it goes, a destroy kept over a close.
+HWND g_endingWindow = nullptr;
+int g_endings = 0;
+bool g_windowStayed = false;
+void EndSessionsAskedToGoMeanwhile(DWORD) {
+  if (++g_endings > 1) return;
+  SendMessageA(g_endingWindow, WM_ENDSESSION, 1, 0);
+  SendMessageA(g_endingWindow, CMSG_DESTROYWND, 0, 0);
+  SendMessageA(g_endingWindow, CMSG_CLOSEWINDOW, 0, 0);
+  g_windowStayed = IsWindow(g_endingWindow) != FALSE;
+}
+
+TEST_F(MainWindowTest, WindowGoesOnlyOnceTheSessionsHaveEnded) {
+  MainWindowHooks hooks;
+  hooks.endNetworkSessions = EndSessionsAskedToGoMeanwhile;
+  SetMainWindowHooks(hooks);
+  g_endingWindow = window_;
+  g_endings = 0;
+  g_windowStayed = false;
+  EXPECT_EQ(0, SendMessageA(window_, CMSG_CLOSEWINDOW, 0, 0));
+  EXPECT_EQ(1, g_endings);
+  EXPECT_TRUE(g_windowStayed);
+  EXPECT_FALSE(IsWindow(window_));
+}
+
 }  // namespace

@@ -344,8 +344,8 @@ TEST_F(SIPPageTest, PageTextsCannotAddHeaderLines) {
 
 // The connection is opened on the account's connect thread; when its one
 // host cannot be opened (the local port is taken) the page hears error 503
-// (no connection to the host), and that alone: no request of the account
-// ended, so it has no last error and no end event follows.
+// (no connection to the host), then the account's end (Refused); no
+// request of the account failed, so it has no last error.
 TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
   LoopbackSocket taken;
   ASSERT_NE(0, taken.port());
@@ -354,7 +354,8 @@ TEST_F(SIPPageTest, ConnectionThatCannotOpenIsAnError) {
                         L"var started = bob.StartListener(0);"))
       << host_.Error();
   EXPECT_EQ(L"0", host_.Text(L"started"));
-  EXPECT_TRUE(WaitUntil(L"logged('error:503:0')")) << host_.Text(L"log.join()");
+  EXPECT_TRUE(WaitUntil(L"logged('refused:bob')")) << host_.Text(L"log.join()");
+  EXPECT_EQ(L"error:503:0,refused:bob", host_.Text(L"log.join()"));
   EXPECT_EQ(L"0", host_.Text(L"bob.LastError"));
 }
 

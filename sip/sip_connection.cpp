@@ -564,9 +564,10 @@ DWORD WINAPI ListenerThread(void* parameter) {
             c->listenerAddress, c->listenerPort);
   // The page hears that the local side is up before anything is sent.
   Raise(account, "!VYNOnSIPLocalConnect", 0);
-  ProbeRegister(account);
+  // A connection stopped as it was being opened sends nothing.
+  if (!c->connectCancel) ProbeRegister(account);
   // (A connection closed while the probe waited sends nothing more.)
-  if (!c->stopping && !c->closeDue) SIPSendREGISTER(account);
+  if (!c->stopping && !c->closeDue && !c->connectCancel) SIPSendREGISTER(account);
   std::vector<char> datagram(kDatagramSize + 1);
   bool socketGone = false;
   // The thread sleeps until a datagram arrives or another thread wakes it
@@ -954,10 +955,6 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account) {
   return SendRegisterRequest(account, true);
 }
 
-void SIPWakeKeepAlive(SIPTransaction* account) {
-  if (account && account->connection.keepAliveWake) SetEvent(account->connection.keepAliveWake.get());
-}
-
 int SIPRequestReRegister(const SIPTransactionHolder& account) {
   if (!account.IsSet() || !account->connection.listenerThread || account->connection.stopping) return 0;
   InterlockedExchange(&account->connection.refreshDue, 1);  // sent by the listener thread
@@ -1142,7 +1139,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
               WSAGetLastError());
   }
   c->stopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  c->keepAliveWake.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  SIPReplaceKeepAliveWake(c, CreateEventA(nullptr, FALSE, FALSE, nullptr));
   c->stopping = 0;
   c->dropping = 0;
   c->dropRequestsMade = 0;
@@ -1164,7 +1161,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
     c->proxySocket.reset();
     c->listenerWake.reset();
     c->stopEvent.reset();
-    c->keepAliveWake.reset();
+    SIPReplaceKeepAliveWake(c, nullptr);
     c->closed = 1;
     WSACleanup();
     return false;
@@ -1187,7 +1184,7 @@ void DropConnection(const SIPTransactionHolder& account, DWORD joinMilliseconds 
   JoinPumping(&c->keepAliveThread, joinMilliseconds);
   CloseConnection(account);
   c->stopEvent.reset();
-  c->keepAliveWake.reset();
+  SIPReplaceKeepAliveWake(c, nullptr);
 }
 
 // How long a client transaction of the account waits for its final answer
@@ -1355,8 +1352,14 @@ void ConnectToHosts(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
   for (size_t i = 0; i < hosts.size() && !c->connectCancel; ++i) {
-    // Each host on a fresh REGISTER transaction.
+    // Each host on a fresh REGISTER transaction. A stop that came as it
+    // was made (the end it recorded now cleared) opens no host: the end
+    // is recorded again.
     SIPResetTransaction(account, kSIPKindRegisterClient);
+    if (c->connectCancel) {
+      SIPSetTransactionEnd(kSIPEndFinalized, account, false);
+      break;
+    }
     const bool opened = StartAccountOn(account, hosts[i].first, hosts[i].second);
     InterlockedExchange(&c->openFailed, opened ? 0 : 1);
     if (opened) {
@@ -1404,7 +1407,7 @@ bool ReapEndedListener(SIPConnectionBlock* c) {
   c->listenerThread.reset();
   JoinPumping(&c->keepAliveThread, 5000);
   c->stopEvent.reset();
-  c->keepAliveWake.reset();
+  SIPReplaceKeepAliveWake(c, nullptr);
   return true;
 }
 
@@ -1492,6 +1495,8 @@ class EndingTurn {
 bool SIPStartAccount(const SIPTransactionHolder& account) {
   if (!IsSIPTransactionValid(account)) return false;
   if (!ReapEndedListener(&account->connection)) return true;
+  // A stop of an earlier connection does not hold this one back.
+  if (!ConnectThreadRuns(&account->connection)) InterlockedExchange(&account->connection.connectCancel, 0);
   std::vector<std::pair<std::string, int>> hosts = ProxyHostsOf(account.Get());
   return StartAccountOn(account, hosts.front().first, hosts.front().second);
 }
@@ -1559,9 +1564,9 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
   if (c->connecting) {
     // From the connect thread: no host took the account. The page hears
     // the connection's error even though the account is not connected.
-    // When the last host's connection could not even be opened (503), that
-    // event is all: no request ended, so the account has no last error
-    // and raises no end event.
+    // When the last host's connection could not even be opened (503), no
+    // request failed: the account keeps its last error. Its end (Refused,
+    // recorded by the connect thread) follows either way.
     const int code = c->errorCode;
     const bool openFailed = c->openFailed != 0;
     if (code > 0) {
@@ -1570,7 +1575,6 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account) {
       JSArrayInsertULong(&arguments, static_cast<ULONG>(code), kListAppend);
       SIPInvokeEventWithArguments(account, "!VYNOnSIPError", 0, kSIPEventConnection, &arguments);
     }
-    if (openFailed) return 1;
   } else {
     ClearConnectionFlags(account, "!VYNOnSIPUnRegister");
   }
@@ -1623,18 +1627,22 @@ int SIPDropAccount(const SIPTransactionHolder& account) {
   SIPConnectionBlock* c = &account->connection;
   if (c->dropping && ListenerRuns(c)) return -1;
   // A connection being opened tries no further host; the host it tries
-  // has its connection closed unless it took the account meanwhile. The
-  // end is recorded first (the connect thread reads it), and the drop has
-  // done its work either way. (A connect thread that already failed, its
-  // error known, is only telling the page: nothing is left to drop.)
+  // has its connection closed unless it took the account meanwhile, and
+  // the drop has done its work either way. (A connect thread that already
+  // failed, its error known, is only telling the page: nothing is left to
+  // drop.) The stop is marked before the end is recorded: a connect thread
+  // that made its next host's transaction afresh (clearing the end) sees
+  // it before that host is opened, and its listener before it sends; the
+  // end is recorded again once the thread has ended.
   const bool connecting = ConnectThreadRuns(c) && c->errorCode == 0;
+  InterlockedExchange(&c->connectCancel, 1);
   if (connecting) {
     LogPrintf("thSIPDropProxyConnection: [ENTER] [CONNECTING] SIP: %08X, %d, HOST: %s:%d", Id(account.Get()),
               static_cast<int>(c->proxySocket.get()), Dotted(c->proxyAddress).c_str(), c->proxyPort);
     if (!c->ready) SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   }
-  InterlockedExchange(&c->connectCancel, 1);
   JoinPumping(&c->connectThread, 10000);
+  if (connecting && !c->ready) SIPSetTransactionEnd(kSIPEndFinalized, account, false);
   if (!ListenerRuns(c)) {
     LogPrintf("thSIPDropProxyConnection: [LEAVE] SIP: %08X", Id(account.Get()));
     return connecting ? 1 : 0;
@@ -1662,6 +1670,13 @@ void SIPStopAccount(const SIPTransactionHolder& account, DWORD waitMilliseconds)
 }
 
 void SIPEndAllAccounts(DWORD waitMilliseconds) {
+  EndingTurn turn(waitMilliseconds);
+  if (!turn.Held()) {
+    LogPrintf("SIPEndAllAccounts: another end runs");
+    return;
+  }
+  // The accounts open once the turn is taken (an end that ran meanwhile
+  // may have let some go, and others may have been opened).
   std::vector<SIPTransactionHolder> accounts;
   {
     OpenAccountList& list = OpenAccounts();
@@ -1670,10 +1685,5 @@ void SIPEndAllAccounts(DWORD waitMilliseconds) {
   }
   LogPrintf("SIPEndAllAccounts: %d accounts end", static_cast<int>(accounts.size()));
   if (accounts.empty()) return;
-  EndingTurn turn(waitMilliseconds);
-  if (!turn.Held()) {
-    LogPrintf("SIPEndAllAccounts: another end runs");
-    return;
-  }
   EndAccounts(accounts, waitMilliseconds);
 }

@@ -44,9 +44,9 @@ int SIPConnectAccount(const SIPTransactionHolder& account);
 // Otherwise (the listener ended by itself: its socket failed or its
 // REGISTER ended) the registered and remote-connected flags end with
 // "!VYNOnSIPUnRegister" and "!VYNOnSIPRemoteDisconnect". Then the account's
-// end event is raised ("!VYNOnSIPRegister" and the end word), except after
-// a connection that could not be opened (503): its error event is all, and
-// the account has no last error. Returns 1 (0 for an empty holder).
+// end event is raised ("!VYNOnSIPRegister" and the end word), also after a
+// connection that could not be opened (503), whose error leaves the
+// account's last error as it was. Returns 1 (0 for an empty holder).
 int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // Reads the local address toward the proxy again: when it (or the
 // socket's port) changed, the connection and the profile's Contact take the
@@ -95,9 +95,6 @@ int SIPSendUnREGISTER(const SIPTransactionHolder& account);
 // Asks the account's listener thread for a new REGISTER (the page's
 // connection update): 1, or 0 when the account's listener does not run.
 int SIPRequestReRegister(const SIPTransactionHolder& account);
-// Wakes the account's keep-alive thread to look at its timing again (its
-// NATKeepAlive changed).
-void SIPWakeKeepAlive(SIPTransaction* account);
 
 // An OPTIONS request from the account to the target ("sip:..."; null: the
 // account's own User at its Domain). Its answer raises "VYNOnSIPOptions"

@@ -315,9 +315,10 @@ TEST_F(SIPListenerEventsTest, SocketFailureEndsTheConnectionForThePage) {
 
 // Every proxy host fails (here the one host: the account's local port is
 // held by another socket, so its socket cannot be opened): the page hears
-// the connection's error (503: no connection to the host), and that alone.
+// the connection's error (503: no connection to the host) and then the
+// account's end (Refused); no request failed, so there is no last error.
 // The failure is traced; the retry names the host's address.
-TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorAlone) {
+TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorThenTheAccountsEnd) {
   ProcessLogCapture log("sip-every-host-fails");
   ASSERT_TRUE(log.opened());
   account_->profile.proxyLocalPort = proxy_.port();  // held by the proxy's socket
@@ -328,8 +329,8 @@ TEST_F(SIPListenerEventsTest, EveryHostFailingToOpenIsTheConnectionsErrorAlone) 
   const std::string all = sink_.All();
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.CountStarting("error ")) << all;
-  // No request ended: no end event, and no last error.
-  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
+  EXPECT_EQ(1, sink_.Count("!VYNOnSIPRegisterRefused")) << all;
+  EXPECT_LT(all.find("!VYNOnSIPError 503"), all.find("!VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
   EXPECT_EQ(0, account_->lastError);
   EXPECT_EQ(0, account_->connection.flags);
@@ -502,7 +503,7 @@ TEST_F(SIPListenerEventsTest, ProbeFollowsTheLocalConnectAndIsSentAgainWhileItWa
 // local port is the proxy's, where nothing else listens): the listener
 // would send the account's requests to itself. The host is refused, its
 // socket closed, and the page hears error 503 (the connection could not be
-// opened: that alone); no listener ever ran.
+// opened) and the account's end; no listener ever ran.
 TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   ProcessLogCapture log("sip-listener-is-proxy");
   ASSERT_TRUE(log.opened());
@@ -515,7 +516,7 @@ TEST_F(SIPListenerEventsTest, ListenerAtTheProxysAddressFailsTheHost) {
   EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(account_->connection.connectThread.get(), 0) == WAIT_OBJECT_0; },
                         5000));
   const std::string all = sink_.All();
-  EXPECT_EQ(std::string::npos, all.find("VYNOnSIPRegisterRefused")) << all;
+  EXPECT_LT(all.find("!VYNOnSIPError 503"), all.find("!VYNOnSIPRegisterRefused")) << all;
   EXPECT_EQ(1, sink_.Count("!VYNOnSIPError 503")) << all;
   EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << all;
   EXPECT_EQ(503, account_->connection.errorCode);
@@ -761,6 +762,99 @@ TEST_F(SIPListenerEventsTest, KeepAliveEndsWhenTheAccountEnds) {
   }, 5000));
   EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(keepAlive, 0) == WAIT_OBJECT_0; }, 5000));
   EXPECT_TRUE(SIPIsListenerRunning(account_)) << "the connection waits for the un-REGISTER's answer";
+}
+
+// The page stops the account just as its connect thread makes the next
+// host's REGISTER transaction afresh (which clears the end the stop
+// records): that host is not opened, nothing is sent, and the account's
+// end stays recorded. The connect thread is held by the transaction list's
+// lock right after it cleared the end, until the stop has begun.
+TEST_F(SIPListenerEventsTest, StopAsTheNextHostIsTakenOpensNoHost) {
+  ProcessLogCapture log("sip-stop-between-hosts");
+  ASSERT_TRUE(log.opened());
+  account_->endCode = kSIPEndRefused;  // the previous host's
+  HANDLE stopper = nullptr;
+  {
+    SIPTransactionListLock lock;
+    ASSERT_EQ(1, SIPConnectAccount(account_));
+    ASSERT_TRUE(PumpUntil([&] { return account_->endCode == 0; }, 5000));
+    stopper = CreateThread(
+        nullptr, 0,
+        [](void* account) -> DWORD {
+          return static_cast<DWORD>(SIPDropAccount(*static_cast<SIPTransactionHolder*>(account)));
+        },
+        &account_, 0, nullptr);
+    ASSERT_TRUE(stopper);
+    EXPECT_TRUE(PumpUntil([&] { return account_->connection.connectCancel != 0; }, 5000));
+  }
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(stopper, 0) == WAIT_OBJECT_0; }, 15000));
+  DWORD dropped = 0;
+  GetExitCodeThread(stopper, &dropped);
+  CloseHandle(stopper);
+  EXPECT_EQ(1u, dropped);
+  EXPECT_EQ(std::string::npos, log.Text().find("SIPGetProxyConnection: [SUCCESS]")) << log.Text();
+  EXPECT_EQ(0, sink_.Count("!VYNOnSIPLocalConnect")) << sink_.All();
+  EXPECT_NE(0, account_->endCode & ~kSIPEndReported);
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+}
+
+// A wake of the keep-alive thread (here by the account's end) sets its
+// event only under the lock that its replacement and release take, so it
+// never meets a handle being closed: with the lock held, the end is
+// recorded only once it is let go.
+TEST_F(SIPListenerEventsTest, KeepAliveWakeWaitsForItsLock) {
+  SIPReplaceKeepAliveWake(&account_->connection, CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  HANDLE ender = nullptr;
+  {
+    SectionLock lock(SIPKeepAliveWakeLock());
+    ender = CreateThread(
+        nullptr, 0,
+        [](void* account) -> DWORD {
+          return static_cast<DWORD>(
+              SIPSetTransactionEnd(kSIPEndFinalized, *static_cast<SIPTransactionHolder*>(account), false));
+        },
+        &account_, 0, nullptr);
+    ASSERT_TRUE(ender);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(ender, 200));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(account_->connection.keepAliveWake.get(), 0));
+  }
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(ender, 5000));
+  CloseHandle(ender);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(account_->connection.keepAliveWake.get(), 0));
+  SIPReplaceKeepAliveWake(&account_->connection, nullptr);
+  SIPWakeKeepAlive(account_.Get());  // without its event: nothing to wake
+}
+
+// Where a message went is written with the list lock held (the resend
+// timers read it under that lock): with the lock held elsewhere, a send
+// writes nothing until it is let go.
+TEST_F(SIPListenerTest, WhereAMessageWentIsWrittenUnderTheListLock) {
+  struct Send {
+    SIPTransactionHolder record;
+    sockaddr_in to;
+  } send{account_, {}};
+  send.to.sin_family = AF_INET;
+  send.to.sin_port = htons(static_cast<u_short>(proxy_.port()));
+  send.to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  HANDLE sender = nullptr;
+  {
+    SIPTransactionListLock lock;
+    sender = CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+          Send* s = static_cast<Send*>(p);
+          SIPSendTextTo(s->record, "OPTIONS sip:x SIP/2.0\r\n\r\n", s->to);
+          return 0;
+        },
+        &send, 0, nullptr);
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(sender, 200));
+    EXPECT_EQ(0, account_->resendPort);
+  }
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(sender, 5000));
+  CloseHandle(sender);
+  EXPECT_EQ(proxy_.port(), account_->resendPort);
+  EXPECT_EQ(htonl(INADDR_LOOPBACK), account_->resendAddress);
 }
 
 // A registrar slow to challenge and slow to grant (each answer a while

@@ -244,18 +244,24 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
   } else {
     keeper = record->base;
   }
-  std::string text = retransmission ? record->retransmitBuffer.Text()
-                                    : record->outgoingMessage.Text();
-  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+  std::string text;
   uint32_t address = 0;
   int port = 0;
-  // A resend goes where the first copy went: by now the record may hold
-  // another message than the one it resends (the provisional answer to its
-  // request, whose top Via names this side).
-  if (retransmission && record->resendPort > 0) {
-    address = record->resendAddress;
-    port = record->resendPort;
-  } else if (!SIPGetDestination(holder, &address, &port)) {
+  {
+    // The copy to resend and where it went are written together under the
+    // list lock (below), and read so.
+    SIPTransactionListLock lock;
+    text = retransmission ? record->retransmitBuffer.Text() : record->outgoingMessage.Text();
+    // A resend goes where the first copy went: by now the record may hold
+    // another message than the one it resends (the provisional answer to
+    // its request, whose top Via names this side).
+    if (retransmission && record->resendPort > 0) {
+      address = record->resendAddress;
+      port = record->resendPort;
+    }
+  }
+  text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+  if (port <= 0 && !SIPGetDestination(holder, &address, &port)) {
     LogPrintf("Error Resolving Destination VYNSIP[ %08X ]", Id(record));
     SIPTraceRecord("SIP:Message", text, std::string(), 2, "Error Resolving Destination", kSIPTraceOut,
                    DottedAddress(address).c_str(), port, holder);
@@ -264,6 +270,7 @@ bool SendSIPMessage(const SIPTransactionHolder& holder, int flags) {
     return false;
   }
   if (keeper.IsSet() && !retransmission) {
+    SIPTransactionListLock lock;
     keeper->retransmitBuffer.Assign(text.c_str());
     keeper->resendAddress = address;
     keeper->resendPort = port;
@@ -283,8 +290,11 @@ bool SIPSendTextTo(const SIPTransactionHolder& holder, const std::string& text, 
     LogPrintf("SendSIPMessage: Invalid SIP Handle");
     return false;
   }
-  record->resendAddress = to.sin_addr.s_addr;
-  record->resendPort = ntohs(to.sin_port);
+  {
+    SIPTransactionListLock lock;
+    record->resendAddress = to.sin_addr.s_addr;
+    record->resendPort = ntohs(to.sin_port);
+  }
   return SendToDestination(holder, text, to.sin_addr.s_addr, ntohs(to.sin_port));
 }
 

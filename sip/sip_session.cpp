@@ -22,6 +22,22 @@ std::string& ApplicationText() {
 }
 }  // namespace
 
+CRITICAL_SECTION* SIPKeepAliveWakeLock() {
+  static CriticalSection* lock = new CriticalSection();  // lives for the process
+  return lock->get();
+}
+
+void SIPWakeKeepAlive(SIPTransaction* account) {
+  if (!account) return;
+  SectionLock lock(SIPKeepAliveWakeLock());
+  if (account->connection.keepAliveWake) SetEvent(account->connection.keepAliveWake.get());
+}
+
+void SIPReplaceKeepAliveWake(SIPConnectionBlock* c, HANDLE event) {
+  SectionLock lock(SIPKeepAliveWakeLock());
+  c->keepAliveWake.reset(event);
+}
+
 void SIPSetApplication(const char* name, const char* version) {
   char text[sizeof(SIPMessageFields::userAgent) * 2] = {};
   if (name && *name) snprintf(text, sizeof(text), "%s %s", name, version ? version : "");

@@ -430,6 +430,15 @@ bool IsSIPTransactionValid(const SIPTransactionHolder& holder);
 // Adds or replaces a page-given header of requests (or of answers).
 void SIPSetCustomHeader(SIPTransaction* record, bool response, const char* name,
                         const char* value);
+// The account's keep-alive wake event: set from any thread (a new
+// registration period, a changed keep-alive setting, the account's end)
+// and replaced or let go by the connection layer, both under one lock, so
+// that a wake never meets a handle being closed. An account without the
+// event is not woken.
+void SIPWakeKeepAlive(SIPTransaction* account);
+void SIPReplaceKeepAliveWake(SIPConnectionBlock* c, HANDLE event);
+// That lock (held only around the set and the replacement).
+CRITICAL_SECTION* SIPKeepAliveWakeLock();
 // The application whose name and version new records give as their User-Agent
 // (and SDP session name): "<name> <version>"; without a name (null or empty)
 // "VYNCC 3.1". Any thread; the loader sets it once the definitions are read.

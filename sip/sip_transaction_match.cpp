@@ -154,7 +154,7 @@ int SIPSetTransactionEnd(LONG endCode, const SIPTransactionHolder& record, bool 
             : InterlockedCompareExchange(&r->endCode, endCode, 0) == 0;
   if (!claimed) return 0;
   // An account's keep-alive thread ends with the account: woken to see it.
-  if (r->connection.keepAliveWake) SetEvent(r->connection.keepAliveWake.get());
+  SIPWakeKeepAlive(r);
   return 1;
 }
 
