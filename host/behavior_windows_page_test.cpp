@@ -896,6 +896,17 @@ TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
   ClosePage(window);
 }
 
+// Hooks set for one test, the previous ones set again after it.
+template <typename Hooks, Hooks (*Set)(const Hooks&)>
+class HooksInPlace {
+ public:
+  explicit HooksInPlace(const Hooks& hooks) : saved_(Set(hooks)) {}
+  ~HooksInPlace() { Set(saved_); }
+
+ private:
+  Hooks saved_;
+};
+
 // The presses are the control's: a click focuses the tree (keyboard and
 // "onfocus") and still raises "onitemclick" once, a press dragged off the
 // row starts a drag, a right press raises "oncontextmenu" once.
@@ -907,11 +918,7 @@ TEST_F(BehaviorWindowPageTest, TreePressesReachTheControl) {
     dragged = value;
     return 0;
   };
-  const BehaviorServiceHooks saved = SetBehaviorServiceHooks(hooks);
-  struct Restore {
-    BehaviorServiceHooks hooks;
-    ~Restore() { SetBehaviorServiceHooks(hooks); }
-  } restore{saved};
+  const HooksInPlace<BehaviorServiceHooks, SetBehaviorServiceHooks> inPlace(hooks);
   HWND window = nullptr, tree = nullptr;
   ASSERT_TRUE(OpenTree(&window, &tree));
   ASSERT_EQ(PageText(window, "clicks = 0; focused = 0; menus = 0;"
@@ -967,11 +974,7 @@ TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease
     ran = script;
     return 1;
   };
-  const TextOutLinkHooks saved = SetTextOutLinkHooks(links);
-  struct Restore {
-    TextOutLinkHooks hooks;
-    ~Restore() { SetTextOutLinkHooks(hooks); }
-  } restore{saved};
+  const HooksInPlace<TextOutLinkHooks, SetTextOutLinkHooks> inPlace(links);
   HWND window = nullptr, tree = nullptr;
   ASSERT_TRUE(OpenTree(&window, &tree));
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
