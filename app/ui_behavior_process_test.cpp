@@ -508,6 +508,7 @@ TEST(BehaviorPageProcess, APageKeepsItsBoxWithAHostedPageOpen) {
           "function VYNOnMessageBoxClosing() {\r\n"
           "  asked++;\r\n"
           "  x.VYNLog('[PAGE] closing ' + asked);\r\n"
+          "  var n = asked; setTimeout(function() { x.VYNLog('[PAGE] answered ' + n); }, 0);\r\n"
           "  return asked == 1 ? 8194 : 8193;\r\n"
           "}\r\n"
           "function open() {\r\n"
@@ -532,6 +533,8 @@ TEST(BehaviorPageProcess, APageKeepsItsBoxWithAHostedPageOpen) {
   ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
   ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] closing 1", kEventTimeoutMs))
       << "the opening page was not asked\n" << program_run::ReadBytes(log);
+  // The page's thread runs its timer once the answer went back to the box.
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] answered 1", kEventTimeoutMs)) << program_run::ReadBytes(log);
   EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box)) << "the page's answer did not keep the box";
   ASSERT_TRUE(Xdo("mousemove " + onOk + " sleep 0.2 click 1"));
   ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] box 1", kEventTimeoutMs)) << program_run::ReadBytes(log);

@@ -20,6 +20,7 @@
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 #include "ui/container_window.h"
+#include "ui/control_notify.h"
 #include "ui/text_out_parts.h"
 #include "ui/textout.h"
 #include "ui/tree_draw.h"
@@ -895,9 +896,74 @@ TEST_F(BehaviorWindowPageTest, TreeRowPartsTakeClicks) {
   ClosePage(window);
 }
 
+// Hooks set for one test, the previous ones set again after it.
+template <typename Hooks, Hooks (*Set)(const Hooks&)>
+class HooksInPlace {
+ public:
+  explicit HooksInPlace(const Hooks& hooks) : saved_(Set(hooks)) {}
+  ~HooksInPlace() { Set(saved_); }
+
+ private:
+  Hooks saved_;
+};
+
+// The presses are the control's: a click focuses the tree (keyboard and
+// "onfocus") and still raises "onitemclick" once, a press dragged off the
+// row starts a drag, a right press raises "oncontextmenu" once.
+TEST_F(BehaviorWindowPageTest, TreePressesReachTheControl) {
+  static LONG dragged;
+  dragged = 0;
+  BehaviorServiceHooks hooks = GetBehaviorServiceHooks();
+  hooks.startDrag = [](void*, IUnknown*, HWND, LONG value, const char*) {
+    dragged = value;
+    return 0;
+  };
+  const HooksInPlace<BehaviorServiceHooks, SetBehaviorServiceHooks> inPlace(hooks);
+  HWND window = nullptr, tree = nullptr;
+  ASSERT_TRUE(OpenTree(&window, &tree));
+  ASSERT_EQ(PageText(window, "clicks = 0; focused = 0; menus = 0;"
+                             "t.onitemclick = function() { clicks++; };"
+                             "t.onfocus = function() { focused++; };"
+                             "t.oncontextmenu = function() { menus++; };"
+                             "p = t.AddItem(0, 'last', 'parent', '', 20, 'pc', null, 0).Item;"
+                             "q = t.AddItem(0, 'last', 'other', '', 20, 'qc', null, 0).Item; return p > 0 && q > 0"),
+            L"true");
+  PumpUntil([&] { return !GetPropA(tree, "CVYNBEHAVIOR::FILLING"); }, 3000);
+  HTREEITEM first = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+  ASSERT_TRUE(first);
+  RECT text = {};
+  ASSERT_TRUE(TreeView_GetItemRect(tree, first, &text, TRUE));
+  const LPARAM onLabel = MAKELPARAM((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+  SetFocus(window);
+  ASSERT_NE(GetFocus(), tree);
+
+  // The control follows the press and takes the release waiting in the queue.
+  PostMessageA(tree, WM_LBUTTONUP, 0, onLabel);
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, onLabel);
+  EXPECT_EQ(GetFocus(), tree) << "a click leaves the keyboard elsewhere";
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return focused") >= 1; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return clicks") >= 1; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "return clicks"), 1);
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == p"), L"true");
+  // The keyboard moves the selection now the tree has it.
+  SendMessageA(tree, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(PageText(window, "return t.Get('itemselected').Item == q"), L"true");
+
+  // A press that leaves the row while held starts a drag of its item.
+  PostMessageA(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(text.right + 60, text.bottom + 60));
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, onLabel);
+  EXPECT_EQ(dragged, EvaluateNumber(window, "return p")) << "no drag started";
+
+  PostMessageA(tree, WM_RBUTTONUP, 0, onLabel);
+  SendMessageA(tree, WM_RBUTTONDOWN, MK_RBUTTON, onLabel);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return menus") >= 1; }, 3000));
+  EXPECT_EQ(EvaluateNumber(window, "return menus"), 1);
+  ClosePage(window);
+}
+
 // The running tree under the user's pointer: a link in a label underlines
 // under the pointer and opens on the release, which selects the row and
-// raises "onitemclick" (the press alone raises nothing); a "child:yes" row
+// raises "onitemclick"; a "child:yes" row
 // passes the selection to its parent; a click on empty space clears it.
 TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease) {
   // A "js:" link's script, as the program's page layer would get it.
@@ -908,11 +974,7 @@ TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease
     ran = script;
     return 1;
   };
-  const TextOutLinkHooks saved = SetTextOutLinkHooks(links);
-  struct Restore {
-    TextOutLinkHooks hooks;
-    ~Restore() { SetTextOutLinkHooks(hooks); }
-  } restore{saved};
+  const HooksInPlace<TextOutLinkHooks, SetTextOutLinkHooks> inPlace(links);
   HWND window = nullptr, tree = nullptr;
   ASSERT_TRUE(OpenTree(&window, &tree));
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -936,7 +998,7 @@ TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease
     return std::to_string(point.x) + " " + std::to_string(point.y);
   };
   const std::string onLink = label("k");
-  std::string output = RunPumping("xdotool mousemove --sync " + onLink + " sleep 0.3; echo rc=$?");
+  std::string output = RunPumping("xdotool mousemove --sync " + onLink + "; echo rc=$?");
   HTREEITEM linkItem = nullptr;
   for (HTREEITEM item = TreeView_GetChild(tree, TreeView_GetRoot(tree)); item; item = TreeView_GetNextSibling(tree, item)) {
     VYNTVITEM* record = TreeViewGetItemRecord(item, tree);
@@ -944,17 +1006,21 @@ TEST_F(BehaviorWindowPageTest, ThePointerOnTheTreeFollowsLinksAndClicksOnRelease
   }
   VYNTVITEM* linkRecord = TreeViewGetItemRecord(linkItem, tree);
   ASSERT_TRUE(linkRecord && linkRecord->label) << "the link's label is not laid out";
-  bool underlined = false;
-  for (const TextOutToken& token : linkRecord->label->tokens) underlined = underlined || (token.run && token.run->hover);
-  if (!underlined && output.find("rc=0") == std::string::npos) {
+  auto underlined = [&] {
+    for (const TextOutToken& token : linkRecord->label->tokens) {
+      if (token.run && token.run->hover) return true;
+    }
+    return false;
+  };
+  if (output.find("rc=0") == std::string::npos) {
     ClosePage(window);
     GTEST_SKIP() << "the display does not pass the pointer on (" << output << ")";
   }
-  EXPECT_TRUE(underlined) << "the link under the pointer is not marked";
+  EXPECT_TRUE(PumpUntil(underlined, 3000)) << "the link under the pointer is not marked";
 
-  output = RunPumping("xdotool mousedown 1 sleep 0.3; echo rc=$?");
-  EXPECT_EQ(PageText(window, "return clicks"), L"") << "a press alone clicks: " << output;
-  output = RunPumping("xdotool mouseup 1 sleep 0.3; echo rc=$?");
+  // The press is the control's (it follows the button until it comes up);
+  // the release opens the link and raises "onitemclick", once.
+  output = RunPumping("xdotool mousedown 1 sleep 0.2 mouseup 1; echo rc=$?");
   EXPECT_TRUE(PumpUntil([&] { return PageText(window, "return clicks == k + ',kc;'") == L"true"; }, 3000))
       << PageText(window, "return clicks") << " " << output;
   EXPECT_EQ(ran, "linked = 1") << "the link did not open";

@@ -127,6 +127,14 @@ struct MapViewTraits {
 };
 using ScopedMapView = ScopedGeneric<MapViewTraits>;
 
+struct WindowsHookTraits {
+  using Value = HHOOK;
+  static Value None() { return nullptr; }
+  static bool IsValid(Value v) { return v != nullptr; }
+  static void Close(Value v) { ::UnhookWindowsHookEx(v); }
+};
+using ScopedWindowsHook = ScopedGeneric<WindowsHookTraits>;
+
 // Closes a value of one kind that is kept in a record rather than in a
 // wrapper (records laid out for other threads); keeps the last-error value.
 // Returns true when there was a value to close. The variable becomes the

@@ -9,6 +9,7 @@
 
 #include "runtime/com_pointer.h"
 #include "runtime/records.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
@@ -666,20 +667,68 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
 }
 
 // The pointer messages the tree's text-out handling takes (the
-// non-client button messages it hands on unchanged).
+// non-client button messages it hands on unchanged). The presses are the
+// control's own: focus, drags, check boxes and label editing start there.
 bool IsTreePointerMessage(UINT message) {
   switch (message) {
     case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
       return true;
     default:
       return message >= WM_NCLBUTTONDOWN && message <= WM_NCMBUTTONDBLCLK;
   }
+}
+
+// A left press the control follows takes the release out of the queue
+// itself; the release it took is watched for here and handed to the
+// text-out handling afterwards, as if it had come on its own.
+struct PressedTree {
+  HWND tree = nullptr;
+  bool taken = false;      // the control took the release from the queue
+  bool delivered = false;  // the release reached the tree on its own
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+};
+thread_local PressedTree* tPressedTree = nullptr;
+
+LRESULT CALLBACK WatchTreeRelease(int code, WPARAM removal, LPARAM lparam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lparam);
+  if (code == HC_ACTION && (removal & PM_REMOVE) && tPressedTree && msg->hwnd == tPressedTree->tree &&
+      msg->message == WM_LBUTTONUP) {
+    tPressedTree->taken = true;
+    tPressedTree->wparam = msg->wParam;
+    tPressedTree->lparam = msg->lParam;
+  }
+  return CallNextHookEx(nullptr, code, removal, lparam);
+}
+
+LRESULT TreeLeftPress(HWND tree, WNDPROC previous, WPARAM wparam, LPARAM lparam) {
+  TVHITTESTINFO hit = {};
+  hit.pt = POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+  TreeView_HitTest(tree, &hit);
+  // The control's own expand button would toggle on the press; the
+  // release toggles it here.
+  if (hit.flags & TVHT_ONITEMBUTTON) {
+    SetFocus(tree);
+    return 0;
+  }
+  PressedTree pressed;
+  pressed.tree = tree;
+  PressedTree* outer = tPressedTree;
+  tPressedTree = &pressed;
+  LRESULT result = 0;
+  {
+    ScopedWindowsHook watch(SetWindowsHookExA(WH_GETMESSAGE, WatchTreeRelease, nullptr, GetCurrentThreadId()));
+    result = previous ? CallWindowProcA(previous, tree, WM_LBUTTONDOWN, wparam, lparam)
+                      : DefWindowProcA(tree, WM_LBUTTONDOWN, wparam, lparam);
+  }
+  tPressedTree = outer;
+  if (pressed.taken && !pressed.delivered && IsWindow(tree)) {
+    TextOutManagerSubclassProc(WM_LBUTTONUP, tree, previous, pressed.wparam, pressed.lparam);
+  }
+  return result;
 }
 
 LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -696,8 +745,11 @@ LRESULT CALLBACK TreeSubclassProc(HWND tree, UINT message, WPARAM wparam, LPARAM
   if (message == WM_DESTROY) TreeViewBehaviorDestroy(tree);
   // The pointer on the rows is the tree's text-out handling: links under
   // the pointer underline and open, a release selects and raises
-  // "onitemclick", the expand button toggles. The pointer's moves still
-  // reach the control (its item tips follow them).
+  // "onitemclick", the expand button toggles. The presses and the pointer's
+  // moves reach the control too (focus, drags and check boxes start on the
+  // press, its item tips follow the moves).
+  if (message == WM_LBUTTONDOWN) return TreeLeftPress(tree, previous, wparam, lparam);
+  if (message == WM_LBUTTONUP && tPressedTree && tPressedTree->tree == tree) tPressedTree->delivered = true;
   if (IsTreePointerMessage(message)) {
     LRESULT handled = TextOutManagerSubclassProc(message, tree, previous, wparam, lparam);
     if (message != WM_MOUSEMOVE) return handled;

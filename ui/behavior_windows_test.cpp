@@ -163,7 +163,10 @@ TEST(BehaviorWindowTest, HostPlacementVisibilityAndPaintLock) {
   EXPECT_EQ(rect.bottom - rect.top, 40);
   ShowBehaviorWindow(false, child);
   EXPECT_FALSE(GetWindowLongA(host, GWL_STYLE) & WS_VISIBLE);
-  // A window shown again comes to the top of its siblings, its host with it.
+  // A window shown again comes to the top of its siblings, its host with it:
+  // so for the hosts of lists, trees and headers, which no container
+  // subclasses (a subclassed child changing its place goes below its
+  // siblings unless marked top-most).
   HWND otherHost = CreateControlHostWindow(parent);
   ASSERT_TRUE(otherHost);
   HWND other = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 0, 0, otherHost, nullptr, nullptr, nullptr);

@@ -440,7 +440,7 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
   find.command = 51;
   VYNMenuAddItem(record_, kMenuItemEditField, find);
   record_->widthRequest = 300;
-  bool subclassed = false, focused = false;
+  bool subclassed = false, focused = false, narrowed = false;
   DWORD selStart = 99, selEnd = 99;
   LONG result = Track([&](HWND menu) {
     POINT label = LabelPoint(menu, 5);
@@ -458,12 +458,13 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
     SetWindowTextA(edit, "abc");
     SendMessageA(edit, EM_SETSEL, 0, 0);
     // The text marks the item: the list draws it again with the box 16
-    // pixels narrower for the mark. The box is read once that is done.
+    // pixels narrower for the mark. The box is read once that is done (the
+    // menu's own thread draws it; this one only watches).
     UpdateWindow(GetDlgItem(menu, kMenuListId));
     RECT box = {};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+    for (DWORD start = GetTickCount(); !narrowed && GetTickCount() - start < 5000; Sleep(20)) {
       GetWindowRect(edit, &box);
-      if (box.right - box.left == empty.right - empty.left - 16) break;
+      narrowed = box.right - box.left == empty.right - empty.left - 16;
     }
     const LONG middle = (box.top + box.bottom) / 2;
     host_tools::RunHostShell(ClickCommand(box.left + (box.right - box.left) / 2, middle) + "; sleep 0.3", &out);
@@ -478,6 +479,7 @@ TEST_F(MenuTrackTest, AClickInAnEditFieldItemsBoxPlacesItsCaret) {
   }, kTrackVisible | kTrackTakeFocus);
   EXPECT_EQ(51, result) << output_ << " end reason " << record_->endReason;
   EXPECT_TRUE(subclassed);
+  EXPECT_TRUE(narrowed) << "the marked item's box kept its width";
   EXPECT_TRUE(focused);
   EXPECT_EQ(0u, selStart);
   EXPECT_EQ(3u, selEnd);

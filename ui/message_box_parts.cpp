@@ -346,7 +346,6 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   // A still image is drawn by the container's painting of the (owner-drawn)
   // subclassed static, over the box behind it.
   SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
-  if (!motion) SubclassChildWindows(control);
   if (motion && !GetPropA(control, kPropAnimatedImageProc) && VYNMotionAttachToWindow(motion, control)) {
     // An animated image shows one frame at a time: the static is as large
     // as a frame and draws the current one at each step of the motion.
@@ -359,7 +358,10 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
     if (size) *size = SIZE{motion->frameWidth, motion->frameHeight};
     return true;
   }
+  // Also a motion that could not be bound (or a static already playing
+  // one) is shown still.
   VYNMotionRelease(motion);
+  SubclassChildWindows(control);
   auto* old = static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
   delete old;
   SetPropA(control, kPropStaticImage, holder);

@@ -178,6 +178,8 @@ HTREEITEM TreeViewItemFromHandle(HWND tree, ULONG handle) {
 HTREEITEM TreeViewItemFromVariant(const VARIANT* value, HWND tree) {
   if (!value) return nullptr;
   ULONG handle = 0;
+  // No item given (no argument, or null) is the hidden root.
+  if (value->vt == VT_EMPTY || value->vt == VT_NULL) return HiddenRoot(tree);
   if (value->vt == VT_BSTR) {
     std::wstring text = value->bstrVal ? value->bstrVal : L"";
     if (text.find(L"root") != std::wstring::npos) return HiddenRoot(tree);

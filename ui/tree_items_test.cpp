@@ -151,7 +151,11 @@ TEST_F(TreeItemsTest, HandlesAreCheckedAgainstTheirTree) {
   }
   value.dblVal = handle;
   EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), item);
-  value.vt = VT_I4;
+  // No argument, or null, is the hidden root.
+  for (VARTYPE none : {VT_EMPTY, VT_NULL}) {
+    value.vt = none;
+    EXPECT_EQ(TreeViewItemFromVariant(&value, tree_), Root()) << none;
+  }
   // The address of the item is no handle.
   value.vt = VT_I8;
   value.llVal = reinterpret_cast<LONGLONG>(item);
