@@ -115,4 +115,28 @@ TEST_F(ObjectScopePageTest, OtherPagesReachOnlyWhatIsPublicAndFriendsReachTheRes
   ClosePage(maker);
 }
 
+// A wrapped method of an exclusive scope that calls its own scope back (its
+// own members, or another wrapped method) runs inside the turn it already
+// holds, at once.
+TEST_F(ObjectScopePageTest, AnExclusiveScopeCalledBackFromItsOwnMethodGoesOnAtOnce) {
+  folder_.Write("page.htm",
+                "<script>\r\n"
+                "var obj = { value: 5 };\r\n"
+                "var scope = new VYNCCObjectScope(obj, 'private exclusive');\r\n"
+                "obj.pong = function () { return scope.value; };\r\n"
+                "obj.ping = function () {\r\n"
+                "  return [scope.RegisterEvent('x', true), typeof scope.Based, scope.pong(),\r\n"
+                "          typeof scope.FireEvent('x')].join(',');\r\n"
+                "};\r\n"
+                "function run() { try { return String(scope.ping()); } catch (e) { return 'threw'; } }\r\n"
+                "</script>\r\n" +
+                    std::string(kBaseBehaviourElement));
+  HWND page = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(page));
+  EXPECT_EQ(EvaluateText(page, "return run()"), L"0,object,5,undefined");
+  // The turn was given back: the next call takes it again.
+  EXPECT_EQ(EvaluateText(page, "return run()"), L"0,object,5,undefined");
+  ClosePage(page);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -31,11 +33,12 @@ constexpr size_t kReceiveSize = 65535;
 
 bool IsOpenTcp(const HandlePointer& handle) { return handle.IsSet() && handle->kind == kHandleKindSocket; }
 
-// Connections a listener accepted, by listening socket; closing the listener
+// Connections a listener accepted, by the listener's record (its socket
+// number may go to another listener once closed); closing the listener
 // closes them too. An entry goes when its reader ends.
 struct AcceptedTable {
   CriticalSection lock;
-  std::multimap<SOCKET, HandlePointer> entries;
+  std::multimap<const VYNHANDLE*, HandlePointer> entries;
 };
 AcceptedTable& Accepted() {
   static AcceptedTable* table = new AcceptedTable();
@@ -53,7 +56,7 @@ void ForgetAccepted(const HandlePointer& handle) {
   }
 }
 
-void CloseAcceptedConnections(SOCKET listener) {
+void CloseAcceptedConnections(const VYNHANDLE* listener) {
   std::vector<HandlePointer> connections;
   {
     AcceptedTable& table = Accepted();
@@ -198,7 +201,7 @@ CVYNDispatchEx* NewConnectionHandle(HWND window, SOCKET socket, const std::strin
   return object;
 }
 
-TcpAcceptFunction g_accept = accept;
+std::atomic<TcpAcceptFunction> g_accept{accept};
 
 // A connection being taken in: unless it was handed to its reader, it is
 // closed and forgotten on the way out (a page that refused it, a listener
@@ -221,19 +224,35 @@ struct IncomingConnection {
 // failure is one connection's (a peer that reset before it was taken, say).
 bool ListenerGone(int error) { return error == WSAENOTSOCK || error == WSAEINVAL || error == WSAEINTR; }
 
+// A run of failed accepts: each waits longer before the next try, up to
+// a second, and only the first of a run (or a new error) is logged.
+struct AcceptFailures {
+  int count = 0;
+  int lastError = 0;
+  void Failed(int error) {
+    if (count == 0 || error != lastError) LogPrintf("thVYNTCPAccept: accept [FAILED] Error: %d", error);
+    lastError = error;
+    ++count;
+    Sleep(std::min<DWORD>(1000, 10u << std::min(count - 1, 7)));
+  }
+  void Taken() {
+    if (count > 1) LogPrintf("thVYNTCPAccept: accept works again after %d failures", count);
+    count = 0;
+  }
+};
+
 // Takes one connection in; false once the listener is gone.
-bool AcceptOnce(const HandlePointer& listener, SOCKET listening, HWND window) {
+bool AcceptOnce(const HandlePointer& listener, SOCKET listening, HWND window, AcceptFailures* failures) {
   sockaddr_in peer = {};
   int length = sizeof(peer);
-  ScopedSocket accepted(g_accept(listening, reinterpret_cast<sockaddr*>(&peer), &length));
+  ScopedSocket accepted(g_accept.load()(listening, reinterpret_cast<sockaddr*>(&peer), &length));
   if (!accepted) {
     int error = WSAGetLastError();
     if (!IsOpenTcp(listener) || ListenerGone(error)) return false;
-    LogPrintf("thVYNTCPAccept: accept [FAILED] Error: %d", error);
-    // Out of sockets or buffers: give the system a moment before the next.
-    if (error == WSAEMFILE || error == WSAENOBUFS) Sleep(100);
+    failures->Failed(error);
     return true;
   }
+  failures->Taken();
   char address[32];
   snprintf(address, sizeof(address), "%s", inet_ntoa(peer.sin_addr));
   IncomingConnection incoming;
@@ -248,7 +267,7 @@ bool AcceptOnce(const HandlePointer& listener, SOCKET listening, HWND window) {
     AcceptedTable& table = Accepted();
     SectionLock lock(table.lock);
     if (!IsOpenTcp(listener)) return false;
-    table.entries.emplace(listening, HandlePointer())->second.Assign(incoming.record);
+    table.entries.emplace(listener.Get(), HandlePointer())->second.Assign(incoming.record);
   }
   VARIANT args[3];
   MakeVariantString(address, &args[0]);
@@ -270,9 +289,10 @@ DWORD WINAPI AcceptThread(void* parameter) {
   HandlePointer& listener = share->handle;
   SOCKET listening = SocketOf(listener);
   HWND window = listener->ownerWindow;
+  AcceptFailures failures;
   while (IsOpenTcp(listener) && GetProcessState() < 2) {
     try {
-      if (!AcceptOnce(listener, listening, window)) break;
+      if (!AcceptOnce(listener, listening, window, &failures)) break;
     } catch (...) {
       LogPrintf("!thVYNTCPAccept: Unexpected exception...");
     }
@@ -436,9 +456,8 @@ LONG Close(const DISPPARAMS* params) {
   // A listener takes the connections it accepted with it; their readers
   // end on the closed sockets. The listener goes first: its accept thread
   // then closes a connection it is taking in rather than leave it here.
-  SOCKET socket = SocketOf(handle);
   VYNCloseHandleObject(true, handle);
-  CloseAcceptedConnections(socket);
+  CloseAcceptedConnections(handle.Get());
   return 0;
 }
 
@@ -493,9 +512,7 @@ HRESULT ExternalTCPDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
 }
 
 TcpAcceptFunction SetTcpAcceptFunction(TcpAcceptFunction function) {
-  TcpAcceptFunction previous = g_accept;
-  g_accept = function ? function : accept;
-  return previous;
+  return g_accept.exchange(function ? function : accept);
 }
 
 void TcpSocketNotice(void*, HWND window, UINT_PTR socket, WORD event, WORD) {

@@ -16,6 +16,7 @@
 #include "script/handle_object.h"
 #include "script/page_event_adapter.h"
 #include "script/script_test_support.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -195,6 +196,40 @@ TEST_F(TcpAreaTest, AFailedAcceptLeavesTheListenerTakingConnections) {
   std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(listener[2])});
   ClearAll(&stopped);
   EXPECT_TRUE(PeerSeesTheEnd(peer.get()));
+  SetTcpAcceptFunction(previous);
+  ClearAll(&listener);
+}
+
+// An accept that keeps failing (the network went down) is tried again
+// after a pause, and the run of failures is logged once.
+volatile LONG g_downCalls = 0;
+HANDLE g_downSeen = nullptr;
+SOCKET WSAAPI NetworkDownAccept(SOCKET, sockaddr*, int*) {
+  if (InterlockedIncrement(&g_downCalls) == 5) SetEvent(g_downSeen);
+  WSASetLastError(WSAENETDOWN);
+  return INVALID_SOCKET;
+}
+
+TEST_F(TcpAreaTest, AnAcceptThatKeepsFailingIsLoggedOnceAndTriedAgain) {
+  TcpPage page;
+  ScopedHandle seen(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  g_downSeen = seen.get();
+  g_downCalls = 0;
+  ProcessLogCapture log("tcp-accept-down");
+  ASSERT_TRUE(log.opened());
+  TcpAcceptFunction previous = SetTcpAcceptFunction(NetworkDownAccept);
+  std::vector<VARIANT> listener = CallTcp(page.vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, listener.size());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(seen.get(), 30000));
+  std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(listener[2])});
+  ClearAll(&stopped);
+  const std::string text = log.Text();
+  size_t lines = 0;
+  for (size_t at = text.find("accept [FAILED] Error: 10050"); at != std::string::npos;
+       at = text.find("accept [FAILED]", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(1u, lines) << text;
   SetTcpAcceptFunction(previous);
   ClearAll(&listener);
 }

@@ -332,7 +332,11 @@ int LogOpen(ProcessLog* log, const char* path, BOOL truncate) {
   CreateParentDirectory(log->path);
   HANDLE file = OpenFileThroughHooks(log->path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, 0);
-  if (!IsValidHandle(file)) return 0;
+  if (!IsValidHandle(file)) {
+    // No log is open: none is reported under the path that failed.
+    log->path[0] = 0;
+    return 0;
+  }
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   log->file = file;
   std::string start;

@@ -293,6 +293,22 @@ TEST(ProcessLogTest, PendingLinesFollowTheStartLine) {
   EXPECT_LT(after, closed);
 }
 
+// A log that could not be opened names no path: nothing reports a log
+// file that does not exist.
+TEST(ProcessLogTest, AFailedOpenLeavesNoPath) {
+  TempFolder folder;
+  std::string file = folder.File("plain.txt");
+  {
+    ProcessLog first;
+    ASSERT_EQ(LogOpen(&first, file.c_str(), FALSE), 1);
+    LogClose(&first);
+  }
+  ProcessLog log;
+  const std::string below = file + "\\below.log";  // a file is no folder
+  EXPECT_EQ(LogOpen(&log, below.c_str(), FALSE), 0);
+  EXPECT_STREQ("", log.path);
+}
+
 TEST(ProcessLogTest, ReopeningAnExistingFileAppendsAfterABlankLine) {
   TempFolder folder;
   std::string path = folder.File("again.log");

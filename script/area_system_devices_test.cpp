@@ -136,22 +136,25 @@ TEST_F(DeviceTreeTest, TheHubSearchTriesTheParentThenTheGrandparent) {
 }
 
 // HID, disk and volume records of devices on a hub carry the hub path and port and the device's own
-// strings; other classes keep the registry's. (Under a system with no such devices the queries answer
-// [104] and there is nothing to look at.)
+// strings; other classes keep the registry's. Some record is always examined: every node of the
+// system's HID devices hangs below the stick.
 TEST_F(DeviceTreeTest, RecordsOfDevicesOnAHubCarryTheHubPortAndStrings) {
   const std::string hub = USBHubPath(kHub);
   const std::wstring hubPort = L"\"" + std::wstring(hub.begin(), hub.end()) + L"\\3\"";
+  size_t examined = 0;
   for (DISPID member : {22000, 22001, 22006, 22002, 22011}) {
     std::vector<Var> records = List(member, {Var::Int(0)});
     if (records.empty() || records[0].AsInt() != 0) continue;
     const bool searched = member == 22000 || member == 22001 || member == 22006;
     for (size_t i = 1; i < records.size(); ++i) {
+      ++examined;
       const std::wstring record = records[i].AsText();
       EXPECT_EQ(searched, record.find(hubPort) != std::wstring::npos) << member << ": " << record;
       EXPECT_EQ(searched, record.find(L"\"Cruzer Blade\", \"SanDisk\", \"4C530001\"") != std::wstring::npos)
           << member << ": " << record;
     }
   }
+  EXPECT_GT(examined, 0u) << "the system's HID devices hang below the test's stick";
 }
 
 }  // namespace

@@ -52,11 +52,14 @@ void FreePlugin(VYNPLUGIN* plugin) {
 }
 
 void ClosePlugin(VYNHANDLE* handle) {
-  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(handle->value);
-  if (!plugin) return;
-  handle->value = 0;
+  VYNPLUGIN* plugin;
   {
+    // Read and cleared under the call lock: a call starting meanwhile
+    // either finds the plug-in gone or is counted before it is freed.
     SectionLock lock(CallLock());
+    plugin = reinterpret_cast<VYNPLUGIN*>(handle->value);
+    if (!plugin) return;
+    handle->value = 0;
     auto it = BusyPlugins().find(plugin);
     if (it != BusyPlugins().end()) {
       it->second.closed = true;
@@ -66,14 +69,14 @@ void ClosePlugin(VYNHANDLE* handle) {
   FreePlugin(plugin);
 }
 
-// Marks a call into the plug-in as running (entering) or over (leaving);
-// the last call out frees a plug-in closed meanwhile.
-void PluginCallRuns(VYNPLUGIN* plugin, bool entering) {
+// Marks a call into the plug-in as over; the last call out frees a plug-in
+// closed meanwhile.
+void LeavePluginCall(VYNPLUGIN* plugin) {
   bool free = false;
   {
     SectionLock lock(CallLock());
     Busy& busy = BusyPlugins()[plugin];
-    busy.calls += entering ? 1 : -1;
+    busy.calls -= 1;
     if (busy.calls == 0) {
       free = busy.closed;
       BusyPlugins().erase(plugin);
@@ -141,14 +144,31 @@ void UnloadPlugin(SystemAreaCall* call) {
   if (VYNCloseHandleObject(false, record)) call->status = kStatusNoError;
 }
 
+// Marks a call into the plug-in of the record as running, under the call
+// lock so that a close cannot free the plug-in in between; null when the
+// record holds no plug-in any more.
+VYNPLUGIN* EnterPluginCall(const HandlePointer& record) {
+  SectionLock lock(CallLock());
+  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(record->value);
+  if (plugin) ++BusyPlugins()[plugin].calls;
+  return plugin;
+}
+
 void CallFunction(SystemAreaCall* call) {
   if (call->Count() < 2) return;
   HandlePointer record;
   if (!PluginOf(call, &record)) return;
-  VYNPLUGIN* plugin = reinterpret_cast<VYNPLUGIN*>(record->value);
-  if (!plugin->getIDsOfNames || !plugin->invoke) return;
   const VARIANT* nameArg = call->Arg(1);
   if (!nameArg || V_VT(nameArg) != VT_BSTR) return;
+  VYNPLUGIN* plugin = EnterPluginCall(record);
+  if (!plugin) return;
+  // From here on the plug-in stays loaded until this call is over, its
+  // name lookup included.
+  struct Leave {
+    VYNPLUGIN* plugin;
+    ~Leave() { LeavePluginCall(plugin); }
+  } leave{plugin};
+  if (!plugin->getIDsOfNames || !plugin->invoke) return;
   LPOLESTR name = V_BSTR(nameArg);
   DISPID member = DISPID_UNKNOWN;
   if (FAILED(plugin->getIDsOfNames(IID_NULL, &name, 1, 0x800, &member))) return;
@@ -178,11 +198,6 @@ void CallFunction(SystemAreaCall* call) {
   VARIANT answer;
   VariantInit(&answer);
   UINT argumentError = 0;
-  PluginCallRuns(plugin, true);
-  struct Leave {
-    VYNPLUGIN* plugin;
-    ~Leave() { PluginCallRuns(plugin, false); }
-  } leave{plugin};
   plugin->invoke(member, IID_NULL, 0x800, DISPATCH_METHOD, &params, &answer, nullptr,
                  &argumentError);
   {

@@ -14,6 +14,17 @@
 // the live record behind it while the call runs.
 //
 // Threads: the calling page's thread; the plug-in runs synchronously on it.
+// A call into the plug-in (its name lookup included) counts as running from
+// before the lookup until it returns: a page that unloads the plug-in
+// meanwhile has it freed only after that.
+//
+// Threads of the plug-in's own: the program cannot tell which plug-in a
+// call-back through VYNPlugInInvokeSZInterface comes from (it names a window
+// only), and such a thread goes on running the plug-in's code after the
+// call-back returns, so no count of ours could keep the library loaded for
+// it. A plug-in that starts threads ends them, and waits for them, in
+// VYNPlugInUninitialize, which runs before the library is freed; a thread
+// still running after that runs freed code.
 #pragma once
 
 #include <windows.h>

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "runtime/scoped_handle.h"
 #include "script/area_system_plugins.h"
 #include "script/class_test_util.h"
 
@@ -58,6 +60,36 @@ TEST_F(PluginTest, PluginReceivesItsCallRecordAndArgumentsAndPathStays) {
   EXPECT_NE(0u, GetEnvironmentVariableA("VYNCC_TEST_PLUGIN_DOWN", nullptr, 0));
   ASSERT_EQ(S_OK, InvokeNumber(object_, 60001, DISPATCH_METHOD, {handle, Var::Int(0)}, &status));
   EXPECT_EQ(2, status.AsInt()) << "already closed";
+  EXPECT_EQ(2, Call(60002, {handle, Var::Str(L"Echo")})[0].AsInt());
+}
+
+// A page that unloads a plug-in while another thread's call into it is
+// still looking its name up has it freed only once that call is over.
+TEST_F(PluginTest, AnUnloadDuringANameLookupWaitsForTheCall) {
+  std::vector<Var> loaded = Call(60000, {Var::Str(plugin_.c_str()), Var::Int(0)});
+  ASSERT_EQ(2u, loaded.size());
+  Var handle = loaded[1];
+  ScopedHandle entered(CreateEventA(nullptr, TRUE, FALSE, "VYNCCTestPluginLookup"));
+  ScopedHandle goOn(CreateEventA(nullptr, TRUE, FALSE, "VYNCCTestPluginGoOn"));
+  ASSERT_TRUE(entered && goOn);
+  SetEnvironmentVariableA("VYNCC_TEST_PLUGIN_DOWN", nullptr);
+  std::vector<Var> answer;
+  std::thread caller([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    answer = Call(60002, {handle, Var::Str(L"Block"), Var::Str(L"x")});
+    CoUninitialize();
+  });
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered.get(), 30000));
+  Var status;
+  EXPECT_EQ(S_OK, InvokeNumber(object_, 60001, DISPATCH_METHOD, {handle, Var::Int(0)}, &status));
+  EXPECT_EQ(0, status.AsInt());
+  EXPECT_EQ(0u, GetEnvironmentVariableA("VYNCC_TEST_PLUGIN_DOWN", nullptr, 0))
+      << "not freed while its name lookup runs";
+  SetEvent(goOn.get());
+  caller.join();
+  ASSERT_EQ(2u, answer.size());
+  EXPECT_EQ(L"2;800;1;0;19;x", answer[1].AsText());
+  EXPECT_NE(0u, GetEnvironmentVariableA("VYNCC_TEST_PLUGIN_DOWN", nullptr, 0)) << "freed by the call's end";
   EXPECT_EQ(2, Call(60002, {handle, Var::Str(L"Echo")})[0].AsInt());
 }
 

@@ -305,18 +305,16 @@ void GetLastInputTickCount(SystemAreaCall* call) {
   call->AddUInt(info.dwTime);
 }
 
-// The workstation service's statistics start time, in local time, month
-// first. The entry points are the ones start-up bound (the library is
-// loaded then); 309 when they cannot be found.
-void GetSystemBootTime(SystemAreaCall* call) {
+}  // namespace
+
+void AnswerSystemBootTime(SystemAreaCall* call, HMODULE library) {
   using StatisticsGetFn = DWORD(WINAPI*)(LPWSTR, LPWSTR, DWORD, DWORD, LPBYTE*);
   using BufferFreeFn = DWORD(WINAPI*)(LPVOID);
-  static HMODULE library = LoadLibraryA("NETAPI32.DLL");
   auto statisticsGet =
       library ? reinterpret_cast<StatisticsGetFn>(GetProcAddress(library, "NetStatisticsGet")) : nullptr;
   auto bufferFree = library ? reinterpret_cast<BufferFreeFn>(GetProcAddress(library, "NetApiBufferFree")) : nullptr;
   if (!statisticsGet || !bufferFree) {
-    call->status = kStatusNotPrepared;
+    call->Fail(kStatusNotPrepared);
     return;
   }
   wchar_t service[] = L"LANMANWORKSTATION";
@@ -338,6 +336,14 @@ void GetSystemBootTime(SystemAreaCall* call) {
                 time.wMinute, time.wSecond);
   call->Succeed();
   call->AddText(text);
+}
+
+namespace {
+
+// The entry points are the ones start-up bound (the library is loaded then).
+void GetSystemBootTime(SystemAreaCall* call) {
+  static HMODULE library = LoadLibraryA("NETAPI32.DLL");
+  AnswerSystemBootTime(call, library);
 }
 
 const SystemAreaMember kSystemSyncMembers[] = {

@@ -26,4 +26,10 @@ HRESULT SystemSyncAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID local
                                IServiceProvider* caller);
 
 // "VYNCC.%s.%08X.%s" with every backslash replaced by "-".
+// VYNGetSystemBootTime's answer from the library holding the workstation
+// statistics: the service's start time in local time, month first
+// ("MM/DD/YYYY hh:mm:ss"); [309] when the library lacks the entry points.
+struct SystemAreaCall;
+void AnswerSystemBootTime(SystemAreaCall* call, HMODULE library);
+
 std::string KernelObjectName(const char* family, DWORD process, const std::string& name);

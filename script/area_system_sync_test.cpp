@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "script/area_system_sync.h"
+#include "runtime/script_array.h"
 #include "script/class_test_util.h"
+#include "script/system_area.h"
 
 namespace {
 
@@ -100,6 +102,21 @@ TEST_F(SystemSyncTest, ProfilersTimeAndClocks) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeNumber(object_, 1085, DISPATCH_METHOD, {Var::Int(1)}, &out));
   std::vector<Var> input = List(60201, {});
   EXPECT_EQ(0, input[0].AsInt());
+}
+
+}  // namespace
+
+namespace {
+
+// Without the workstation statistics entry points the boot time answers
+// [309] (the list, not only the status).
+TEST(SystemBootTime, ALibraryWithoutTheEntryPointsAnswersNotPrepared) {
+  SystemAreaCall call;
+  JSArrayResetULong(&call.list, kStatusGeneralFailure);
+  AnswerSystemBootTime(&call, GetModuleHandleA("kernel32.dll"));
+  ASSERT_EQ(1, JSArrayCount(&call.list));
+  EXPECT_EQ(static_cast<LONG>(kStatusNotPrepared), VariantToInt(JSArrayFirst(&call.list)));
+  EXPECT_EQ(kStatusNotPrepared, call.status);
 }
 
 }  // namespace

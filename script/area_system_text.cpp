@@ -480,15 +480,16 @@ const SystemAreaMember kSystemTextMembers[] = {
 bool PrepareCipherKey(const std::string& given, LONG options, std::string* key) {
   if (given.size() > kBlowfishMaxKeyLength) return false;
   char buffer[kPackagePasswordSize] = {};
+  // Only what the cipher takes is copied: a longer password's tail would
+  // otherwise stay behind the shortened key, in memory freed unwiped.
+  const char* source = given.c_str();
   if (options & 2) {
-    *key = GetPackagePassword(buffer, 1);
+    source = GetPackagePassword(buffer, 1);
   } else if (given.empty()) {
-    *key = GetPackagePassword(buffer, 0);
-  } else {
-    *key = given;
+    source = GetPackagePassword(buffer, 0);
   }
+  key->assign(source, strnlen(source, kBlowfishMaxKeyLength));
   SecureZeroMemory(buffer, sizeof(buffer));
-  if (key->size() > kBlowfishMaxKeyLength) key->resize(kBlowfishMaxKeyLength);
   return !key->empty();
 }
 

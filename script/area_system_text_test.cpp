@@ -6,6 +6,7 @@
 
 #include <shlwapi.h>
 
+#include "runtime/blowfish.h"
 #include "runtime/file_ext.h"
 #include "runtime/host_tool_test_util.h"
 #include "script/area_system_text.h"
@@ -178,6 +179,22 @@ TEST_F(SystemTextTest, EncryptBufferIsStandardBlowfish) {
   std::string withPackageKey = Narrow(Text(4500, {Var::Str(L"x"), Var::Str(L""), Var::Int(0)}));
   EXPECT_EQ(L"x", Text(4501, {Var::Str(std::wstring(withPackageKey.begin(), withPackageKey.end()).c_str()),
                               Var::Str(L""), Var::Int(0)}));
+}
+
+// A package password longer than the cipher takes is cut to 56 bytes
+// without its tail ever being copied behind the key.
+TEST(CipherKey, ALongPackagePasswordLeavesNoTailBehindTheKey) {
+  const std::string password = std::string(56, 'k') + "TAILtail";
+  SetPackagePassword(password.c_str());
+  std::string key;
+  EXPECT_TRUE(PrepareCipherKey("", 0, &key));
+  SetPackagePassword(nullptr);
+  EXPECT_EQ(std::string(56, 'k'), key);
+  // Whatever the string's storage holds beyond the key is no part of the
+  // password.
+  for (size_t at = 57; at < key.capacity() && at < password.size(); ++at) {
+    EXPECT_NE(password[at], key.data()[at]) << "byte " << at;
+  }
 }
 
 TEST_F(SystemTextTest, FormattingBitsAndSmallConversions) {

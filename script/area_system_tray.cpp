@@ -126,9 +126,9 @@ void ApplyIconArguments(SystemAreaCall* call, TrayIcon* record) {
   }
 }
 
-// Makes the icon's handle record (kept in the record) and answers its first
-// handle object.
-void AnswerHandle(SystemAreaCall* call, TrayIcon* record) {
+// Makes the icon's handle record (kept in the record) and its first handle
+// object; the caller owns the object.
+CVYNDispatchEx* MakeIconHandle(SystemAreaCall* call, TrayIcon* record) {
   CVYNDispatchEx* handle = VYNCreateHandleObject(
       nullptr, call->ContainerWindow(), kHandleKindTrayIcon, reinterpret_cast<uintptr_t>(record),
       reinterpret_cast<uintptr_t>(record), MemberGroupPointer());
@@ -138,13 +138,8 @@ void AnswerHandle(SystemAreaCall* call, TrayIcon* record) {
   value.pdispVal = static_cast<IDispatchEx*>(handle);
   HandlePointer made;
   VYNGetHandleObject(&value, &made);
-  {
-    SectionLock lock(IconLock());
-    record->handle.Assign(made);
-  }
-  call->Succeed();
-  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
-  handle->Release();
+  record->handle.Assign(made);
+  return handle;
 }
 
 void CreateIcon(SystemAreaCall* call) {
@@ -169,11 +164,16 @@ void CreateIcon(SystemAreaCall* call) {
     delete record;
     return;
   }
+  // The record is complete before the icon is entered: a notification
+  // finds its handle record as soon as it finds the icon.
+  CVYNDispatchEx* handle = MakeIconHandle(call, record);
   {
     SectionLock lock(IconLock());
     Icons()[data.uID] = record;
   }
-  AnswerHandle(call, record);
+  call->Succeed();
+  JSArrayInsertDispatch(&call->list, static_cast<IDispatchEx*>(handle), kListAppend);
+  handle->Release();
 }
 
 void ModifyIcon(SystemAreaCall* call) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <thread>
 
 #include "runtime/com_pointer.h"
@@ -432,6 +433,8 @@ TEST_F(IniFileTest, ReaderKeepsSectionKeysFoldedAndSkipsWhatIsNoEntry) {
   EXPECT_TRUE(FindAtDefinition("S:@Def", &value));
   EXPECT_EQ("42", value);
   // A value looked up is the caller's own: changing or removing the entry afterwards leaves it whole.
+  static_assert(std::is_same<decltype(IniTableLookup("", nullptr, nullptr, nullptr)), std::string>::value,
+                "a looked-up value is an owned string, not a view into the table");
   auto kept = IniTableLookup("S:A", table, "", &found);
   EXPECT_TRUE(IniTableSet(table, "S:A", "2"));
   EXPECT_TRUE(IniTableRemove(table, "S:A"));

@@ -66,6 +66,8 @@ char* ScriptArgAnsi(const DISPPARAMS* params, UINT position, int spare) {
     VariantInit(&copy);
     if (SUCCEEDED(VariantChangeType(&copy, const_cast<VARIANT*>(value), 0, VT_BSTR))) {
       text = VariantToAnsiString(&copy, spare);
+      // The text may be a key or a password: the copy goes wiped.
+      if (V_VT(&copy) == VT_BSTR && V_BSTR(&copy)) SecureZeroMemory(V_BSTR(&copy), SysStringByteLen(V_BSTR(&copy)));
     }
     VariantClear(&copy);
   }

@@ -98,7 +98,11 @@ CVYNDispatchEx* MakeObject(HandlePointer& record, const MemberGroupPointer& memb
   CVYNDispatchEx* object = CVYNDispatchEx::Create(L"VYNHandle", nullptr, VYNHandleGetDispID,
                                                   VYNHandleDispatch, kDispNamed, members);
   object->nativeRecord = record.NewBox(false);
-  AdjustHandleCounter(1, record);
+  // Counted under the record's lock, as a close forgets the count under it:
+  // a record closed meanwhile (kind 0) gains no holder that nothing would
+  // ever take away again.
+  ObjectLockGuard guard(record->EnsureLock());
+  if (record->kind != 0) AdjustHandleCounter(1, record);
   return object;
 }
 

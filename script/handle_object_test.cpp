@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/com_pointer.h"
+#include "runtime/handle_counters.h"
 #include "runtime/variant_helpers.h"
 
 namespace {
@@ -88,6 +89,24 @@ TEST_F(HandleObjectTest, AResourceAfterAForcedCloseCountsItsOwnHolders) {
   EXPECT_EQ(2, g_resourceCloses);
   old->Release();
   EXPECT_EQ(2, g_resourceCloses);
+}
+
+// A handle object made for a record already force-closed counts no holder:
+// no usage count is left behind for the closed resource.
+TEST_F(HandleObjectTest, AnObjectForAClosedRecordLeavesNoCount) {
+  CVYNDispatchEx* old = VYNCreateHandleObject(nullptr, nullptr, kTestKind, 4, 0x1004, noGroup_);
+  VARIANT value = AsVariant(old);
+  HandlePointer record;
+  VYNGetHandleObject(&value, &record);
+  VariantClear(&value);
+  ASSERT_TRUE(record.IsSet());
+  EXPECT_EQ(1, VYNCloseHandleObject(true, record));
+  CVYNDispatchEx* late = VYNCreateHandleObjectFor(record, noGroup_);
+  ASSERT_TRUE(late);
+  late->Release();
+  old->Release();
+  EXPECT_EQ(1, AdjustHandleCounter(1, record)) << "no count was left for the closed record";
+  EXPECT_EQ(0, AdjustHandleCounter(-1, record));
 }
 
 TEST_F(HandleObjectTest, NamedHandlesAreRegisteredOnce) {

@@ -14,6 +14,7 @@
 #include "runtime/com_pointer.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/script_array.h"
+#include "runtime/thread_slot.h"
 #include "runtime/variant_helpers.h"
 #include "script/area_windows.h"
 #include "script/page_call.h"
@@ -57,6 +58,8 @@ struct ObjectScopeData {
 };
 
 volatile LONG g_listenerIdentity = 0;
+// The exclusive turns the calling thread holds.
+ThreadSlot<std::vector<HANDLE>> g_heldTurns;
 
 ObjectScopeData* ObjectScopeDataOf(CVYNDispatchEx* object) { return static_cast<ObjectScopeData*>(object->nativeRecord); }
 
@@ -724,19 +727,33 @@ HRESULT ObjectScopeDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, 
     }
     return access;
   }
-  // Serialised calls wait their turn, pumping this thread's messages, for a
-  // bounded time.
-  HANDLE turn = exclusive && exclusive->get() ? exclusive->get() : nullptr;
+  // Serialised calls to the wrapped object wait their turn, pumping this
+  // thread's messages, for a bounded time. The scope's own members take no
+  // turn: a wrapped method or a listener that calls its own scope back runs
+  // inside the turn already taken and would otherwise wait on itself.
+  // The turn is the thread's own once taken: a call made inside it on the
+  // same thread goes on without waiting again.
+  HANDLE turn = !VYNIsScopeMember(member) && exclusive && exclusive->get() ? exclusive->get() : nullptr;
+  if (turn) {
+    const std::vector<HANDLE>* held = g_heldTurns.Find();
+    if (held && std::find(held->begin(), held->end(), turn) != held->end()) turn = nullptr;
+  }
   if (turn && !WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom | kWaitDontRegister, &turn,
                                       kScopeExclusiveWaitMs, nullptr)) {
     return DISP_E_EXCEPTION;
   }
   struct TurnEnd {
     HANDLE event;
-    ~TurnEnd() {
-      if (event) SetEvent(event);
+    explicit TurnEnd(HANDLE taken) : event(taken) {
+      if (event) g_heldTurns.Get().push_back(event);
     }
-  } turnEnd{turn ? exclusive->get() : nullptr};
+    ~TurnEnd() {
+      if (!event) return;
+      std::vector<HANDLE>& held = g_heldTurns.Get();
+      held.erase(std::find(held.begin(), held.end(), event));
+      SetEvent(event);
+    }
+  } turnEnd(turn ? exclusive->get() : nullptr);
   if (notify) NotifyHandler(object, member, flags, params);
   HRESULT hr = InvokeMember(object, member, flags, params, result, caller);
   if (hr != DISP_E_MEMBERNOTFOUND) return hr;

@@ -9,7 +9,9 @@
    call's result code ("code N"); the page keeps the plug-in loaded until
    then. Initialisation is refused while the environment variable
    VYNCC_TEST_PLUGIN_REFUSE is set; uninitialisation sets
-   VYNCC_TEST_PLUGIN_DOWN. */
+   VYNCC_TEST_PLUGIN_DOWN. Looking up the name "Block" sets the event named
+   "VYNCCTestPluginLookup" and waits for the event named
+   "VYNCCTestPluginGoOn" before it answers the name of Echo. */
 #include <windows.h>
 #include <oaidl.h>
 #include <stdio.h>
@@ -59,6 +61,16 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceGetIDsOfNames(REFIID iid, LPOLE
   (void)iid;
   (void)locale;
   if (count != 1 || !names || !names[0]) return E_INVALIDARG;
+  if (wcscmp(names[0], L"Block") == 0) {
+    HANDLE entered = OpenEventA(EVENT_MODIFY_STATE, FALSE, "VYNCCTestPluginLookup");
+    HANDLE goOn = OpenEventA(SYNCHRONIZE, FALSE, "VYNCCTestPluginGoOn");
+    if (entered) SetEvent(entered);
+    if (goOn) WaitForSingleObject(goOn, INFINITE);
+    if (entered) CloseHandle(entered);
+    if (goOn) CloseHandle(goOn);
+    *id = 1;
+    return S_OK;
+  }
   if (wcscmp(names[0], L"Echo") == 0) {
     *id = 1;
     return S_OK;
