@@ -85,11 +85,29 @@ bool SendAll(SOCKET socket, const char* data, size_t length) {
   return true;
 }
 
+// Frees the record with what it still holds.
+void FreeListener(LocalListener* listener) {
+  CloseOwnedSocket(listener->socket);
+  CloseOwnedHandle(listener->acceptable);
+  CloseOwnedHandle(listener->wake);
+  delete listener;
+  WSACleanup();
+}
+
 // The last holder frees the record.
 void LetGo(LocalListener* listener) {
   if (InterlockedDecrement(&listener->holders) != 0) return;
-  delete listener;
-  WSACleanup();
+  FreeListener(listener);
+}
+
+// Waits until a peer can be accepted; false when a stop woke the thread.
+bool AwaitPeer(LocalListener* listener) {
+  HANDLE events[2] = {listener->wake, listener->acceptable};
+  DWORD woken = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+  if (woken != WAIT_OBJECT_0 + 1 || listener->stop) return false;
+  WSANETWORKEVENTS happened = {};
+  WSAEnumNetworkEvents(listener->socket, listener->acceptable, &happened);
+  return true;
 }
 
 // Publishes the connection being served (or none) for a stop to shut down.
@@ -102,6 +120,7 @@ bool SetServing(LocalListener* listener, SOCKET connection) {
 
 void ServeConnections(LocalListener* listener) {
   while (!listener->stop) {
+    if (!AwaitPeer(listener)) break;
     sockaddr_in peer = {};
     int peerSize = sizeof(peer);
     SOCKET connection = accept(listener->socket, reinterpret_cast<sockaddr*>(&peer), &peerSize);
@@ -111,6 +130,11 @@ void ServeConnections(LocalListener* listener) {
       if (error == WSAENOTSOCK || error == WSAEINTR || error == WSAEINVAL) break;
       continue;
     }
+    // An accepted socket takes over the listening socket's selection and
+    // non-blocking mode: the connection is served blocking.
+    WSAEventSelect(connection, nullptr, 0);
+    u_long nonBlocking = 0;
+    ioctlsocket(connection, FIONBIO, &nonBlocking);
     // Loopback peers only.
     if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) {
       CloseOwnedSocket(connection);
@@ -150,6 +174,12 @@ unsigned __stdcall ListenerThread(void* argument) {
   auto* listener = static_cast<LocalListener*>(argument);
   NameCurrentThread(L"VYNCC local HTTP listener");
   ServeConnections(listener);
+  {
+    // The thread owns the listening socket: it goes when the thread no
+    // longer waits on it.
+    SectionLock guard(listener->lock);
+    CloseOwnedSocket(listener->socket);
+  }
   LetGo(listener);
   return 0;
 }
@@ -206,18 +236,20 @@ LocalListener* VYNStartLocalHTTPServer() {
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return nullptr;
   auto* listener = new LocalListener();
   listener->socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  listener->acceptable = WSACreateEvent();
+  listener->wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   int size = sizeof(address);
-  if (listener->socket == INVALID_SOCKET ||
+  if (listener->socket == INVALID_SOCKET || listener->acceptable == WSA_INVALID_EVENT || !listener->wake ||
       bind(listener->socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(listener->socket, SOMAXCONN) != 0 ||
-      getsockname(listener->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    CloseOwnedSocket(listener->socket);
-    delete listener;
-    WSACleanup();
+      getsockname(listener->socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      WSAEventSelect(listener->socket, listener->acceptable, FD_ACCEPT) != 0) {
+    if (listener->acceptable == WSA_INVALID_EVENT) listener->acceptable = nullptr;
+    FreeListener(listener);
     return nullptr;
   }
   listener->address = address.sin_addr.s_addr;
@@ -225,9 +257,7 @@ LocalListener* VYNStartLocalHTTPServer() {
   listener->holders = 2;
   listener->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ListenerThread, listener, 0, nullptr));
   if (!listener->thread) {
-    CloseOwnedSocket(listener->socket);
-    delete listener;
-    WSACleanup();
+    FreeListener(listener);
     return nullptr;
   }
   return listener;
@@ -241,7 +271,8 @@ void VYNStopLocalHTTPServer(LocalListener* listener) {
     // A reply being sent ends now; the thread closes the connection.
     if (listener->connection != INVALID_SOCKET) shutdown(listener->connection, SD_BOTH);
   }
-  CloseOwnedSocket(listener->socket);
+  // The thread wakes, closes the listening socket and ends.
+  SetEvent(listener->wake);
   if (listener->thread) {
     WaitForSingleObject(listener->thread, 5000);
     CloseOwnedHandle(listener->thread);

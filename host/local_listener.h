@@ -15,7 +15,14 @@
 #include "runtime/locks.h"
 
 struct LocalListener {
+  // The listening socket: made by the start, then the thread's alone (it
+  // waits on it and closes it when it ends), so no stop ever closes a value
+  // the thread may be about to wait on.
   SOCKET socket = INVALID_SOCKET;
+  // Signalled when a peer waits to be accepted (the socket is selected for
+  // it); set by a stop to wake the thread. Closed by the last holder.
+  HANDLE acceptable = nullptr;
+  HANDLE wake = nullptr;
   DWORD address = 0;  // first octet in the low byte
   USHORT port = 0;
   HANDLE thread = nullptr;

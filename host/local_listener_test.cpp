@@ -72,6 +72,16 @@ class ListenerTest : public ::testing::Test {
     EXPECT_STREQ(start, "HTTP/1.1 200 OK");
     return client;
   }
+  // Stops the listener and waits for its thread to end.
+  void StopAndAwaitThread() {
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), listener_->thread, GetCurrentProcess(), &thread, SYNCHRONIZE,
+                                FALSE, 0));
+    VYNStopLocalHTTPServer(listener_);
+    listener_ = nullptr;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseOwnedHandle(thread);
+  }
   LocalListener* listener_ = nullptr;
 };
 
@@ -168,15 +178,24 @@ TEST_F(ListenerTest, AClientThatStopsReadingIsGivenUpAndTheNextIsServed) {
 
 TEST_F(ListenerTest, StoppingEndsASendInProgressBeforeTheRecordGoes) {
   SOCKET stalled = StalledClient();
-  HANDLE thread = nullptr;
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), listener_->thread, GetCurrentProcess(), &thread, SYNCHRONIZE,
-                              FALSE, 0));
-  VYNStopLocalHTTPServer(listener_);
-  listener_ = nullptr;
   // The thread has ended (it is not left sending into a freed record).
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  CloseOwnedHandle(thread);
+  StopAndAwaitThread();
   CloseOwnedSocket(stalled);
+}
+
+// A stop wakes the waiting thread, which closes the listening socket itself
+// and ends: the port takes no peer afterwards.
+TEST_F(ListenerTest, StoppingAnIdleListenerEndsItsThreadAndClosesItsPort) {
+  EXPECT_EQ(Curl("", "/page.htm").find("HTTP/1.1 200 OK"), 0u);
+  USHORT port = listener_->port;
+  StopAndAwaitThread();
+  SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  EXPECT_NE(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  CloseOwnedSocket(client);
 }
 
 }  // namespace

@@ -657,7 +657,7 @@ void CutEntry(VYNPACKAGE* package, DWORD start, DWORD end) {
 int VYNPackageChangeEntry(VYNPACKAGE* package, const char* nameFilter, const void* newData,
                           DWORD newLength, DWORD flags) {
   if (!package) return 21;
-  if (package->IsFileBacked()) return 21;
+  if (package->fileBacked) return 21;
   const bool tagged = package->Flags() & VYNPKG_TAGGED;
   PackageStream& s = package->stream;
   DWORD saved = s.position;

@@ -597,7 +597,7 @@ int VYNPackageMakeOutputPath(const char* folder, const char* entryPath, char* ou
 
 int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, KeyedList* table, const char* folder,
                       const char* nameFilter, const char* passwordFilter, const char* newPassword, DWORD flags) {
-  if (!package || package->IsFileBacked()) return kExtractNoPackage;
+  if (!package || package->fileBacked) return kExtractNoPackage;
   char key[kPackageKeySize];
   MakePackageKey(key, newPassword ? newPassword : "", (flags & kExtractKeyGiven) ? -1 : 0);
   struct Wipe {
@@ -616,6 +616,7 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
   const bool wildcard = IsWildcardFilter(nameFilter);
   int counted = 0;
   int code = 0;
+  int nestedFailure = 0;  // a nested package's failure, answered when nothing else was extracted
   PackageDirectives* d = new PackageDirectives;
   auto logExtract = [&](const char* what) {
     LogPrintf("VYNPackageExtract: [FAILED] %s - Package: \"%s\", Extract To: \"%s\"", what, package->name,
@@ -725,25 +726,29 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
         size_t prefix = strlen(d->path);
         if ((flags & kExtractRecursive) && nameFilter && prefix && _strnicmp(nameFilter, d->path, prefix) == 0 &&
             nameFilter[prefix] == '\\') {
-          VYNPACKAGE* nested = OpenNested(s.content + s.position, length, d->path, d->nestedKey, 0, 0);
-          if (!nested) {
-            logExtract("Unable to open nested package");
-            code = VYNPKG_EXTRACT_ERROR_INVALIDFILE;
-            break;
-          }
-          int nestedCode = VYNPackageExtract(nested, nullptr, table, folder, nameFilter + prefix, passwordFilter,
-                                             key, flags | kExtractKeyGiven);
-          if (nestedCode == 0 && nested->extractedData) {
-            KeepExtracted(package, nested->extractedData, nested->extractedSize);
-            nested->extractedData = nullptr;
-            nested->extractedSize = 0;
-            stop = true;
-            counted++;
-          }
-          VYNPackageDelete(nested);
-          // The nested package's failure is the extraction's.
-          if (nestedCode != 0) {
-            code = nestedCode;
+          // An entry that is no package (a plain file whose name begins the
+          // filter) is passed by: a later entry may be the one asked for.
+          // A nested package that fails is offered to the error handler; its
+          // code is the answer only when nothing else is extracted.
+          for (;;) {
+            VYNPACKAGE* nested = OpenNested(s.content + s.position, length, d->path, d->nestedKey, 0, 0);
+            if (!nested) break;
+            int nestedCode = VYNPackageExtract(nested, nullptr, table, folder, nameFilter + prefix, passwordFilter,
+                                               key, flags | kExtractKeyGiven);
+            if (nestedCode == 0 && nested->extractedData) {
+              KeepExtracted(package, nested->extractedData, nested->extractedSize);
+              nested->extractedData = nullptr;
+              nested->extractedSize = 0;
+              stop = true;
+              counted++;
+            }
+            VYNPackageDelete(nested);
+            if (nestedCode == 0 || HasWord(d->options, "nofail")) break;
+            const char* reported = VYNPackageMakeOutputPath(folder, d->path, output, sizeof(output), flags)
+                                       ? output
+                                       : d->path;
+            if (VYNPackageReportExtractError(reported, package, d, nestedCode)) continue;
+            nestedFailure = nestedCode;
             break;
           }
         }
@@ -765,6 +770,7 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
   delete d;
   s.position = savedPosition;
   if (wildcard && counted > 0 && code == 0) return 0;
+  if (code == 0 && counted == 0) return nestedFailure;
   return code;
 }
 

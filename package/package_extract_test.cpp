@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "package/package.h"
 #include "package/package_test_util.h"
@@ -221,6 +222,21 @@ TEST(PackageExtract, NestedPackagesUnpackRekeyAndRecurse) {
   MemFree(second);
 }
 
+// A recursive extraction passes by entries that are no package and goes on;
+// a nested package that fails is offered to the error handler and its code
+// is the answer only when nothing else was extracted.
+struct NestedFailureHandler {
+  std::vector<int> codes;
+  int retries = 0;  // how many of the calls answer "retry"
+  static int Call(void* context, VYNPACKAGE*, int code, const char*, const char*) {
+    auto* self = static_cast<NestedFailureHandler*>(context);
+    self->codes.push_back(code);
+    if (self->retries == 0) return 0;
+    --self->retries;
+    return 1;
+  }
+};
+
 TEST(PackageExtract, ARecursiveExtractionAnswersTheNestedPackagesFailure) {
   // The inner package's second entry is cut inside its data.
   PackagePtr inner(VYNPackageCreate(VYNPKG_TAGGED, "i.pkg", VYNPKG_TYPE_MULTIPLE, ""));
@@ -233,25 +249,57 @@ TEST(PackageExtract, ARecursiveExtractionAnswersTheNestedPackagesFailure) {
   VYNPackageAddData(outer.get(), "\\cut.pkg", VYNPKG_CONTENT_TYPE_FILE, image, imageSize - 10);
   VYNPackageAddData(outer.get(), "\\plain.pkg", VYNPKG_CONTENT_TYPE_FILE, "not a package", 13);
   VYNPackageAddData(outer.get(), "\\whole.pkg", VYNPKG_CONTENT_TYPE_FILE, image, imageSize);
+  // A plain file whose name begins the filter, then the entry asked for.
+  VYNPackageAddData(outer.get(), "\\a", VYNPKG_CONTENT_TYPE_FILE, "plain", 5);
+  VYNPackageAddData(outer.get(), "\\a\\b.txt", VYNPKG_CONTENT_TYPE_FILE, "bee", 3);
+  // A failing nested package, then an entry of the same path.
+  VYNPackageAddData(outer.get(), "\\again.pkg", VYNPKG_CONTENT_TYPE_FILE, image, imageSize - 10);
+  VYNPackageAddData(outer.get(), "\\again.pkg\\y.txt", VYNPKG_CONTENT_TYPE_FILE, "later", 5);
+  // A failing nested package whose options say its failures do not count.
+  VYNPackageAddData(outer.get(), "\\quiet.pkg:opt(nofail)", VYNPKG_CONTENT_TYPE_FILE, image, imageSize - 10);
   MemFree(image);
   struct Case {
     const char* filter;
     int code;
     const char* data;
+    int handlerCalls;  // with a handler that does not retry
   } cases[] = {
-      {"\\cut.pkg\\a.txt", 0, "aaa"},  // found before the cut
-      {"\\cut.pkg\\y.txt", VYNPKG_EXTRACT_ERROR_READDATA, ""},
-      {"\\plain.pkg\\y.txt", VYNPKG_EXTRACT_ERROR_INVALIDFILE, ""},
-      {"\\whole.pkg\\y.txt", 0, "why not"},
+      {"\\cut.pkg\\a.txt", 0, "aaa", 0},  // found before the cut
+      {"\\cut.pkg\\y.txt", VYNPKG_EXTRACT_ERROR_READDATA, "", 1},
+      {"\\plain.pkg\\y.txt", 0, "", 0},  // no package: passed by, nothing found
+      {"\\whole.pkg\\y.txt", 0, "why not", 0},
+      {"\\a\\b.txt", 0, "bee", 0},
+      {"\\again.pkg\\y.txt", 0, "later", 1},
+      {"\\quiet.pkg\\y.txt", 0, "", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.filter);
-    MemFree(outer->extractedData);
-    outer->extractedData = nullptr;
-    outer->extractedSize = 0;
-    EXPECT_EQ(VYNPackageExtract(outer.get(), nullptr, nullptr, nullptr, c.filter, "", "", kExtractRecursive), c.code);
-    EXPECT_EQ(Extracted(outer.get()), c.data);
+  NestedFailureHandler handler;
+  PackageExtractHooks hooks;
+  hooks.context = &handler;
+  hooks.extractError = &NestedFailureHandler::Call;
+  PackageExtractHooks before = SetPackageExtractHooks(hooks);
+  for (bool withHandler : {false, true}) {
+    outer->errorHandler = withHandler ? 1 : 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.filter) + (withHandler ? " with a handler" : ""));
+      handler.codes.clear();
+      MemFree(outer->extractedData);
+      outer->extractedData = nullptr;
+      outer->extractedSize = 0;
+      EXPECT_EQ(VYNPackageExtract(outer.get(), nullptr, nullptr, nullptr, c.filter, "", "", kExtractRecursive),
+                c.code);
+      EXPECT_EQ(Extracted(outer.get()), c.data);
+      EXPECT_EQ(handler.codes.size(), withHandler ? static_cast<size_t>(c.handlerCalls) : 0u);
+      for (int code : handler.codes) EXPECT_EQ(code, VYNPKG_EXTRACT_ERROR_READDATA);
+    }
   }
+  // A handler that answers "retry" has the nested package extracted again.
+  handler.codes.clear();
+  handler.retries = 2;
+  EXPECT_EQ(VYNPackageExtract(outer.get(), nullptr, nullptr, nullptr, "\\cut.pkg\\y.txt", "", "", kExtractRecursive),
+            VYNPKG_EXTRACT_ERROR_READDATA);
+  EXPECT_EQ(handler.codes.size(), 3u);
+  outer->errorHandler = 0;
+  SetPackageExtractHooks(before);
 }
 
 TEST(PackageExtract, ReferencesTakeDataFromFilesAndOtherPackages) {

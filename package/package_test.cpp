@@ -426,6 +426,10 @@ TEST(PackageEntries, ChangeEntryRemovesAndReplaces) {
 
 TEST(PackageEntries, ChangeEntryOfAPathHoldingADefinedMacro) {
   ASSERT_EQ(DefineMacro("PackageChangeFolder", "lib"), 1);
+  // The macro table is the process's: the macro goes however the test ends.
+  struct MacroRemoval {
+    ~MacroRemoval() { DefineMacro("-PackageChangeFolder", nullptr); }
+  } removal;
   VYNPACKAGE package(VYNPKG_TYPE_MULTIPLE, VYNPKG_TAGGED);
   ASSERT_TRUE(VYNPackageAddData(&package, "\\%PackageChangeFolder%\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "aaa", 3));
   ASSERT_TRUE(VYNPackageAddData(&package, "\\b.txt", VYNPKG_CONTENT_TYPE_FILE, "bb", 2));
@@ -543,4 +547,27 @@ TEST(PackageEntries, AFailedCloseOfAFileBackedPackageLeavesItsFileToLaterCloses)
   EXPECT_EQ(ReadAll(file), after);
   VYNPackageDelete(package);
   EXPECT_EQ(ReadAll(file), after);
+}
+
+// A record made on a file whose file a close has already taken holds no
+// entries in memory: reading or changing entries is refused as for a package
+// that is not there, not answered from an empty record.
+TEST(PackageEntries, EntriesOfAFileBackedPackageWhoseFileIsClosedAreRefused) {
+  ScratchFolder scratch("closedentries");
+  std::string file = scratch / "built.pkg";
+  VYNPACKAGE* package =
+      VYNPackageCreate(VYNPKG_TAGGED | VYNPKG_COMPRESS | kPackageFileBacked, file.c_str(), VYNPKG_TYPE_MULTIPLE, "");
+  ASSERT_NE(package, nullptr);
+  ASSERT_TRUE(VYNPackageAddData(package, "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "abc", 3));
+  EXPECT_EQ(VYNPackageExtract(package, nullptr, nullptr, nullptr, "\\a.txt", "", "", 0), 21);
+  EXPECT_EQ(VYNPackageChangeEntry(package, "\\a.txt", nullptr, 0, 0), 21);
+  ASSERT_EQ(VYNPackageClose(package, nullptr, 0), 1);
+  std::string written = ReadAll(file);
+  EXPECT_GT(written.size(), kPackageHeaderSize);
+  EXPECT_EQ(VYNPackageExtract(package, nullptr, nullptr, nullptr, "\\a.txt", "", "", 0), 21);
+  EXPECT_EQ(VYNPackageChangeEntry(package, "\\a.txt", nullptr, 0, 0), 21);
+  EXPECT_EQ(VYNPackageChangeEntry(package, "\\a.txt", "new", 3, 0), 21);
+  EXPECT_EQ(VYNPackageClose(package, nullptr, 0), 1);
+  VYNPackageDelete(package);
+  EXPECT_EQ(ReadAll(file), written);
 }

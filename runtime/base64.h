@@ -56,5 +56,7 @@ size_t Base64Decode(Base64DecodeState* state, const char* text, void* output,
 
 // Room for the decoded bytes of a text: length / 4 * 3, less 1 when the text
 // ends in "=" and less 2 when it ends in "=="; never less than the number of
-// bytes Base64Decode writes for the text. Null gives 0.
+// bytes Base64Decode writes for the text with a fresh state. A call that goes
+// on from a quad carried in its state (a text read in chunks) can write up to
+// 3 bytes more: such a caller keeps that much room besides. Null gives 0.
 size_t Base64DecodedSize(const char* text);

@@ -162,6 +162,25 @@ TEST(Base64Test, DecodedSizeNeverBelowWhatDecodeWrites) {
   EXPECT_EQ(0u, Base64DecodedSize(nullptr));
 }
 
+// A text decoded in chunks: a chunk that completes the quad the state
+// carries writes at most 3 bytes more than the chunk's own size says, and
+// nothing is lost across the cuts.
+TEST(Base64Test, ChunkedDecodeStaysWithinTheSizeAndThreeBytes) {
+  const std::string text = "Zm9vYmFyYmF6cXV4";  // "foobarbazqux"
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Base64DecodeState state = {};
+    std::string decoded;
+    for (const std::string& chunk : {text.substr(0, cut), text.substr(cut)}) {
+      std::vector<char> out(Base64DecodedSize(chunk.c_str()) + 3);
+      size_t written = Base64Decode(&state, chunk.c_str(), out.data(), out.size());
+      EXPECT_LE(written, Base64DecodedSize(chunk.c_str()) + 3);
+      decoded.append(out.data(), written);
+    }
+    EXPECT_EQ(decoded, "foobarbazqux");
+  }
+}
+
 TEST(Base64Test, DecodeStopsAtOutputSize) {
   char out[8] = {0, 0, 0, 0, 0, 0, 0, 0x55};
   Base64DecodeState state = {};

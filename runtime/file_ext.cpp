@@ -320,13 +320,25 @@ BOOL RemoveDirectoryExt(DWORD* error_out, const char* folder) {
 namespace {
 
 // Removes a junction or directory link itself (never the folder it names):
-// the link is opened as a reparse point and goes when it is closed.
-void RemoveLink(const char* path) {
-  ScopedHandle link(CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE,
-                                nullptr));
-  if (!link) LogPrintf("RemoveDirectoryTreeWorker: \"%s\" - Failed (%d)", path, static_cast<int>(GetLastError()));
+// the link is opened as a reparse point and goes when it is closed. False
+// when the link could not be opened for removal, or is still there after.
+bool RemoveLink(const char* path) {
+  {
+    ScopedHandle link(CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE,
+                                  nullptr));
+    if (!link) {
+      DWORD error = GetLastError();
+      LogPrintf("RemoveDirectoryTreeWorker: \"%s\" - Failed (%d)", path, static_cast<int>(error));
+      SetLastError(error);
+      return false;
+    }
+  }
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+  LogPrintf("RemoveDirectoryTreeWorker: \"%s\" - Failed (%d)", path, static_cast<int>(ERROR_ACCESS_DENIED));
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
 }
 
 }  // namespace
@@ -340,6 +352,10 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
   }
   std::string base(folder);
   while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  // A folder that is itself a junction or directory link has nothing of its
+  // own to empty: the caller removes the link, and what it names stays.
+  DWORD own = GetFileAttributesA(base.c_str());
+  if (own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) return TRUE;
   WIN32_FIND_DATAA entry;
   HANDLE listing = FindFirstFileA((base + "\\*").c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) return FALSE;
@@ -352,10 +368,12 @@ BOOL RemoveDirectoryTreeWorker(const char* folder, const char* filter) {
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       // A junction or directory link is removed as the link it is: the walk
       // never goes into it, so the folder it names keeps its files. A link
-      // or a sub-tree that cannot be removed stays; the walk goes on.
+      // that cannot be removed stops the walk, as a failed removal does; a
+      // sub-tree that cannot be emptied stays and the walk goes on.
       if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        RemoveLink(full.c_str());
-        continue;
+        if (RemoveLink(full.c_str())) continue;
+        result = FALSE;
+        break;
       }
       if (!RemoveDirectoryTreeWorker(full.c_str(), filter)) continue;
       DWORD error = 0;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -365,39 +366,64 @@ bool MakeJunction(const std::string& link, const std::string& target) {
 }
 
 // A junction or directory link inside the tree is removed as a link: the
-// folder it names keeps its files.
+// folder it names keeps its files. A link the system cannot remove stops the
+// walk with a failure, as any removal that fails does. A folder that is
+// itself a link is not walked: the caller removes only the link.
 TEST_F(FileExtTest, RemoveDirectoryTreeRemovesLinksWithoutWalkingIntoThem) {
   const std::string target = folder_ + "-target";
-  fs::create_directories(target + "\\inner");
-  std::ofstream(target + "\\kept.txt", std::ios::binary) << "kept";
-  std::ofstream(target + "\\inner\\deep.txt", std::ios::binary) << "deep";
-  MakeFile("own.txt");
+  const std::string hostFolder = host_tools::UnixPathOf(folder_);
+  struct LinkKind {
+    const char* name;
+    std::function<bool(const std::string& link)> make;
+  };
+  const LinkKind kinds[] = {
+      {"junction", [&](const std::string& link) { return MakeJunction(link, target); }},
+      // A directory link made by the host (the system may not make one itself).
+      {"symlink",
+       [&](const std::string&) {
+         std::string made;
+         return host_tools::RunHostShell("ln -sfn '" + host_tools::UnixPathOf(target) + "' '" + hostFolder +
+                                             "/symlink' && echo made",
+                                         &made) &&
+                made.find("made") != std::string::npos;
+       }},
+  };
   int links = 0;
-  if (MakeJunction(Path("junction"), target)) ++links;
-  // A directory link made by the host (the system may not make one itself).
-  const std::string hostLink = host_tools::UnixPathOf(folder_) + "/symlink";
-  std::string made;
-  if (host_tools::RunHostShell("ln -sfn '" + host_tools::UnixPathOf(target) + "' '" + hostLink + "' && echo made",
-                               &made) &&
-      made.find("made") != std::string::npos) {
+  for (const LinkKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    fs::create_directories(target + "\\inner");
+    std::ofstream(target + "\\kept.txt", std::ios::binary) << "kept";
+    std::ofstream(target + "\\inner\\deep.txt", std::ios::binary) << "deep";
+    const std::string link = Path(kind.name);
+    if (!kind.make(link)) continue;
     ++links;
-  }
-  for (const char* name : {"junction", "symlink"}) {
-    DWORD attributes = GetFileAttributesA(Path(name).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << name;
+    DWORD attributes = GetFileAttributesA(link.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    // The link as the folder to empty: nothing is walked, nothing goes.
+    EXPECT_TRUE(RemoveDirectoryTreeWorker(link.c_str(), "*")) << Log();
+    EXPECT_EQ(ReadFileBytes(target + "\\kept.txt"), "kept");
+    EXPECT_EQ(ReadFileBytes(target + "\\inner\\deep.txt"), "deep");
+
+    // The link inside the tree: removed where the system can (Wine leaves
+    // the one its host made), and then the answer says so.
+    BOOL emptied = RemoveDirectoryTreeWorker(folder_.c_str(), "*");
+    DWORD error = GetLastError();
+    bool linkStays = GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(emptied != FALSE, !linkStays) << Log();
+    if (linkStays) {
+      EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
     }
+    EXPECT_EQ(ReadFileBytes(target + "\\kept.txt"), "kept");
+    EXPECT_EQ(ReadFileBytes(target + "\\inner\\deep.txt"), "deep");
+    // The host's link goes through the host, before anything walks the tree.
+    std::string gone;
+    host_tools::RunHostShell("rm -f '" + hostFolder + "/" + kind.name + "'", &gone);
   }
   ASSERT_GT(links, 0) << "no junction or directory link could be made";
-  EXPECT_TRUE(RemoveDirectoryTreeWorker(folder_.c_str(), "*")) << Log();
-  EXPECT_FALSE(fs::exists(Path("own.txt")));
-  // The links go where the system can remove them (Wine leaves the one
-  // its host made); what they name stays whole.
-  EXPECT_EQ(ReadFileBytes(target + "\\kept.txt"), "kept");
-  EXPECT_EQ(ReadFileBytes(target + "\\inner\\deep.txt"), "deep");
-  // The host's link goes through the host, before anything walks the tree.
-  std::string gone;
-  host_tools::RunHostShell("rm -f '" + hostLink + "'", &gone);
   std::error_code ignored;
   fs::remove_all(target, ignored);
 }

@@ -1014,10 +1014,11 @@ bool DecryptFileTo(const char* source, const char* target, const std::string& pa
     return run.Decipher(data, length) && WriteAll(run.Target(), data, plain);
   });
   // The enciphered bytes are the stored size in whole chunks, the last one
-  // padded to whole blocks: a file cut short (or one with bytes added) is
-  // damaged, never filled up with zeros.
+  // padded to whole blocks: a file cut short is damaged, never filled up
+  // with zeros. Bytes added behind them leave the content before them as it
+  // was, and the copy is cut to the stored size.
   ULONGLONG expected = size / kChunkSize * kChunkSize + PaddedChunk(static_cast<DWORD>(size % kChunkSize));
-  if (ok && deciphered != expected) return false;
+  if (ok && deciphered < expected) return false;
   return ok && SetPointer64(run.Target(), static_cast<LONGLONG>(size), FILE_BEGIN, nullptr) &&
          VFSSetEndOfFile(run.Target());
 }

@@ -297,8 +297,7 @@ TEST_F(FilesAreaTest, EncipheredCopiesRestoreEveryByte) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(last) + 3, 5), padded.substr(4 + 3, 5));
   EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("padded.cipher") + L", " + Lit("padded.back") + L", 'k', 1)"));
   EXPECT_EQ("same", Shell("cmp -s " + Unix("padded") + " " + Unix("padded.back") + " && echo same"));
-  // A cut file, or one with bytes added, is damaged: it is not filled up
-  // with zeros or cut to the stored size.
+  // A cut file is damaged: it is not filled up with zeros.
   Shell("head -c 100000 /dev/urandom > " + Unix("mid"));
   EXPECT_EQ(L"0", List(L"VYNEncryptFile(" + Lit("mid") + L", " + Lit("whole") + L", 'k', 0)"));
   std::string whole = Read("whole");
@@ -308,11 +307,14 @@ TEST_F(FilesAreaTest, EncipheredCopiesRestoreEveryByte) {
     Write("damaged", whole.substr(0, length));
     EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
   }
-  Write("damaged", whole + "12345678");
-  EXPECT_EQ(L"2", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
-  Write("damaged", whole);
-  EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
-  EXPECT_EQ("same", Shell("cmp -s " + Unix("mid") + " " + Unix("damaged.out") + " && echo same"));
+  // Bytes added behind the content change none of it: the copy is the
+  // stored size of what came before them.
+  for (const char* added : {"", "123", "12345678", "123456789"}) {
+    SCOPED_TRACE(added);
+    Write("damaged", whole + added);
+    EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("damaged") + L", " + Lit("damaged.out") + L", 'k', 0)"));
+    EXPECT_EQ("same", Shell("cmp -s " + Unix("mid") + " " + Unix("damaged.out") + " && echo same"));
+  }
   // A wrong key gives other bytes; a key too long is refused with an empty target.
   EXPECT_EQ(L"0", List(L"VYNDecryptFile(" + Lit("cipher") + L", " + Lit("wrong") + L", 'other', 1)"));
   EXPECT_NE("same", Shell("cmp -s " + Unix("plain10485760") + " " + Unix("wrong") + " && echo same"));
