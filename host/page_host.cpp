@@ -357,6 +357,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       VYNDropNavigateRequests(window);
       // Nested-container words still queued here go with the window.
       VYNDropWaitingContainerRequests(window);
+      // A page frozen as its window closes gives back its picture.
+      DropFrozenPicture(window);
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(window, kPropHostProcedure);
       // A host destroyed before its container window gives back its share
