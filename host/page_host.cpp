@@ -315,8 +315,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
-  if (message == CMSG_ATTACHVYNCONTAINER && message) return VYNHandleAttachContainerMessage(wparam);
-  if (message == CMSG_ATTACHEDVYNCONTAINER && message) return VYNHandleAttachedContainerMessage(wparam);
+  if (message == CMSG_ATTACHVYNCONTAINER && message) return VYNHandleAttachContainerMessage(window, wparam);
+  if (message == CMSG_ATTACHEDVYNCONTAINER && message) return VYNHandleAttachedContainerMessage(window, wparam);
   if (message == CMSG_NOTIFICATIONAREA && message) {
     HandleTrayMessage(window, wparam, lparam);
     return 0;
