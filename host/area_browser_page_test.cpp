@@ -399,4 +399,22 @@ TEST_F(BrowserAreaPageTest, LocationWritesFollowTheContainersRenavigationRuleAnd
   SetAppAreaHooks(previousAppHooks);
   SetVYNCCAreaCallback(kVYNCCAreaApplication, previousApp);
 }
+
+// A top-level window closed while its page is frozen gives back the picture
+// it kept of the page.
+TEST_F(BrowserAreaPageTest, ATopLevelWindowClosedWhileFrozenFreesItsPicture) {
+  HWND window = OpenPage(folder_.Url("first.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(WaitPageReady(window));
+  HWND host = HostOf(window);
+  ASSERT_TRUE(host);
+  Evaluate(window, "c = list(ext.VYNGetContainer())[1]");
+  EXPECT_EQ(EvaluateText(window, "return String(c.FreezeUI())"), L"true");
+  auto picture = static_cast<HGDIOBJ>(GetPropA(host, "PAINTING::FROZEN"));
+  ASSERT_TRUE(picture);
+  ASSERT_NE(GetObjectType(picture), 0u);
+  ClosePage(window);
+  EXPECT_FALSE(IsWindow(host));
+  EXPECT_EQ(GetObjectType(picture), 0u);
+}
+
 }  // namespace

@@ -37,7 +37,14 @@ class TestClient final : public NestedContainerClient {
       GetContainerPageHost()->Navigate(container, request->loader, 0);
     }
     InterlockedIncrement(&told);
+    if (repeatWords) {
+      // Words naming the request while it is being heard: it waits for none.
+      repeatWords = false;
+      SendMessageA(notify_, CMSG_ATTACHEDVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0);
+      SendMessageA(notify_, CMSG_ATTACHVYNCONTAINER, reinterpret_cast<WPARAM>(request), 0);
+    }
   }
+  bool repeatWords = false;
   volatile LONG refs = 1;
   volatile LONG told = 0;
   DWORD toldOn = 0;
@@ -281,6 +288,22 @@ TEST_F(NestedContainerPageTest, PostedWordsThatNameNoRequestAreIgnored) {
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(local, 0);
   EXPECT_EQ(EvaluateNumber(window_, "return parentPage"), 1);
+}
+
+// A word naming a request that is being heard (no longer waiting for it)
+// does nothing: the client is told once and the request is let go once.
+TEST_F(NestedContainerPageTest, WordsNamingARequestBeingHeardAreIgnored) {
+  TestClient client(HostOf(window_));
+  client.repeatWords = true;
+  Ask(&client, "TIP.HTML", WB_ALLOWSVYN, ContainerPointer());
+  ASSERT_TRUE(PumpUntil([&] { return client.told >= 1; }));
+  PumpUntil([] { return false; }, 50);
+  EXPECT_FALSE(client.repeatWords);
+  EXPECT_EQ(client.told, 1);
+  ASSERT_TRUE(client.container.IsSet());
+  ASSERT_TRUE(PageOf(&client));
+  client.container.Release();
+  EXPECT_EQ(client.refs, 1) << "the request gave back its hold on the client";
 }
 
 // A parent whose host shows no page view takes no container: the asking

@@ -315,8 +315,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   auto previous = reinterpret_cast<WNDPROC>(GetPropA(window, kPropHostProcedure));
   if (message == CMSG_VYNINVOKEINTERFACE && message) return VYNHandleInvokeInterfaceMessage(window, lparam);
   if (message == CMSG_VYNINVOKEEX && message) return VYNHandleInvokeExMessage(window, lparam);
-  if (message == CMSG_ATTACHVYNCONTAINER && message) return VYNHandleAttachContainerMessage(wparam);
-  if (message == CMSG_ATTACHEDVYNCONTAINER && message) return VYNHandleAttachedContainerMessage(wparam);
+  if (message == CMSG_ATTACHVYNCONTAINER && message) return VYNHandleAttachContainerMessage(window, wparam);
+  if (message == CMSG_ATTACHEDVYNCONTAINER && message) return VYNHandleAttachedContainerMessage(window, wparam);
   if (message == CMSG_NOTIFICATIONAREA && message) {
     HandleTrayMessage(window, wparam, lparam);
     return 0;
@@ -357,6 +357,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       VYNDropNavigateRequests(window);
       // Nested-container words still queued here go with the window.
       VYNDropWaitingContainerRequests(window);
+      // A page frozen as its window closes gives back its picture.
+      DropFrozenPicture(window);
       if (previous) SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       RemovePropA(window, kPropHostProcedure);
       // A host destroyed before its container window gives back its share

@@ -105,12 +105,24 @@ void FreePostedRequest(FireBehaviorEventRequest* request) {
 LONG KeepPostedRequest(FireBehaviorEventRequest* request) {
   SectionLock lock(g_postedLock);
   LONG number;
+  // Numbers stay positive: past the largest they start again at 1.
   do {
-    number = InterlockedIncrement(&g_lastPosted);
-  } while (number == 0 || PostedRequests().count(number));
+    number = g_lastPosted = g_lastPosted >= 0x7FFFFFFF || g_lastPosted < 0 ? 1 : g_lastPosted + 1;
+  } while (PostedRequests().count(number));
   PostedRequests()[number] = request;
   return number;
 }
+
+}  // namespace
+
+LONG SetLastPostedEventNumber(LONG number) {
+  SectionLock lock(g_postedLock);
+  LONG previous = g_lastPosted;
+  g_lastPosted = number;
+  return previous;
+}
+
+namespace {
 
 // The request the number names for the thread, taken off the list; null for
 // a number that names none (forged, or dropped with its thread).

@@ -426,6 +426,11 @@ class CVYNRendererFactory final : public IElementBehaviorFactory {
 // Live behaviour objects of the process (leak checks).
 LONG BehaviorLiveObjects();
 
+// Sets the number the last posted event was given (the next takes the one
+// after it) and answers the one it replaces: lets tests reach the top of the
+// numbers.
+LONG SetLastPostedEventNumber(LONG number);
+
 // Tells every behaviour of the container that the interface changed: each
 // gets "VYNOnInterfaceUpdate", drops its cached paint objects, rereads its
 // styles and repaints (from another thread than the page's only the event

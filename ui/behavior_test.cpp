@@ -228,7 +228,10 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
   }
   STDMETHODIMP GetEventCookie(LPOLESTR, LONG*) override { return E_INVALIDARG; }
   STDMETHODIMP FireEvent(LONG, IHTMLEventObj*) override { return E_INVALIDARG; }
-  STDMETHODIMP CreateEventObject(IHTMLEventObj**) override { return E_NOTIMPL; }
+  STDMETHODIMP CreateEventObject(IHTMLEventObj**) override {
+    ++eventObjectsAsked;
+    return E_NOTIMPL;
+  }
   STDMETHODIMP RegisterName(LPOLESTR) override { return S_OK; }
   STDMETHODIMP RegisterUrn(LPOLESTR) override { return S_OK; }
   STDMETHODIMP InvalidatePainterInfo() override {
@@ -248,6 +251,7 @@ class RecordingSite final : public IElementBehaviorSite, public IElementBehavior
   std::wstring registered;
   int painterInfoReads = 0;
   int invalidations = 0;
+  int eventObjectsAsked = 0;  // one for each event fired
 
  private:
   ~RecordingSite() = default;
@@ -708,6 +712,40 @@ TEST(BehaviorObjectTest, PresentElementSettingsGiveTheReadersValues) {
     ASSERT_NE(behavior->skin(), nullptr);
     EXPECT_STREQ(behavior->skin()->label.text.Text(), "Vazio");
   });
+  factory->Release();
+}
+
+// Posted events are still delivered once their numbers pass the largest
+// one: numbering starts again at 1.
+TEST(BehaviorObjectTest, PostedEventsPastTheLargestNumberAreStillDelivered) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
+  RecordingSite* site = new RecordingSite(element);
+  button->Init(site);
+  button->Notify(0, nullptr);
+  button->Notify(1, nullptr);
+  CVYNBehavior* behavior = AsBehavior(button.Get());
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  behavior->AddRef();
+  const ULONG idle = behavior->Release();
+  const int before = site->eventObjectsAsked;
+  const LONG saved = SetLastPostedEventNumber(0x7FFFFFFE);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(behavior->FireEvent(L"onclick", kFireEventPost, nullptr, nullptr, nullptr)) << i;
+  }
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  SetLastPostedEventNumber(saved);
+  EXPECT_EQ(site->eventObjectsAsked - before, 3) << "every posted event reached the page";
+  behavior->AddRef();
+  EXPECT_EQ(behavior->Release(), idle) << "no request is left holding the behaviour";
+  button->Detach();
+  button.Release();
+  site->Release();
+  element->Release();
   factory->Release();
 }
 

@@ -224,10 +224,12 @@ bool PostRequest(HWND window, UINT message, UIThreadParams* request) {
 }
 
 // The receiving side takes the request off its word: false when the word
-// names no live request (forged, or dropped with its window).
-bool TakeWaitingRequest(UIThreadParams* request) {
+// names no live request waiting for this word at this window (forged,
+// dropped with its window, or already being heard).
+bool TakeWaitingRequest(UIThreadParams* request, HWND window, UINT message) {
   SectionLock lock(RequestLock());
   if (!LiveRequests().count(request)) return false;
+  if (request->waitingAt != window || request->waitingFor != message) return false;
   request->waitingAt = nullptr;
   request->waitingFor = 0;
   return true;
@@ -397,16 +399,16 @@ unsigned __stdcall VYNIBCControlWorkerThread(void* argument) {
   return 0;
 }
 
-LRESULT VYNHandleAttachContainerMessage(WPARAM wparam) {
+LRESULT VYNHandleAttachContainerMessage(HWND window, WPARAM wparam) {
   auto* request = reinterpret_cast<UIThreadParams*>(wparam);
-  if (!request || !TakeWaitingRequest(request)) return 0;
+  if (!request || !TakeWaitingRequest(request, window, CMSG_ATTACHVYNCONTAINER)) return 0;
   VYNIBCControlWorkerThread(request);
   return 0;
 }
 
-LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam) {
+LRESULT VYNHandleAttachedContainerMessage(HWND window, WPARAM wparam) {
   auto* request = reinterpret_cast<UIThreadParams*>(wparam);
-  if (!request || !TakeWaitingRequest(request)) return 1;
+  if (!request || !TakeWaitingRequest(request, window, CMSG_ATTACHEDVYNCONTAINER)) return 1;
   if (request->client) request->client->OnContainerAttached(request);
   if (!request->ready && request->arguments) {
     StoredVariant::Delete(request->arguments);

@@ -116,9 +116,9 @@ int CreateContainerWindow(NestedContainerClient* client, DWORD top, const char* 
 unsigned __stdcall VYNIBCControlWorkerThread(void* request);
 // The receivers (host windows' procedures, on their thread): wParam of
 // CMSG_ATTACHVYNCONTAINER and CMSG_ATTACHEDVYNCONTAINER. A word that names
-// no waiting request does nothing. The second answers 1.
-LRESULT VYNHandleAttachContainerMessage(WPARAM wparam);
-LRESULT VYNHandleAttachedContainerMessage(WPARAM wparam);
+// no request waiting for it at window does nothing. The second answers 1.
+LRESULT VYNHandleAttachContainerMessage(HWND window, WPARAM wparam);
+LRESULT VYNHandleAttachedContainerMessage(HWND window, WPARAM wparam);
 // For host windows, as they are destroyed (their thread): a word still
 // waiting in the window's queue is thrown away with it, so the requests it
 // carried are finished here. One waiting at an owner is made nowhere and its

@@ -139,6 +139,9 @@ void WindowTeardown(HWND window) {
   WindowPointer object;
   VYNGetWindowObject(window, &object);
   VYNAppBarRemoveAtDestroy(object.Get(), window);
+  // A modal window destroyed without being asked to close does not leave
+  // its owner modal.
+  VYNLeaveOwnerModalState(window, object.Get());
   // Normally done at WM_DESTROY, while the host window still exists.
   TeardownContainer(window, object.Get());
   // A window destroyed without closing must not stay registered as exclusive.

@@ -295,15 +295,7 @@ int VYNWindowRequestClose(HWND window) {
     if (object->contentWindow && IsWindow(object->contentWindow)) {
       PostMessageA(object->contentWindow, CMSG_CLOSEWINDOW, 0, 0);
     }
-    // A modal window that made its owner modal when it opened ends that,
-    // whatever window has filled the owner's content since; one that never
-    // entered the state (no active skin then) leaves it alone.
-    const DWORD entered = static_cast<DWORD>(InterlockedAnd(&object->stateB, ~static_cast<LONG>(WSB_OWNERMODAL)));
-    if ((entered & WSB_OWNERMODAL) && object->owner) {
-      WindowPointer owner;
-      VYNGetWindowObject(object->owner, &owner);
-      if (owner.IsSet()) VYNUpdateModalState(window, kModalLeave | kModalChild, owner);
-    }
+    VYNLeaveOwnerModalState(window, object.Get());
     ClearWindowObjectBits(&object->stateB, WSB_CLEAREDONCLOSE);
     SetWindowObjectBits(&object->stateB, WSB_DESTROYREQUESTED);
   }
@@ -392,6 +384,20 @@ int VYNEnterOwnerModalState(HWND window) {
   const DWORD before = static_cast<DWORD>(InterlockedOr(&object->stateB, static_cast<LONG>(WSB_OWNERMODAL)));
   if (before & WSB_OWNERMODAL) return 0;
   VYNUpdateModalState(window, kModalEnter | kModalChild, owner);
+  return 1;
+}
+
+int VYNLeaveOwnerModalState(HWND window, VYNBASEWINDOW* object) {
+  if (!object) return 0;
+  // A modal window that made its owner modal when it opened ends that,
+  // whatever window has filled the owner's content since; one that never
+  // entered the state (no active skin then) leaves it alone.
+  const DWORD entered = static_cast<DWORD>(InterlockedAnd(&object->stateB, ~static_cast<LONG>(WSB_OWNERMODAL)));
+  if (!(entered & WSB_OWNERMODAL) || !object->owner) return 0;
+  WindowPointer owner;
+  VYNGetWindowObject(object->owner, &owner);
+  if (!owner.IsSet()) return 0;
+  VYNUpdateModalState(window, kModalLeave | kModalChild, owner);
   return 1;
 }
 

@@ -69,6 +69,9 @@ int VYNUpdateModalState(HWND window, DWORD flags, WindowPointer owner);
 // marks the window (WSB_OWNERMODAL), so that its closing, and only its,
 // ends that state. 1 when the state was entered now.
 int VYNEnterOwnerModalState(HWND window);
+// Ends the owner's modal state the window entered (and clears its mark):
+// at its closing, or as it is destroyed without one. 1 when it was left now.
+int VYNLeaveOwnerModalState(HWND window, VYNBASEWINDOW* object);
 // Leaves the first skin layer whose click script holds "$system.close()" out
 // of painting while the window object has modal children, and brings it back
 // after the last one; the window is redrawn when the layer changed. Answers

@@ -345,6 +345,30 @@ TEST_F(WindowOperationsTest, ModalChildDeniesClosingUntilItCloses) {
   VYNUpdateModalState(box, kModalLeave | kModalChild, ownerObject);
 }
 
+// A modal window destroyed without being asked to close (its thread told
+// to destroy it) still ends its owner's modal state.
+TEST_F(WindowOperationsTest, AModalWindowDestroyedWithoutClosingFreesItsOwner) {
+  HWND owner = Make(0);
+  ContainerPointer ownerContainer;
+  VYNGetContainerOfWindow(owner, &ownerContainer);
+  HWND child = nullptr;
+  VYNIBCCreate(nullptr, "m", "vyn:/m.htm", nullptr, nullptr, "modal", WB_MODAL, 0, &child, ContainerPointer(),
+               ownerContainer);
+  ASSERT_TRUE(IsWindow(child));
+  SkinFromClass skin(OneLayerSkinKeys("808080"), "modal_destroyed");
+  VYNWindowSetSkin(child, skin.holder());
+  WindowPointer ownerObject;
+  VYNGetWindowObject(owner, &ownerObject);
+  ASSERT_EQ(VYNEnterOwnerModalState(child), 1);
+  ASSERT_EQ(ownerObject->modalCount, 1);
+  DestroyWindow(child);
+  EXPECT_EQ(ownerObject->modalCount, 0);
+  EXPECT_EQ(ownerObject->contentWindow, nullptr);
+  EXPECT_FALSE(HasWindowObjectBits(&ownerObject->options, WO_DENYCLOSE));
+  EXPECT_EQ(ownerObject->overrideCursor, nullptr);
+  EXPECT_EQ(VYNWindowRequestClose(owner), 1) << "the owner closes again";
+}
+
 // A grey frame with a red close button in its top right corner.
 std::string CloseButtonSkinKeys() {
   return "\tlayer1\r\n\t\ttype: vector\r\n"
