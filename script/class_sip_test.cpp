@@ -609,7 +609,8 @@ TEST_F(SIPPageRegistrarTest, FocusMovesBetweenTheCallsOfAPage) {
 
 // Attended transfer: alice talks to bob and to carol, and hands bob over to
 // carol; bob's new call replaces carol's call with alice, and alice's page
-// leaves bob once the transfer is accepted. Alice's page is asked first: a
+// leaves bob once the transfer is accepted (the accept ends the transfer: no
+// finalized event follows). Alice's page is asked first: a
 // cancel answers [307]; a call no longer active answers [202]. The REFER
 // holds an RTP port as a call does: a new one for 0, else the reservation
 // the handle names (taken from the object that held it); a handle that
@@ -643,11 +644,12 @@ TEST_F(SIPPageRegistrarTest, AttendedTransferReplacesTheTargetsCall) {
   EXPECT_EQ(L"0", host_.Text(L"new VBArray(toBob.Transfer(toCarol, handle)).toArray()[0]"));
   ASSERT_EQ(L"2", host_.Text(L"refers.length"));
   EXPECT_EQ(L"true", host_.Text(L"refers[1].port == handle && refers[0].sip.RTPPort == 0"));
-  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('accepted') && logged('transferred')"))
-      << host_.Text(L"log.join()");
+  ASSERT_TRUE(WaitUntil(L"logged('replace:true:0') && logged('accepted')")) << host_.Text(L"log.join()");
   // Carol's side ended its call with alice; alice's page left bob.
   EXPECT_TRUE(WaitUntil(L"!toCarol.IsSessionActive && !toBob.IsSessionActive && replacing.IsSessionActive"))
       << host_.Text(L"log.join()");
+  // The accept was the transfer's end: no finalized event follows it.
+  EXPECT_EQ(L"false", host_.Text(L"logged('transferred')")) << host_.Text(L"log.join()");
   // The transferee's new call named the call its REFER came on.
   EXPECT_EQ(L"2", host_.Text(L"log.join().split('transfer:2:false').length - 1")) << host_.Text(L"log.join()");
   EXPECT_EQ(L"1", host_.Text(L"log.join().split('transfer:1:false').length - 1")) << host_.Text(L"log.join()");
