@@ -753,9 +753,9 @@ TEST_F(ContainerWindowMessagesTest, RestoreMinimizesANormalWindowAndRestoresAnyO
   }
 }
 
-// A menu's window and its item list find the container of the window that
-// made the menu.
-TEST_F(ContainerWindowMessagesTest, AMenuAndItsListFindTheContainerOfTheirOwner) {
+// A menu's item list finds the container of the window that made the menu;
+// the menu's own window stays itself.
+TEST_F(ContainerWindowMessagesTest, AMenusListFindsTheContainerOfItsOwner) {
   HWND owner = Make(0);
   auto* record = new VMENUWINDOW("found", "", owner, 0, 0);
   VYNMenuAppendItemText(record, "Abrir", 11);
@@ -766,13 +766,12 @@ TEST_F(ContainerWindowMessagesTest, AMenuAndItsListFindTheContainerOfTheirOwner)
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMenuListId)), nullptr, nullptr);
   ASSERT_NE(list, nullptr);
   SetPropA(list, kPropMenuContent, reinterpret_cast<HANDLE>(1));
-  for (HWND window : {menu, list}) {
-    EXPECT_EQ(VYNResolveOwnerWindow(window), owner);
-    EXPECT_EQ(VYNFindContainerWindow(window), owner);
-    ContainerPointer container;
-    VYNGetContainerOfWindow(window, &container);
-    EXPECT_TRUE(container.IsSet());
-  }
+  EXPECT_EQ(VYNResolveOwnerWindow(list), owner);
+  EXPECT_EQ(VYNFindContainerWindow(list), owner);
+  ContainerPointer container;
+  VYNGetContainerOfWindow(list, &container);
+  EXPECT_TRUE(container.IsSet());
+  EXPECT_EQ(VYNResolveOwnerWindow(menu), menu);
   DestroyWindow(menu);
   VMENUWINDOW::Delete(record);
 }

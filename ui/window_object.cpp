@@ -220,14 +220,15 @@ HWND VYNGetParentWindow(HWND window) {
 HWND VYNGetTopLevelWindow(HWND window) { return GetTopLevelParent(window); }
 
 HWND VYNResolveOwnerWindow(HWND window) {
+  // A menu's item list stands for the window of the page that made the menu
+  // (the menu's own window stays itself: its tracking finds it so).
+  if (window && GetPropA(window, kPropMenuContent)) {
+    VMENUWINDOW* menu = MenuRecordOfWindow(window);
+    if (menu && menu->ownerWindow && IsWindow(menu->ownerWindow)) window = menu->ownerWindow;
+  }
   // The root page's host window stands for the root container window.
   HWND root = g_rootContainerWindow;
   if (window && root && window == GetDlgItem(root, kContainerHostControlId)) return root;
-  // A menu window and its item list stand for the window of the page that
-  // made the menu.
-  if (VMENUWINDOW* menu = MenuRecordOfWindow(window)) {
-    if (menu->ownerWindow && IsWindow(menu->ownerWindow)) return menu->ownerWindow;
-  }
   return window;
 }
 
