@@ -136,9 +136,6 @@ bool IsPageView(HWND window) {
 HWND KeyboardPageView(const MSG& message) {
   if (IsPageView(message.hwnd)) return message.hwnd;
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return nullptr;
-  const LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam,
-                                     reinterpret_cast<LPARAM>(const_cast<MSG*>(&message)));
-  if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) return nullptr;
   HWND window = message.hwnd;
   for (int depth = 0; depth < 64 && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD); ++depth) {
     window = GetParent(window);

@@ -371,10 +371,6 @@ TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   ASSERT_NE(controlHost, nullptr);
   HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, controlHost, nullptr, nullptr, nullptr);
   ASSERT_NE(control, nullptr);
-  // A window that takes Tab itself keeps it.
-  HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, controlHost, nullptr, nullptr,
-                               nullptr);
-  ASSERT_NE(lines, nullptr);
   struct Case {
     HWND target;
     UINT message;
@@ -383,13 +379,13 @@ TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   } cases[] = {
       {control, WM_KEYDOWN, VK_TAB, 1}, {control, WM_KEYDOWN, 'X', 0}, {control, WM_KEYUP, VK_TAB, 0},
       {control, WM_CHAR, '\t', 0},      {host, WM_KEYDOWN, VK_TAB, 0},  {window, WM_KEYDOWN, VK_TAB, 0},
-      {browser, WM_KEYDOWN, VK_TAB, 1}, {browser, WM_KEYDOWN, 'Y', 1},  {lines, WM_KEYDOWN, VK_TAB, 0},
+      {browser, WM_KEYDOWN, VK_TAB, 1}, {browser, WM_KEYDOWN, 'Y', 1},
   };
   for (const Case& c : cases) {
     hook.offered = 0;
     MSG message = {c.target, c.message, c.key, 0};
     EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << c.key;
-    EXPECT_EQ(hook.offered, c.offered) << c.key << " to " << (c.target == control ? "the control" : c.target == lines ? "the lines" : "another");
+    EXPECT_EQ(hook.offered, c.offered) << c.key << " to " << (c.target == control ? "the control" : "another");
   }
   DestroyNow(window);
   SetContainerPageHost(hook.previous);
