@@ -159,6 +159,7 @@ void ClearConnectionFlags(const SIPTransactionHolder& account, const char* unreg
 // Registration answers
 
 void StartKeepAlive(const SIPTransactionHolder& account);
+void CheckNatType(SIPTransaction* a);
 void CloseConnection(const SIPTransactionHolder& account);
 bool DropDone(const SIPTransactionHolder& account);
 void RememberAccount(const SIPTransactionHolder& account);
@@ -665,6 +666,8 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
         !SIPIsTransactionOpen(account)) {
       break;
     }
+    // The NAT discovery a look at the listener address asked for.
+    if (InterlockedExchange(&c->natCheckDue, 0)) CheckNatType(account.Get());
     ULONGLONG now = GetTickCount64();
     ULONGLONG next = INFINITE;  // milliseconds until the next thing due
     const long long renewAfter = SIPReRegisterDelay(c->expiry);
@@ -1004,34 +1007,64 @@ bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
 }
 
 // The NAT discovery of the account's STUN server, part of every look at
-// the listener address (a connection opened, SIPUpdateConnection). It runs
-// once per profile: a code other than 0 stays; 0 (no usable server: its
-// name or port would not do) is tried again at the next look.
+// the listener address (a connection opened; a granted REGISTER and the
+// page's connection update ask the keep-alive thread for it,
+// RequestNatCheck). It runs once per profile: a code other than 0 stays; 0
+// (no usable server: its name did not resolve, or its port would not do)
+// is tried again at the next look. The discovery runs without the
+// profile's natLock (it takes a second or two, a name lookup may take
+// longer); its outcome is written under it.
 void CheckNatType(SIPTransaction* a) {
   SIPProfile* profile = &a->profile;
-  if (!profile->stunServer[0]) return;
-  LogPrintf("SIPGetConnectionListenterInfo: Trying STUN Server \"%s\"...", profile->stunServer);
-  if (profile->natCode != 0) {
-    LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s",
-              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  char server[sizeof(profile->stunServer)] = {};
+  char known[sizeof(profile->stunAddress)] = {};
+  uint32_t cached = 0;
+  {
+    SectionLock lock(profile->natLock.get());
+    memcpy(server, profile->stunServer, sizeof(server) - 1);
+    memcpy(known, profile->stunAddress, sizeof(known) - 1);
+    cached = static_cast<uint32_t>(profile->natCode);
+  }
+  if (!server[0]) return;
+  LogPrintf("SIPGetConnectionListenterInfo: Trying STUN Server \"%s\"...", server);
+  if (cached != 0) {
+    LogPrintf("SIPGetConnectionListenterInfo: [CACHED] NAT Type Detected: %08X - STUN: %s", cached, known);
     return;
   }
   // The code is a word of flags (a hairpin NAT sets its top bit).
-  uint32_t natCode = STUNQueryNatType(profile->stunServer, profile->stunAddress, sizeof(profile->stunAddress));
-  profile->natCode = static_cast<int32_t>(natCode);
-  profile->stunFlag = natCode > 1 && profile->stunAddress[0] ? 1 : 0;
-  if (natCode > 1 && !profile->stunAddress[0]) {
+  char mapped[sizeof(profile->stunAddress)] = {};
+  const uint32_t natCode = STUNQueryNatType(server, mapped, sizeof(mapped));
+  {
+    SectionLock lock(profile->natLock.get());
+    profile->natCode = static_cast<int32_t>(natCode);
+    memcpy(profile->stunAddress, mapped, sizeof(mapped));
+    profile->stunFlag = natCode > 1 && mapped[0] ? 1 : 0;
+  }
+  if (natCode > 1 && !mapped[0]) {
     LogPrintf("SIPGetConnectionListenterInfo: [NO MAPPED ADDRESS] NAT Type Detected: %08X - STUN: %s, "
               "the local address is offered",
-              static_cast<unsigned>(natCode), profile->stunServer);
+              natCode, server);
   }
-  if (!(profile->natCode & 1)) {
-    LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s",
-              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+  if (!(natCode & 1)) {
+    LogPrintf("SIPGetConnectionListenterInfo: [RESOLVED] NAT Type Detected: %08X - STUN: %s", natCode, mapped);
   } else {
-    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a), profile->stunServer,
-              static_cast<unsigned>(profile->natCode), profile->stunAddress);
+    LogPrintf("SIPStartAccount: SIP: %08X, STUN %s: NAT code %08X, mapped %s", Id(a), server, natCode, mapped);
   }
+}
+
+// The listener thread must not wait for the discovery (its server's name
+// may take long to look up, and nothing received is read meanwhile): a
+// look at the listener address made there or on the page's thread asks the
+// keep-alive thread for it, when it is still due (a STUN server, no
+// outcome yet).
+void RequestNatCheck(SIPTransaction* a) {
+  SIPProfile* profile = &a->profile;
+  {
+    SectionLock lock(profile->natLock.get());
+    if (!profile->stunServer[0] || profile->natCode != 0) return;
+  }
+  InterlockedExchange(&a->connection.natCheckDue, 1);
+  SIPWakeKeepAlive(a);
 }
 
 // The listener address toward the proxy: the local address datagrams to it
@@ -1147,6 +1180,7 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->flags = 0;
   c->ready = 0;
   c->errorCode = 0;
+  InterlockedExchange(&c->natCheckDue, 0);  // looked at above
   a->authenticationAttempts = 0;
   LogPrintf("SIPGetProxyConnection: [SUCCESS] SIP: %08X, %d, HOST: %s:%d, LISTENER: %s:%d", Id(a),
             static_cast<int>(c->proxySocket.get()), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
@@ -1517,7 +1551,7 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
   proxy.sin_family = AF_INET;
   proxy.sin_addr.s_addr = c->proxyAddress;
   proxy.sin_port = htons(static_cast<u_short>(c->proxyPort));
-  CheckNatType(a);
+  RequestNatCheck(a);
   std::string address;
   sockaddr_in bound = {};
   int size = sizeof(bound);

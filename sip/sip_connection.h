@@ -54,7 +54,8 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // when nothing changed (nothing is sent), when the account is not
 // connected, has ended, or waits for a REGISTER's answer. Every granted
 // REGISTER runs it, so a moved machine moves its Contact at the next
-// refresh.
+// refresh. A STUN check still due (no usable server found before) is asked
+// of the keep-alive thread, never run on the caller's.
 int SIPUpdateConnection(const SIPTransactionHolder& account);
 // Whether the account's listener thread runs (it ends with its socket).
 bool SIPIsListenerRunning(const SIPTransactionHolder& account);

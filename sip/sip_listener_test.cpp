@@ -13,6 +13,7 @@
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
+#include "sip/sip_stun.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
@@ -972,6 +973,60 @@ TEST_F(SIPListenerEventsTest, RetryLineOfAHostNameNamesItsAddress) {
   EXPECT_NE(std::string::npos, written.find(", HOST: 127.0.0.1:" + std::to_string(proxy_.port()) +
                                             " failed to connect. Retrying"))
       << written;
+}
+
+// The STUN server's name finds no address when the connection opens (the
+// NAT check stays due), and each granted REGISTER asks for the check
+// again. That lookup may take long (a name server that does not answer):
+// it runs on the keep-alive thread, and the listener goes on reading and
+// answering meanwhile. Here the second lookup is held until the listener
+// has answered an OPTIONS.
+TEST_F(SIPListenerEventsTest, SlowStunLookupHoldsUpNoReceivedMessage) {
+  struct Lookup {
+    ScopedHandle entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    volatile LONG calls = 0;
+    volatile DWORD thread = 0;  // of the last lookup
+  } lookup;
+  // Whatever the outcome, the held lookup is let go before the account
+  // stops (its keep-alive thread is joined), and the resolver is the
+  // system's again.
+  struct Ending {
+    Lookup* lookup;
+    SIPTransactionHolder* account;
+    ~Ending() {
+      SetEvent(lookup->release.get());
+      SIPStopAccount(*account, 0);
+      STUNSetResolveHooks(STUNResolveHooks());
+    }
+  } ending{&lookup, &account_};
+  STUNResolveHooks hooks;
+  hooks.context = &lookup;
+  hooks.resolve = [](void* context, const char*) -> uint32_t {
+    auto* l = static_cast<Lookup*>(context);
+    if (InterlockedIncrement(&l->calls) > 1) {
+      l->thread = GetCurrentThreadId();
+      SetEvent(l->entered.get());
+      WaitForSingleObject(l->release.get(), 30000);
+    }
+    return 0;  // no address: the check stays due
+  };
+  STUNSetResolveHooks(hooks);
+  SIPCopyField(account_->profile.stunServer, "stun.example");
+  Register();
+  EXPECT_EQ(0, account_->profile.natCode);
+  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
+  const std::string answer = Ask(&proxy_, Request("OPTIONS", "1 OPTIONS"));
+  EXPECT_EQ(0u, answer.find("SIP/2.0 200 ")) << "not answered while the STUN lookup waits: " << answer;
+  EXPECT_EQ(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
+  // Still undetected once the lookup ends: the page's update asks again,
+  // of the same thread.
+  SetEvent(lookup.release.get());
+  ResetEvent(lookup.entered.get());
+  EXPECT_EQ(0, SIPUpdateConnection(account_)) << "the address did not change";
+  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000));
+  EXPECT_EQ(3, lookup.calls);
+  EXPECT_EQ(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
 }
 
 }  // namespace

@@ -166,7 +166,8 @@ TEST_F(SIPRegistrationTest, StunOutcomeChoosesTheOfferedAddress) {
 
 // A STUN server that cannot be used (its port refused) leaves the NAT code
 // at 0, not detected: the next look at the listener address (the
-// connection update) asks again, now of a server that answers.
+// connection update) asks again, now of a server that answers. The
+// keep-alive thread runs that check.
 TEST_F(SIPRegistrationTest, NatCodeZeroIsAskedAgainAtTheNextLook) {
   if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
   StunBindingServer answering;
@@ -175,11 +176,14 @@ TEST_F(SIPRegistrationTest, NatCodeZeroIsAskedAgainAtTheNextLook) {
   SIPCopyField(bob->profile.stunServer, "127.0.0.1:80");
   ASSERT_TRUE(SIPStartAccount(bob));
   ASSERT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
+  // The grant's own check (asked of the keep-alive thread) finds the same.
+  ASSERT_TRUE(PumpUntil([&] { return bob->connection.natCheckDue == 0; }, 10000));
   ASSERT_EQ(0, bob->profile.natCode);
   SIPCopyField(bob->profile.stunServer, answering.Address());
   SIPUpdateConnection(bob);
+  ASSERT_TRUE(PumpUntil([&] { return bob->profile.natCode != 0; }, 10000));
   EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(bob->profile.natCode));
-  EXPECT_STREQ("127.0.0.1", bob->profile.stunAddress);
+  EXPECT_EQ("127.0.0.1", SIPMappedAddress(&bob->profile));
 }
 
 TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {

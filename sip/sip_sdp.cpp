@@ -375,12 +375,10 @@ void SIPSDPWriteDirection(char* out, size_t outSize, bool remoteHold, bool local
   if (outSize) snprintf(out, outSize, "%s", line);
 }
 
-const char* SIPSDPGetConnectionIP(SIPTransaction* session) {
-  SIPProfile* profile = SIPGetProfile(session);
-  LogPrintf("SIPSDPGetConnectionIP: STUN: %s - RTP: %s", profile->stunAddress,
-            session->rtpAddress);
-  if (profile->stunFlag && profile->stunAddress[0]) return profile->stunAddress;
-  return session->rtpAddress;
+std::string SIPSDPGetConnectionIP(SIPTransaction* session) {
+  const std::string mapped = SIPMappedAddress(SIPGetProfile(session));
+  LogPrintf("SIPSDPGetConnectionIP: STUN: %s - RTP: %s", mapped.c_str(), session->rtpAddress);
+  return mapped.empty() ? std::string(session->rtpAddress) : mapped;
 }
 
 namespace {
@@ -392,7 +390,7 @@ void WriteHead(SDPWriter* w, SIPTransaction* session, bool blankAfterProfile) {
   w->Add("v=0\r\n\t\t\t\t\to=- %u %u IN IP4 %s\r\n\t\t\t\t\ts=%s\r\n\t\t\t\t\t",
          static_cast<uint32_t>(session->sdpSessionId), static_cast<uint32_t>(session->sdpSessionVersion),
          session->rtpAddress, session->fields.userAgent);
-  w->Add("c=IN IP4 %s\r\n\t\t\t\t\tt=0 0\r\n\t\t\t\t\t", SIPSDPGetConnectionIP(session));
+  w->Add("c=IN IP4 %s\r\n\t\t\t\t\tt=0 0\r\n\t\t\t\t\t", SIPSDPGetConnectionIP(session).c_str());
   w->Add(blankAfterProfile ? "m=audio %d RTP/AVP " : "m=audio %d RTP/AVP", session->rtpPort);
 }
 

@@ -131,8 +131,9 @@ int SIPPrepareSDPUpdate(bool offer, bool localHold, bool remoteHold, char* out, 
 // The direction line (with CR LF) into out (at least 13 bytes).
 void SIPSDPWriteDirection(char* out, size_t outSize, bool remoteHold, bool localHold, bool offer);
 // The address written into c=: the STUN address when the profile's STUN flag
-// is set and its address is known, else the session's RTP address.
-const char* SIPSDPGetConnectionIP(SIPTransaction* session);
+// is set and its address is known, else the session's RTP address. A copy:
+// the STUN check may write the profile's address meanwhile.
+std::string SIPSDPGetConnectionIP(SIPTransaction* session);
 
 // Chooses the call's codec from the record's payload list: the first remote
 // payload whose encoding (name and clock rate, see SDPPayloadEncoding) this

@@ -509,11 +509,11 @@ TEST_F(SDPTest, DTMFNegotiation) {
 TEST_F(SDPTest, ConnectionAddress) {
   SIPProfile* profile = &account_->profile;
   profile->stunFlag = 1;
-  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()));
+  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()).c_str());
   strcpy(profile->stunAddress, "203.0.113.5");
-  EXPECT_STREQ("203.0.113.5", SIPSDPGetConnectionIP(call_.Get()));
+  EXPECT_STREQ("203.0.113.5", SIPSDPGetConnectionIP(call_.Get()).c_str());
   profile->stunFlag = 0;
-  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()));
+  EXPECT_STREQ("192.0.2.10", SIPSDPGetConnectionIP(call_.Get()).c_str());
 }
 
 TEST(SDPReceived, InviteBodyIsTheOfferAndResponseBodyTheAnswer) {

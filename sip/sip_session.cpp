@@ -33,6 +33,12 @@ void SIPWakeKeepAlive(SIPTransaction* account) {
   if (account->connection.keepAliveWake) SetEvent(account->connection.keepAliveWake.get());
 }
 
+std::string SIPMappedAddress(SIPProfile* profile) {
+  if (!profile) return std::string();
+  SectionLock lock(profile->natLock.get());
+  return profile->stunFlag && profile->stunAddress[0] ? std::string(profile->stunAddress) : std::string();
+}
+
 void SIPReplaceKeepAliveWake(SIPConnectionBlock* c, HANDLE event) {
   SectionLock lock(SIPKeepAliveWakeLock());
   c->keepAliveWake.reset(event);

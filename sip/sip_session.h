@@ -107,9 +107,13 @@ struct SIPProfile {
   int32_t rtpFrameSize = -1;
   char sdpIP[33] = {};
   char stunServer[33] = {};
+  // The outcome of the STUN check, written by the thread that runs it (the
+  // connect or keep-alive thread) and read by the calls' SDP writers: all
+  // three under natLock (SIPMappedAddress reads the address so).
   int32_t stunFlag = 0;       // the STUN check found a mapped address
   int32_t natCode = 0;
   char stunAddress[33] = {};  // mapped address text
+  CriticalSection natLock;
   int32_t registerExpiration = 3600;
   int32_t maxForwards = 70;
   // Base of the transaction timeouts in half-seconds (BaseTimeout ms / 1000 * 2).
@@ -196,6 +200,11 @@ struct SIPConnectionBlock {
   // listener thread; the thread that ends the account sends it itself when
   // the listener does not take it soon (it may be waiting on that thread).
   volatile LONG unregisterDue = 0;
+  // The NAT discovery is due again (the last one found no usable server):
+  // set where the listener address is looked at again (a granted REGISTER,
+  // the page's connection update), run by the keep-alive thread, so that a
+  // slow lookup of the STUN server's name holds up no received message.
+  volatile LONG natCheckDue = 0;
   // A connect thread works for the account (SIPConnectAccount).
   volatile LONG connecting = 0;
   // The connection to the host the connect thread tried last could not be
@@ -439,6 +448,9 @@ void SIPWakeKeepAlive(SIPTransaction* account);
 void SIPReplaceKeepAliveWake(SIPConnectionBlock* c, HANDLE event);
 // That lock (held only around the set and the replacement).
 CRITICAL_SECTION* SIPKeepAliveWakeLock();
+// The mapped address the account's STUN check found ("" when none), read
+// under the profile's natLock. Any thread.
+std::string SIPMappedAddress(SIPProfile* profile);
 // The application whose name and version new records give as their User-Agent
 // (and SDP session name): "<name> <version>"; without a name (null or empty)
 // "VYNCC 3.1". Any thread; the loader sets it once the definitions are read.

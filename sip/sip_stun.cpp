@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint16_t kDefaultPort = 3478;
+
+STUNResolveHooks g_resolveHooks;
 constexpr int kRounds = 7;
 constexpr long kRoundMicroseconds = 150000;
 
@@ -130,6 +132,8 @@ void SendAndPause(SOCKET s, SentTest* test, int number, bool changePort, bool ch
 
 }  // namespace
 
+void STUNSetResolveHooks(const STUNResolveHooks& hooks) { g_resolveHooks = hooks; }
+
 bool STUNParseServerAddress(const char* text, uint32_t* address, uint16_t* port) {
   if (!text || !*text) return false;
   std::string copy(text, strnlen(text, 511));
@@ -147,7 +151,8 @@ bool STUNParseServerAddress(const char* text, uint32_t* address, uint16_t* port)
       *port = static_cast<uint16_t>(value);
     }
   }
-  uint32_t resolved = SIPResolveHost(host.c_str());
+  const STUNResolveHooks hooks = g_resolveHooks;
+  uint32_t resolved = hooks.resolve ? hooks.resolve(hooks.context, host.c_str()) : SIPResolveHost(host.c_str());
   if (!resolved) return false;
   *address = ntohl(resolved);
   return true;

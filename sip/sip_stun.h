@@ -70,6 +70,18 @@ struct STUNMessage {
   bool xorOnly;
 };
 
+// Where the STUN server's name is looked up: the system's resolver, or a
+// stand-in (tests: a lookup that answers late). Installed before accounts
+// start; the context lives while installed. Called on the thread that runs
+// the discovery; resolve answers the IPv4 address (network order), 0 when
+// the name has none.
+struct STUNResolveHooks {
+  void* context = nullptr;
+  uint32_t (*resolve)(void* context, const char* name) = nullptr;
+};
+// Empty hooks: the system's resolver again.
+void STUNSetResolveHooks(const STUNResolveHooks& hooks);
+
 // "host[:port]" (port 3478 when absent or followed by other characters; a
 // number outside 1024..65534 refuses the text). Address in host order.
 bool STUNParseServerAddress(const char* text, uint32_t* address, uint16_t* port);
