@@ -596,6 +596,13 @@ std::shared_ptr<Transfer> TransferOfNotify(const std::shared_ptr<CallEntry>& ent
   return nullptr;
 }
 
+// The seconds a message gives a subscription: its Subscription-State's
+// expires parameter, else its Expires header; -1 when it gives none.
+int SubscriptionExpiry(const SIPMessageFields& f) {
+  if (f.subscriptionExpires[0]) return SIPToInt(f.subscriptionExpires, -1);
+  return f.expires[0] ? SIPToInt(f.expires, -1) : -1;
+}
+
 // A "refer" NOTIFY in the referring call's dialog with the new call's
 // status line as its sipfrag body.
 // The NOTIFY's second link is the REFER, whose subscription it belongs to.
@@ -1819,7 +1826,7 @@ void SIPOnReferAnswer(const SIPTransactionHolder& refer) {
   // once: no NOTIFY will tell the outcome, and a later NOTIFY of the dialog
   // is of no subscription.
   const SIPMessageFields& f = refer->fields;
-  const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : SIPToInt(f.expires, -1);
+  const int expires = SubscriptionExpiry(f);
   if (expires == 0 || SIPEqualsNoCase(f.subscriptionState, "terminated")) {
     LogPrintf("SIPOnREFERSuccess: SIP: %08X, the transfer's subscription ended", Id(refer.Get()));
     EndTransfer(transfer, kSIPEndFinalized);
@@ -2312,11 +2319,12 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     }
     // Read before the answer is built over the request's fields. The
     // subscription's state holds whatever the NOTIFY reports: terminated,
-    // or an expiry of 0, ends it, another expiry restarts it.
+    // or an expiry of 0, ends it, another expiry restarts it. The expiry is
+    // the Subscription-State's expires parameter, else the Expires header.
     const bool referEvent = SIPEqualsNoCase(f.eventPackage, "refer");
     int status = 0;
     const bool hasStatus = referEvent && SIPGetSipfragStatus(request.Get(), &status);
-    const int expires = f.subscriptionExpires[0] ? SIPToInt(f.subscriptionExpires, -1) : -1;
+    const int expires = SubscriptionExpiry(f);
     const bool ends = SIPEqualsNoCase(f.subscriptionState, "terminated") || expires == 0;
     SIPSendAnswer(account, request, !referEvent ? 489 : !hasStatus ? 406 : 200, nullptr, nullptr, nullptr, from);
     if (!ends && expires > 0) RestartTransferSubscription(transfer, expires, false);

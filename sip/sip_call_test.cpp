@@ -2482,6 +2482,16 @@ TEST_F(SIPCallTest, ReferNotifiesEndTheSubscriptionAsTheirStateSays) {
        {{"refer", "active;expires=0", "SIP/2.0 100 Trying\r\n", "SIP/2.0 200 "}, kProbe},
        "VYNOnSIPTransferFinalized 2; VYNOnSIPNotify 1; ",
        0},
+      // The Expires header gives the expiry when the state names none, and
+      // only then.
+      {"active with an Expires header of 0",
+       {{"refer", "active\r\nExpires: 0", "SIP/2.0 100 Trying\r\n", "SIP/2.0 200 "}, kProbe},
+       "VYNOnSIPTransferFinalized 2; VYNOnSIPNotify 1; ",
+       0},
+      {"an Expires header of 0 beside the state's expiry",
+       {{"refer", "active;expires=60\r\nExpires: 0", "SIP/2.0 100 Trying\r\n", "SIP/2.0 200 "}, kProbe},
+       "VYNOnAcceptSIPTransfer 2; ",
+       0},
       {"of another id, then of the REFER's",
        {{"refer;id=99", "terminated;reason=noresource", "SIP/2.0 200 OK\r\n", "SIP/2.0 200 "},
         {"refer;id=2", "terminated;reason=noresource", "SIP/2.0 603 Decline\r\n", "SIP/2.0 200 "}},
