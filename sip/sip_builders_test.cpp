@@ -12,9 +12,9 @@
 
 namespace {
 
-// The methods this side takes, as an Allow header names them (an UPDATE in
-// a call is answered as a re-INVITE is).
-const std::string kAllowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+// The methods this side takes, as an Allow header names them (UPDATE is
+// not offered, though one received in a call is answered).
+const std::string kAllowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER";
 
 class SIPBuildersTest : public ::testing::Test {
  protected:
@@ -166,9 +166,9 @@ TEST_F(SIPBuildersTest, LooseAndStrictRouting) {
 }
 
 // Sending keeps what later messages are built from: the request of a
-// client transaction (its key; an INVITE's whole as well) and the INVITE as
-// the ACK's source. No other message is copied.
-TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndOnlyAnInviteAsTheAckSource) {
+// client transaction (its key; an INVITE's whole as well) and, of every
+// message sent, a copy of it as the last sent (the ACK's source).
+TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndTheLastMessageSent) {
   uint32_t address = 0;
   int port = 0;
   SIPTransactionHolder call = NewCall(kSIPKindInviteClient);
@@ -186,13 +186,18 @@ TEST_F(SIPBuildersTest, SendingKeepsTheRequestAndOnlyAnInviteAsTheAckSource) {
   call->kind = kSIPKindByeClient;
   ASSERT_TRUE(SIPPrepareRequestBuffer("BYE", nullptr, nullptr, call).IsSet());
   ASSERT_EQ(1, SIPGetDestination(call, &address, &port));
-  EXPECT_EQ(invite, call->lastSent.Get());
+  ASSERT_TRUE(call->lastSent.IsSet());
+  EXPECT_NE(invite, call->lastSent.Get());
+  EXPECT_STREQ("BYE", call->lastSent->fields.method);
 
   SIPTransactionHolder options = NewCall(kSIPKindOptionsClient);
   SIPParseNameAddr(&options->fields.to.uri, "<sip:alice@127.0.0.1:5070>");
   ASSERT_TRUE(SIPPrepareRequestBuffer("OPTIONS", nullptr, nullptr, options).IsSet());
   ASSERT_EQ(1, SIPGetDestination(options, &address, &port));
-  EXPECT_FALSE(options->lastSent.IsSet());
+  ASSERT_TRUE(options->lastSent.IsSet());
+  EXPECT_STREQ("OPTIONS", options->lastSent->fields.method);
+  // A copy of its own: the record's next message does not change it.
+  EXPECT_NE(options.Get(), options->lastSent.Get());
   ASSERT_TRUE(options->requestKey.IsSet());
   EXPECT_EQ("OPTIONS", options->requestKey->method);
   EXPECT_FALSE(options->requestSnapshot.IsSet());

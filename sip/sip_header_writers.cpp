@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr char kAllowList[] = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+// The methods peers are told this side takes. An UPDATE a peer sends in a
+// call anyway is still answered (as a re-INVITE is); it is not offered.
+constexpr char kAllowList[] = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER";
 
 bool IsRequestRole(int role) { return role == kSIPRoleRequest || role == kSIPRoleDialogRequest; }
 

@@ -134,12 +134,12 @@ TEST_F(SIPListenerTest, OptionsSentAgainGetsTheSameAnswer) {
 }
 
 // The methods this side takes, as its answers name them: an OPTIONS answer
-// with what it accepts, and a 405; other answers name none. UPDATE is
-// listed: an UPDATE in a call moves its media as a re-INVITE does.
+// with what it accepts, and a 405; other answers name none. UPDATE is not
+// listed (an UPDATE a peer sends in a call anyway is still taken).
 TEST_F(SIPListenerTest, AllowNamesTheMethodsTakenInTheAnswersThatCarryIt) {
   SIPInstallNetworkSender();
   Start();
-  const std::string allowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER, UPDATE";
+  const std::string allowed = "INVITE, ACK, OPTIONS, CANCEL, BYE, INFO, SUBSCRIBE, NOTIFY, REFER";
   struct Case {
     const char* name;
     std::string request;
@@ -683,6 +683,11 @@ TEST_F(SIPListenerEventsTest, RequestResentAfterAProvisionalAnswerGoesToItsDesti
   // The REGISTER still waits for its final answer (a copy sent to this
   // side's own socket would have been answered there, and ended it).
   EXPECT_EQ(kSIPStateProceeding, SIPGetTransactionState(account_));
+  // The last message sent is still the REGISTER (the record holds the 100
+  // by now): a resend copies nothing.
+  ASSERT_TRUE(account_->lastSent.IsSet());
+  EXPECT_TRUE(SIPIsRequestRole(account_->lastSent.Get()));
+  EXPECT_STREQ("REGISTER", account_->lastSent->fields.method);
   EXPECT_EQ(std::string::npos, sink_.All().find("error")) << sink_.All();
 }
 

@@ -154,11 +154,10 @@ int SIPGetDestination(const SIPTransactionHolder& holder, uint32_t* address, int
     host.resize(colon);
   }
   if (SIPIsClientTransaction(holder) == 1 && !record->requestKey.IsSet()) SIPKeepRequest(holder, holder);
-  // The ACK source: only an INVITE is acknowledged, so no other message is
-  // copied (a copy of every answer would be kept as long as its record).
-  if (SIPIsRequestRole(record) && strcmp(record->fields.method, "INVITE") == 0) {
-    record->lastSent = SIPNewBasedTransaction(holder);
-  }
+  // The last-sent copy (what an ACK of the record is built from), of every
+  // message sent. A resend goes where its first copy went and copies
+  // nothing (SendSIPMessage does not ask for its destination).
+  record->lastSent = SIPNewBasedTransaction(holder);
   *port = destinationPort;
   // The record's own cache, then its account's (the domain's entry names
   // the proxy the account connected to), then the resolver.

@@ -292,7 +292,7 @@ struct SIPTransaction : TaggedRecord {
   // from it). SIPKeepRequest sets both.
   SIPRequestKeyHolder requestKey;
   SIPTransactionHolder requestSnapshot;
-  SIPTransactionHolder lastSent;  // copy of the last INVITE sent (ACK source)
+  SIPTransactionHolder lastSent;  // copy of the last message sent (ACK source)
   HeapString lastSentText;        // that message's text as it went out
   // Transaction state (SIPTransactionState): read and changed under the
   // transaction list's lock.
