@@ -2263,6 +2263,52 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotifiedAsRefused) 
   sink_.Clear();
 }
 
+// The target of the call placed for a REFER sends a 183 whose SDP has no
+// codec of this side: the page hears 488 (the call goes on, no early
+// media), and the transferor hears that 488 as the final status, in a
+// NOTIFY that ends the subscription; nothing more reaches it when the call
+// is then given up.
+TEST_F(SIPCallTest, TransferTargetProvisionalWithoutACommonCodecIsNotifiedAsRefused) {
+  RawTransferor transferor;
+  LoopbackSocket target, media;
+  SIPTransactionHolder call;
+  std::string trying;
+  for (const char* name : {"VYNOnSIPTransfer", "VYNOnSIPTransferRinging"}) sink_.Keep(name);
+  ASSERT_NO_FATAL_FAILURE(CalledAndTransferred(&transferor, target.port(), media.port(), &call, &trying));
+  const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
+  ASSERT_FALSE(invite.empty());
+  const int sentBy = SentByPort(invite);
+  const std::string unknown = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                              "m=audio " + std::to_string(media.port()) + " RTP/AVP 98\r\n"
+                              "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+  std::string progress = PeerAnswerWithSDP(invite, target.port(), unknown);
+  progress.replace(0, progress.find("\r\n"), "SIP/2.0 183 Session Progress");
+  ASSERT_TRUE(target.SendTo(sentBy, progress));
+  const std::string refused = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
+  EXPECT_EQ("SIP/2.0 488 Not Acceptable Here\r\n\r\n", BodyOf(refused)) << refused;
+  ASSERT_EQ(1u, HeaderLines(refused, "Subscription-State").size()) << refused;
+  EXPECT_EQ(0u, HeaderLines(refused, "Subscription-State")[0].find("terminated")) << refused;
+  ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
+  EXPECT_EQ(0, SIPReferSubscriptionCount());
+  // The call goes on until the page gives it up: CANCEL, 487, ACK.
+  SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
+  ASSERT_TRUE(placed.IsSet()) << sink_.All();
+  EXPECT_TRUE(SIPIsTransactionOpen(placed));
+  ASSERT_EQ(1, SIPCancelCall(placed));
+  const std::string cancel = ReceiveMatching(&target, &sink_, "CANCEL ", "1 CANCEL");
+  ASSERT_FALSE(cancel.empty());
+  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 200 OK\r\nContent-Length: 0\r\n\r\n", cancel)));
+  ASSERT_TRUE(target.SendTo(sentBy, WithMandatoryHeaders("SIP/2.0 487 Request Terminated\r\nTo: " +
+                                                             HeaderLines(invite, "To")[0] +
+                                                             ";tag=held1\r\nContent-Length: 0\r\n\r\n",
+                                                         invite)));
+  EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPTransferCancelled")) << sink_.All();
+  EXPECT_EQ(0, NotifiesBeforeTheByeIsAnswered(&transferor));
+  placed.Release();
+  sink_.Clear();
+}
+
 void SIPCallTest::PlacedAndAnswered(LoopbackSocket* peer, LoopbackSocket* media, SIPTransactionHolder* call,
                                     int* listener) {
   peerPort_ = peer->port();
