@@ -14,6 +14,7 @@
 #include "sip/sip_call_media.h"
 #include "sip/sip_rtp_ports.h"
 #include "sip/sip_test_util.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -176,6 +177,30 @@ TEST_F(TransactionTest, PushingAListedRecordAppendsItOnceAgainReady) {
   EXPECT_EQ(before + 1, SIPTransactionListCount());
 }
 
+// A transaction's kind names the method of its request line; the kinds
+// without a method of their own (the REGISTER server, INFO, PRACK) leave
+// it empty.
+TEST_F(TransactionTest, KindNamesTheMethod) {
+  const struct {
+    int32_t kind;
+    const char* method;
+  } kCases[] = {
+      {kSIPKindProbeRegister, "REGISTER"}, {kSIPKindRegisterClient, "REGISTER"}, {kSIPKindRegisterServer, ""},
+      {kSIPKindInviteServer, "INVITE"},    {kSIPKindInviteClient, "INVITE"},     {kSIPKindCancelClient, "CANCEL"},
+      {kSIPKindByeServer, "BYE"},          {kSIPKindMessageClient, "MESSAGE"},   {kSIPKindNotifyServer, "NOTIFY"},
+      {kSIPKindOptionsClient, "OPTIONS"},  {kSIPKindSubscribeServer, "SUBSCRIBE"}, {kSIPKindReferClient, "REFER"},
+      {kSIPKindInfoServer, ""},            {kSIPKindInfoClient, ""},             {kSIPKindAckClient, "ACK"},
+      {kSIPKindPrackClient, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    SIPTransactionHolder r = Client(c.kind);
+    EXPECT_STREQ(c.method, r->fields.method);
+    EXPECT_EQ(c.kind, r->kind);
+    EXPECT_EQ(1, SIPIsTransactionListed(r));
+  }
+}
+
 TEST_F(TransactionTest, ResetOutsideTheListClearsAttemptsAndError) {
   SIPTransactionHolder r = SIPNewTransaction(account_);
   made_.push_back(r);
@@ -197,12 +222,70 @@ TEST_F(TransactionTest, ResetOutsideTheListClearsAttemptsAndError) {
 TEST_F(TransactionTest, DestroyIsFinal) {
   SIPTransactionHolder r = Client(kSIPKindOptionsClient);
   SIPSetTransactionState(r, kSIPStateTrying);
+  ProcessLogCapture log("sip-destroy-twice");
+  ASSERT_TRUE(log.opened());
   SIPDestroyTransaction(r);
   EXPECT_FALSE(IsSIPTransactionValid(r));
   EXPECT_FALSE(SIPIsTransactionListed(r));
   EXPECT_STREQ("FALSE", r->alive);
-  SIPDestroyTransaction(r);  // logged as already destroyed
   EXPECT_EQ(nullptr, r->timers[kSIPTimerF]);
+  // The second time changes nothing and says so.
+  r->state = kSIPStateTrying;
+  SIPDestroyTransaction(r);
+  EXPECT_EQ(kSIPStateTrying, r->state);
+  EXPECT_FALSE(SIPIsTransactionListed(r));
+  const std::string written = log.Text();
+  const std::string id = [&] {
+    char text[16];
+    snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(r->instanceNumber));
+    return std::string(text);
+  }();
+  EXPECT_NE(std::string::npos, written.find("SIPDestroyTransaction: [LEAVE] SIP: " + id)) << written;
+  EXPECT_NE(std::string::npos, written.find("SIPDestroyTransaction: [ALREADY DESTROYED] SIP: " + id)) << written;
+}
+
+// A session is active while its flag says so and no end is recorded; a
+// flag other than 1 and a recorded end each have their log line.
+TEST_F(TransactionTest, SessionIsActiveWhileItsFlagIsSetAndNoEndIsRecorded) {
+  const struct {
+    int32_t flag;
+    LONG end;
+    bool active;
+    bool notActiveLine;
+    bool notReadyLine;
+  } kCases[] = {
+      {1, 0, true, false, false},
+      {0, 0, false, true, false},
+      {2, 0, false, true, false},
+      {1, kSIPEndFinalized, false, false, true},
+      {0, kSIPEndRefused, false, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.flag) + " " + std::to_string(c.end));
+    SIPTransactionHolder r = Client(kSIPKindInviteClient, "INVITE sip:x SIP/2.0");
+    r->sessionActive = c.flag;
+    r->endCode = c.end;
+    ProcessLogCapture log("sip-session-active");
+    ASSERT_TRUE(log.opened());
+    EXPECT_EQ(c.active, IsSIPSessionActive(r));
+    const std::string written = log.Text();
+    EXPECT_EQ(c.notActiveLine, written.find("Transaction is not Active...") != std::string::npos) << written;
+    EXPECT_EQ(c.notReadyLine, written.find("Transaction is not Ready...") != std::string::npos) << written;
+  }
+  EXPECT_FALSE(IsSIPSessionActive(SIPTransactionHolder()));
+}
+
+// A session has started unless its transaction is still proceeding (early
+// media on a provisional answer).
+TEST_F(TransactionTest, SessionStartsOnceTheTransactionLeavesProceeding) {
+  SIPTransactionHolder r = Client(kSIPKindInviteClient, "INVITE sip:x SIP/2.0");
+  EXPECT_TRUE(SIPIsSessionStarted(r));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateCalling));
+  EXPECT_TRUE(SIPIsSessionStarted(r));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateProceeding));
+  EXPECT_FALSE(SIPIsSessionStarted(r));
+  ASSERT_EQ(1, SIPSetTransactionState(r, kSIPStateCompleted));
+  EXPECT_TRUE(SIPIsSessionStarted(r));
 }
 
 // Destroying a record ends what it holds: a recording in memory is written
