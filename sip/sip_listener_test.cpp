@@ -1034,4 +1034,99 @@ TEST_F(SIPListenerEventsTest, SlowStunLookupHoldsUpNoReceivedMessage) {
   EXPECT_EQ(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
 }
 
+// The un-REGISTER (expires=0) the proxy receives within the time, "" when
+// none comes.
+std::string NextUnregister(LoopbackSocket* proxy, int milliseconds) {
+  std::string found;
+  PumpUntil([&] {
+    std::string r = proxy->Receive(10);
+    if (r.find("REGISTER ") == 0 && r.find("expires=0") != std::string::npos) found = r;
+    return !found.empty();
+  }, milliseconds);
+  return found;
+}
+
+// The program's end (SIPEndAllAccounts) waits for its turn while the page
+// stops another account, and ends the accounts open once it has the turn:
+// here one opened while it waited, which an end working from the list of
+// its call would miss. The end is seen waiting once it serves a message
+// sent to a window of its thread.
+TEST_F(SIPListenerEventsTest, EndOfAllAccountsEndsThoseOpenOnceItsTurnCame) {
+  Register();
+  struct Ender {
+    HANDLE thread = nullptr;
+    ~Ender() {
+      if (!thread) return;
+      WaitForSingleObject(thread, 60000);
+      CloseHandle(thread);
+    }
+  };
+  // The page's stop of the account: its un-REGISTER stays unanswered for
+  // now, so the stop holds the turn.
+  Ender stopper;
+  stopper.thread = CreateThread(
+      nullptr, 0,
+      [](void* account) -> DWORD {
+        SIPStopAccount(*static_cast<SIPTransactionHolder*>(account), 30000);
+        return 0;
+      },
+      &account_, 0, nullptr);
+  ASSERT_TRUE(stopper.thread);
+  const std::string unregister = NextUnregister(&proxy_, 5000);
+  ASSERT_FALSE(unregister.empty()) << "the stop sent no un-REGISTER";
+
+  // The program's end, on a thread with a window.
+  struct AllEnd {
+    ScopedHandle ready{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    volatile HWND window = nullptr;
+  } all;
+  Ender ender;
+  ender.thread = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        auto* a = static_cast<AllEnd*>(context);
+        HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        a->window = window;
+        SetEvent(a->ready.get());
+        SIPEndAllAccounts(30000);
+        DestroyWindow(window);
+        return 0;
+      },
+      &all, 0, nullptr);
+  ASSERT_TRUE(ender.thread);
+  ASSERT_TRUE(PumpUntilSignalled(all.ready.get(), 10000));
+  ASSERT_TRUE(all.window);
+  DWORD_PTR result = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(all.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result))
+      << "the end does not wait for its turn";
+
+  // Another account opens meanwhile.
+  LoopbackSocket otherProxy;
+  SIPTransactionHolder other = MakeAccount("carol", "127.0.0.1", "zanzibar");
+  SIPCopyField(other->profile.proxyURI, "127.0.0.1:" + std::to_string(otherProxy.port()));
+  other->profile.outbound = 2;
+  struct Stop {
+    SIPTransactionHolder* account;
+    ~Stop() { SIPStopAccount(*account, 0); }
+  } stopOther{&other};
+  ASSERT_TRUE(SIPStartAccount(other));
+  const std::string request = otherProxy.Receive(3000);
+  ASSERT_EQ(0u, request.find("REGISTER ")) << request;
+  const int otherListener = other->connection.listenerPort;
+  ASSERT_TRUE(otherProxy.SendTo(otherListener, GrantedRegister(request, "sip:carol@127.0.0.1:" +
+                                                                            std::to_string(otherListener))));
+  ASSERT_TRUE(PumpUntil([&] { return (other->connection.flags & kSIPConnectionRegistered) != 0; }, 5000));
+
+  // The stop ends: the program's end takes its turn and ends the other
+  // account too.
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(unregister, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  const std::string otherUnregister = NextUnregister(&otherProxy, 10000);
+  ASSERT_FALSE(otherUnregister.empty()) << "the account opened while the end waited was not ended";
+  ASSERT_TRUE(otherProxy.SendTo(otherListener, GrantedRegister(otherUnregister, "sip:carol@127.0.0.1:" +
+                                                                                    std::to_string(otherListener))));
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(ender.thread, 0) == WAIT_OBJECT_0; }, 30000));
+  EXPECT_FALSE(SIPIsListenerRunning(other));
+  EXPECT_FALSE(SIPIsListenerRunning(account_));
+}
+
 }  // namespace
