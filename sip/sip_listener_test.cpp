@@ -1129,4 +1129,37 @@ TEST_F(SIPListenerEventsTest, EndOfAllAccountsEndsThoseOpenOnceItsTurnCame) {
   EXPECT_FALSE(SIPIsListenerRunning(account_));
 }
 
+// No local address toward the proxy can be learnt (a socket may not be
+// connected to the broadcast address): the listener address is the
+// address of the machine's own host name, and the log says why. Nothing
+// is sent (TestOptions bit 2), so no datagram is addressed to the
+// broadcast address.
+TEST_F(SIPListenerTest, ListenerFallsBackToTheHostNamesAddress) {
+  SIPInstallNetworkSender();
+  account_->profile.testOptions |= 2;
+  SIPCopyField(account_->profile.proxyURI, "255.255.255.255:5060");
+  char name[256] = {};
+  ASSERT_EQ(0, gethostname(name, sizeof(name))) << WSAGetLastError();
+  const uint32_t own = SIPResolveHost(name);
+  ProcessLogCapture log("sip-listener-host-name");
+  ASSERT_TRUE(log.opened());
+  const bool started = SIPStartAccount(account_);
+  const std::string written = log.Text();
+  EXPECT_NE(std::string::npos, written.find("SIPGetConnectionListenterInfo: [FAILED] #2...")) << written;
+  if (!own) {
+    // A host name without an address: no listener address at all.
+    EXPECT_FALSE(started);
+    EXPECT_NE(std::string::npos, written.find("SIPGetConnectionListenterInfo: [FAILED] Error: ")) << written;
+    return;
+  }
+  ASSERT_TRUE(started) << written;
+  in_addr address;
+  address.s_addr = own;
+  EXPECT_STREQ(inet_ntoa(address), account_->connection.listenerAddress);
+  EXPECT_STREQ(account_->connection.listenerAddress, account_->profile.contactIP);
+  EXPECT_NE(std::string::npos, written.find(std::string("SIPGetConnectionListenterInfo: [OK] HOST: 255.255.255.255:5060, "
+                                                        "LISTENER: ") + account_->connection.listenerAddress))
+      << written;
+}
+
 }  // namespace
