@@ -1162,4 +1162,18 @@ TEST_F(SIPListenerTest, ListenerFallsBackToTheHostNamesAddress) {
       << written;
 }
 
+// NATKeepAlive set on a registered account (0, the default, sends none)
+// wakes the keep-alive thread, which then sends the proxy the two bytes
+// CR LF from the account's socket every NATKeepAlive seconds.
+TEST_F(SIPListenerEventsTest, KeepAliveSendsCrLfToTheProxy) {
+  Register();
+  account_->profile.natKeepAlive = 1;
+  SIPWakeKeepAlive(account_.Get());
+  int keepAlives = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    if (proxy_.Receive(10) == "\r\n") ++keepAlives;
+    return keepAlives == 2;
+  }, 10000)) << keepAlives << " keep-alives";
+}
+
 }  // namespace
