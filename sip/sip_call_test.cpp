@@ -2226,6 +2226,22 @@ TEST_F(SIPCallTest, TransferorIsToldOfTheAnswerBeforeThePageHearsIt) {
   sink_.Clear();
 }
 
+// An answer SDP whose only payload is no codec of this side.
+std::string SDPWithoutACommonCodec(int mediaPort) {
+  return "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\nm=audio " +
+         std::to_string(mediaPort) + " RTP/AVP 98\r\na=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+}
+
+// The transferor hears 488 as the transfer's final status, in a NOTIFY
+// (answered here) that ends its subscription, and the page hears the 488.
+void ExpectNotifiedAsRefused(LoopbackSocket* transferor, int listener, RecordingSink* sink) {
+  const std::string refused = AnsweredNotify(transferor, sink, listener);
+  EXPECT_EQ("SIP/2.0 488 Not Acceptable Here\r\n\r\n", BodyOf(refused)) << refused;
+  ASSERT_EQ(1u, HeaderLines(refused, "Subscription-State").size()) << refused;
+  EXPECT_EQ(0u, HeaderLines(refused, "Subscription-State")[0].find("terminated")) << refused;
+  ASSERT_TRUE(WaitForEvent(sink, "error 488")) << sink->All();
+}
+
 // The target answers the call placed for a REFER with an SDP of no codec
 // of this side: the 200 is ACKed and the page hears 488 only (no accept);
 // the transferor hears that 488 as the final status, in a NOTIFY that ends
@@ -2240,16 +2256,10 @@ TEST_F(SIPCallTest, TransferTargetAnswerWithoutACommonCodecIsNotifiedAsRefused) 
   const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
   ASSERT_FALSE(invite.empty());
   const int sentBy = SentByPort(invite);
-  const std::string unknown = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                              "m=audio " + std::to_string(media.port()) + " RTP/AVP 98\r\n"
-                              "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+  const std::string unknown = SDPWithoutACommonCodec(media.port());
   ASSERT_TRUE(target.SendTo(sentBy, PeerAnswerWithSDP(invite, target.port(), unknown)));
   EXPECT_FALSE(ReceiveMatching(&target, &sink_, "ACK ", "1 ACK").empty());
-  const std::string refused = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
-  EXPECT_EQ("SIP/2.0 488 Not Acceptable Here\r\n\r\n", BodyOf(refused)) << refused;
-  ASSERT_EQ(1u, HeaderLines(refused, "Subscription-State").size()) << refused;
-  EXPECT_EQ(0u, HeaderLines(refused, "Subscription-State")[0].find("terminated")) << refused;
-  ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(ExpectNotifiedAsRefused(&transferor.socket, transferor.listener, &sink_));
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPTransfer")) << sink_.All();
   EXPECT_EQ(0, sink_.Count("VYNOnAcceptSIPInvite")) << sink_.All();
   EXPECT_EQ(0, SIPReferSubscriptionCount());
@@ -2278,17 +2288,11 @@ TEST_F(SIPCallTest, TransferTargetProvisionalWithoutACommonCodecIsNotifiedAsRefu
   const std::string invite = ReceiveMatching(&target, &sink_, "INVITE ", "1 INVITE");
   ASSERT_FALSE(invite.empty());
   const int sentBy = SentByPort(invite);
-  const std::string unknown = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                              "m=audio " + std::to_string(media.port()) + " RTP/AVP 98\r\n"
-                              "a=rtpmap:98 no-such-codec/8000\r\na=sendrecv\r\n";
+  const std::string unknown = SDPWithoutACommonCodec(media.port());
   std::string progress = PeerAnswerWithSDP(invite, target.port(), unknown);
   progress.replace(0, progress.find("\r\n"), "SIP/2.0 183 Session Progress");
   ASSERT_TRUE(target.SendTo(sentBy, progress));
-  const std::string refused = AnsweredNotify(&transferor.socket, &sink_, transferor.listener);
-  EXPECT_EQ("SIP/2.0 488 Not Acceptable Here\r\n\r\n", BodyOf(refused)) << refused;
-  ASSERT_EQ(1u, HeaderLines(refused, "Subscription-State").size()) << refused;
-  EXPECT_EQ(0u, HeaderLines(refused, "Subscription-State")[0].find("terminated")) << refused;
-  ASSERT_TRUE(WaitForEvent(&sink_, "error 488")) << sink_.All();
+  ASSERT_NO_FATAL_FAILURE(ExpectNotifiedAsRefused(&transferor.socket, transferor.listener, &sink_));
   EXPECT_EQ(0, SIPReferSubscriptionCount());
   // The call goes on until the page gives it up: CANCEL, 487, ACK.
   SIPTransactionHolder placed = sink_.RecordOf("VYNOnSIPTransfer");
