@@ -142,6 +142,19 @@ class SIPCallTest : public ::testing::Test {
     return call;
   }
 
+  // A call transferred to a peer whose scenario takes refreshes of the
+  // transfer's subscription before its final NOTIFY: the transfer is
+  // accepted, and the call is then hung up.
+  void ExpectTransferAcceptedAfterRefreshes(const char* scenario) {
+    SIPTransactionHolder call = CallTransferredPeer(scenario);
+    ASSERT_TRUE(call.IsSet()) << sink_.All();
+    // The refreshes come within the subscription's time; the final NOTIFY
+    // after them. The wait leaves a loaded machine room.
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer", 1, 20000)) << sink_.All();
+    ASSERT_EQ(1, SIPHangUp(call));
+    ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  }
+
   // A peer in the background calls this side with the scenario; the call
   // that rings is answered. An empty holder when none rang.
   SIPTransactionHolder AnswerIncoming(const char* scenario, const std::string& extra = "") {
@@ -722,13 +735,13 @@ TEST(SIPSubscriptionRefreshDelayTest, FiveSecondsAheadOrHalfOfAShortOne) {
 // to it gives 3 seconds, and the next refresh asks for those (the peer's
 // scenario checks it).
 TEST_F(SIPCallTest, TransferSubscriptionIsRefreshedBeforeItExpires) {
-  SIPTransactionHolder call = CallTransferredPeer("transfer-refreshed.xml");
-  ASSERT_TRUE(call.IsSet()) << sink_.All();
-  // The refresh comes within the subscription's 4 s; the final NOTIFY after
-  // it. The wait leaves a loaded machine room.
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnAcceptSIPTransfer", 1, 20000)) << sink_.All();
-  ASSERT_EQ(1, SIPHangUp(call));
-  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  ExpectTransferAcceptedAfterRefreshes("transfer-refreshed.xml");
+}
+
+// The same with the 4 seconds in the NOTIFY's Expires header, its
+// Subscription-State naming none.
+TEST_F(SIPCallTest, TransferSubscriptionTimedByTheNotifysExpiresHeader) {
+  ExpectTransferAcceptedAfterRefreshes("transfer-notify-expires-header.xml");
 }
 
 // The 202 to the REFER gives the transfer's subscription 4 seconds, the
