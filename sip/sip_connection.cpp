@@ -648,11 +648,15 @@ DWORD WINAPI ListenerThread(void* parameter) {
 }
 
 // Re-registers a tenth of the granted expiry before it runs out and, with
-// NATKeepAlive above 0, sends the keep-alive datagram that often (0 means
-// off: a datagram on every pass would flood the proxy). Sleeps until the
+// NATKeepAlive above 0, sends the keep-alive datagram that often (0, the
+// default, means off: a datagram on every pass, several a second for as
+// long as every account lives, would flood the proxy, whose flood
+// protection may then block the account). Sleeps until the
 // first of the two is due; a new grant or keep-alive setting wakes it to
-// look again. Ends with the connection, and as soon as the account has an
-// end (its un-REGISTER went out, its registration was refused).
+// look again. Runs the STUN check a look at the listener address asked
+// for (RequestNatCheck). Ends with the connection, and as soon as the
+// account has an end (its un-REGISTER went out, its registration was
+// refused).
 DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
