@@ -583,7 +583,12 @@ HRESULT TextSetting(CVYNDispatchEx* object, SIPTransaction* r, DISPID member, WO
       case kDomain: PutText(p->domain, value, true); break;
       case kProxyURI: PutText(p->proxyURI, value, false); break;
       case kSDPIP: PutText(p->sdpIP, value, true); break;
-      case kSTUN: PutText(p->stunServer, value, true); break;
+      case kSTUN: {
+        // Through a copy: a STUN check may read the field meanwhile.
+        char server[sizeof(p->stunServer)] = {};
+        if (PutText(server, value, true)) SIPSetStunServer(p, server);
+        break;
+      }
       default: break;
     }
     return S_OK;
@@ -596,7 +601,7 @@ HRESULT TextSetting(CVYNDispatchEx* object, SIPTransaction* r, DISPID member, WO
     case kDomain: return AnswerText(result, p->domain);
     case kProxyURI: return AnswerText(result, p->proxyURI);
     case kSDPIP: return AnswerText(result, p->sdpIP);
-    case kSTUN: return AnswerText(result, p->stunServer);
+    case kSTUN: return AnswerText(result, SIPStunServer(p).c_str());
     default: return AnswerText(result, "");
   }
 }

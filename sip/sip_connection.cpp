@@ -160,6 +160,7 @@ void ClearConnectionFlags(const SIPTransactionHolder& account, const char* unreg
 
 void StartKeepAlive(const SIPTransactionHolder& account);
 void CheckNatType(SIPTransaction* a);
+int UpdateConnection(const SIPTransactionHolder& account, bool checkAside);
 void CloseConnection(const SIPTransactionHolder& account);
 bool DropDone(const SIPTransactionHolder& account);
 void RememberAccount(const SIPTransactionHolder& account);
@@ -213,8 +214,9 @@ void RegistrationGranted(const SIPTransactionHolder& account, const char* respon
       Raise(account, "VYNOnSIPRegister", 1);
       StartKeepAlive(account);
     }
-    // A machine whose address changed meanwhile registers from the new one.
-    SIPUpdateConnection(account);
+    // A machine whose address changed meanwhile registers from the new one;
+    // a STUN check still due runs aside (this is the listener thread).
+    UpdateConnection(account, true);
     return;
   }
   // The answer to the un-REGISTER.
@@ -653,10 +655,8 @@ DWORD WINAPI ListenerThread(void* parameter) {
 // long as every account lives, would flood the proxy, whose flood
 // protection may then block the account). Sleeps until the
 // first of the two is due; a new grant or keep-alive setting wakes it to
-// look again. Runs the STUN check a look at the listener address asked
-// for (RequestNatCheck). Ends with the connection, and as soon as the
-// account has an end (its un-REGISTER went out, its registration was
-// refused).
+// look again. Ends with the connection, and as soon as the account has an
+// end (its un-REGISTER went out, its registration was refused).
 DWORD WINAPI KeepAliveThread(void* parameter) {
   std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
   SIPTransactionHolder account = box->account;
@@ -670,8 +670,6 @@ DWORD WINAPI KeepAliveThread(void* parameter) {
         !SIPIsTransactionOpen(account)) {
       break;
     }
-    // The NAT discovery a look at the listener address asked for.
-    if (InterlockedExchange(&c->natCheckDue, 0)) CheckNatType(account.Get());
     ULONGLONG now = GetTickCount64();
     ULONGLONG next = INFINITE;  // milliseconds until the next thing due
     const long long renewAfter = SIPReRegisterDelay(c->expiry);
@@ -1011,13 +1009,13 @@ bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
 }
 
 // The NAT discovery of the account's STUN server, part of every look at
-// the listener address (a connection opened; a granted REGISTER and the
-// page's connection update ask the keep-alive thread for it,
-// RequestNatCheck). It runs once per profile: a code other than 0 stays; 0
-// (no usable server: its name did not resolve, or its port would not do)
-// is tried again at the next look. The discovery runs without the
-// profile's natLock (it takes a second or two, a name lookup may take
-// longer); its outcome is written under it.
+// the listener address (a connection opened, SIPUpdateConnection; a
+// granted REGISTER runs it aside, CheckNatTypeAside). It runs once per
+// profile: a code other than 0 stays; 0 (no usable server: its name did
+// not resolve, or its port would not do) is tried again at the next look.
+// The discovery runs without the profile's natLock (it takes a second or
+// two, a name lookup may take longer); its outcome is written under it,
+// unless the server was changed meanwhile (the outcome is of the old one).
 void CheckNatType(SIPTransaction* a) {
   SIPProfile* profile = &a->profile;
   char server[sizeof(profile->stunServer)] = {};
@@ -1040,6 +1038,10 @@ void CheckNatType(SIPTransaction* a) {
   const uint32_t natCode = STUNQueryNatType(server, mapped, sizeof(mapped));
   {
     SectionLock lock(profile->natLock.get());
+    if (strcmp(server, profile->stunServer) != 0) {
+      LogPrintf("SIPGetConnectionListenterInfo: [DISCARDED] STUN: %s, the server was changed meanwhile", server);
+      return;
+    }
     profile->natCode = static_cast<int32_t>(natCode);
     memcpy(profile->stunAddress, mapped, sizeof(mapped));
     profile->stunFlag = natCode > 1 && mapped[0] ? 1 : 0;
@@ -1056,19 +1058,35 @@ void CheckNatType(SIPTransaction* a) {
   }
 }
 
+// The check run aside: it holds a share of the account (the record and its
+// profile stay while it runs) and touches nothing of the connection but
+// its flag, so it may outlive the connection it was asked by.
+DWORD WINAPI NatCheckThread(void* parameter) {
+  std::unique_ptr<AccountBox> box(static_cast<AccountBox*>(parameter));
+  CheckNatType(box->account.Get());
+  InterlockedExchange(&box->account->connection.natCheckRunning, 0);
+  return 0;
+}
+
 // The listener thread must not wait for the discovery (its server's name
-// may take long to look up, and nothing received is read meanwhile): a
-// look at the listener address made there or on the page's thread asks the
-// keep-alive thread for it, when it is still due (a STUN server, no
-// outcome yet).
-void RequestNatCheck(SIPTransaction* a) {
-  SIPProfile* profile = &a->profile;
+// may take long to look up, and nothing received is read meanwhile), nor
+// may the keep-alive thread (its keep-alive datagram and refresh would
+// slip): a grant's look at the listener address runs a check still due (a
+// STUN server, no outcome yet) on a thread of its own, one at a time per
+// account.
+void CheckNatTypeAside(const SIPTransactionHolder& account) {
+  SIPTransaction* a = account.Get();
   {
-    SectionLock lock(profile->natLock.get());
-    if (!profile->stunServer[0] || profile->natCode != 0) return;
+    SectionLock lock(a->profile.natLock.get());
+    if (!a->profile.stunServer[0] || a->profile.natCode != 0) return;
   }
-  InterlockedExchange(&a->connection.natCheckDue, 1);
-  SIPWakeKeepAlive(a);
+  if (InterlockedCompareExchange(&a->connection.natCheckRunning, 1, 0) != 0) return;
+  AccountBox* box = new AccountBox{account};
+  ScopedHandle thread(CreateThread(nullptr, 0, NatCheckThread, box, 0, nullptr));
+  if (!thread) {
+    delete box;
+    InterlockedExchange(&a->connection.natCheckRunning, 0);
+  }
 }
 
 // The listener address toward the proxy: the local address datagrams to it
@@ -1184,7 +1202,6 @@ bool StartAccountOn(const SIPTransactionHolder& account, const std::string& host
   c->flags = 0;
   c->ready = 0;
   c->errorCode = 0;
-  InterlockedExchange(&c->natCheckDue, 0);  // looked at above
   a->authenticationAttempts = 0;
   LogPrintf("SIPGetProxyConnection: [SUCCESS] SIP: %08X, %d, HOST: %s:%d, LISTENER: %s:%d", Id(a),
             static_cast<int>(c->proxySocket.get()), proxyText.c_str(), port, c->listenerAddress, c->listenerPort);
@@ -1539,7 +1556,11 @@ bool SIPStartAccount(const SIPTransactionHolder& account) {
   return StartAccountOn(account, hosts.front().first, hosts.front().second);
 }
 
-int SIPUpdateConnection(const SIPTransactionHolder& account) {
+namespace {
+
+// SIPUpdateConnection; checkAside: a STUN check still due runs on a thread
+// of its own rather than on the caller's.
+int UpdateConnection(const SIPTransactionHolder& account, bool checkAside) {
   if (!IsSIPTransactionValid(account)) return 0;
   SIPTransaction* a = account.Get();
   SIPConnectionBlock* c = &a->connection;
@@ -1555,7 +1576,11 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
   proxy.sin_family = AF_INET;
   proxy.sin_addr.s_addr = c->proxyAddress;
   proxy.sin_port = htons(static_cast<u_short>(c->proxyPort));
-  RequestNatCheck(a);
+  if (checkAside) {
+    CheckNatTypeAside(account);
+  } else {
+    CheckNatType(a);
+  }
   std::string address;
   sockaddr_in bound = {};
   int size = sizeof(bound);
@@ -1575,6 +1600,10 @@ int SIPUpdateConnection(const SIPTransactionHolder& account) {
   // The REGISTER from the new address.
   return SIPRequestReRegister(account);
 }
+
+}  // namespace
+
+int SIPUpdateConnection(const SIPTransactionHolder& account) { return UpdateConnection(account, false); }
 
 int SIPSignalToClose(const SIPTransactionHolder& record) {
   if (!record.IsSet()) return 0;

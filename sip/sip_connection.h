@@ -54,8 +54,10 @@ int SIPNotifyConnectionEnd(const SIPTransactionHolder& account);
 // when nothing changed (nothing is sent), when the account is not
 // connected, has ended, or waits for a REGISTER's answer. Every granted
 // REGISTER runs it, so a moved machine moves its Contact at the next
-// refresh. A STUN check still due (no usable server found before) is asked
-// of the keep-alive thread, never run on the caller's.
+// refresh. A STUN check still due (no usable server found before) runs on
+// the caller's thread, so the NAT code and the mapped address are settled
+// when it returns; a granted REGISTER's check (on the listener thread)
+// runs on a thread of its own instead.
 int SIPUpdateConnection(const SIPTransactionHolder& account);
 // Whether the account's listener thread runs (it ends with its socket).
 bool SIPIsListenerRunning(const SIPTransactionHolder& account);

@@ -980,58 +980,118 @@ TEST_F(SIPListenerEventsTest, RetryLineOfAHostNameNamesItsAddress) {
       << written;
 }
 
-// The STUN server's name finds no address when the connection opens (the
-// NAT check stays due), and each granted REGISTER asks for the check
-// again. That lookup may take long (a name server that does not answer):
-// it runs on the keep-alive thread, and the listener goes on reading and
-// answering meanwhile. Here the second lookup is held until the listener
-// has answered an OPTIONS.
-TEST_F(SIPListenerEventsTest, SlowStunLookupHoldsUpNoReceivedMessage) {
-  struct Lookup {
-    ScopedHandle entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    volatile LONG calls = 0;
-    volatile DWORD thread = 0;  // of the last lookup
-  } lookup;
-  // Whatever the outcome, the held lookup is let go before the account
-  // stops (its keep-alive thread is joined), and the resolver is the
-  // system's again.
-  struct Ending {
-    Lookup* lookup;
-    SIPTransactionHolder* account;
-    ~Ending() {
-      SetEvent(lookup->release.get());
-      SIPStopAccount(*account, 0);
-      STUNSetResolveHooks(STUNResolveHooks());
-    }
-  } ending{&lookup, &account_};
-  STUNResolveHooks hooks;
-  hooks.context = &lookup;
-  hooks.resolve = [](void* context, const char*) -> uint32_t {
-    auto* l = static_cast<Lookup*>(context);
-    if (InterlockedIncrement(&l->calls) > 1) {
+// A lookup of the STUN server's name that the test holds: the second one
+// (the first is the connection's, which finds no address, so the check
+// stays due and the grant asks for it again) waits until it is let go.
+// Every lookup finds no address.
+struct HeldStunLookup {
+  ScopedHandle entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  volatile LONG calls = 0;
+  volatile DWORD thread = 0;  // of the last lookup
+  SIPTransactionHolder* account;
+
+  explicit HeldStunLookup(SIPTransactionHolder* a) : account(a) {
+    STUNResolveHooks hooks;
+    hooks.context = this;
+    hooks.resolve = [](void* context, const char*) -> uint32_t {
+      auto* l = static_cast<HeldStunLookup*>(context);
       l->thread = GetCurrentThreadId();
-      SetEvent(l->entered.get());
-      WaitForSingleObject(l->release.get(), 30000);
-    }
-    return 0;  // no address: the check stays due
-  };
-  STUNSetResolveHooks(hooks);
-  SIPCopyField(account_->profile.stunServer, "stun.example");
+      if (InterlockedIncrement(&l->calls) == 2) {
+        SetEvent(l->entered.get());
+        WaitForSingleObject(l->release.get(), 30000);
+      }
+      return 0;
+    };
+    STUNSetResolveHooks(hooks);
+    SIPSetStunServer(&(*account)->profile, "stun.example");
+  }
+  // Whatever the outcome: the held lookup is let go and its check ends
+  // before the account stops, and the resolver is the system's again.
+  ~HeldStunLookup() {
+    SetEvent(release.get());
+    PumpUntil([&] { return (*account)->connection.natCheckRunning == 0; }, 10000);
+    SIPStopAccount(*account, 0);
+    STUNSetResolveHooks(STUNResolveHooks());
+  }
+};
+
+// The NAT check a granted REGISTER asks for may take long (a name server
+// that does not answer): it runs on a thread of its own, so the listener
+// goes on reading and answering, and the keep-alive thread goes on sending
+// its datagram, meanwhile. The page's connection update runs the check in
+// its own call: the outcome is there when it returns.
+TEST_F(SIPListenerEventsTest, SlowStunLookupHoldsUpNeitherListenerNorKeepAlive) {
+  HeldStunLookup lookup(&account_);
+  account_->profile.natKeepAlive = 1;
   Register();
   EXPECT_EQ(0, account_->profile.natCode);
   ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
   const std::string answer = Ask(&proxy_, Request("OPTIONS", "1 OPTIONS"));
   EXPECT_EQ(0u, answer.find("SIP/2.0 200 ")) << "not answered while the STUN lookup waits: " << answer;
-  EXPECT_EQ(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
+  EXPECT_TRUE(PumpUntil([&] { return proxy_.Receive(10) == "\r\n"; }, 5000))
+      << "no keep-alive while the STUN lookup waits";
+  EXPECT_EQ(2, lookup.calls) << "the lookup is still held";
+  EXPECT_NE(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
+  EXPECT_NE(GetThreadId(account_->connection.listenerThread.get()), lookup.thread);
   // Still undetected once the lookup ends: the page's update asks again,
-  // of the same thread.
+  // on its own thread.
   SetEvent(lookup.release.get());
-  ResetEvent(lookup.entered.get());
   EXPECT_EQ(0, SIPUpdateConnection(account_)) << "the address did not change";
-  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000));
   EXPECT_EQ(3, lookup.calls);
-  EXPECT_EQ(GetThreadId(account_->connection.keepAliveThread.get()), lookup.thread);
+  EXPECT_EQ(GetCurrentThreadId(), lookup.thread);
+}
+
+// A NAT check held past the account's stop outlives its connection: it
+// keeps to its own thread, so the stop ends the keep-alive thread at once,
+// and the account started and registered again has one keep-alive thread
+// (the new connection's), none left over that would send on it as well.
+// The new grant starts no second check while the held one runs.
+TEST_F(SIPListenerEventsTest, StunCheckHeldPastTheStopLeavesTheNextConnectionAlone) {
+  ProcessLogCapture log("sip-stun-check-past-stop");
+  ASSERT_TRUE(log.opened());
+  HeldStunLookup lookup(&account_);
+  account_->profile.natKeepAlive = 1;
+  Register();
+  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
+  SIPStopAccount(account_, 0);
+  ASSERT_FALSE(SIPIsListenerRunning(account_));
+
+  // Started and registered again while the lookup is still held.
+  sink_.Clear();
+  ASSERT_EQ(1, SIPConnectAccount(account_));
+  std::string request;
+  PumpUntil([&] {
+    std::string r = proxy_.Receive(10);
+    if (r.find("REGISTER ") == 0 && r.find("expires=0") == std::string::npos) request = r;
+    return !request.empty();
+  }, 5000);
+  ASSERT_FALSE(request.empty()) << "no REGISTER after the start";
+  listener_ = account_->connection.listenerPort;
+  ASSERT_TRUE(proxy_.SendTo(listener_, GrantedRegister(request, "sip:bob@127.0.0.1:" + std::to_string(listener_))));
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPRegister")) << sink_.All();
+  EXPECT_EQ(3, lookup.calls) << "the second connection's own check, and no second one aside";
+
+  // The held check ends.
+  SetEvent(lookup.release.get());
+  ASSERT_TRUE(PumpUntil([&] { return account_->connection.natCheckRunning == 0; }, 10000));
+  const std::string written = log.Text();
+  // Lines of the log holding both texts.
+  auto count = [&](const char* one, const char* other) {
+    int n = 0;
+    size_t start = 0;
+    while (start < written.size()) {
+      size_t end = written.find('\n', start);
+      if (end == std::string::npos) end = written.size();
+      const std::string line = written.substr(start, end - start);
+      if (line.find(one) != std::string::npos && line.find(other) != std::string::npos) ++n;
+      start = end + 1;
+    }
+    return n;
+  };
+  EXPECT_EQ(2, count("thSIPKeepAlive: SIP: ", "[ENTER]")) << written;
+  EXPECT_EQ(1, count("thSIPKeepAlive: SIP: ", "[LEAVE]")) << "the first keep-alive thread has not ended" << written;
+  EXPECT_EQ(0, count("SIPJoinThread: [TIMEOUT]", "")) << written;
 }
 
 // The un-REGISTER (expires=0) the proxy receives within the time, "" when

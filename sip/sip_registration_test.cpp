@@ -21,6 +21,7 @@
 #include "sip/sip_dns.h"
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_send.h"
+#include "sip/sip_stun.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
@@ -144,8 +145,8 @@ TEST_F(SIPRegistrationTest, StunOutcomeChoosesTheOfferedAddress) {
   ASSERT_TRUE(silent.Start(FreeLoopbackUdpPort(), "silent"));
   SIPTransactionHolder bob = Account("bob", "zanzibar");
   SIPTransactionHolder alice = Account("alice", "zanzibar");
-  SIPCopyField(bob->profile.stunServer, answering.Address());
-  SIPCopyField(alice->profile.stunServer, silent.Address());
+  SIPSetStunServer(&bob->profile, answering.Address());
+  SIPSetStunServer(&alice->profile, silent.Address());
   ProcessLogCapture log("sip-stun-outcome");
   ASSERT_TRUE(SIPStartAccount(bob));
   ASSERT_TRUE(SIPStartAccount(alice));
@@ -164,26 +165,45 @@ TEST_F(SIPRegistrationTest, StunOutcomeChoosesTheOfferedAddress) {
       << logged;
 }
 
-// A STUN server that cannot be used (its port refused) leaves the NAT code
-// at 0, not detected: the next look at the listener address (the
-// connection update) asks again, now of a server that answers. The
-// keep-alive thread runs that check.
+// A STUN server that cannot be used (its name has no address) leaves the
+// NAT code at 0, not detected: the grant's look at the listener address
+// asks again (on a thread of its own), and so does the page's connection
+// update, now of a server that answers; the update runs the check itself,
+// so its outcome is there when it returns.
 TEST_F(SIPRegistrationTest, NatCodeZeroIsAskedAgainAtTheNextLook) {
   if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
   StunBindingServer answering;
   ASSERT_TRUE(answering.Start(FreeLoopbackUdpPort(), "answer"));
+  // The unusable server's lookups: the connection's, then the grant's.
+  struct Lookups {
+    ScopedHandle second{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    volatile LONG calls = 0;
+  } lookups;
+  struct Restore {
+    ~Restore() { STUNSetResolveHooks(STUNResolveHooks()); }
+  } restore;
+  STUNResolveHooks hooks;
+  hooks.context = &lookups;
+  hooks.resolve = [](void* context, const char* name) -> uint32_t {
+    auto* l = static_cast<Lookups*>(context);
+    if (strcmp(name, "stun.invalid") != 0) return SIPResolveHost(name);
+    if (InterlockedIncrement(&l->calls) == 2) SetEvent(l->second.get());
+    return 0;
+  };
+  STUNSetResolveHooks(hooks);
   SIPTransactionHolder bob = Account("bob", "zanzibar");
-  SIPCopyField(bob->profile.stunServer, "127.0.0.1:80");
+  SIPSetStunServer(&bob->profile, "stun.invalid");
   ASSERT_TRUE(SIPStartAccount(bob));
   ASSERT_TRUE(WaitFor("VYNOnSIPRegister")) << sink_.All();
-  // The grant's own check (asked of the keep-alive thread) finds the same.
-  ASSERT_TRUE(PumpUntil([&] { return bob->connection.natCheckDue == 0; }, 10000));
+  // The grant's check has looked the name up, and then ends.
+  ASSERT_TRUE(PumpUntilSignalled(lookups.second.get(), 10000)) << "the grant asked for no STUN check";
+  ASSERT_TRUE(PumpUntil([&] { return bob->connection.natCheckRunning == 0; }, 10000));
   ASSERT_EQ(0, bob->profile.natCode);
-  SIPCopyField(bob->profile.stunServer, answering.Address());
+  SIPSetStunServer(&bob->profile, answering.Address());
   SIPUpdateConnection(bob);
-  ASSERT_TRUE(PumpUntil([&] { return bob->profile.natCode != 0; }, 10000));
   EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(bob->profile.natCode));
   EXPECT_EQ("127.0.0.1", SIPMappedAddress(&bob->profile));
+  EXPECT_EQ(2, lookups.calls);
 }
 
 TEST_F(SIPRegistrationTest, WrongPasswordRaisesTheErrorEvent) {

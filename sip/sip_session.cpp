@@ -39,6 +39,18 @@ std::string SIPMappedAddress(SIPProfile* profile) {
   return profile->stunFlag && profile->stunAddress[0] ? std::string(profile->stunAddress) : std::string();
 }
 
+void SIPSetStunServer(SIPProfile* profile, const std::string& server) {
+  if (!profile) return;
+  SectionLock lock(profile->natLock.get());
+  SIPCopyField(profile->stunServer, server);
+}
+
+std::string SIPStunServer(SIPProfile* profile) {
+  if (!profile) return std::string();
+  SectionLock lock(profile->natLock.get());
+  return profile->stunServer;
+}
+
 void SIPReplaceKeepAliveWake(SIPConnectionBlock* c, HANDLE event) {
   SectionLock lock(SIPKeepAliveWakeLock());
   c->keepAliveWake.reset(event);

@@ -106,10 +106,11 @@ struct SIPProfile {
   int32_t natKeepAlive = 0;
   int32_t rtpFrameSize = -1;
   char sdpIP[33] = {};
+  // The STUN server (SIPSetStunServer) and the outcome of its check,
+  // written by the thread that runs it (the connect thread, the page's, or
+  // the check's own) and read by the calls' SDP writers: all under natLock
+  // (SIPStunServer, SIPMappedAddress read them so).
   char stunServer[33] = {};
-  // The outcome of the STUN check, written by the thread that runs it (the
-  // connect or keep-alive thread) and read by the calls' SDP writers: all
-  // three under natLock (SIPMappedAddress reads the address so).
   int32_t stunFlag = 0;       // the STUN check found a mapped address
   int32_t natCode = 0;
   char stunAddress[33] = {};  // mapped address text
@@ -200,11 +201,12 @@ struct SIPConnectionBlock {
   // listener thread; the thread that ends the account sends it itself when
   // the listener does not take it soon (it may be waiting on that thread).
   volatile LONG unregisterDue = 0;
-  // The NAT discovery is due again (the last one found no usable server):
-  // set where the listener address is looked at again (a granted REGISTER,
-  // the page's connection update), run by the keep-alive thread, so that a
-  // slow lookup of the STUN server's name holds up no received message.
-  volatile LONG natCheckDue = 0;
+  // 1 while a granted REGISTER's STUN check runs on a thread of its own
+  // (one at a time), so that a slow lookup of the STUN server's name holds
+  // up neither the listener nor the keep-alive thread. That thread may
+  // outlive the connection: it holds a share of the account and touches
+  // nothing else of this block.
+  volatile LONG natCheckRunning = 0;
   // A connect thread works for the account (SIPConnectAccount).
   volatile LONG connecting = 0;
   // The connection to the host the connect thread tried last could not be
@@ -451,6 +453,11 @@ CRITICAL_SECTION* SIPKeepAliveWakeLock();
 // The mapped address the account's STUN check found ("" when none), read
 // under the profile's natLock. Any thread.
 std::string SIPMappedAddress(SIPProfile* profile);
+// The profile's STUN server text, set and read under its natLock (a check
+// may be reading it on another thread). The text is cut to the field's
+// width. Any thread.
+void SIPSetStunServer(SIPProfile* profile, const std::string& server);
+std::string SIPStunServer(SIPProfile* profile);
 // The application whose name and version new records give as their User-Agent
 // (and SDP session name): "<name> <version>"; without a name (null or empty)
 // "VYNCC 3.1". Any thread; the loader sets it once the definitions are read.
