@@ -1222,18 +1222,28 @@ TEST_F(SIPListenerTest, ListenerFallsBackToTheHostNamesAddress) {
       << written;
 }
 
-// NATKeepAlive set on a registered account (0, the default, sends none)
-// wakes the keep-alive thread, which then sends the proxy the two bytes
-// CR LF from the account's socket every NATKeepAlive seconds.
+// NATKeepAlive 0, the default, sends no keep-alive; set to 1 on the
+// registered account it wakes the keep-alive thread, which then sends the
+// proxy the two bytes CR LF from the account's socket every second.
 TEST_F(SIPListenerEventsTest, KeepAliveSendsCrLfToTheProxy) {
   Register();
+  ASSERT_EQ(0, account_->profile.natKeepAlive);
+  SIPWakeKeepAlive(account_.Get());
+  // Nothing is due: a short look finds nothing.
+  const ULONGLONG quietUntil = GetTickCount64() + 1500;
+  while (GetTickCount64() < quietUntil) {
+    const std::string received = proxy_.Receive(100);
+    ASSERT_NE("\r\n", received) << "a keep-alive with NATKeepAlive 0";
+  }
   account_->profile.natKeepAlive = 1;
   SIPWakeKeepAlive(account_.Get());
-  int keepAlives = 0;
+  std::vector<ULONGLONG> arrivals;
   EXPECT_TRUE(PumpUntil([&] {
-    if (proxy_.Receive(10) == "\r\n") ++keepAlives;
-    return keepAlives == 2;
-  }, 10000)) << keepAlives << " keep-alives";
+    if (proxy_.Receive(10) == "\r\n") arrivals.push_back(GetTickCount64());
+    return arrivals.size() == 2;
+  }, 10000)) << arrivals.size() << " keep-alives";
+  ASSERT_EQ(2u, arrivals.size());
+  EXPECT_GE(arrivals[1] - arrivals[0], 900u) << "the second keep-alive came too soon";
 }
 
 }  // namespace
