@@ -316,6 +316,7 @@ TEST_F(SIPPageTest, IdleAccountAndSettingsResults) {
       {L"a.User = wide", L"a.User", L""},
       {L"a.Domain = 'example.com'", L"a.Domain", L"example.com"},
       {L"a.STUN = wide", L"a.STUN", L""},
+      {L"a.STUN = ' stun.example.com:3478 '", L"a.STUN", L"stun.example.com:3478"},
       {L"a.SDPIP = ' 10.0.0.1 '", L"a.SDPIP", L"10.0.0.1"},
       {L"a.ProxyURI = 'a\\nb'", L"a.ProxyURI", L""},
   };
