@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host_tool_test_util.h"
 #include "sip/sip_call.h"
 #include "sip/sip_connection.h"
 #include "sip/sip_event_test_util.h"
@@ -17,6 +18,8 @@
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
 #include "sip/sip_transaction.h"
+#include "sip/stun_server_test_util.h"
+#include "testing/peer_skip.h"
 #include "testing/process_log_capture.h"
 
 namespace {
@@ -983,7 +986,7 @@ TEST_F(SIPListenerEventsTest, RetryLineOfAHostNameNamesItsAddress) {
 // A lookup of the STUN server's name that the test holds: the second one
 // (the first is the connection's, which finds no address, so the check
 // stays due and the grant asks for it again) waits until it is let go.
-// Every lookup finds no address.
+// Every lookup of that name finds no address; other names are looked up.
 struct HeldStunLookup {
   ScopedHandle entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
@@ -994,7 +997,8 @@ struct HeldStunLookup {
   explicit HeldStunLookup(SIPTransactionHolder* a) : account(a) {
     STUNResolveHooks hooks;
     hooks.context = this;
-    hooks.resolve = [](void* context, const char*) -> uint32_t {
+    hooks.resolve = [](void* context, const char* name) -> uint32_t {
+      if (strcmp(name, "stun.example") != 0) return SIPResolveHost(name);
       auto* l = static_cast<HeldStunLookup*>(context);
       l->thread = GetCurrentThreadId();
       if (InterlockedIncrement(&l->calls) == 2) {
@@ -1040,6 +1044,26 @@ TEST_F(SIPListenerEventsTest, SlowStunLookupHoldsUpNeitherListenerNorKeepAlive) 
   EXPECT_EQ(0, SIPUpdateConnection(account_)) << "the address did not change";
   EXPECT_EQ(3, lookup.calls);
   EXPECT_EQ(GetCurrentThreadId(), lookup.thread);
+}
+
+// The page names another STUN server while the grant's check of the old
+// one waits for its lookup: the page's update checks the new server, and
+// the old check's outcome, coming later, is dropped rather than written
+// over the new one's.
+TEST_F(SIPListenerEventsTest, StunOutcomeOfAServerChangedMeanwhileIsDropped) {
+  if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
+  StunBindingServer answering;
+  ASSERT_TRUE(answering.Start(FreeLoopbackUdpPort(), "answer"));
+  HeldStunLookup lookup(&account_);
+  Register();
+  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
+  SIPSetStunServer(&account_->profile, answering.Address());
+  SIPUpdateConnection(account_);
+  ASSERT_EQ(0xC0000200u, static_cast<uint32_t>(account_->profile.natCode));
+  SetEvent(lookup.release.get());
+  ASSERT_TRUE(PumpUntil([&] { return account_->connection.natCheckRunning == 0; }, 10000));
+  EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(account_->profile.natCode));
+  EXPECT_EQ("127.0.0.1", SIPMappedAddress(&account_->profile));
 }
 
 // A NAT check held past the account's stop outlives its connection: it
@@ -1089,8 +1113,11 @@ TEST_F(SIPListenerEventsTest, StunCheckHeldPastTheStopLeavesTheNextConnectionAlo
     }
     return n;
   };
-  EXPECT_EQ(2, count("thSIPKeepAlive: SIP: ", "[ENTER]")) << written;
+  // The first connection's keep-alive thread ended with its stop (joined
+  // there); the second one's runs.
   EXPECT_EQ(1, count("thSIPKeepAlive: SIP: ", "[LEAVE]")) << "the first keep-alive thread has not ended" << written;
+  ASSERT_TRUE(account_->connection.keepAliveThread);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(account_->connection.keepAliveThread.get(), 0));
   EXPECT_EQ(0, count("SIPJoinThread: [TIMEOUT]", "")) << written;
 }
 
