@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/loader.h"
+#include "app/process_entry.h"
+#include "app/text_util.h"
 #include "runtime/macro_table.h"
 #include "package/signature.h"
 #include "runtime/process_status.h"
@@ -140,6 +142,29 @@ TEST(ApplicationSettings, TheIdentityKeepsOnlyTheDottedVersion) {
   ASSERT_EQ(MacroGetValue("%applicationversion%", value, sizeof(value)), 1);
   EXPECT_STREQ(value, "1.2.0003.0004");
   MirelDefsRelease(store);
+  SIPSetApplication(nullptr, nullptr);
+}
+
+// Without definitions (a loader script signed into the program) the
+// identity the signature gave keeps its name and version; a program without
+// one is named after its file.
+TEST(ApplicationSettings, WithoutDefinitionsTheSignedIdentityKeepsItsName) {
+  ApplicationIdentity* identity = ProcessIdentity();
+  const ApplicationIdentity saved = *identity;
+  CopyTextBounded(identity->name, sizeof(identity->name) - 1, "Discador Assinado");
+  CopyTextBounded(identity->version, sizeof(identity->version) - 1, "2.0.0001.0002");
+  ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
+  EXPECT_STREQ(identity->name, "Discador Assinado");
+  EXPECT_STREQ(identity->version, "2.0.0001.0002");
+  EXPECT_STREQ(GetLoaderValues().applicationName, "Discador Assinado");
+  EXPECT_EQ(SIPUserAgentText(), "Discador Assinado 2.0.0001.0002");
+
+  identity->name[0] = 0;
+  identity->version[0] = 0;
+  ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
+  EXPECT_STREQ(identity->name, GetProgramValues().fileName);
+  EXPECT_STREQ(identity->version, "0.0.0000.0000");
+  *identity = saved;
   SIPSetApplication(nullptr, nullptr);
 }
 

@@ -180,8 +180,15 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
     g_loader.singleInstance = single ? TRUE : FALSE;
     DefineApplicationMacrosFromDefinitions(definitions);
   }
-  CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
-  CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+  if (definitions || !identity->name[0]) {
+    CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
+    CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+  } else {
+    // Without definitions a signed program keeps the name and version its
+    // signature gave it; only a program without one is named after its file.
+    CopyTextBounded(settings.name, sizeof(settings.name) - 1, identity->name);
+    CopyTextBounded(settings.version, sizeof(settings.version) - 1, identity->version);
+  }
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
