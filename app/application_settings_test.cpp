@@ -95,8 +95,11 @@ TEST(ApplicationSettings, MemoryKeysAreAppliedWheneverTheirSectionIsThere) {
   } cases[] = {
       {"memory\r\n\tmax per container usage: 2048\r\n", false, -1},
       {"memory\r\n\tenable management: true\r\n", true, -1},
-      {"memory\r\n\tenable management: true\r\n\trecycle interval: 0\r\n", true, -1},
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 0\r\n", true, 0},
       {"memory\r\n\tenable management: true\r\n\trecycle interval: 2500\r\n", true, 2500},
+      // The definition's interval counts as written (only the VYNCC object
+      // raises a short one).
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 500\r\n", true, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

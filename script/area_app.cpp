@@ -332,7 +332,7 @@ void SetHeapRecycleInfo(SystemAreaCall* call) {
   LONG interval = call->Int(1);
   if (interval > 0 && interval < 1000) interval = 1000;
   InterlockedExchange(&g_recycleInterval, interval);
-  if (interval > 0) SetWorkingSetTrimInterval(interval);
+  SetWorkingSetTrimInterval(interval);
   ApplyRecycleTimer();
   call->status = kStatusNoError;
 }
