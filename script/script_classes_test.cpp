@@ -78,7 +78,7 @@ TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
     text = window.Value(L"VYNCC_CLSID");
     EXPECT_STREQ(L"59877CC3-064B-4bf9-BCFB-725899B35512", V_BSTR(&text));
     VariantClear(&text);
-    EXPECT_STREQ(L"http://127.0.0.1:8123", LocalServerBaseURL());
+    EXPECT_EQ(L"http://127.0.0.1:8123", LocalServerBaseURL());
     char folder[64] = {};
     int prefix = 0;
     EXPECT_EQ(1, LookupPathAlias("loader2", folder, sizeof(folder), &prefix));
@@ -115,6 +115,26 @@ TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
     VariantClear(&again);
     VariantClear(&list);
   }
+  SetLocalServerAddress(0, 0);
+}
+
+// The base address a reader took is its own: a registration pass into
+// another page's window scope (on that page's thread) does not change it
+// under the reader, and no reader sees a text half written.
+TEST_F(ScriptClassesTest, TheLocalServerBaseAddressTakenStaysWhole) {
+  SetLocalServerAddress(0x0100007F, 8123);
+  {
+    FakeScript window(GetCurrentThreadId());
+    ASSERT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, nullptr));
+  }
+  auto taken = LocalServerBaseURL();
+  SetLocalServerAddress(0x0200007F, 9000);
+  {
+    FakeScript other(GetCurrentThreadId());
+    ASSERT_EQ(1, RegisterScriptClassesInScopes(nullptr, &other, nullptr));
+  }
+  EXPECT_EQ(std::wstring(L"http://127.0.0.1:8123"), std::wstring(taken));
+  EXPECT_EQ(L"http://127.0.0.2:9000", LocalServerBaseURL());
   SetLocalServerAddress(0, 0);
 }
 
