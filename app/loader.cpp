@@ -236,16 +236,11 @@ int VYNCCAdjustLoader() {
     packageFile = loader;
     loader.clear();
     named = true;
-    // A relative package file is looked for in the current folder, then
-    // beside the program.
+    // A relative package file names a file of the current folder.
     if (!IsAbsolutePath(packageFile.c_str()) && !IsURLPath(packageFile.c_str())) {
       char full[MAX_PATH + 1] = {};
       DWORD length = GetFullPathNameA(packageFile.c_str(), MAX_PATH, full, nullptr);
-      if (length && length <= MAX_PATH && FileExistsExt(full)) {
-        packageFile = full;
-      } else {
-        packageFile = std::string(program.folder) + "\\" + packageFile;
-      }
+      if (length && length <= MAX_PATH) packageFile = full;
     }
   } else {
     packageFile = std::string(program.folder) + "\\" + program.baseName + ".pkg";
@@ -255,12 +250,19 @@ int VYNCCAdjustLoader() {
   // A named one that is not there leaves the loader to the program's folder.
   if (FileExistsExt(packageFile.c_str())) {
     VYNPACKAGE* opened = VYNPackageOpen(packageFile.c_str(), "", nullptr, 0);
-    if (!opened) {
-      // A package that is there but cannot be read (damaged, cut short,
-      // keyed for another password) stops here: nothing is mounted.
+    if (opened) {
+      package = opened;
+    } else if (!named && package) {
+      // A signed program keeps the package its signature carries when the
+      // file beside it cannot be read.
+      LogPrintf("!VYNCCAdjustLoader: package \"%s\" cannot be read; the signed package stays",
+                packageFile.c_str());
+    } else {
+      // The application's own package is there but cannot be read (damaged,
+      // cut short, keyed for another password): it stops here, nothing is
+      // mounted and no other loader runs in its place.
       VYNCCError(nullptr, kErrorPackageMount, LogDetail(), TRUE);
     }
-    package = opened;
   } else if (named) {
     LogPrintf("VYNCCAdjustLoader: [FAILED] package \"%s\" not found", packageFile.c_str());
   }

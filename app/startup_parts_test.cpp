@@ -486,44 +486,60 @@ std::vector<std::pair<std::string, std::string>> LoggingApplication(const char* 
 
 // A package named after a signed program and lying beside it takes the
 // place of the package the signature carries (it must be enciphered under
-// the program's package password).
+// the program's package password); one that cannot be read leaves the
+// carried package in place.
 TEST(StartupParts, APackageBesideASignedProgramTakesThePlaceOfTheSignaturesPackage) {
-  ScratchFolder folder("signed");
-  const std::string program = folder / "Assinado.exe";
-  ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
   SetResourceUpdateDelays(10, 10);
   SetPackagePassword("senha do app");
   const std::string carried = PackageImage(LoggingApplication("Assinado", "[SIGNED] carried package ran"), kEnciphered);
-  const std::string beside = PackageImage(LoggingApplication("Assinado", "[SIGNED] package beside ran"), kEnciphered);
-  SignatureDescriptor descriptor;
-  InitSignatureDescriptor(&descriptor);
-  descriptor.identity.applicationId = 14;
-  strcpy(descriptor.identity.loader, "\\Loader.html");
-  strcpy(descriptor.identity.name, "Assinado");
-  strcpy(descriptor.identity.version, "1.0.0.0");
-  strcpy(descriptor.identity.packagePassword, "senha do app");
-  descriptor.flags = kSignatureAttachedEnciphered;
-  const int signedOk =
-      VYNCCSign(program.c_str(), nullptr, &descriptor, carried.data(), static_cast<DWORD>(carried.size()), 0);
+  const std::string good = PackageImage(LoggingApplication("Assinado", "[SIGNED] package beside ran"), kEnciphered);
+  ASSERT_FALSE(good.empty());
+  const struct {
+    const char* name;
+    std::string beside;
+    const char* ran;
+    const char* notRan;
+  } cases[] = {
+      {"a package beside", good, "[SIGNED] package beside ran", "[SIGNED] carried package ran"},
+      {"an unreadable file beside", "not a package at all", "[SIGNED] carried package ran",
+       "[SIGNED] package beside ran"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder("signed");
+    const std::string program = folder / "Assinado.exe";
+    ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
+    SignatureDescriptor descriptor;
+    InitSignatureDescriptor(&descriptor);
+    descriptor.identity.applicationId = 14;
+    strcpy(descriptor.identity.loader, "\\Loader.html");
+    strcpy(descriptor.identity.name, "Assinado");
+    strcpy(descriptor.identity.version, "1.0.0.0");
+    strcpy(descriptor.identity.packagePassword, "senha do app");
+    descriptor.flags = kSignatureAttachedEnciphered;
+    SetPackagePassword("senha do app");
+    const int signedOk =
+        VYNCCSign(program.c_str(), nullptr, &descriptor, carried.data(), static_cast<DWORD>(carried.size()), 0);
+    SetPackagePassword(nullptr);
+    ASSERT_EQ(signedOk, 1);
+    ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", c.beside));
+
+    const std::string log = folder / "run.log";
+    Program run;
+    ASSERT_TRUE(run.Start("log(" + log + ")", program));
+    const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
+    const std::string text = program_run::ReadBytes(log);
+    HWND window = ran ? run.WaitForWindow("VYNCC Window", 5000, false, "Assinado") : nullptr;
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 0xFFFFFFFF;
+    run.WaitForExit(10000, &code);
+    ASSERT_TRUE(ran) << text;
+    EXPECT_NE(text.find(c.ran), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.notRan), std::string::npos) << text;
+    EXPECT_EQ(code, 0u);
+  }
   SetPackagePassword(nullptr);
   SetResourceUpdateDelays(1000, 500);
-  ASSERT_EQ(signedOk, 1);
-  ASSERT_FALSE(beside.empty());
-  ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", beside));
-
-  const std::string log = folder / "run.log";
-  Program run;
-  ASSERT_TRUE(run.Start("log(" + log + ")", program));
-  const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
-  const std::string text = program_run::ReadBytes(log);
-  HWND window = ran ? run.WaitForWindow("VYNCC Window", 5000, false, "Assinado") : nullptr;
-  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  run.WaitForExit(10000, &code);
-  ASSERT_TRUE(ran) << text;
-  EXPECT_NE(text.find("[SIGNED] package beside ran"), std::string::npos) << text;
-  EXPECT_EQ(text.find("[SIGNED] carried package ran"), std::string::npos) << text;
-  EXPECT_EQ(code, 0u);
 }
 
 // A program signed with an attached loader script or page starts it: the
