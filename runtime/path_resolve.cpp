@@ -21,6 +21,20 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The length of a folder's root: "scheme://" of a URL, the two leading
+// separators of a network name; 0 for other folders.
+size_t FolderRootLength(const std::string& folder) {
+  if (folder.size() > 1 && IsSeparator(folder[0]) && IsSeparator(folder[1])) return 2;
+  size_t scheme = folder.find("://");
+  if (scheme == std::string::npos || scheme < 2) return 0;  // "C:/" is a drive
+  for (size_t i = 0; i < scheme; ++i) {
+    char c = folder[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return 0;
+  }
+  return scheme + 3;
+}
+
 // Grows the heap block to at least `needed` bytes.
 void EnsureRoom(char** path, size_t* size, size_t needed) {
   if (*size >= needed) return;
@@ -101,19 +115,23 @@ int ResolvePathAlias(char** path, size_t* size, BOOL expand) {
   std::string tail = rest.substr(colon + 1);
   std::string resolved;
   if (!tail.empty() && IsSeparator(tail[0])) {
-    // The folder takes the separator written after the colon; a doubled one
-    // there (a path written with escaped separators) doubles every separator
-    // of the folder, so that the whole path keeps one form. The folder's own
+    // The folder takes the separator written after the colon; a doubled
+    // backslash there (a path written with escaped separators) doubles every
+    // separator of the folder, so that the whole path keeps one form. The folder's own
     // trailing separator goes: the rest brings its own.
     char separator = tail[0];
-    bool doubled = tail.size() > 1 && IsSeparator(tail[1]);
+    bool doubled = tail.size() > 1 && tail[0] == '\\' && tail[1] == '\\';
     while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
-    for (char c : folder) {
-      if (IsSeparator(c)) {
+    // The folder's root (the "scheme://" of a URL, the leading pair of a
+    // network name) is no escaped separator: it stays as written.
+    size_t root = doubled ? FolderRootLength(folder) : 0;
+    resolved = folder.substr(0, root);
+    for (size_t i = root; i < folder.size(); ++i) {
+      if (IsSeparator(folder[i])) {
         resolved += separator;
         if (doubled) resolved += separator;
       } else {
-        resolved += c;
+        resolved += folder[i];
       }
     }
     // Only the alias in front is replaced: the same name further on (in a

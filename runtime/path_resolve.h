@@ -21,8 +21,10 @@
 // key of the alias table, letter case counting): that "name:" (only the one
 // in front) is replaced by the alias's folder without its trailing
 // separator, whose separators are made to match the separator that follows
-// the colon; when that separator is doubled ("name:\\x", a path written
-// with escaped separators) every separator of the folder is doubled too.
+// the colon; when that separator is a doubled backslash ("name:\\x", a
+// path written with escaped separators) every separator of the folder is
+// doubled too, except its root (a URL's "scheme://", the leading pair of a
+// network name).
 // When no separator follows the colon the folder and the rest are joined
 // with a backslash and the result normalised (SmartNormalizePath). An alias
 // registered with prefix flag 0 removes the "vyn:" prefix.

@@ -38,6 +38,8 @@ class ResolveTest : public testing::Test {
     RegisterPathAlias("C:\\Apps\\Dialer\\system", "system", 1);
     RegisterPathAlias("C:\\Apps\\Dialer", "loader2", 0);
     RegisterPathAlias("C:\\Media\\Sounds\\", "media", 1);
+    RegisterPathAlias("\\\\srv\\share\\app", "data", 1);
+    RegisterPathAlias("http://127.0.0.1:8123", "site", 0);
     SetEnvironmentVariableA("VYNCC_TEST_FOLDER", "C:\\FromEnvironment");
   }
   void TearDown() override { SetEnvironmentVariableA("VYNCC_TEST_FOLDER", nullptr); }
@@ -69,8 +71,15 @@ TEST_F(ResolveTest, Table) {
       // the whole path keeps its escaped form.
       {"loader:\\\\pages\\\\main.htm", nullptr, 1, "C:\\\\Apps\\\\Dialer\\\\pages\\\\main.htm"},
       {"media:\\\\ring.wav", nullptr, 1, "C:\\\\Media\\\\Sounds\\\\ring.wav"},
-      {"loader://pages//main.htm", nullptr, 1, "C://Apps//Dialer//pages//main.htm"},
       {"vyn:loader:\\\\x.htm", nullptr, 1, "vyn:C:\\\\Apps\\\\Dialer\\\\x.htm"},
+      // Doubled slashes are no escaped form: the folder keeps single ones.
+      {"loader://pages//main.htm", nullptr, 1, "C:/Apps/Dialer//pages//main.htm"},
+      // A network folder keeps its leading pair, a URL folder its "scheme://".
+      {"data:\\x.txt", nullptr, 1, "\\\\srv\\share\\app\\x.txt"},
+      {"data:\\\\x.txt", nullptr, 1, "\\\\srv\\\\share\\\\app\\\\x.txt"},
+      {"site:/p.htm", nullptr, 1, "http://127.0.0.1:8123/p.htm"},
+      {"site://p.htm", nullptr, 1, "http://127.0.0.1:8123//p.htm"},
+      {"vyn:site:\\\\p.htm", nullptr, 1, "http://127.0.0.1:8123\\\\p.htm"},
       // Only the alias in front is replaced.
       {"loader:\\loader:\\x.htm", nullptr, 1, "C:\\Apps\\Dialer\\loader:\\x.htm"},
       {"loader2:/page.htm?back=loader2:/x", nullptr, 1, "C:/Apps/Dialer/page.htm?back=loader2:/x"},
