@@ -154,19 +154,28 @@ TEST(ApplicationSettings, TheIdentityKeepsOnlyTheDottedVersion) {
 TEST(ApplicationSettings, WithoutDefinitionsTheSignedIdentityKeepsItsName) {
   ApplicationIdentity* identity = ProcessIdentity();
   const ApplicationIdentity saved = *identity;
-  CopyTextBounded(identity->name, sizeof(identity->name) - 1, "Discador Assinado");
-  CopyTextBounded(identity->version, sizeof(identity->version) - 1, "2.0.0001.0002");
-  ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
-  EXPECT_STREQ(identity->name, "Discador Assinado");
-  EXPECT_STREQ(identity->version, "2.0.0001.0002");
-  EXPECT_STREQ(GetLoaderValues().applicationName, "Discador Assinado");
-  EXPECT_EQ(SIPUserAgentText(), "Discador Assinado 2.0.0001.0002");
-
-  identity->name[0] = 0;
-  identity->version[0] = 0;
-  ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
-  EXPECT_STREQ(identity->name, GetProgramValues().fileName);
-  EXPECT_STREQ(identity->version, "0.0.0000.0000");
+  const struct {
+    const char* signedName;
+    const char* signedVersion;
+    const char* name;  // null: the program's file name
+    const char* version;
+  } cases[] = {
+      {"Discador Assinado", "2.0.0001.0002", "Discador Assinado", "2.0.0001.0002"},
+      // A signature without a version: the debug version text.
+      {"Discador Assinado", "", "Discador Assinado", "0.0.0000.0000"},
+      {"", "", nullptr, "0.0.0000.0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.signedName) + "|" + c.signedVersion);
+    CopyTextBounded(identity->name, sizeof(identity->name) - 1, c.signedName);
+    CopyTextBounded(identity->version, sizeof(identity->version) - 1, c.signedVersion);
+    ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
+    const std::string name = c.name ? c.name : GetProgramValues().fileName;
+    EXPECT_EQ(std::string(identity->name), name);
+    EXPECT_STREQ(identity->version, c.version);
+    EXPECT_EQ(std::string(GetLoaderValues().applicationName), name);
+    if (c.name) EXPECT_EQ(SIPUserAgentText(), name + " " + c.version);
+  }
   *identity = saved;
   SIPSetApplication(nullptr, nullptr);
 }

@@ -185,9 +185,14 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
     CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
   } else {
     // Without definitions a signed program keeps the name and version its
-    // signature gave it; only a program without one is named after its file.
+    // signature gave it; only a program without one is named after its file,
+    // and a signature without a version takes the debug version text.
     CopyTextBounded(settings.name, sizeof(settings.name) - 1, identity->name);
-    CopyTextBounded(settings.version, sizeof(settings.version) - 1, identity->version);
+    if (identity->version[0]) {
+      CopyTextBounded(settings.version, sizeof(settings.version) - 1, identity->version);
+    } else {
+      CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+    }
   }
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
