@@ -16,6 +16,7 @@
 #include "net/ipc_message.h"
 #include "net/main_window.h"
 #include "net/net_install.h"
+#include "package/memory_pages.h"
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/signature.h"
@@ -298,7 +299,7 @@ int VYNCCAdjustLoader() {
   // its own: the program's folder is its folder, and definitions named
   // after the program are its definitions.
   SettleLoaderNames();
-  const bool inMemory = IsMemoryPagePath(g_loader.path) != nullptr;
+  const bool inMemory = IsRegisteredMemoryPage(g_loader.path);
   if (inMemory) {
     CopyTextBounded(g_loader.folder, MAX_PATH, program.folder);
     CopyTextBounded(g_loader.baseName, MAX_PATH, program.baseName);
@@ -341,17 +342,19 @@ int VYNCCAdjustLoader() {
   return 1;
 }
 
-int VerifyLoaderFile() {
-  if (!g_loader.path[0] || IsMemoryPagePath(g_loader.path)) return 1;
-  if (!FileExistsExt(g_loader.path)) return 0;
-  ScopedVFSHandle file(CreateFileExt(g_loader.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+int VerifyLoaderPath(const char* path) {
+  if (!path || !path[0] || IsRegisteredMemoryPage(path)) return 1;
+  if (!FileExistsExt(path)) return 0;
+  ScopedVFSHandle file(CreateFileExt(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_FLAG_SEQUENTIAL_SCAN, 0));
   if (!file.IsValid()) return 0;
   DWORD read = 0;
   char head[624] = {};
   if (!VFSReadFile(file.Get(), head, sizeof(head), &read)) return 0;
-  return IsTrustedPageBytes(g_loader.path, head, read) ? 1 : 0;
+  return IsTrustedPageBytes(path, head, read) ? 1 : 0;
 }
+
+int VerifyLoaderFile() { return VerifyLoaderPath(g_loader.path); }
 
 int VYNCCLoadApplication() {
   try {

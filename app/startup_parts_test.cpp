@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/loader.h"
 #include "app/program_run_test_util.h"
+#include "package/memory_pages.h"
 #include "package/package.h"
 #include "package/package_format.h"
 #include "package/signature.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
+#include "runtime/path_resolve.h"
 #include "runtime/host_tool_test_util.h"
 
 namespace {
@@ -482,6 +485,39 @@ std::vector<std::pair<std::string, std::string>> LoggingApplication(const char* 
           {"Loader.html", std::string("<html><head><title>") + name +
                               "</title></head><body><script type=\"text/javascript\">window.external.VYNLog('" + line +
                               "');</script></body></html>\r\n"}};
+}
+
+// Only a page registered in memory passes the loader check without being
+// read: a disk folder whose name looks like the in-memory prefix (a blank
+// written as "%20") holds a file like any other, and a name under the
+// prefix under which no page is registered is no page.
+TEST(StartupParts, OnlyARegisteredMemoryPageSkipsTheLoaderCheck) {
+  ScratchFolder folder("mempage");
+  const std::string prefix = folder / "My Dialer\\appid.77.ic";
+  ASSERT_TRUE(CreateDirectoryA((folder / "My%20Dialer").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((folder / "My%20Dialer\\appid.77.ic3").c_str(), nullptr));
+  const std::string disk = folder / "My%20Dialer\\appid.77.ic3\\Loader.html";
+  ASSERT_TRUE(program_run::WriteBytes(disk, "<html>not from a trusted source</html>"));
+  const std::string savedPrefix = InMemoryPagePrefix();
+  SetInMemoryPagePrefix(prefix.c_str());
+  char page[MAX_PATH * 2] = {};
+  ASSERT_EQ(1, RegisterMemoryPage("<html>carried</html>", page, sizeof(page), "html"));
+  SetPackagePassword("senha do app");
+  const struct {
+    std::string path;
+    int verified;
+  } cases[] = {
+      {page, 1},
+      {disk, 0},
+      {"vyn:" + prefix + "\\load\\mm\\999999.html", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(IsMemoryPagePath(c.path.c_str()), nullptr) << c.path;
+    EXPECT_EQ(IsRegisteredMemoryPage(c.path.c_str()), c.verified == 1) << c.path;
+    EXPECT_EQ(VerifyLoaderPath(c.path.c_str()), c.verified) << c.path;
+  }
+  SetPackagePassword(nullptr);
+  SetInMemoryPagePrefix(savedPrefix.c_str());
 }
 
 // A package named after a signed program and lying beside it takes the
