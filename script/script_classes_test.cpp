@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "runtime/paths.h"
 #include "runtime/variant_helpers.h"
 #include "script/script_test_support.h"
@@ -118,23 +122,50 @@ TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
   SetLocalServerAddress(0, 0);
 }
 
-// The base address a reader took is its own: a registration pass into
-// another page's window scope (on that page's thread) does not change it
-// under the reader, and no reader sees a text half written.
+// The base address a reader took is its own: registration passes into
+// another page's window scope (on that page's thread) do not change it under
+// the reader, and no reader sees a text half written while they run.
 TEST_F(ScriptClassesTest, TheLocalServerBaseAddressTakenStaysWhole) {
+  const std::wstring first = L"http://127.0.0.1:8123";
+  const std::wstring second = L"http://127.0.0.2:9000";
   SetLocalServerAddress(0x0100007F, 8123);
   {
     FakeScript window(GetCurrentThreadId());
     ASSERT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, nullptr));
   }
-  auto taken = LocalServerBaseURL();
-  SetLocalServerAddress(0x0200007F, 9000);
-  {
-    FakeScript other(GetCurrentThreadId());
-    ASSERT_EQ(1, RegisterScriptClassesInScopes(nullptr, &other, nullptr));
+  const std::wstring taken = LocalServerBaseURL();
+
+  // Another page's thread registers again and again, switching between two
+  // addresses, while this thread reads.
+  constexpr int kPasses = 200;
+  std::atomic<bool> done{false};
+  std::atomic<int> registered{0};
+  std::thread writer([&] {
+    CoInitialize(nullptr);
+    for (int i = 0; i < kPasses; ++i) {
+      if (i % 2 == 0) {
+        SetLocalServerAddress(0x0200007F, 9000);
+      } else {
+        SetLocalServerAddress(0x0100007F, 8123);
+      }
+      FakeScript other(GetCurrentThreadId());
+      if (RegisterScriptClassesInScopes(nullptr, &other, nullptr) == 1) ++registered;
+    }
+    CoUninitialize();
+    done = true;
+  });
+  int reads = 0;
+  int torn = 0;
+  while (!done) {
+    const std::wstring read = LocalServerBaseURL();
+    if (read != first && read != second) ++torn;
+    ++reads;
   }
-  EXPECT_EQ(std::wstring(L"http://127.0.0.1:8123"), std::wstring(taken));
-  EXPECT_EQ(L"http://127.0.0.2:9000", LocalServerBaseURL());
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(registered, kPasses);
+  EXPECT_EQ(first, taken);
+  EXPECT_EQ(first, LocalServerBaseURL()) << "the last pass registered the first address";
   SetLocalServerAddress(0, 0);
 }
 
