@@ -16,6 +16,7 @@
 #include "runtime/charset.h"
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/path_resolve.h"
 #include "runtime/paths.h"
 #include "runtime/special_folders.h"
@@ -743,6 +744,8 @@ void FromBase64Member(SystemAreaCall* call) {
 
 // --- Shortcuts ---------------------------------------------------------------
 
+HookSlot<ShortcutHooks> g_shortcutHooks;
+
 // The shell link object (IShellLinkA) inside an OLE session of the call.
 class ShellLink {
  public:
@@ -823,7 +826,12 @@ void GetShortcutInfo(SystemAreaCall* call) {
   IShellLinkA* shell = link.Link();
   // A link whose target cannot be found (resolving fails) still answers the
   // fields it holds: they are what the page asks for.
-  shell->Resolve(nullptr, SLR_NO_UI);
+  ShortcutHooks hooks = g_shortcutHooks.Get();
+  if (hooks.resolve) {
+    hooks.resolve(hooks.context, shell);
+  } else {
+    shell->Resolve(nullptr, SLR_NO_UI);
+  }
   char target[MAX_PATH + 1] = {};
   char description[513] = {};
   char icon[MAX_PATH + 1] = {};
@@ -1084,3 +1092,5 @@ HRESULT ExternalFileDispatch(CVYNDispatchEx* object, DISPID member, LCID locale,
   return SystemAreaFamilyDispatch(kFilesMembers, sizeof(kFilesMembers) / sizeof(kFilesMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }
+
+ShortcutHooks SetShortcutHooks(const ShortcutHooks& hooks) { return g_shortcutHooks.Install(hooks); }

@@ -386,7 +386,19 @@ TEST_F(FilesAreaTest, ShortcutsKeepTheirFields) {
   // A link whose target is gone (resolving it fails) still answers what it
   // holds, never a success with empty fields.
   ASSERT_TRUE(DeleteFileA(In("target.exe").c_str()));
+  struct Resolving {
+    int calls = 0;
+  } resolving;
+  ShortcutHooks failing;
+  failing.context = &resolving;
+  failing.resolve = [](void* context, IShellLinkA*) -> HRESULT {
+    ++static_cast<Resolving*>(context)->calls;
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  };
+  ShortcutHooks previous = SetShortcutHooks(failing);
   host_.Run(L"var g = new VBArray(external.VYNGetShortcutInfo(" + link + L")).toArray();");
+  SetShortcutHooks(previous);
+  EXPECT_EQ(1, resolving.calls);
   EXPECT_EQ(L"0|A shortcut", host_.Text(L"g.slice(0, 2).join('|')"));
   EXPECT_NE(std::wstring::npos, host_.Text(L"g[2].toLowerCase()").find(L"target.exe")) << host_.Text(L"g[2]");
   EXPECT_EQ(L"-x", host_.Text(L"g[3]"));
