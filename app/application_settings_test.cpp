@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/loader.h"
+#include "app/process_entry.h"
+#include "app/text_util.h"
 #include "runtime/macro_table.h"
 #include "package/signature.h"
 #include "runtime/process_status.h"
@@ -93,8 +95,11 @@ TEST(ApplicationSettings, MemoryKeysAreAppliedWheneverTheirSectionIsThere) {
   } cases[] = {
       {"memory\r\n\tmax per container usage: 2048\r\n", false, -1},
       {"memory\r\n\tenable management: true\r\n", true, -1},
-      {"memory\r\n\tenable management: true\r\n\trecycle interval: 0\r\n", true, -1},
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 0\r\n", true, 0},
       {"memory\r\n\tenable management: true\r\n\trecycle interval: 2500\r\n", true, 2500},
+      // The definition's interval counts as written (only the VYNCC object
+      // raises a short one).
+      {"memory\r\n\tenable management: true\r\n\trecycle interval: 500\r\n", true, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -140,6 +145,38 @@ TEST(ApplicationSettings, TheIdentityKeepsOnlyTheDottedVersion) {
   ASSERT_EQ(MacroGetValue("%applicationversion%", value, sizeof(value)), 1);
   EXPECT_STREQ(value, "1.2.0003.0004");
   MirelDefsRelease(store);
+  SIPSetApplication(nullptr, nullptr);
+}
+
+// Without definitions (a loader script signed into the program) the
+// identity the signature gave keeps its name and version; a program without
+// one is named after its file.
+TEST(ApplicationSettings, WithoutDefinitionsTheSignedIdentityKeepsItsName) {
+  ApplicationIdentity* identity = ProcessIdentity();
+  const ApplicationIdentity saved = *identity;
+  const struct {
+    const char* signedName;
+    const char* signedVersion;
+    const char* name;  // null: the program's file name
+    const char* version;
+  } cases[] = {
+      {"Discador Assinado", "2.0.0001.0002", "Discador Assinado", "2.0.0001.0002"},
+      // A signature without a version: the debug version text.
+      {"Discador Assinado", "", "Discador Assinado", "0.0.0000.0000"},
+      {"", "", nullptr, "0.0.0000.0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.signedName) + "|" + c.signedVersion);
+    CopyTextBounded(identity->name, sizeof(identity->name) - 1, c.signedName);
+    CopyTextBounded(identity->version, sizeof(identity->version) - 1, c.signedVersion);
+    ASSERT_EQ(VYNCCReadApplicationSettings(nullptr), 1);
+    const std::string name = c.name ? c.name : GetProgramValues().fileName;
+    EXPECT_EQ(std::string(identity->name), name);
+    EXPECT_STREQ(identity->version, c.version);
+    EXPECT_EQ(std::string(GetLoaderValues().applicationName), name);
+    if (c.name) EXPECT_EQ(SIPUserAgentText(), name + " " + c.version);
+  }
+  *identity = saved;
   SIPSetApplication(nullptr, nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "net/ipc_message.h"
 #include "net/main_window.h"
 #include "net/net_install.h"
+#include "package/memory_pages.h"
 #include "package/package.h"
 #include "package/package_extract.h"
 #include "package/signature.h"
@@ -180,8 +181,20 @@ int VYNCCReadApplicationSettings(MirelDefs* definitions) {
     g_loader.singleInstance = single ? TRUE : FALSE;
     DefineApplicationMacrosFromDefinitions(definitions);
   }
-  CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
-  CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+  if (definitions || !identity->name[0]) {
+    CopyTextBounded(identity->name, sizeof(identity->name) - 1, settings.name);
+    CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+  } else {
+    // Without definitions a signed program keeps the name and version its
+    // signature gave it; only a program without one is named after its file,
+    // and a signature without a version takes the debug version text.
+    CopyTextBounded(settings.name, sizeof(settings.name) - 1, identity->name);
+    if (identity->version[0]) {
+      CopyTextBounded(settings.version, sizeof(settings.version) - 1, identity->version);
+    } else {
+      CopyTextBounded(identity->version, sizeof(identity->version) - 1, settings.version);
+    }
+  }
   CopyTextBounded(g_loader.applicationName, sizeof(g_loader.applicationName) - 1, settings.name);
   SetApplicationIdNumbers(static_cast<WORD>(identity->publisherId), static_cast<WORD>(identity->applicationId),
                           static_cast<WORD>(identity->platformId));
@@ -229,16 +242,11 @@ int VYNCCAdjustLoader() {
     packageFile = loader;
     loader.clear();
     named = true;
-    // A relative package file is looked for in the current folder, then
-    // beside the program.
+    // A relative package file names a file of the current folder.
     if (!IsAbsolutePath(packageFile.c_str()) && !IsURLPath(packageFile.c_str())) {
       char full[MAX_PATH + 1] = {};
       DWORD length = GetFullPathNameA(packageFile.c_str(), MAX_PATH, full, nullptr);
-      if (length && length <= MAX_PATH && FileExistsExt(full)) {
-        packageFile = full;
-      } else {
-        packageFile = std::string(program.folder) + "\\" + packageFile;
-      }
+      if (length && length <= MAX_PATH) packageFile = full;
     }
   } else {
     packageFile = std::string(program.folder) + "\\" + program.baseName + ".pkg";
@@ -248,12 +256,19 @@ int VYNCCAdjustLoader() {
   // A named one that is not there leaves the loader to the program's folder.
   if (FileExistsExt(packageFile.c_str())) {
     VYNPACKAGE* opened = VYNPackageOpen(packageFile.c_str(), "", nullptr, 0);
-    if (!opened) {
-      // A package that is there but cannot be read (damaged, cut short,
-      // keyed for another password) stops here: nothing is mounted.
+    if (opened) {
+      package = opened;
+    } else if (!named && package) {
+      // A signed program keeps the package its signature carries when the
+      // file beside it cannot be read.
+      LogPrintf("!VYNCCAdjustLoader: package \"%s\" cannot be read; the signed package stays",
+                packageFile.c_str());
+    } else {
+      // The application's own package is there but cannot be read (damaged,
+      // cut short, keyed for another password): it stops here, nothing is
+      // mounted and no other loader runs in its place.
       VYNCCError(nullptr, kErrorPackageMount, LogDetail(), TRUE);
     }
-    package = opened;
   } else if (named) {
     LogPrintf("VYNCCAdjustLoader: [FAILED] package \"%s\" not found", packageFile.c_str());
   }
@@ -284,7 +299,7 @@ int VYNCCAdjustLoader() {
   // its own: the program's folder is its folder, and definitions named
   // after the program are its definitions.
   SettleLoaderNames();
-  const bool inMemory = IsMemoryPagePath(g_loader.path) != nullptr;
+  const bool inMemory = IsRegisteredMemoryPage(g_loader.path);
   if (inMemory) {
     CopyTextBounded(g_loader.folder, MAX_PATH, program.folder);
     CopyTextBounded(g_loader.baseName, MAX_PATH, program.baseName);
@@ -327,17 +342,19 @@ int VYNCCAdjustLoader() {
   return 1;
 }
 
-int VerifyLoaderFile() {
-  if (!g_loader.path[0] || IsMemoryPagePath(g_loader.path)) return 1;
-  if (!FileExistsExt(g_loader.path)) return 0;
-  ScopedVFSHandle file(CreateFileExt(g_loader.path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+int VerifyLoaderPath(const char* path) {
+  if (!path || !path[0] || IsRegisteredMemoryPage(path)) return 1;
+  if (!FileExistsExt(path)) return 0;
+  ScopedVFSHandle file(CreateFileExt(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                                      FILE_FLAG_SEQUENTIAL_SCAN, 0));
   if (!file.IsValid()) return 0;
   DWORD read = 0;
   char head[624] = {};
   if (!VFSReadFile(file.Get(), head, sizeof(head), &read)) return 0;
-  return IsTrustedPageBytes(g_loader.path, head, read) ? 1 : 0;
+  return IsTrustedPageBytes(path, head, read) ? 1 : 0;
 }
+
+int VerifyLoaderFile() { return VerifyLoaderPath(g_loader.path); }
 
 int VYNCCLoadApplication() {
   try {

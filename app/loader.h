@@ -50,9 +50,11 @@ int VYNCCAdjustLoader();
 void ApplyWorkingSetSettings(const LoaderDefinitionSettings& settings);
 // Reads the loader definitions into the identity, macros and aliases.
 int VYNCCReadApplicationSettings(MirelDefs* definitions);
-// 1 when the loader may be used: empty, an in-memory page, or an existing
-// file whose first bytes a trusted source gives.
+// 1 when the loader may be used: empty, a registered in-memory page, or an
+// existing file whose first bytes a trusted source gives.
 int VerifyLoaderFile();
+// The same check for any path (the settled loader's is g_loader.path).
+int VerifyLoaderPath(const char* path);
 // Opens the loader's container window (command 1000 of the hidden main
 // window). 0 when the loader window exists; fatal errors otherwise.
 int VYNCCLoadApplication();

@@ -93,17 +93,20 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Starts the program (or another copy of it) with the arguments. A refused
-  // start fails with the system's error code, the time it took and the
-  // command line: a start the system refuses now and then can be told apart
-  // from one the test got wrong.
-  ::testing::AssertionResult Start(const std::string& arguments, const std::string& program = ProgramPath()) {
+  // Starts the program (or another copy of it) with the arguments, in the
+  // current folder given (or the test's own). A refused start fails with the
+  // system's error code, the time it took and the command line: a start the
+  // system refuses now and then can be told apart from one the test got
+  // wrong.
+  ::testing::AssertionResult Start(const std::string& arguments, const std::string& program = ProgramPath(),
+                                   const std::string& currentFolder = std::string()) {
     std::string line = "\"" + program + "\" " + arguments;
     const std::string shown = line;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     startTick_ = GetTickCount();
-    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &process_)) {
       return ::testing::AssertionSuccess();
     }
     const DWORD error = GetLastError();

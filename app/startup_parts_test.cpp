@@ -15,12 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/loader.h"
 #include "app/program_run_test_util.h"
+#include "package/memory_pages.h"
 #include "package/package.h"
 #include "package/package_format.h"
 #include "package/signature.h"
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
+#include "runtime/path_resolve.h"
 #include "runtime/host_tool_test_util.h"
 
 namespace {
@@ -484,46 +487,95 @@ std::vector<std::pair<std::string, std::string>> LoggingApplication(const char* 
                               "');</script></body></html>\r\n"}};
 }
 
+// Only a page registered in memory passes the loader check without being
+// read: a disk folder whose name looks like the in-memory prefix (a blank
+// written as "%20") holds a file like any other, and a name under the
+// prefix under which no page is registered is no page.
+TEST(StartupParts, OnlyARegisteredMemoryPageSkipsTheLoaderCheck) {
+  ScratchFolder folder("mempage");
+  const std::string prefix = folder / "My Dialer\\appid.77.ic";
+  ASSERT_TRUE(CreateDirectoryA((folder / "My%20Dialer").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((folder / "My%20Dialer\\appid.77.ic3").c_str(), nullptr));
+  const std::string disk = folder / "My%20Dialer\\appid.77.ic3\\Loader.html";
+  ASSERT_TRUE(program_run::WriteBytes(disk, "<html>not from a trusted source</html>"));
+  const std::string savedPrefix = InMemoryPagePrefix();
+  SetInMemoryPagePrefix(prefix.c_str());
+  char page[MAX_PATH * 2] = {};
+  ASSERT_EQ(1, RegisterMemoryPage("<html>carried</html>", page, sizeof(page), "html"));
+  SetPackagePassword("senha do app");
+  const struct {
+    std::string path;
+    int verified;
+  } cases[] = {
+      {page, 1},
+      {disk, 0},
+      {"vyn:" + prefix + "\\load\\mm\\999999.html", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(IsMemoryPagePath(c.path.c_str()), nullptr) << c.path;
+    EXPECT_EQ(IsRegisteredMemoryPage(c.path.c_str()), c.verified == 1) << c.path;
+    EXPECT_EQ(VerifyLoaderPath(c.path.c_str()), c.verified) << c.path;
+  }
+  SetPackagePassword(nullptr);
+  SetInMemoryPagePrefix(savedPrefix.c_str());
+}
+
 // A package named after a signed program and lying beside it takes the
 // place of the package the signature carries (it must be enciphered under
-// the program's package password).
+// the program's package password); one that cannot be read leaves the
+// carried package in place.
 TEST(StartupParts, APackageBesideASignedProgramTakesThePlaceOfTheSignaturesPackage) {
-  ScratchFolder folder("signed");
-  const std::string program = folder / "Assinado.exe";
-  ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
   SetResourceUpdateDelays(10, 10);
   SetPackagePassword("senha do app");
   const std::string carried = PackageImage(LoggingApplication("Assinado", "[SIGNED] carried package ran"), kEnciphered);
-  const std::string beside = PackageImage(LoggingApplication("Assinado", "[SIGNED] package beside ran"), kEnciphered);
-  SignatureDescriptor descriptor;
-  InitSignatureDescriptor(&descriptor);
-  descriptor.identity.applicationId = 14;
-  strcpy(descriptor.identity.loader, "\\Loader.html");
-  strcpy(descriptor.identity.name, "Assinado");
-  strcpy(descriptor.identity.version, "1.0.0.0");
-  strcpy(descriptor.identity.packagePassword, "senha do app");
-  descriptor.flags = kSignatureAttachedEnciphered;
-  const int signedOk =
-      VYNCCSign(program.c_str(), nullptr, &descriptor, carried.data(), static_cast<DWORD>(carried.size()), 0);
+  const std::string good = PackageImage(LoggingApplication("Assinado", "[SIGNED] package beside ran"), kEnciphered);
+  ASSERT_FALSE(good.empty());
+  const struct {
+    const char* name;
+    std::string beside;
+    const char* ran;
+    const char* notRan;
+  } cases[] = {
+      {"a package beside", good, "[SIGNED] package beside ran", "[SIGNED] carried package ran"},
+      {"an unreadable file beside", "not a package at all", "[SIGNED] carried package ran",
+       "[SIGNED] package beside ran"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder("signed");
+    const std::string program = folder / "Assinado.exe";
+    ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
+    SignatureDescriptor descriptor;
+    InitSignatureDescriptor(&descriptor);
+    descriptor.identity.applicationId = 14;
+    strcpy(descriptor.identity.loader, "\\Loader.html");
+    strcpy(descriptor.identity.name, "Assinado");
+    strcpy(descriptor.identity.version, "1.0.0.0");
+    strcpy(descriptor.identity.packagePassword, "senha do app");
+    descriptor.flags = kSignatureAttachedEnciphered;
+    SetPackagePassword("senha do app");
+    const int signedOk =
+        VYNCCSign(program.c_str(), nullptr, &descriptor, carried.data(), static_cast<DWORD>(carried.size()), 0);
+    SetPackagePassword(nullptr);
+    ASSERT_EQ(signedOk, 1);
+    ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", c.beside));
+
+    const std::string log = folder / "run.log";
+    Program run;
+    ASSERT_TRUE(run.Start("log(" + log + ")", program));
+    const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
+    const std::string text = program_run::ReadBytes(log);
+    HWND window = ran ? run.WaitForWindow("VYNCC Window", 5000, false, "Assinado") : nullptr;
+    if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 0xFFFFFFFF;
+    run.WaitForExit(10000, &code);
+    ASSERT_TRUE(ran) << text;
+    EXPECT_NE(text.find(c.ran), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.notRan), std::string::npos) << text;
+    EXPECT_EQ(code, 0u);
+  }
   SetPackagePassword(nullptr);
   SetResourceUpdateDelays(1000, 500);
-  ASSERT_EQ(signedOk, 1);
-  ASSERT_FALSE(beside.empty());
-  ASSERT_TRUE(program_run::WriteBytes(folder / "Assinado.pkg", beside));
-
-  const std::string log = folder / "run.log";
-  Program run;
-  ASSERT_TRUE(run.Start("log(" + log + ")", program));
-  const bool ran = program_run::WaitForText(log, "[SIGNED]", kStartTimeoutMs);
-  const std::string text = program_run::ReadBytes(log);
-  HWND window = ran ? run.WaitForWindow("VYNCC Window", 5000, false, "Assinado") : nullptr;
-  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  run.WaitForExit(10000, &code);
-  ASSERT_TRUE(ran) << text;
-  EXPECT_NE(text.find("[SIGNED] package beside ran"), std::string::npos) << text;
-  EXPECT_EQ(text.find("[SIGNED] carried package ran"), std::string::npos) << text;
-  EXPECT_EQ(code, 0u);
 }
 
 // A program signed with an attached loader script or page starts it: the

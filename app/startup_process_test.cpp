@@ -346,6 +346,43 @@ TEST(StartupProcess, APackageWithoutTheMainPageDefinitionsShowsTheFatalBox) {
   EXPECT_NE(program_run::ReadBytes(folder / "run.log").find("Code: 80000019"), std::string::npos);
 }
 
+// A package named by a relative path is a file of the current folder:
+// started elsewhere, a package of that name beside the program is not taken
+// in its place (the program's folder holds no loader definitions, and that
+// is the error); started in the package's folder, it runs.
+TEST(StartupProcess, ARelativePackageNameIsAFileOfTheCurrentFolder) {
+  ScratchFolder folder("relative");
+  const std::string programFolder = folder / "program";
+  const std::string current = folder / "current";
+  ASSERT_TRUE(CreateDirectoryA(programFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(current.c_str(), nullptr));
+  const std::string program = programFolder + "\\Relativo.exe";
+  ASSERT_TRUE(CopyFileA(program_run::ProgramPath().c_str(), program.c_str(), FALSE));
+  const std::string bytes =
+      BuildPackage({{"Loader.html", kLoaderPage}, {"Loader.def", "application\r\n\tname: Relativo\r\n"}}, "");
+  ASSERT_TRUE(program_run::WriteBytes(programFolder + "\\app.pkg", bytes));
+
+  const std::string elsewhereLog = folder / "elsewhere.log";
+  Program elsewhere;
+  ASSERT_TRUE(elsewhere.Start("log(" + elsewhereLog + ") app.pkg", program, current));
+  EXPECT_EQ(ExpectFatalBox(&elsewhere, "VYNCC.0019"), 0x80000019u);
+  const std::string text = program_run::ReadBytes(elsewhereLog);
+  EXPECT_NE(text.find("current\\app.pkg\" not found"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[TEST] ran"), std::string::npos) << text;
+
+  ASSERT_TRUE(program_run::WriteBytes(current + "\\app.pkg", bytes));
+  const std::string hereLog = folder / "here.log";
+  Program here;
+  ASSERT_TRUE(here.Start("log(" + hereLog + ") app.pkg", program, current));
+  const bool ran = program_run::WaitForText(hereLog, "[TEST] ran", kStartTimeoutMs);
+  HWND window = ran ? here.WaitForWindow("VYNCC Window", 5000) : nullptr;
+  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  EXPECT_TRUE(here.WaitForExit(10000, &code));
+  EXPECT_TRUE(ran) << program_run::ReadBytes(hereLog);
+  EXPECT_EQ(code, 0u);
+}
+
 struct BadPackageCase {
   const char* name;
   const char* definitionPassword;  // package.password of the program definitions, or null

@@ -112,6 +112,10 @@ size_t WholeFileBufferSize(DWORD size, size_t limit) {
 }
 
 int ReadFileToBuffer(const char* path, char** buffer, DWORD* count) {
+  return ReadFileToBufferWithin(path, buffer, count, SIZE_MAX);
+}
+
+int ReadFileToBufferWithin(const char* path, char** buffer, DWORD* count, size_t limit) {
   if (!buffer) return 0;
   *buffer = nullptr;
   if (count) *count = 0;
@@ -120,7 +124,7 @@ int ReadFileToBuffer(const char* path, char** buffer, DWORD* count) {
   if (file == INVALID_HANDLE_VALUE) return 0;
   DWORD size = VFSGetFileSize(file);
   if (size != INVALID_FILE_SIZE) {
-    size_t bytes = WholeFileBufferSize(size);
+    size_t bytes = WholeFileBufferSize(size, limit);
     if (!bytes) {
       VFSCloseHandle(&file);
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -66,3 +66,6 @@ size_t WholeFileBufferSize(DWORD size, size_t limit = SIZE_MAX);
 // open's last error (ERROR_NOT_ENOUGH_MEMORY for a file too large for the
 // buffer).
 int ReadFileToBuffer(const char* path, char** buffer, DWORD* count = nullptr);
+// The same with the buffer bounded by `limit` bytes (WholeFileBufferSize);
+// ReadFileToBuffer bounds it by the address space of the build.
+int ReadFileToBufferWithin(const char* path, char** buffer, DWORD* count, size_t limit);

@@ -147,6 +147,36 @@ TEST(ReadFileToBuffer, TheBufferSizeNeverWrapsInA32BitBuild) {
   EXPECT_EQ(WholeFileBufferSize(0xFFFFFFFEu), static_cast<size_t>(0xFFFFFFFEu) + 516);
 }
 
+// A file whose buffer would not fit is refused: no buffer, no count, the
+// error said, and the file is not left open.
+TEST(ReadFileToBuffer, AFileTooLargeForTheBufferIsRefused) {
+  std::string path = TempPath("rftb_large.bin");
+  std::string bytes(2000, 'x');
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseOwnedHandle(file);
+
+  char* buffer = reinterpret_cast<char*>(1);
+  DWORD count = 99;
+  SetLastError(0);
+  EXPECT_EQ(ReadFileToBufferWithin(path.c_str(), &buffer, &count, 2000 + 516), 0);
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  // The refused read closed its handle: the file opens without sharing.
+  HANDLE alone = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(alone, INVALID_HANDLE_VALUE) << GetLastError();
+  if (alone != INVALID_HANDLE_VALUE) CloseOwnedHandle(alone);
+
+  // Room for the file, its zero bytes and the heap's spare bytes: read.
+  ASSERT_EQ(ReadFileToBufferWithin(path.c_str(), &buffer, &count, WholeFileBufferSize(2000) + 2), 1);
+  EXPECT_EQ(count, 2000u);
+  EXPECT_EQ(std::string(buffer), bytes);
+  MemFree(buffer);
+  DeleteFileA(path.c_str());
+}
+
 TEST(ReadFileToBuffer, EmptyMissingPlainAndPackageFiles) {
   AllowResourceGrowth("adds an entry to the process-wide virtual file table");
   std::string empty = TempPath("rftb_empty.txt");

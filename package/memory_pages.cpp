@@ -65,3 +65,11 @@ unsigned MemoryPageNumber(const char* name) {
   if (end == digits || *end != '.') return 0;
   return static_cast<unsigned>(number);
 }
+
+bool IsRegisteredMemoryPage(const char* path) {
+  if (!IsMemoryPagePath(path)) return false;
+  char* page = CopyMemoryPage(MemoryPageNumber(path));
+  if (!page) return false;
+  MemFree(page);
+  return true;
+}

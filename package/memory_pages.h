@@ -22,3 +22,8 @@ char* CopyMemoryPage(unsigned number);
 // The number in a page name ("...\load\mm\<number>.<extension>"), or 0 when
 // the text is not such a name.
 unsigned MemoryPageNumber(const char* name);
+
+// True when the path names a page registered here: it lies under the
+// in-memory page prefix and a page is registered under its number (a disk
+// folder whose name only looks like the prefix, "%20" for a blank, is none).
+bool IsRegisteredMemoryPage(const char* path);

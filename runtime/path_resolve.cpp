@@ -19,6 +19,22 @@ char g_memory_page_prefix[MAX_PATH + 1] = {};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The length of a folder's root: "scheme://" of a URL, the two leading
+// separators of a network name; 0 for other folders.
+size_t FolderRootLength(const std::string& folder) {
+  if (folder.size() > 1 && IsSeparator(folder[0]) && IsSeparator(folder[1])) return 2;
+  size_t scheme = folder.find("://");
+  if (scheme == std::string::npos || scheme < 2) return 0;  // "C:/" is a drive
+  for (size_t i = 0; i < scheme; ++i) {
+    char c = folder[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))) return 0;
+  }
+  return scheme + 3;
+}
+
 // Grows the heap block to at least `needed` bytes.
 void EnsureRoom(char** path, size_t* size, size_t needed) {
   if (*size >= needed) return;
@@ -57,9 +73,17 @@ const char* InMemoryPagePrefix() { return g_memory_page_prefix; }
 const char* IsMemoryPagePath(const char* path) {
   if (!path || !g_memory_page_prefix[0]) return nullptr;
   const char* rest = SkipVYNPrefix(path);
-  size_t length = strlen(g_memory_page_prefix);
-  if (_strnicmp(rest, g_memory_page_prefix, length) != 0) return nullptr;
-  return rest + length;
+  // The program folder may hold blanks, which a page name that came through
+  // a URL carries escaped as "%20": a blank of the prefix matches either.
+  for (const char* prefix = g_memory_page_prefix; *prefix; ++prefix) {
+    if (*prefix == ' ' && rest[0] == '%' && rest[1] == '2' && rest[2] == '0') {
+      rest += 3;
+      continue;
+    }
+    if (!*rest || AsciiLower(*rest) != AsciiLower(*prefix)) return nullptr;
+    ++rest;
+  }
+  return rest;
 }
 
 bool IsLoaderRelativePath(const char* path) {
@@ -91,15 +115,33 @@ int ResolvePathAlias(char** path, size_t* size, BOOL expand) {
   std::string tail = rest.substr(colon + 1);
   std::string resolved;
   if (!tail.empty() && IsSeparator(tail[0])) {
+    // The folder takes the separator written after the colon; a doubled
+    // backslash there (a path written with escaped separators) doubles every
+    // separator of the folder, so that the whole path keeps one form. The folder's own
+    // trailing separator goes: the rest brings its own.
     char separator = tail[0];
-    for (char& c : folder) {
-      if (IsSeparator(c)) c = separator;
+    bool doubled = tail.size() > 1 && tail[0] == '\\' && tail[1] == '\\';
+    while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+    // The folder's root (the "scheme://" of a URL, the leading pair of a
+    // network name) is no escaped separator: it stays as written.
+    size_t root = doubled ? FolderRootLength(folder) : 0;
+    resolved = folder.substr(0, root);
+    for (size_t i = root; i < folder.size(); ++i) {
+      if (IsSeparator(folder[i])) {
+        resolved += separator;
+        if (doubled) resolved += separator;
+      } else {
+        resolved += folder[i];
+      }
     }
-    if (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
-    resolved = folder + tail;
+    // Only the alias in front is replaced: the same name further on (in a
+    // file name or a query) is part of the path.
+    resolved += tail;
     if (has_prefix && prefix_flag) resolved.insert(0, text.substr(0, kVynPrefixLength));
     StoreText(path, size, resolved);
   } else {
+    // No separator after the colon: folder and rest are joined with one, so
+    // that "name:file" never runs the folder's last name into the file's.
     resolved = folder;
     if (!tail.empty() && !folder.empty() && !IsSeparator(folder.back())) resolved += '\\';
     resolved += tail;

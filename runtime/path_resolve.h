@@ -18,12 +18,16 @@
 
 // Expands environment strings (with `expand`) and then an alias written as
 // "name:" at the start of the path (after an optional "vyn:"; the name is a
-// key of the alias table, letter case counting): "name:" is replaced by the
-// alias's folder, whose separators are made to match the separator that
-// follows the colon, a doubled separator being dropped. When no separator
-// follows the colon the folder and the rest are joined with a backslash and
-// the result normalised (SmartNormalizePath). An alias registered with prefix
-// flag 0 removes the "vyn:" prefix.
+// key of the alias table, letter case counting): that "name:" (only the one
+// in front) is replaced by the alias's folder without its trailing
+// separator, whose separators are made to match the separator that follows
+// the colon; when that separator is a doubled backslash ("name:\\x", a
+// path written with escaped separators) every separator of the folder is
+// doubled too, except its root (a URL's "scheme://", the leading pair of a
+// network name).
+// When no separator follows the colon the folder and the rest are joined
+// with a backslash and the result normalised (SmartNormalizePath). An alias
+// registered with prefix flag 0 removes the "vyn:" prefix.
 // `path` is a heap block (MemAlloc) of `*size` bytes, which the call may
 // reallocate (updating both). 1 when an alias was applied, else 0.
 int ResolvePathAlias(char** path, size_t* size, BOOL expand);

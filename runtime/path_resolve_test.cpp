@@ -38,6 +38,8 @@ class ResolveTest : public testing::Test {
     RegisterPathAlias("C:\\Apps\\Dialer\\system", "system", 1);
     RegisterPathAlias("C:\\Apps\\Dialer", "loader2", 0);
     RegisterPathAlias("C:\\Media\\Sounds\\", "media", 1);
+    RegisterPathAlias("\\\\srv\\share\\app", "data", 1);
+    RegisterPathAlias("http://127.0.0.1:8123", "site", 0);
     SetEnvironmentVariableA("VYNCC_TEST_FOLDER", "C:\\FromEnvironment");
   }
   void TearDown() override { SetEnvironmentVariableA("VYNCC_TEST_FOLDER", nullptr); }
@@ -64,7 +66,25 @@ TEST_F(ResolveTest, Table) {
       {"vyn:loader:\\skin.hdc", nullptr, 1, "vyn:C:\\Apps\\Dialer\\skin.hdc"},
       {"vyn:loader2:\\skin.hdc", nullptr, 1, "C:\\Apps\\Dialer\\skin.hdc"},
       {"media:\\ring.wav", nullptr, 1, "C:\\Media\\Sounds\\ring.wav"},  // no doubled separator
+      {"media:/ring.wav", nullptr, 1, "C:/Media/Sounds/ring.wav"},
+      // A doubled separator after the colon doubles the folder's separators:
+      // the whole path keeps its escaped form.
+      {"loader:\\\\pages\\\\main.htm", nullptr, 1, "C:\\\\Apps\\\\Dialer\\\\pages\\\\main.htm"},
+      {"media:\\\\ring.wav", nullptr, 1, "C:\\\\Media\\\\Sounds\\\\ring.wav"},
+      {"vyn:loader:\\\\x.htm", nullptr, 1, "vyn:C:\\\\Apps\\\\Dialer\\\\x.htm"},
+      // Doubled slashes are no escaped form: the folder keeps single ones.
+      {"loader://pages//main.htm", nullptr, 1, "C:/Apps/Dialer//pages//main.htm"},
+      // A network folder keeps its leading pair, a URL folder its "scheme://".
+      {"data:\\x.txt", nullptr, 1, "\\\\srv\\share\\app\\x.txt"},
+      {"data:\\\\x.txt", nullptr, 1, "\\\\srv\\\\share\\\\app\\\\x.txt"},
+      {"site:/p.htm", nullptr, 1, "http://127.0.0.1:8123/p.htm"},
+      {"site://p.htm", nullptr, 1, "http://127.0.0.1:8123//p.htm"},
+      {"vyn:site:\\\\p.htm", nullptr, 1, "http://127.0.0.1:8123\\\\p.htm"},
+      // Only the alias in front is replaced.
+      {"loader:\\loader:\\x.htm", nullptr, 1, "C:\\Apps\\Dialer\\loader:\\x.htm"},
+      {"loader2:/page.htm?back=loader2:/x", nullptr, 1, "C:/Apps/Dialer/page.htm?back=loader2:/x"},
       {"system:", nullptr, 1, "C:\\Apps\\Dialer\\system"},
+      {"system:skin.hdc", nullptr, 1, "C:\\Apps\\Dialer\\system\\skin.hdc"},
       {"media:ring.wav", nullptr, 1, "C:\\Media\\Sounds\\ring.wav"},
       {"Loader:\\x.htm", nullptr, 0, "Loader:\\x.htm"},  // letter case counts
       // Environment strings first.
@@ -128,6 +148,35 @@ TEST_F(ResolveTest, PackageEntriesAndMemoryPagesAreNotLoaderRelative) {
   VirtualFileHooks saved = SetVirtualFileHooks(hooks);
   EXPECT_FALSE(IsLoaderRelativePath("pages\\in-package.htm"));
   SetVirtualFileHooks(saved);
+}
+
+// A program folder with blanks: a page name that came through a URL writes
+// them as "%20", and either form names the page.
+TEST_F(ResolveTest, MemoryPageNamesMatchBlanksWrittenEitherWay) {
+  SetInMemoryPagePrefix("C:\\Program Files\\My Dialer\\appid.77.ic");
+  const struct {
+    const char* path;
+    const char* rest;  // null: not an in-memory page
+  } cases[] = {
+      {"C:\\Program Files\\My Dialer\\appid.77.ic3", "3"},
+      {"vyn:C:\\Program%20Files\\My%20Dialer\\appid.77.ic3", "3"},
+      {"c:\\program%20files\\My Dialer\\APPID.77.ic12\\load\\mm4", "12\\load\\mm4"},
+      {"C:\\Program%2Files\\My Dialer\\appid.77.ic3", nullptr},
+      {"C:\\Program%20%20Files\\My Dialer\\appid.77.ic3", nullptr},
+      {"C:\\ProgramFiles\\My Dialer\\appid.77.ic3", nullptr},
+      {"C:\\Program Files\\My Dialer\\appid.77", nullptr},
+      {"C:\\Program%20", nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* rest = IsMemoryPagePath(c.path);
+    if (!c.rest) {
+      EXPECT_EQ(rest, nullptr) << c.path;
+    } else {
+      ASSERT_NE(rest, nullptr) << c.path;
+      EXPECT_STREQ(rest, c.rest) << c.path;
+    }
+  }
+  SetInMemoryPagePrefix("");
 }
 
 TEST_F(ResolveTest, VariantPathGetsMacrosAliasAndNormalForm) {

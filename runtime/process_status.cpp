@@ -18,7 +18,6 @@
 namespace {
 
 constexpr DWORD kStatusThrottleMs = 100;
-constexpr LONG kMinimumTrimInterval = 1000;
 
 struct TrimState {
   SRWLOCK lock = SRWLOCK_INIT;  // guards the entries
@@ -85,15 +84,7 @@ void SetWorkingSetFixedLimit(LONGLONG bytes) { InterlockedExchange64(&g_trim.fix
 void SetWorkingSetWindowAllowance(LONGLONG kilobytes) {
   InterlockedExchange64(&g_trim.allowanceKB, kilobytes);
 }
-void SetWorkingSetTrimInterval(LONG milliseconds) {
-  LONG interval = milliseconds;
-  if (interval <= 0) {
-    interval = -1;  // no trim timer
-  } else if (interval < kMinimumTrimInterval) {
-    interval = kMinimumTrimInterval;
-  }
-  InterlockedExchange(&g_trim.interval, interval);
-}
+void SetWorkingSetTrimInterval(LONG milliseconds) { InterlockedExchange(&g_trim.interval, milliseconds); }
 LONG GetWorkingSetTrimInterval() { return g_trim.interval; }
 LONGLONG GetLastWorkingSetLimit() { return g_trim.lastLimit; }
 ProcessStatusHooks SetProcessStatusHooks(const ProcessStatusHooks& hooks) {

@@ -35,8 +35,9 @@ bool IsWorkingSetTrimming();
 void SetWorkingSetFixedLimit(LONGLONG bytes);
 // Per-window allowance in kilobytes; 32768 (32 MB) at start.
 void SetWorkingSetWindowAllowance(LONGLONG kilobytes);
-// Trim interval in milliseconds: -1 (no trim timer) at start; a positive
-// value set here is raised to at least 1000, any other leaves no timer (-1).
+// Trim interval in milliseconds: -1 at start; kept as given (the definition
+// file's value as it is written; the VYNCC object raises its own 1 to 999 to
+// 1000). One that is not positive sets no trim timer.
 void SetWorkingSetTrimInterval(LONG milliseconds);
 LONG GetWorkingSetTrimInterval();
 // The limit computed by the last TrimWorkingSet that got that far.

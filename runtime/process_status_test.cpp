@@ -106,11 +106,13 @@ TEST_F(TrimTest, WithTheSystemEntries) {
   EXPECT_EQ(1, TrimWorkingSet());
 }
 
-TEST(TrimSettingsTest, IntervalIsAtLeastOneSecondOrNone) {
+// The interval is kept as given: only the VYNCC object's member raises a
+// short one, and one that is not positive means no timer wherever it is read.
+TEST(TrimSettingsTest, IntervalIsKeptAsGiven) {
   const struct {
     LONG given;
     LONG kept;
-  } cases[] = {{200, 1000}, {5000, 5000}, {0, -1}, {-1, -1}, {-500, -1}, {1000, 1000}};
+  } cases[] = {{200, 200}, {5000, 5000}, {0, 0}, {-1, -1}, {-500, -500}, {1000, 1000}, {1, 1}};
   for (const auto& c : cases) {
     SetWorkingSetTrimInterval(c.given);
     EXPECT_EQ(c.kept, GetWorkingSetTrimInterval()) << c.given;

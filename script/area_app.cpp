@@ -57,9 +57,6 @@ KeyedList* SafeURLs() {
   return list;
 }
 HWND g_mainWindow = nullptr;
-// The recycle timer interval as pages set it (-1 at start: no timer). Kept
-// here because the runtime's setting raises every value to 1000 at least.
-volatile LONG g_recycleInterval = -1;
 HWND g_mainWindowParent = nullptr;
 HookSlot<AppAreaHooks> g_appHooks;
 
@@ -305,7 +302,9 @@ void SetExitCode(SystemAreaCall* call) {
 void ApplyRecycleTimer() {
   HWND main = GetHiddenMainWindow();
   if (!main) return;
-  LONG interval = g_recycleInterval;
+  // The one trim interval, whoever set it (a definition file at start-up or
+  // a page): a member that changes no interval keeps the timer running.
+  LONG interval = GetWorkingSetTrimInterval();
   if (interval > 0) {
     SetTimer(main, kRecycleTimerId, static_cast<UINT>(interval), nullptr);
   } else {
@@ -331,8 +330,7 @@ void SetHeapRecycleInfo(SystemAreaCall* call) {
   SetWorkingSetFixedLimit(limit > 0 ? static_cast<LONGLONG>(limit) * 1024 : -1);
   LONG interval = call->Int(1);
   if (interval > 0 && interval < 1000) interval = 1000;
-  InterlockedExchange(&g_recycleInterval, interval);
-  if (interval > 0) SetWorkingSetTrimInterval(interval);
+  SetWorkingSetTrimInterval(interval);
   ApplyRecycleTimer();
   call->status = kStatusNoError;
 }
@@ -550,8 +548,6 @@ void CloseInstanceIdentityMutex() {
   if (HoldsMutex()) CloseOwnedHandle(g_instanceMutex);
   g_instanceMutex = INVALID_HANDLE_VALUE;
 }
-
-LONG GetAppRecycleInterval() { return g_recycleInterval; }
 
 NetworkConnector SetNetworkConnector(NetworkConnector connector) {
   NetworkConnector previous = g_networkConnector;

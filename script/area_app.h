@@ -45,10 +45,6 @@ std::string GetMachineIdText();
 // exit hook).
 void CloseInstanceIdentityMutex();
 
-// The recycle timer interval pages set (ms; 0 or less: no timer, -1 at
-// start); the hidden main window sets its timer 220 from it.
-LONG GetAppRecycleInterval();
-
 // The connection options of VYNCCNetworkAddConnection's option words
 // ("interactive", "prompt", "redirect", "update-profile").
 DWORD NetworkConnectionOptions(const char* words);

@@ -140,6 +140,28 @@ TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
   DestroyWindow(main);
 }
 
+// The trim timer follows the one stored interval: a definition file's
+// interval keeps it running through a page's member that sets no interval,
+// a page's interval of 0 stops it and a positive one starts it.
+TEST_F(AppAreaTest, TheTrimTimerFollowsTheStoredInterval) {
+  const LONG saved = GetWorkingSetTrimInterval();
+  HWND main = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  ASSERT_TRUE(main);
+  SetWorkingSetTrimInterval(5000);  // as start-up stores a definition file's
+  ASSERT_NE(0u, SetTimer(main, kRecycleTimerId, 5000, nullptr));
+  EXPECT_EQ(0, Raw(1090, {Var::Int(0)}).AsInt());
+  EXPECT_TRUE(KillTimer(main, kRecycleTimerId)) << "the unit usage member stopped the timer";
+
+  ASSERT_NE(0u, SetTimer(main, kRecycleTimerId, 5000, nullptr));
+  EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(0)}).AsInt());
+  EXPECT_FALSE(KillTimer(main, kRecycleTimerId)) << "an interval of 0 stops the timer";
+  EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(2000)}).AsInt());
+  EXPECT_EQ(0, Raw(1090, {Var::Int(0)}).AsInt());
+  EXPECT_TRUE(KillTimer(main, kRecycleTimerId)) << "a page's interval starts the timer";
+  DestroyWindow(main);
+  SetWorkingSetTrimInterval(saved);
+}
+
 TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   std::vector<Var> machine = List(1014, {});
   ASSERT_EQ(2u, machine.size());
@@ -153,10 +175,9 @@ TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   EXPECT_EQ(1u, List(1034, {Var::Str(L"C:\\no\\such.dll")}).size());
 
   EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(500)}).AsInt());
-  EXPECT_EQ(1000, GetAppRecycleInterval());
   EXPECT_EQ(1000, GetWorkingSetTrimInterval());
   EXPECT_EQ(0, Raw(1089, {Var::Int(10), Var::Int(0)}).AsInt());
-  EXPECT_EQ(0, GetAppRecycleInterval()) << "0 stops the timer";
+  EXPECT_EQ(0, GetWorkingSetTrimInterval()) << "0 stops the timer";
   EXPECT_EQ(0, Raw(1090, {Var::Int(0)}).AsInt());
   EXPECT_EQ(0, Raw(1087, {Var::Bool(false)}).AsInt());
   EXPECT_EQ(0, Raw(1088, {}).AsInt());

@@ -16,11 +16,13 @@
 #include "runtime/charset.h"
 #include "runtime/file_ext.h"
 #include "runtime/heap.h"
+#include "runtime/hook_slot.h"
 #include "runtime/path_resolve.h"
 #include "runtime/paths.h"
 #include "runtime/special_folders.h"
 #include "runtime/text.h"
 #include "script/area_system_text.h"
+#include "script/class_support.h"
 #include "script/handle_object.h"
 #include "script/system_area.h"
 #include "script/text_encoding.h"
@@ -266,6 +268,7 @@ void PathCanonicalize(SystemAreaCall* call) {
 
 void CreateFolder(SystemAreaCall* call) {
   std::string path = PathArg(call, 0);
+  if (path.empty()) return;
   ListResult(call, CreateDirectoryExt(path.c_str()));
 }
 
@@ -741,6 +744,8 @@ void FromBase64Member(SystemAreaCall* call) {
 
 // --- Shortcuts ---------------------------------------------------------------
 
+HookSlot<ShortcutHooks> g_shortcutHooks;
+
 // The shell link object (IShellLinkA) inside an OLE session of the call.
 class ShellLink {
  public:
@@ -819,7 +824,14 @@ void GetShortcutInfo(SystemAreaCall* call) {
     return;
   }
   IShellLinkA* shell = link.Link();
-  shell->Resolve(nullptr, SLR_NO_UI);
+  // A link whose target cannot be found (resolving fails) still answers the
+  // fields it holds: they are what the page asks for.
+  ShortcutHooks hooks = g_shortcutHooks.Get();
+  if (hooks.resolve) {
+    hooks.resolve(hooks.context, shell);
+  } else {
+    shell->Resolve(nullptr, SLR_NO_UI);
+  }
   char target[MAX_PATH + 1] = {};
   char description[513] = {};
   char icon[MAX_PATH + 1] = {};
@@ -1070,6 +1082,15 @@ bool ConvertFileFromBase64(const char* source, const char* target) {
 HRESULT ExternalFileDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                              DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                              IServiceProvider* caller) {
+  // Files are reached only from a page that still has its container (the
+  // registration call, which names the members, needs none).
+  if (!IsHousekeepingCall(member, locale, flags, params, exception, caller)) {
+    ContainerPointer container;
+    VYNGetContainerOfWindow(object ? object->OwnerWindow() : nullptr, &container);
+    if (!container.IsSet()) return DISP_E_MEMBERNOTFOUND;
+  }
   return SystemAreaFamilyDispatch(kFilesMembers, sizeof(kFilesMembers) / sizeof(kFilesMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }
+
+ShortcutHooks SetShortcutHooks(const ShortcutHooks& hooks) { return g_shortcutHooks.Install(hooks); }

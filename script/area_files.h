@@ -48,3 +48,15 @@ bool DecryptFileTo(const char* source, const char* target, const std::string& pa
 // Options bit 1 breaks the text into lines of 76 characters.
 bool ConvertFileToBase64(const char* source, const char* target, LONG options);
 bool ConvertFileFromBase64(const char* source, const char* target);
+
+// The shortcut seam: resolve runs on the page's thread when VYNGetShortcutInfo
+// has loaded a shell link, before its fields are read, with the link object;
+// null means the link's own Resolve without asking the user. What it answers
+// changes nothing: the fields a link holds are answered either way.
+struct IShellLinkA;
+struct ShortcutHooks {
+  void* context;
+  HRESULT (*resolve)(void* context, IShellLinkA* link);
+};
+// Installs the hooks; answers the ones installed before.
+ShortcutHooks SetShortcutHooks(const ShortcutHooks& hooks);

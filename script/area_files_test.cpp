@@ -15,6 +15,7 @@
 #include "script/jscript_test_host.h"
 #include "script/page_script_test_util.h"
 #include "script/script_classes.h"
+#include "ui/window_test_support.h"
 
 namespace {
 
@@ -22,13 +23,17 @@ std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), t
 
 using page_script_test::Literal;
 
-class FilesAreaTest : public ::testing::Test {
+// The VYNCC object of a page: its owner window is a container window.
+class FilesAreaTest : public ContainerWindowFixture {
  protected:
   void SetUp() override {
+    ContainerWindowFixture::SetUp();
     CoInitialize(nullptr);
     GITCreate();
+    owner_ = Make(0);
+    ASSERT_NE(owner_, nullptr);
     ASSERT_TRUE(host_.Open()) << "no JScript engine: 0x" << std::hex << host_.OpenStatus();
-    external_ = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, ExternalFileDispatch,
+    external_ = CVYNDispatchEx::Create(L"VYNCC", owner_, MemberListResolver, ExternalFileDispatch,
                                        kDispNamed | kDispNoAmbient);
     host_.AddItem(L"external", external_);
     host_.Run(L"function R(a) { return new VBArray(a).toArray().join('|'); }");
@@ -40,6 +45,7 @@ class FilesAreaTest : public ::testing::Test {
     host_.Close();
     if (external_) external_->Release();
     CoUninitialize();
+    ContainerWindowFixture::TearDown();
   }
   // The result list of a member call, joined with '|'.
   std::wstring List(const std::wstring& call) { return host_.Text(L"R(external." + call + L")"); }
@@ -60,9 +66,24 @@ class FilesAreaTest : public ::testing::Test {
   }
 
   JScriptHost host_;
+  HWND owner_ = nullptr;
   CVYNDispatchEx* external_ = nullptr;
   std::string folder_;
 };
+
+// The area answers only a page that has its container: an object whose
+// window has none (a page whose container is gone) finds no file member.
+TEST_F(FilesAreaTest, AnObjectWithoutAContainerFindsNoFileMember) {
+  CVYNDispatchEx* orphan = CVYNDispatchEx::Create(L"VYNCC", nullptr, MemberListResolver, ExternalFileDispatch,
+                                                  kDispNamed | kDispNoAmbient);
+  Write("present.txt", "x");
+  const std::wstring path = Wide(In("present.txt"));
+  Var out;
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(orphan, L"VYNIsFSFile", DISPATCH_METHOD, {Var::Str(path.c_str())}, &out));
+  EXPECT_EQ(S_OK, InvokeName(external_, L"VYNIsFSFile", DISPATCH_METHOD, {Var::Str(path.c_str())}, &out));
+  EXPECT_EQ(0, out.AsInt());
+  orphan->Release();
+}
 
 TEST_F(FilesAreaTest, CallsAreCheckedAndAttributesMapBitByBit) {
   Var out;
@@ -362,6 +383,26 @@ TEST_F(FilesAreaTest, ShortcutsKeepTheirFields) {
   EXPECT_EQ(L"0|A shortcut", host_.Text(L"l.slice(0, 2).join('|')"));
   EXPECT_EQ(L"-x", host_.Text(L"l[3]"));
   EXPECT_EQ(L"3|1", host_.Text(L"l.slice(6, 8).join('|')"));
+  // A link whose target is gone (resolving it fails) still answers what it
+  // holds, never a success with empty fields.
+  ASSERT_TRUE(DeleteFileA(In("target.exe").c_str()));
+  struct Resolving {
+    int calls = 0;
+  } resolving;
+  ShortcutHooks failing;
+  failing.context = &resolving;
+  failing.resolve = [](void* context, IShellLinkA*) -> HRESULT {
+    ++static_cast<Resolving*>(context)->calls;
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  };
+  ShortcutHooks previous = SetShortcutHooks(failing);
+  host_.Run(L"var g = new VBArray(external.VYNGetShortcutInfo(" + link + L")).toArray();");
+  SetShortcutHooks(previous);
+  EXPECT_EQ(1, resolving.calls);
+  EXPECT_EQ(L"0|A shortcut", host_.Text(L"g.slice(0, 2).join('|')"));
+  EXPECT_NE(std::wstring::npos, host_.Text(L"g[2].toLowerCase()").find(L"target.exe")) << host_.Text(L"g[2]");
+  EXPECT_EQ(L"-x", host_.Text(L"g[3]"));
+  EXPECT_EQ(L"3|1", host_.Text(L"g.slice(6, 8).join('|')"));
   EXPECT_EQ(L'2', List(L"VYNGetShortcutInfo(" + Lit("none.lnk") + L")")[0]);
 }
 

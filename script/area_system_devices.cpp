@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/charset.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "script/system_area.h"
@@ -239,6 +240,20 @@ void GetVolumeType(SystemAreaCall* call) {
   call->AddUInt(GetDriveTypeA(text));
 }
 
+}  // namespace
+
+std::string USBDriverKeyText(const BYTE* answer, ULONG actualLength) {
+  constexpr size_t kNameOffset = offsetof(USB_NODE_CONNECTION_DRIVERKEY_NAME, DriverKeyName);
+  if (!answer || actualLength <= kNameOffset) return {};
+  const auto* key = reinterpret_cast<const USB_NODE_CONNECTION_DRIVERKEY_NAME*>(answer);
+  size_t chars = (actualLength - kNameOffset) / sizeof(wchar_t);
+  std::string text;
+  WStringToString(&text, std::wstring(key->DriverKeyName, wcsnlen(key->DriverKeyName, chars)));
+  return text;
+}
+
+namespace {
+
 // A string descriptor of the device on the port (language 0x409), as ANSI;
 // false when it cannot be read.
 bool ReadUSBString(HANDLE hub, ULONG port, UCHAR index, std::string* out) {
@@ -259,11 +274,8 @@ bool ReadUSBString(HANDLE hub, ULONG port, UCHAR index, std::string* out) {
   size_t length = std::min<size_t>(descriptor[0], bytes - sizeof(USB_DESCRIPTOR_REQUEST));
   if (length < 2 || descriptor[1] != 3) return false;
   std::wstring wide(reinterpret_cast<const wchar_t*>(descriptor + 2), (length - 2) / 2);
-  int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0], size, nullptr, nullptr);
-  }
+  std::string text;
+  WStringToString(&text, wide);
   *out = Bounded(text);
   return true;
 }
@@ -318,10 +330,7 @@ bool FindUSBDeviceOnHub(const std::string& instanceId, const std::string& hubPat
                          sizeQuery.ActualLength, &bytes, nullptr)) {
       continue;
     }
-    size_t chars = (sizeQuery.ActualLength - offsetof(USB_NODE_CONNECTION_DRIVERKEY_NAME, DriverKeyName)) /
-                   sizeof(wchar_t);
-    std::wstring wideKey(key->DriverKeyName, wcsnlen(key->DriverKeyName, chars));
-    std::string driverKey(wideKey.begin(), wideKey.end());
+    std::string driverKey = USBDriverKeyText(keyBuffer.data(), sizeQuery.ActualLength);
     std::string portInstance = USBInstanceOfDriverKey(driverKey);
     if (portInstance.empty() || _stricmp(portInstance.c_str(), instanceId.c_str()) != 0) continue;
 

@@ -55,6 +55,12 @@ std::string USBHubPath(const std::string& hubInstanceId);
 // grandparent hub, else the grandparent on the great-grandparent hub.
 bool FindDeviceOnUSBHub(DWORD node, USBDeviceInfo* info);
 
+// The driver key name a hub answers for a port
+// (IOCTL_USB_GET_NODE_CONNECTION_DRIVERKEY_NAME: the answer's bytes and its
+// ActualLength), converted to the system code page; empty for an answer
+// too short to hold a name.
+std::string USBDriverKeyText(const BYTE* answer, ULONG actualLength);
+
 // A device interface path without its trailing interface-class part, for
 // comparing two paths of one device.
 std::string ReduceDeviceInterfacePath(const std::string& path);

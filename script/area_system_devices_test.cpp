@@ -1,7 +1,9 @@
 // System area volumes and devices.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/area_system_devices.h"
 #include "script/class_test_util.h"
@@ -114,6 +116,30 @@ class DeviceTreeTest : public SystemDeviceTest {
   }
   DeviceTreeHooks previous_;
 };
+
+// A hub's driver key answer is UTF-16; the key compared with the device
+// registry's is its system code page text, not its characters cut to bytes.
+TEST(USBDriverKey, TheHubsAnswerIsConvertedToTheSystemCodePage) {
+  const struct {
+    const wchar_t* key;
+  } cases[] = {{L"{36fc9e60-c465-11cf-8056-444553540000}\\0007"}, {L"Ger\u00e4t\\0001"},
+               {L"\u0100\u20ac\\0002"}, {L""}};
+  for (const auto& c : cases) {
+    size_t chars = wcslen(c.key);
+    // ConnectionIndex and ActualLength, then the name and its terminator.
+    std::vector<BYTE> answer(2 * sizeof(ULONG) + (chars + 1) * sizeof(wchar_t), 0);
+    memcpy(answer.data() + 2 * sizeof(ULONG), c.key, chars * sizeof(wchar_t));
+    ULONG length = static_cast<ULONG>(answer.size());
+    char expected[128] = {};
+    WideCharToMultiByte(CP_ACP, 0, c.key, -1, expected, sizeof(expected), nullptr, nullptr);
+    std::string text = USBDriverKeyText(answer.data(), length);
+    EXPECT_EQ(std::string(expected), text);
+    EXPECT_EQ(strlen(expected), text.size());
+  }
+  const BYTE shortAnswer[8] = {};
+  EXPECT_EQ("", USBDriverKeyText(shortAnswer, sizeof(shortAnswer)));
+  EXPECT_EQ("", USBDriverKeyText(nullptr, 100));
+}
 
 TEST_F(DeviceTreeTest, TheHubSearchTriesTheParentThenTheGrandparent) {
   EXPECT_EQ("\\\\.\\USB#ROOT_HUB20#4&2A1C3E5&0#{f18a0e88-c30c-11d0-8815-00a0c906bed8}", USBHubPath(kHub));

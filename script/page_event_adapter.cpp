@@ -4,6 +4,12 @@
 #include "runtime/script_array.h"
 #include "script/page_call.h"
 
+// The window code's call flags are the delivery service's own: they pass
+// through unchanged.
+static_assert(kDeliverReplacePending == kAPCUnique, "replace-pending is the unique call");
+static_assert(kDeliverWait == kAPCInterpretAnswer, "a waiting caller reads the page's answer");
+static_assert(kDeliverWhileLoading == kAPCWhileLoading, "the page may be called while it loads");
+
 LONG ScriptPageEventDelivery::Deliver(HWND target, const char* eventName, DWORD flags,
                                       const VARIANT* args, int argCount, VARIANT* result,
                                       const ContainerPointer& container) {

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "runtime/charset.h"
 #include "runtime/com_pointer.h"
 #include "runtime/hook_slot.h"
+#include "runtime/locks.h"
 #include "runtime/paths.h"
 #include "script/class_dictionary.h"
 #include "script/class_global.h"
@@ -289,7 +291,17 @@ const char kContainerClassIdText[] = "59877CC3-064B-4bf9-BCFB-725899B35512";
 
 volatile LONG g_localAddress = 0;
 volatile LONG g_localPort = 0;
-wchar_t g_localServerBaseURL[128] = {};
+// The base address text: written by every registration pass into a window
+// scope (on that page's thread), read by any thread. Made on first use and
+// never destroyed: threads may still read it while static destructors run.
+struct LocalServerBaseURLText {
+  CriticalSection lock;
+  std::wstring text;
+};
+LocalServerBaseURLText& LocalServerBaseURLSlot() {
+  static LocalServerBaseURLText* slot = new LocalServerBaseURLText();
+  return *slot;
+}
 HookSlot<LocalServerHooks> g_localServerHooks;
 
 void DefineGroup(IDispatchEx* scope, const ScriptConstant* rows, size_t count) {
@@ -367,7 +379,11 @@ void SetLocalServerAddress(DWORD address, USHORT port) {
   InterlockedExchange(&g_localPort, static_cast<LONG>(port));
 }
 
-const wchar_t* LocalServerBaseURL() { return g_localServerBaseURL; }
+std::wstring LocalServerBaseURL() {
+  LocalServerBaseURLText& slot = LocalServerBaseURLSlot();
+  SectionLock guard(slot.lock);
+  return slot.text;
+}
 
 LocalServerHooks SetLocalServerHooks(const LocalServerHooks& hooks) { return g_localServerHooks.Install(hooks); }
 
@@ -384,20 +400,23 @@ int RegisterScriptClassesInScopes(HWND ownerWindow, IDispatchEx* windowScope,
     for (size_t i = 0; i < 4; ++i) DefineClass(windowScope, ownerWindow, rows[i], &previous);
     DWORD address = static_cast<DWORD>(g_localAddress);
     LONG port = g_localPort;
+    wchar_t baseURL[128] = {};
     if (address && port) {
-      _snwprintf(g_localServerBaseURL, 128, L"http://%d.%d.%d.%d:%d",
-                 static_cast<int>(address & 0xFF), static_cast<int>((address >> 8) & 0xFF),
-                 static_cast<int>((address >> 16) & 0xFF), static_cast<int>((address >> 24) & 0xFF),
-                 static_cast<int>(port));
-      g_localServerBaseURL[127] = 0;
-    } else {
-      g_localServerBaseURL[0] = 0;
+      _snwprintf(baseURL, 128, L"http://%d.%d.%d.%d:%d", static_cast<int>(address & 0xFF),
+                 static_cast<int>((address >> 8) & 0xFF), static_cast<int>((address >> 16) & 0xFF),
+                 static_cast<int>((address >> 24) & 0xFF), static_cast<int>(port));
+      baseURL[127] = 0;
+    }
+    {
+      LocalServerBaseURLText& slot = LocalServerBaseURLSlot();
+      SectionLock guard(slot.lock);
+      slot.text = baseURL;
     }
     char ansi[129] = {};
-    WideCharToMultiByte(CP_ACP, 0, g_localServerBaseURL, -1, ansi, 128, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, baseURL, -1, ansi, 128, nullptr, nullptr);
     RegisterPathAlias(ansi, "loader2", 0);
     LocalServerHooks serverHooks = g_localServerHooks.Get();
-    if (serverHooks.published) serverHooks.published(serverHooks.context, g_localServerBaseURL);
+    if (serverHooks.published) serverHooks.published(serverHooks.context, baseURL);
     DefineGroup(windowScope, kWindowConstants,
                 sizeof(kWindowConstants) / sizeof(kWindowConstants[0]));
   }

@@ -15,6 +15,8 @@
 #include <windows.h>
 #include <dispex.h>
 
+#include <string>
+
 #include "script/dispatch_ex.h"
 #include "ui/window_object.h"
 
@@ -49,8 +51,9 @@ bool LookupScriptConstant(const wchar_t* name, ULONG* value);
 // Address of the local HTTP listener (first octet in the low byte) and its
 // port, for the local server's base URL; 0 for none.
 void SetLocalServerAddress(DWORD address, USHORT port);
-// The text of the last registration pass ("http://a.b.c.d:port", or empty).
-const wchar_t* LocalServerBaseURL();
+// A copy of the text of the last registration pass ("http://a.b.c.d:port",
+// or empty); any thread.
+std::wstring LocalServerBaseURL();
 // The local-server seam, installed by start-up for the page host. published
 // runs on the registering page's thread at every registration pass into a
 // window scope, with the listener's base address just formatted (empty for

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "runtime/paths.h"
 #include "runtime/variant_helpers.h"
 #include "script/script_test_support.h"
@@ -78,7 +82,7 @@ TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
     text = window.Value(L"VYNCC_CLSID");
     EXPECT_STREQ(L"59877CC3-064B-4bf9-BCFB-725899B35512", V_BSTR(&text));
     VariantClear(&text);
-    EXPECT_STREQ(L"http://127.0.0.1:8123", LocalServerBaseURL());
+    EXPECT_EQ(L"http://127.0.0.1:8123", LocalServerBaseURL());
     char folder[64] = {};
     int prefix = 0;
     EXPECT_EQ(1, LookupPathAlias("loader2", folder, sizeof(folder), &prefix));
@@ -115,6 +119,53 @@ TEST_F(ScriptClassesTest, ConstantsAndClassesReachTheirScopes) {
     VariantClear(&again);
     VariantClear(&list);
   }
+  SetLocalServerAddress(0, 0);
+}
+
+// The base address a reader took is its own: registration passes into
+// another page's window scope (on that page's thread) do not change it under
+// the reader, and no reader sees a text half written while they run.
+TEST_F(ScriptClassesTest, TheLocalServerBaseAddressTakenStaysWhole) {
+  const std::wstring first = L"http://127.0.0.1:8123";
+  const std::wstring second = L"http://127.0.0.2:9000";
+  SetLocalServerAddress(0x0100007F, 8123);
+  {
+    FakeScript window(GetCurrentThreadId());
+    ASSERT_EQ(1, RegisterScriptClassesInScopes(nullptr, &window, nullptr));
+  }
+  const std::wstring taken = LocalServerBaseURL();
+
+  // Another page's thread registers again and again, switching between two
+  // addresses, while this thread reads.
+  constexpr int kPasses = 200;
+  std::atomic<bool> done{false};
+  std::atomic<int> registered{0};
+  std::thread writer([&] {
+    CoInitialize(nullptr);
+    for (int i = 0; i < kPasses; ++i) {
+      if (i % 2 == 0) {
+        SetLocalServerAddress(0x0200007F, 9000);
+      } else {
+        SetLocalServerAddress(0x0100007F, 8123);
+      }
+      FakeScript other(GetCurrentThreadId());
+      if (RegisterScriptClassesInScopes(nullptr, &other, nullptr) == 1) ++registered;
+    }
+    CoUninitialize();
+    done = true;
+  });
+  int reads = 0;
+  int torn = 0;
+  while (!done) {
+    const std::wstring read = LocalServerBaseURL();
+    if (read != first && read != second) ++torn;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(registered, kPasses);
+  EXPECT_EQ(first, taken);
+  EXPECT_EQ(first, LocalServerBaseURL()) << "the last pass registered the first address";
   SetLocalServerAddress(0, 0);
 }
 
