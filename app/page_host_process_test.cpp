@@ -344,6 +344,52 @@ TEST(PageHostProcess, AParentPageHearsTheContextMenuAndScriptErrorsOfAPageMadeIn
   CloseAndExpectZero(&program);
 }
 
+// A page on a thread of its own runs script in the main window's page and
+// updates that page's interface: the script runs in the main page, whose
+// behaviours hear the update.
+TEST(PageHostProcess, AThreadPageRunsScriptInTheMainPageAndUpdatesItsInterface) {
+  ScratchFolder folder("threadreach");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Alcance\r\n\tid: 23\r\n");
+  program_run::WriteBytes(
+      folder / "thread.htm",
+      "<html><body><script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var main = new VBArray(x.VYNGetMainContainer()).toArray()[1];\r\n"
+      "var ran = x.VYNExecScript(\"x.VYNLog('[MAIN] thread script, marked ' + (marked = 7));\", main);\r\n"
+      "x.VYNLog('[THREAD] script ' + ran + ' empty ' + x.VYNExecScript('', main));\r\n"
+      "x.VYNLog('[THREAD] update ' + x.VYNForceInterfaceUpdate(main));\r\n"
+      "</script></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Alcance</title></head><body>\r\n"
+      "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); width: 30px; height: 30px; "
+      "-vyn-color: #FF8000\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, marked = 0;\r\n"
+      "document.getElementById('c1').VYNOnInterfaceUpdate = function() {\r\n"
+      "  x.VYNLog('[MAIN] interface update, marked ' + marked);\r\n"
+      "};\r\n"
+      "var t = new VYNThread(" + Literal(folder / "thread.htm") + ", 'input', 0);\r\n"
+      "x.VYNLog('[MAIN] thread started ' + t.Start().Success);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  ASSERT_TRUE(program_run::WaitForText(log, "[MAIN] interface update", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[MAIN] thread started true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MAIN] thread script, marked 7"), std::string::npos) << text;
+  EXPECT_NE(text.find("[THREAD] script 0 empty 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[THREAD] update 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MAIN] interface update, marked 7"), std::string::npos) << text;
+  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Alcance");
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  DWORD code = 0xFFFFFFFF;
+  ASSERT_TRUE(program.WaitForExit(10000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 // A skin class file with one class: a vector layer of the colour, with the
 // client insets (left, top, right, bottom) given.
 std::string OneColourClass(const char* name, const char* colour, const char* insets) {

@@ -83,6 +83,7 @@ struct FireBehaviorEventRequest {
   std::wstring argumentName;
   StoredVariant* argument = nullptr;
   DWORD thread = 0;  // the thread of the event window it is posted to
+  bool refresh = false;  // RefreshInterface after the event
 };
 
 // Requests on their way to an event window, by number: the posted word
@@ -186,6 +187,7 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
       posted->behavior->FireEvent(posted->name.c_str(), 1,
                                   posted->argumentName.empty() ? nullptr : posted->argumentName.c_str(),
                                   posted->argument ? &argument : nullptr, nullptr);
+      if (posted->refresh) posted->behavior->RefreshInterface();
     }
     VariantClear(&argument);
     FreePostedRequest(posted);
@@ -424,16 +426,17 @@ int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container) {
       }
     }
   }
-  // Painting belongs to the page's thread: from another thread only the
-  // event is posted there.
+  // Events and painting belong to the page's thread: from another thread
+  // both are posted there.
   HWND host = container->hostWindow;
   const bool pageThread = !host || GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId();
   for (CVYNBehavior* behavior : held) {
     VARIANT answer;
     VariantInit(&answer);
-    behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost, nullptr, nullptr, &answer);
+    behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost | kFireEventRefresh, nullptr,
+                        nullptr, &answer);
     VariantClear(&answer);
-    if (pageThread) behavior->InvalidateStyles(true);
+    if (pageThread) behavior->RefreshInterface();
     behavior->Release();
   }
   return static_cast<int>(held.size());
@@ -1227,6 +1230,11 @@ void CVYNBehavior::InvalidateStyles(bool release) {
   Invalidate();
 }
 
+void CVYNBehavior::RefreshInterface() {
+  InvalidateStyles(true);
+  if (paintSite_) paintSite_->InvalidatePainterInfo();
+}
+
 // --- Painting ------------------------------------------------------------------------------
 
 void CVYNBehavior::Invalidate() {
@@ -1613,6 +1621,7 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
     if (argumentName) posted->argumentName = argumentName;
     if (argument) posted->argument = StoredVariant::Create(*argument);
     posted->thread = GetWindowThreadProcessId(target, nullptr);
+    posted->refresh = (flags & kFireEventRefresh) != 0;
     const LONG number = KeepPostedRequest(posted);
     if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
       // Not queued: taken back unless its thread ended meanwhile and took it.

@@ -811,3 +811,56 @@ TEST(BehaviorObjectTest, PostedEventsAreNamedByNumberAndGoWithTheirThread) {
   made.element->Release();
   made.factory->Release();
 }
+
+// An interface update tells the behaviour and refreshes its painting: the
+// event, then the paint objects dropped, the whole element repainted and
+// the painter information read again. Asked from another thread than the
+// page's, both wait for the page's thread and run there.
+TEST(BehaviorObjectTest, InterfaceUpdateFiresTheEventAndRefreshesThePainting) {
+  for (bool fromOtherThread : {false, true}) {
+    SCOPED_TRACE(fromOtherThread ? "from another thread" : "on the page's thread");
+    ContainerPointer container = MakeContainer(WB_ALLOWSVYN);
+    HWND host = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    container->hostWindow = host;
+    CVYNRendererFactory* factory = new CVYNRendererFactory(container);
+    HRESULT hr;
+    ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+    ASSERT_EQ(hr, S_OK);
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
+    RecordingSite* site = new RecordingSite(element);
+    button->Init(site);
+    button->Notify(0, nullptr);
+    button->Notify(1, nullptr);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    const int events = site->eventObjectsAsked, painterReads = site->painterInfoReads;
+    const int repaints = site->invalidations;
+    if (fromOtherThread) {
+      HANDLE thread = CreateThread(
+          nullptr, 0,
+          [](void* argument) -> DWORD {
+            return static_cast<DWORD>(VYNBehaviorsInterfaceUpdate(*static_cast<ContainerPointer*>(argument)));
+          },
+          &container, 0, nullptr);
+      ASSERT_NE(thread, nullptr);
+      ScopedHandle held(thread);
+      ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+      EXPECT_EQ(site->eventObjectsAsked, events) << "nothing ran off the page's thread";
+      EXPECT_EQ(site->painterInfoReads, painterReads);
+      EXPECT_EQ(site->invalidations, repaints);
+      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    } else {
+      EXPECT_GE(VYNBehaviorsInterfaceUpdate(container), 1);
+    }
+    EXPECT_EQ(site->eventObjectsAsked - events, 1) << "VYNOnInterfaceUpdate fired once";
+    EXPECT_EQ(site->painterInfoReads - painterReads, 1) << "the painter information is read again";
+    EXPECT_GE(site->invalidations - repaints, 1) << "the element is repainted";
+    button->Detach();
+    button.Release();
+    site->Release();
+    element->Release();
+    factory->Release();
+    DestroyWindow(host);
+  }
+}
