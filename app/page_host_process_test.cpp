@@ -390,6 +390,37 @@ TEST(PageHostProcess, AThreadPageRunsScriptInTheMainPageAndUpdatesItsInterface) 
   EXPECT_EQ(code, 0u);
 }
 
+// A modal message box opens over the page's browser window: once it is
+// closed, the keyboard is the page's again (not the window that holds it).
+TEST(PageHostProcess, AClosedModalMessageBoxGivesTheKeyboardBackToThePage) {
+  ScratchFolder folder("boxfocus");
+  WriteLoader(folder, "Foco",
+              "function open() {\r\n"
+              "  var answer = new VBArray(x.VYNMessageBox(null, 'T', '', 'M', 0, '', '', '', '', '', '', 'alert', '', "
+              "'v')).toArray();\r\n"
+              "  x.VYNLog('[BOX] closed ' + answer[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  // Its first button (control 5013) pressed.
+  HWND button = GetDlgItem(box, 5013);
+  ASSERT_NE(button, nullptr);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(5013, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] closed 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetGUIThreadInfo(thread, &info));
+  char name[64] = {};
+  if (info.hwndFocus) GetClassNameA(info.hwndFocus, name, sizeof(name));
+  EXPECT_STREQ(name, "Internet Explorer_Server");
+  CloseAndExpectZero(&program);
+}
+
 // A skin class file with one class: a vector layer of the colour, with the
 // client insets (left, top, right, bottom) given.
 std::string OneColourClass(const char* name, const char* colour, const char* insets) {
