@@ -8,8 +8,12 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "ui/text_out_parts.h"
+#include "ui/textout.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -139,6 +143,61 @@ TEST_F(ChildSubclassTest, OwnerDrawnButtonsKeepTheirCheckState) {
   SubclassChildWindows(label);
   EXPECT_TRUE(RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
   EXPECT_TRUE(RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
+}
+
+// The middle of the run of a word of the window's laid-out text, in client
+// coordinates; false when the text has no such word.
+bool WordPoint(HWND window, const wchar_t* word, LPARAM* point) {
+  TextOutLayout* layout = VYNTextOutWindowLayout(window);
+  if (!layout) return false;
+  for (const TextOutToken& token : layout->tokens) {
+    if (token.text != word || !token.run) continue;
+    *point = MAKELPARAM(static_cast<WORD>(token.run->x + token.run->width / 2),
+                        static_cast<WORD>(token.run->y + layout->offsetY + token.run->height / 2));
+    return true;
+  }
+  return false;
+}
+
+// A static's text is text-out markup: painted, its layout stays with the
+// window; a release on a link opens the link and goes no further, one
+// elsewhere opens nothing; a new text is laid out anew, not drawn from the
+// old layout.
+TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
+  std::vector<std::string> scripts;
+  TextOutLinkHooks hooks;
+  hooks.context = &scripts;
+  hooks.runScript = [](void* context, HWND, const char* script) {
+    static_cast<std::vector<std::string>*>(context)->push_back(script);
+    return 1;
+  };
+  TextOutLinkHooks previous = SetTextOutLinkHooks(hooks);
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);
+  HWND label = Child("STATIC", SS_LEFT);
+  SetWindowTextA(label, "[link href=js:clicked()]Go[/link] there");
+  SubclassChildWindows(label);
+  EXPECT_EQ(VYNTextOutWindowLayout(label), nullptr) << "laid out when painted";
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  ASSERT_NE(VYNTextOutWindowLayout(label), nullptr);
+  EXPECT_NE(VYNTextOutManagerGet(label), nullptr);
+  LPARAM go = 0, there = 0;
+  ASSERT_TRUE(WordPoint(label, L"Go", &go));
+  ASSERT_TRUE(WordPoint(label, L"there", &there));
+  SendMessageA(label, WM_MOUSEMOVE, 0, go);
+  SendMessageA(label, WM_LBUTTONUP, 0, there);
+  EXPECT_TRUE(scripts.empty());
+  SendMessageA(label, WM_LBUTTONUP, 0, go);
+  EXPECT_EQ(scripts, std::vector<std::string>{"clicked()"});
+
+  SetWindowTextA(label, "[b]Novo[/b] texto");
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  LPARAM fresh = 0;
+  EXPECT_TRUE(WordPoint(label, L"Novo", &fresh)) << "the new text is laid out";
+  EXPECT_FALSE(WordPoint(label, L"Go", &go));
+  SendMessageA(label, WM_LBUTTONUP, 0, go);
+  EXPECT_EQ(scripts.size(), 1u) << "the old link went with the old text";
+  DestroyWindow(label);
+  SetTextOutLinkHooks(previous);
 }
 
 TEST_F(ChildSubclassTest, APasswordEditGivesItsTextOnlyWithTheAccessValue) {
