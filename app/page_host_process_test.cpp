@@ -375,7 +375,9 @@ TEST(PageHostProcess, AThreadPageRunsScriptInTheMainPageAndUpdatesItsInterface) 
   const std::string log = folder / "run.log";
   Program program;
   ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  // The two lines come from different threads, in no fixed order: wait for both.
   ASSERT_TRUE(program_run::WaitForText(log, "[MAIN] interface update", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::WaitForText(log, "[THREAD] update ", kStartTimeoutMs)) << program_run::ReadBytes(log);
   const std::string text = program_run::ReadBytes(log);
   EXPECT_NE(text.find("[MAIN] thread started true"), std::string::npos) << text;
   EXPECT_NE(text.find("[MAIN] thread script, marked 7"), std::string::npos) << text;

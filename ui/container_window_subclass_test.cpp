@@ -171,7 +171,12 @@ TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
     static_cast<std::vector<std::string>*>(context)->push_back(script);
     return 1;
   };
-  TextOutLinkHooks previous = SetTextOutLinkHooks(hooks);
+  // The hooks point at this test's vector: put the previous ones back on
+  // every way out, a failed assertion's early return included.
+  struct HooksRestored {
+    TextOutLinkHooks previous;
+    ~HooksRestored() { SetTextOutLinkHooks(previous); }
+  } restored{SetTextOutLinkHooks(hooks)};
   ShowWindow(parent_, SW_SHOWNOACTIVATE);
   HWND label = Child("STATIC", SS_LEFT);
   SetWindowTextA(label, "[link href=js:clicked()]Go[/link] there");
@@ -197,7 +202,6 @@ TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
   SendMessageA(label, WM_LBUTTONUP, 0, go);
   EXPECT_EQ(scripts.size(), 1u) << "the old link went with the old text";
   DestroyWindow(label);
-  SetTextOutLinkHooks(previous);
 }
 
 TEST_F(ChildSubclassTest, APasswordEditGivesItsTextOnlyWithTheAccessValue) {
