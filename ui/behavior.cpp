@@ -184,7 +184,8 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     VariantInit(&argument);
     if (posted->argument) StoredVariant::Get(&argument, posted->argument);
     if (IsBehaviorRecord(posted->behavior)) {
-      posted->behavior->FireEvent(posted->name.c_str(), 1,
+      if (!posted->name.empty())
+        posted->behavior->FireEvent(posted->name.c_str(), 1,
                                   posted->argumentName.empty() ? nullptr : posted->argumentName.c_str(),
                                   posted->argument ? &argument : nullptr, nullptr);
       if (posted->refresh) posted->behavior->RefreshInterface();
@@ -236,6 +237,45 @@ HWND ThreadEventWindow() {
                                   GetModuleHandleA(nullptr), nullptr);
   if (t_eventWindow) MarkEventWindowThread();
   return t_eventWindow;
+}
+
+// The event window of another thread (a message-only window of our class),
+// or null when that thread has made none.
+HWND EventWindowOfThread(DWORD thread) {
+  for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, kEventWindowClass, nullptr); window;
+       window = FindWindowExA(HWND_MESSAGE, window, kEventWindowClass, nullptr)) {
+    if (GetWindowThreadProcessId(window, nullptr) == thread) return window;
+  }
+  return nullptr;
+}
+
+// Hands the request (owned from here) to the event window's thread, holding
+// the behaviour until it ran there. False when it could not be posted.
+bool PostBehaviorRequest(CVYNBehavior* behavior, HWND target, FireBehaviorEventRequest* posted) {
+  if (!target || !IsWindow(target)) {
+    FreePostedRequest(posted);
+    return false;
+  }
+  posted->behavior = behavior;
+  behavior->AddRef();
+  posted->thread = GetWindowThreadProcessId(target, nullptr);
+  const LONG number = KeepPostedRequest(posted);
+  if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
+    // Not queued: taken back unless its thread ended meanwhile and took it.
+    if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
+    return false;
+  }
+  return true;
+}
+
+// Posts the behaviour's RefreshInterface alone to the page's thread (its
+// event window, else that thread's): an interface update from another
+// thread whose event could not be posted still refreshes the painting.
+bool PostBehaviorRefresh(CVYNBehavior* behavior, DWORD pageThread) {
+  FireBehaviorEventRequest* posted = new FireBehaviorEventRequest();
+  posted->refresh = true;
+  HWND own = behavior->eventWindow();
+  return PostBehaviorRequest(behavior, own && IsWindow(own) ? own : EventWindowOfThread(pageThread), posted);
 }
 
 // --- Skin classes ------------------------------------------------------------
@@ -433,9 +473,12 @@ int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container) {
   for (CVYNBehavior* behavior : held) {
     VARIANT answer;
     VariantInit(&answer);
-    behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost | kFireEventRefresh, nullptr,
-                        nullptr, &answer);
+    const bool posted = behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost | kFireEventRefresh,
+                                            nullptr, nullptr, &answer);
     VariantClear(&answer);
+    // No event went (not attached, no event window yet): the painting is
+    // still refreshed there, as on the page's own thread.
+    if (!pageThread && !posted) PostBehaviorRefresh(behavior, GetWindowThreadProcessId(host, nullptr));
     if (pageThread) behavior->RefreshInterface();
     behavior->Release();
   }
@@ -1612,23 +1655,12 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
     return false;
   }
   if (flags & kFireEventPost) {
-    HWND target = eventWindow_;
-    if (!target || !IsWindow(target)) return false;
     FireBehaviorEventRequest* posted = new FireBehaviorEventRequest();
-    posted->behavior = this;
-    AddRef();
     posted->name = name;
     if (argumentName) posted->argumentName = argumentName;
     if (argument) posted->argument = StoredVariant::Create(*argument);
-    posted->thread = GetWindowThreadProcessId(target, nullptr);
     posted->refresh = (flags & kFireEventRefresh) != 0;
-    const LONG number = KeepPostedRequest(posted);
-    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
-      // Not queued: taken back unless its thread ended meanwhile and took it.
-      if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
-      return false;
-    }
-    return true;
+    return PostBehaviorRequest(this, eventWindow_, posted);
   }
   return FireNow(name, argumentName, argument, result);
 }

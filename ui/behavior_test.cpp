@@ -721,10 +721,10 @@ void DrainMessages() {
 }
 
 // A button of the factory over a recording site, past content ready and
-// document ready with what they posted done; detached and released with
-// the helper (before its factory).
+// document ready (only content ready when not `ready`) with what they
+// posted done; detached and released with the helper (before its factory).
 struct ReadyButton {
-  explicit ReadyButton(CVYNRendererFactory* factory) {
+  explicit ReadyButton(CVYNRendererFactory* factory, bool ready = true) {
     HRESULT hr;
     button = Find(factory, L"VYNButton", &hr);
     if (!button) return;
@@ -732,7 +732,7 @@ struct ReadyButton {
     site = new RecordingSite(element);
     button->Init(site);
     button->Notify(0, nullptr);
-    button->Notify(1, nullptr);
+    if (ready) button->Notify(1, nullptr);
     DrainMessages();
   }
   ~ReadyButton() {
@@ -837,21 +837,29 @@ TEST(BehaviorObjectTest, PostedEventsAreNamedByNumberAndGoWithTheirThread) {
 // An interface update tells the behaviour and refreshes its painting: the
 // event, then the paint objects dropped, the whole element repainted and
 // the painter information read again. Asked from another thread than the
-// page's, both wait for the page's thread and run there.
+// page's, both wait for the page's thread and run there; a behaviour not
+// attached yet hears no event but is refreshed all the same.
 TEST(BehaviorObjectTest, InterfaceUpdateFiresTheEventAndRefreshesThePainting) {
   for (bool fromOtherThread : {false, true}) {
     SCOPED_TRACE(fromOtherThread ? "from another thread" : "on the page's thread");
     ContainerPointer container = MakeContainer(WB_ALLOWSVYN);
-    HWND host = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(host, nullptr);
-    container->hostWindow = host;
-    CVYNRendererFactory* factory = new CVYNRendererFactory(container);
+    struct OwnedWindow {
+      HWND window;
+      ~OwnedWindow() { DestroyWindow(window); }
+    } host{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_NE(host.window, nullptr);
+    container->hostWindow = host.window;
+    ComPointer<CVYNRendererFactory> factory(new CVYNRendererFactory(container));
     {
-      ReadyButton made(factory);
+      ReadyButton made(factory.Get());
       ASSERT_TRUE(made.button);
+      ReadyButton waiting(factory.Get(), false);
+      ASSERT_TRUE(waiting.button);
       const RecordingSite* site = made.site;
       const int events = site->eventObjectsAsked, painterReads = site->painterInfoReads;
       const int repaints = site->invalidations;
+      const int waitingEvents = waiting.site->eventObjectsAsked;
+      const int waitingReads = waiting.site->painterInfoReads;
       if (fromOtherThread) {
         HANDLE thread = CreateThread(
             nullptr, 0,
@@ -872,8 +880,8 @@ TEST(BehaviorObjectTest, InterfaceUpdateFiresTheEventAndRefreshesThePainting) {
       EXPECT_EQ(site->eventObjectsAsked - events, 1) << "VYNOnInterfaceUpdate fired once";
       EXPECT_EQ(site->painterInfoReads - painterReads, 1) << "the painter information is read again";
       EXPECT_GE(site->invalidations - repaints, 1) << "the element is repainted";
+      EXPECT_EQ(waiting.site->eventObjectsAsked, waitingEvents) << "no event before it is attached";
+      EXPECT_EQ(waiting.site->painterInfoReads - waitingReads, 1) << "the waiting behaviour is refreshed too";
     }
-    factory->Release();
-    DestroyWindow(host);
   }
 }
