@@ -223,9 +223,19 @@ int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect,
   GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
   TextOutLayout* layout = VYNTextOutWindowLayout(window);
   const bool hadLayout = layout != nullptr;
+  const std::string faceText = face ? face : "";
+  if (layout && (layout->windowFace != faceText || layout->windowSize != size || layout->windowColor != color)) {
+    // Laid out in another face, size or colour (a new skin, new defaults):
+    // the text is laid out anew.
+    TextOutLayout::Delete(layout);
+    layout = nullptr;
+  }
   int drawn = VYNTextOutDraw(&layout, paint, text.data(), rect, face, size, color, kTextOutWrap);
   if (!hadLayout && layout) VYNTextOutManagerAttach(window);
   if (layout) {
+    layout->windowFace = faceText;
+    layout->windowSize = size;
+    layout->windowColor = color;
     SetPropA(window, kWindowLayoutProp, layout);
   } else {
     RemovePropA(window, kWindowLayoutProp);

@@ -491,6 +491,64 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
   DestroyWindow(window);
 }
 
+// A window's kept layout is drawn again only in the look it was made with:
+// another default colour, face or size lays the text out anew, drawn as a
+// window never drawn before would be.
+TEST_F(TextOutLinkTest, WindowTextIsLaidOutAnewInAnotherColourFaceOrSize) {
+  struct Look {
+    const char* name;
+    const char* face;
+    LONG size;
+    DWORD color;
+  };
+  const Look first = {"first", kFace, kSize, 0xFF000000};
+  const Look others[] = {
+      {"colour", kFace, kSize, 0xFF0000FF},
+      {"face", "DejaVu Serif", kSize, 0xFF000000},
+      {"size", kFace, kSize + 8, 0xFF000000},
+  };
+  auto draw = [](HWND window, SkinCanvas* canvas, const Look& look) {
+    TextOutPaint paint;
+    paint.dc = canvas->dc();
+    RECT rect = Box(300, 40);
+    return VYNTextOutDrawWindowText(window, &paint, &rect, look.face, look.size, look.color);
+  };
+  auto makeWindow = [] {
+    return CreateWindowExA(0, "STATIC", "Wide [b]text[/b]", WS_POPUP, 0, 0, 300, 40, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  };
+  auto drop = [](HWND window) {
+    FreeTextOutRecord(window);
+    VYNTextOutManagerDetach(window);
+    DestroyWindow(window);
+  };
+  for (const Look& look : others) {
+    SCOPED_TRACE(look.name);
+    HWND fresh = makeWindow();
+    HWND kept = makeWindow();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(kept, nullptr);
+    SkinCanvas expected(300, 40), seen(300, 40);
+    EXPECT_EQ(draw(fresh, &expected, look), 1);
+    EXPECT_EQ(draw(kept, &seen, first), 1);
+    seen.Fill(0xFFFFFFFF);
+    EXPECT_EQ(draw(kept, &seen, look), 1);
+    expected.Fill(0xFFFFFFFF);
+    EXPECT_EQ(draw(fresh, &expected, look), 1) << "the same look draws from the kept layout";
+    int differing = 0, inked = 0;
+    for (LONG y = 0; y < 40; ++y) {
+      for (LONG x = 0; x < 300; ++x) {
+        differing += expected.Rgb(x, y) != seen.Rgb(x, y);
+        inked += seen.Rgb(x, y) != 0xFFFFFF;
+      }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(differing, 0);
+    drop(kept);
+    drop(fresh);
+  }
+}
+
 // --- Pictures ---
 
 // Writes the canvas as a 24-bit BMP.
