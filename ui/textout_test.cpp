@@ -9,6 +9,7 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "runtime/macro_table.h"
+#include "ui/message_box.h"
 #include "ui/skin_test_support.h"
 
 namespace {
@@ -347,6 +348,7 @@ TEST(TextOutLayoutTest, ACachedLayoutIsRedrawnWhileItsRectangleStays) {
 
 struct LinkLog {
   std::vector<std::string> scripts;
+  std::vector<HWND> scriptWindows;  // the window each script was run for
   std::vector<std::string> opened;
 };
 
@@ -355,8 +357,9 @@ class TextOutLinkTest : public ::testing::Test {
   void SetUp() override {
     TextOutLinkHooks hooks;
     hooks.context = &log_;
-    hooks.runScript = [](void* context, HWND, const char* script) {
+    hooks.runScript = [](void* context, HWND window, const char* script) {
       static_cast<LinkLog*>(context)->scripts.push_back(script);
+      static_cast<LinkLog*>(context)->scriptWindows.push_back(window);
       return 1;
     };
     hooks.openTarget = [](void* context, const char* target) {
@@ -489,6 +492,51 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
   FreeTextOutRecord(window);
   VYNTextOutManagerDetach(window);
   DestroyWindow(window);
+}
+
+// A link inside a message box runs its script for the page that asked for
+// the box (the box record's owner), not for the window the box was placed
+// over; outside a box, for the window itself.
+TEST_F(TextOutLinkTest, ALinkInAMessageBoxRunsForThePageThatAskedForTheBox) {
+  auto popup = [](HWND owner) {
+    return CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 40, owner, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
+  };
+  HWND placedOver = popup(nullptr);
+  HWND page = popup(nullptr);
+  HWND box = popup(placedOver);
+  ASSERT_TRUE(placedOver && page && box);
+  auto* record = new VYNMESSAGEBOX();
+  record->box = box;
+  record->owner = page;
+  SetPropA(box, kPropMessageBoxData, record);
+  HWND inBox = CreateWindowExA(0, "STATIC", "[link href=js:inBox()]Go[/link]", WS_CHILD, 0, 0, 300, 40, box,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND alone = CreateWindowExA(0, "STATIC", "[link href=js:alone()]Go[/link]", WS_CHILD, 0, 0, 300, 40, page,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(inBox && alone);
+  for (HWND window : {inBox, alone}) {
+    SkinCanvas canvas(300, 40);
+    TextOutPaint paint;
+    paint.dc = canvas.dc();
+    RECT rect = Box(300, 40);
+    ASSERT_EQ(VYNTextOutDrawWindowText(window, &paint, &rect, kFace, kSize, 0xFF000000), 1);
+    const TextOutRun* go = nullptr;
+    for (const TextOutToken& token : VYNTextOutWindowLayout(window)->tokens) {
+      if (token.text == L"Go") go = token.run.get();
+    }
+    ASSERT_TRUE(go);
+    EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP,
+                                    MAKELPARAM(static_cast<WORD>(go->x + 3), static_cast<WORD>(go->y + 3))),
+              1);
+    FreeTextOutRecord(window);
+    VYNTextOutManagerDetach(window);
+  }
+  EXPECT_EQ(log_.scripts, (std::vector<std::string>{"inBox()", "alone()"}));
+  EXPECT_EQ(log_.scriptWindows, (std::vector<HWND>{page, alone}));
+  RemovePropA(box, kPropMessageBoxData);
+  delete record;
+  for (HWND window : {inBox, alone, box, page, placedOver}) DestroyWindow(window);
 }
 
 // A window's kept layout is drawn again only in the look it was made with:
