@@ -147,16 +147,22 @@ TEST_F(ChildSubclassTest, OwnerDrawnButtonsKeepTheirCheckState) {
 
 // The middle of the run of a word of the window's laid-out text, in client
 // coordinates; false when the text has no such word.
-bool WordPoint(HWND window, const wchar_t* word, LPARAM* point) {
+// The run of a word of the window's laid-out text, or null.
+const TextOutRun* WordRun(HWND window, const wchar_t* word) {
   TextOutLayout* layout = VYNTextOutWindowLayout(window);
-  if (!layout) return false;
+  if (!layout) return nullptr;
   for (const TextOutToken& token : layout->tokens) {
-    if (token.text != word || !token.run) continue;
-    *point = MAKELPARAM(static_cast<WORD>(token.run->x + token.run->width / 2),
-                        static_cast<WORD>(token.run->y + layout->offsetY + token.run->height / 2));
-    return true;
+    if (token.text == word && token.run) return token.run.get();
   }
-  return false;
+  return nullptr;
+}
+
+bool WordPoint(HWND window, const wchar_t* word, LPARAM* point) {
+  const TextOutRun* run = WordRun(window, word);
+  if (!run) return false;
+  *point = MAKELPARAM(static_cast<WORD>(run->x + run->width / 2),
+                      static_cast<WORD>(run->y + VYNTextOutWindowLayout(window)->offsetY + run->height / 2));
+  return true;
 }
 
 // A static's text is text-out markup: painted, its layout stays with the
@@ -188,14 +194,24 @@ TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
   LPARAM go = 0, there = 0;
   ASSERT_TRUE(WordPoint(label, L"Go", &go));
   ASSERT_TRUE(WordPoint(label, L"there", &there));
+  // The pointer over the link marks it, and the manager watches its place.
   SendMessageA(label, WM_MOUSEMOVE, 0, go);
+  TextOutManager* manager = VYNTextOutManagerGet(label);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_FALSE(IsRectEmpty(&manager->rect)) << "the hovered link's place is watched";
+  EXPECT_NE(WordRun(label, L"Go")->hover, 0) << "the link under the pointer is marked";
+  EXPECT_EQ(WordRun(label, L"there")->hover, 0);
   SendMessageA(label, WM_LBUTTONUP, 0, there);
   EXPECT_TRUE(scripts.empty());
   SendMessageA(label, WM_LBUTTONUP, 0, go);
   EXPECT_EQ(scripts, std::vector<std::string>{"clicked()"});
 
   SetWindowTextA(label, "[b]Novo[/b] texto");
+  EXPECT_TRUE(IsRectEmpty(&manager->rect)) << "the marks went with the old text";
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  for (const TextOutToken& token : VYNTextOutWindowLayout(label)->tokens) {
+    if (token.run) EXPECT_EQ(token.run->hover, 0) << "nothing of the new text is marked";
+  }
   LPARAM fresh = 0;
   EXPECT_TRUE(WordPoint(label, L"Novo", &fresh)) << "the new text is laid out";
   EXPECT_FALSE(WordPoint(label, L"Go", &go));

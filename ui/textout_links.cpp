@@ -212,6 +212,8 @@ TextOutLayout* VYNTextOutWindowLayout(HWND window) {
 void FreeTextOutRecord(HWND window) {
   if (!window) return;
   TextOutLayout::Delete(static_cast<TextOutLayout*>(RemovePropA(window, kWindowLayoutProp)));
+  // The hover marks went with the layout: nothing is watched any more.
+  if (TextOutManager* manager = VYNTextOutManagerGet(window)) SetRectEmpty(&manager->rect);
 }
 
 int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect, const char* face,
@@ -226,7 +228,7 @@ int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect,
   if (layout && (layout->windowFace != faceText || layout->windowSize != size || layout->windowColor != color)) {
     // Laid out in another face, size or colour (a new skin, new defaults):
     // the text is laid out anew.
-    TextOutLayout::Delete(layout);
+    FreeTextOutRecord(window);
     layout = nullptr;
   }
   int drawn = VYNTextOutDraw(&layout, paint, text.data(), rect, face, size, color, kTextOutWrap);
