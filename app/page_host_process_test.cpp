@@ -572,6 +572,35 @@ TEST(PageHostProcess, AnAnimatedImageInAMessageBoxPlaysItsFramesOneAtATime) {
   CloseAndExpectZero(&program);
 }
 
+// A still image of the box's class shows on screen in the box: the image's
+// colour at its centre, not the box's background behind it.
+TEST(PageHostProcess, AStillImageInAMessageBoxShowsOnScreen) {
+  ScratchFolder folder("boxstill");
+  const std::string still = folder / "still.bmp";
+  const COLORREF colour = RGB(0, 0xC0, 0x40);
+  ASSERT_TRUE(WriteTestBitmap(still, 24, 24, [&](LONG, LONG) { return colour; }));
+  program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
+                                                   "\timage\r\n\t\tstill: " + still + "\r\n");
+  Program program;
+  HWND box = StartWithMessageBox(folder, "Still", "'Imagem', 0x2000, '', '', '', '', '', '', 'still'", &program);
+  ASSERT_NE(box, nullptr);
+  HWND image = GetDlgItem(box, 5018);
+  ASSERT_NE(image, nullptr) << "the box shows the class's image";
+  RECT place = {};
+  GetWindowRect(image, &place);
+  EXPECT_EQ(24, place.right - place.left);
+  const POINT centre = {place.left + 12, place.top + 12};
+  COLORREF shown = CLR_INVALID;
+  for (DWORD start = GetTickCount(); shown != colour && GetTickCount() - start < 30000; Sleep(50)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC screen(nullptr);
+    shown = GetPixel(screen.get(), centre.x, centre.y);
+  }
+  EXPECT_EQ(colour, shown) << "the image is painted, not the box behind it";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
+}
+
 // The value of a field of a log line ("Erro: ", "URL: "), up to its line
 // end; "" when the line has none.
 std::string LoggedField(const std::string& log, const std::string& from, const char* field) {
