@@ -384,12 +384,8 @@ TEST(PageHostProcess, AThreadPageRunsScriptInTheMainPageAndUpdatesItsInterface) 
   EXPECT_NE(text.find("[THREAD] script 0 empty 2"), std::string::npos) << text;
   EXPECT_NE(text.find("[THREAD] update 0"), std::string::npos) << text;
   EXPECT_NE(text.find("[MAIN] interface update, marked 7"), std::string::npos) << text;
-  HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs, false, "Alcance");
-  ASSERT_NE(window, nullptr);
-  PostMessageA(window, WM_CLOSE, 0, 0);
-  DWORD code = 0xFFFFFFFF;
-  ASSERT_TRUE(program.WaitForExit(10000, &code));
-  EXPECT_EQ(code, 0u);
+  // The thread's window is a container window too: the main one has the page's title.
+  CloseAndExpectZero(&program, "Alcance");
 }
 
 // A modal message box opens over the page's browser window: once it is

@@ -17,6 +17,25 @@ namespace {
 constexpr char kFace[] = "DejaVu Sans";
 constexpr LONG kSize = 16;
 
+// Two canvases of the same size compared over width x height (pixels under
+// `mask`): where they differ, and where `seen` holds something other than
+// `blank` (its ink).
+struct CanvasComparison {
+  int differing = 0;
+  int inked = 0;
+};
+CanvasComparison CompareCanvases(const SkinCanvas& expected, const SkinCanvas& seen, LONG width, LONG height,
+                                 uint32_t blank, uint32_t mask) {
+  CanvasComparison comparison;
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      comparison.differing += (expected.At(x, y) & mask) != (seen.At(x, y) & mask);
+      comparison.inked += (seen.At(x, y) & mask) != blank;
+    }
+  }
+  return comparison;
+}
+
 // A layout of a text drawn (or measured) on the canvas; freed at scope end.
 class Laid {
  public:
@@ -238,15 +257,9 @@ TEST(TextOutLayoutTest, ALongWordDrawsLikeItsVisibleStart) {
   word[3] = 'i';
   Laid longWord(whole, ("[shadow distance=2]" + word + "[/shadow]").c_str(), Box(120, 30));
   Laid shortWord(start, ("[shadow distance=2]" + word.substr(0, 200) + "[/shadow]").c_str(), Box(120, 30));
-  int differing = 0, inked = 0;
-  for (LONG y = 0; y < 30; ++y) {
-    for (LONG x = 0; x < 120; ++x) {
-      differing += whole.At(x, y) != start.At(x, y);
-      inked += whole.At(x, y) != 0;
-    }
-  }
-  EXPECT_GT(inked, 100);
-  EXPECT_EQ(differing, 0);
+  const CanvasComparison comparison = CompareCanvases(start, whole, 120, 30, 0, 0xFFFFFFFF);
+  EXPECT_GT(comparison.inked, 100);
+  EXPECT_EQ(comparison.differing, 0);
 }
 
 TEST(TextOutLayoutTest, ShadowAngleGivesTheOffsets) {
@@ -583,15 +596,9 @@ TEST_F(TextOutLinkTest, WindowTextIsLaidOutAnewInAnotherColourFaceOrSize) {
     EXPECT_EQ(draw(kept, &seen, look), 1);
     expected.Fill(0xFFFFFFFF);
     EXPECT_EQ(draw(fresh, &expected, look), 1) << "the same look draws from the kept layout";
-    int differing = 0, inked = 0;
-    for (LONG y = 0; y < 40; ++y) {
-      for (LONG x = 0; x < 300; ++x) {
-        differing += expected.Rgb(x, y) != seen.Rgb(x, y);
-        inked += seen.Rgb(x, y) != 0xFFFFFF;
-      }
-    }
-    EXPECT_GT(inked, 0);
-    EXPECT_EQ(differing, 0);
+    const CanvasComparison comparison = CompareCanvases(expected, seen, 300, 40, 0xFFFFFF, 0xFFFFFF);
+    EXPECT_GT(comparison.inked, 0);
+    EXPECT_EQ(comparison.differing, 0);
     drop(kept);
     drop(fresh);
   }
