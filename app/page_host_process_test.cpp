@@ -344,6 +344,81 @@ TEST(PageHostProcess, AParentPageHearsTheContextMenuAndScriptErrorsOfAPageMadeIn
   CloseAndExpectZero(&program);
 }
 
+// A page on a thread of its own runs script in the main window's page and
+// updates that page's interface: the script runs in the main page, whose
+// behaviours hear the update.
+TEST(PageHostProcess, AThreadPageRunsScriptInTheMainPageAndUpdatesItsInterface) {
+  ScratchFolder folder("threadreach");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Alcance\r\n\tid: 23\r\n");
+  program_run::WriteBytes(
+      folder / "thread.htm",
+      "<html><body><script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "var main = new VBArray(x.VYNGetMainContainer()).toArray()[1];\r\n"
+      "var ran = x.VYNExecScript(\"x.VYNLog('[MAIN] thread script, marked ' + (marked = 7));\", main);\r\n"
+      "x.VYNLog('[THREAD] script ' + ran + ' empty ' + x.VYNExecScript('', main));\r\n"
+      "x.VYNLog('[THREAD] update ' + x.VYNForceInterfaceUpdate(main));\r\n"
+      "</script></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Alcance</title></head><body>\r\n"
+      "<div id=\"c1\" style=\"behavior: url(#default#VYNBkColor); width: 30px; height: 30px; "
+      "-vyn-color: #FF8000\"></div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, marked = 0;\r\n"
+      "document.getElementById('c1').VYNOnInterfaceUpdate = function() {\r\n"
+      "  x.VYNLog('[MAIN] interface update, marked ' + marked);\r\n"
+      "};\r\n"
+      "var t = new VYNThread(" + Literal(folder / "thread.htm") + ", 'input', 0);\r\n"
+      "x.VYNLog('[MAIN] thread started ' + t.Start().Success);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  // The two lines come from different threads, in no fixed order: wait for both.
+  ASSERT_TRUE(program_run::WaitForText(log, "[MAIN] interface update", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  ASSERT_TRUE(program_run::WaitForText(log, "[THREAD] update ", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  const std::string text = program_run::ReadBytes(log);
+  EXPECT_NE(text.find("[MAIN] thread started true"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MAIN] thread script, marked 7"), std::string::npos) << text;
+  EXPECT_NE(text.find("[THREAD] script 0 empty 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("[THREAD] update 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[MAIN] interface update, marked 7"), std::string::npos) << text;
+  // The thread's window is a container window too: the main one has the page's title.
+  CloseAndExpectZero(&program, "Alcance");
+}
+
+// A modal message box opens over the page's browser window: once it is
+// closed, the keyboard is the page's again (not the window that holds it).
+TEST(PageHostProcess, AClosedModalMessageBoxGivesTheKeyboardBackToThePage) {
+  ScratchFolder folder("boxfocus");
+  WriteLoader(folder, "Foco",
+              "function open() {\r\n"
+              "  var answer = new VBArray(x.VYNMessageBox(null, 'T', '', 'M', 0, '', '', '', '', '', '', 'alert', '', "
+              "'v')).toArray();\r\n"
+              "  x.VYNLog('[BOX] closed ' + answer[0]);\r\n"
+              "}\r\n"
+              "setTimeout(open, 0);\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  ASSERT_TRUE(program.Start("log(" + log + ") " + Quoted(folder / "main.htm")));
+  HWND box = program.WaitForWindow("VYNCC MessageBox Window", kStartTimeoutMs, true);
+  ASSERT_NE(box, nullptr) << program_run::ReadBytes(log);
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  // Its first button (control 5013) pressed.
+  HWND button = GetDlgItem(box, 5013);
+  ASSERT_NE(button, nullptr);
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(5013, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  ASSERT_TRUE(program_run::WaitForText(log, "[BOX] closed 0", kStartTimeoutMs)) << program_run::ReadBytes(log);
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetGUIThreadInfo(thread, &info));
+  char name[64] = {};
+  if (info.hwndFocus) GetClassNameA(info.hwndFocus, name, sizeof(name));
+  EXPECT_STREQ(name, "Internet Explorer_Server");
+  CloseAndExpectZero(&program);
+}
+
 // A skin class file with one class: a vector layer of the colour, with the
 // client insets (left, top, right, bottom) given.
 std::string OneColourClass(const char* name, const char* colour, const char* insets) {
@@ -489,6 +564,35 @@ TEST(PageHostProcess, AnAnimatedImageInAMessageBoxPlaysItsFramesOneAtATime) {
     }
   }
   EXPECT_EQ("0120", seen) << "the frames in turn, round again";
+  SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  CloseAndExpectZero(&program);
+}
+
+// A still image of the box's class shows on screen in the box: the image's
+// colour at its centre, not the box's background behind it.
+TEST(PageHostProcess, AStillImageInAMessageBoxShowsOnScreen) {
+  ScratchFolder folder("boxstill");
+  const std::string still = folder / "still.bmp";
+  const COLORREF colour = RGB(0, 0xC0, 0x40);
+  ASSERT_TRUE(WriteTestBitmap(still, 24, 24, [&](LONG, LONG) { return colour; }));
+  program_run::WriteBytes(folder / "main.hdc", OneColourClass("#messagebox", "30343C", "8,8,8,8") +
+                                                   "\timage\r\n\t\tstill: " + still + "\r\n");
+  Program program;
+  HWND box = StartWithMessageBox(folder, "Still", "'Imagem', 0x2000, '', '', '', '', '', '', 'still'", &program);
+  ASSERT_NE(box, nullptr);
+  HWND image = GetDlgItem(box, 5018);
+  ASSERT_NE(image, nullptr) << "the box shows the class's image";
+  RECT place = {};
+  GetWindowRect(image, &place);
+  EXPECT_EQ(24, place.right - place.left);
+  const POINT centre = {place.left + 12, place.top + 12};
+  COLORREF shown = CLR_INVALID;
+  for (DWORD start = GetTickCount(); shown != colour && GetTickCount() - start < 30000; Sleep(50)) {
+    SetForegroundWindow(box);
+    ScopedWindowDC screen(nullptr);
+    shown = GetPixel(screen.get(), centre.x, centre.y);
+  }
+  EXPECT_EQ(colour, shown) << "the image is painted, not the box behind it";
   SendMessageTimeoutA(box, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
   CloseAndExpectZero(&program);
 }

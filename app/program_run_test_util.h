@@ -197,9 +197,10 @@ inline void WriteLoader(const ScratchFolder& folder, const std::string& name, co
                                       script + "\r\n</script></body></html>\r\n");
 }
 
-// Closes the program's container window and expects exit code 0.
-inline void CloseAndExpectZero(Program* program) {
-  HWND window = program->WaitForWindow("VYNCC Window", kStartTimeoutMs);
+// Closes the program's container window (the one with the title, when given)
+// and expects exit code 0.
+inline void CloseAndExpectZero(Program* program, const char* title = nullptr) {
+  HWND window = program->WaitForWindow("VYNCC Window", kStartTimeoutMs, false, title);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);
   DWORD code = 0xFFFFFFFF;

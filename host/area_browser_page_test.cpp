@@ -1,5 +1,7 @@
 // The web-browser area driven from page script: navigation of the page's
-// own container, its travel log, and cookies.
+// own container, its travel log, and cookies; and what a page of another
+// thread reaches in a container (its travel log, its script, its
+// behaviours).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,14 +67,18 @@ class BrowserAreaPageTest : public ::testing::Test {
   }
   // Opens a page that starts a thread object on the thread page and waits
   // until the thread has published its function; the page's window.
-  HWND OpenThreadStarter(const std::string& threadPage, const std::string& function) {
+  // The starter's body gets `body` after its own text.
+  HWND OpenThreadStarter(const std::string& threadPage, const std::string& function, const std::string& body = "") {
     SetThreadPageNavigator(NavigateThreadPage);
     SetProcessState(kProcessStateRunning);
-    folder_.Write("starter.htm", std::string(kFirstPage).replace(std::string(kFirstPage).find("</script>"), 0,
-                  "var t = null;\r\n"
-                  "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
-                  "function publish() { try { return t.RegisterInterface('" + function +
-                      "', true); } catch (e) { return -2; } }\r\n"));
+    std::string starter(kFirstPage);
+    starter.insert(starter.find("</body>"), body);
+    starter.insert(starter.find("</script>"),
+                   "var t = null;\r\n"
+                   "function start(url) { t = new VYNThread(url, 'input', 0); return t.Start().Success ? 1 : 0; }\r\n"
+                   "function publish() { try { return t.RegisterInterface('" + function +
+                       "', true); } catch (e) { return -2; } }\r\n");
+    folder_.Write("starter.htm", starter);
     HWND window = OpenPage(folder_.Url("starter.htm"), WB_ALLOWSVYN | WB_ALLOWSRENAVIGATION);
     EXPECT_TRUE(WaitPageReady(window));
     EXPECT_EQ(EvaluateNumber(window, "return start(" + JScriptLiteral(folder_.Url(threadPage)) + ")"), 1);
@@ -287,6 +293,46 @@ TEST_F(BrowserAreaPageTest, APostedNavigationRunsOnceAndOnlyInItsOwnWindow) {
   EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return document.title") == L"Second"; }));
   EXPECT_EQ(EvaluateText(other, "return document.title"), L"First");
   ClosePage(other);
+  ClosePage(window);
+}
+
+// A page on a thread of its own runs script in the page of a container of
+// another thread, and updates that container's interface: the script runs
+// in that page (on its thread, while the caller waits for the answer), and
+// every behaviour of that page hears the update there.
+TEST_F(BrowserAreaPageTest, APageOfAnotherThreadRunsScriptInAContainerAndUpdatesItsInterface) {
+  folder_.Write("worker.htm",
+                "<script>var ext = window.external;\r\n"
+                "function reach(c, code) {\r\n"
+                "  return code === null ? ext.VYNForceInterfaceUpdate(c) : ext.VYNExecScript(code, c);\r\n"
+                "}\r\n"
+                "</script>\r\n");
+  const char kColour[] = "behavior: url(#default#VYNBkColor); width: 30px; height: 30px; -vyn-color: #FF8000";
+  HWND window = OpenThreadStarter("worker.htm", "reach",
+                                  std::string("<div id=\"c1\" style=\"") + kColour + "\"></div>\r\n" +
+                                      "<div id=\"c2\" style=\"" + kColour + "\"></div>\r\n");
+  ASSERT_TRUE(window);
+  EvaluateText(window,
+               "me = list(ext.VYNGetContainer())[1]; updates = [];\r\n"
+               "document.getElementById('c1').VYNOnInterfaceUpdate = function() { updates.push(1); };\r\n"
+               "document.getElementById('c2').VYNOnInterfaceUpdate = function() { updates.push(2); };\r\n"
+               "return ''");
+  const struct {
+    const char* code;
+    LONG answer;
+    LONG marked;  // the page's "marked" afterwards
+  } kCases[] = {{"'marked = 7;'", 0, 7}, {"'marked += 1;'", 0, 8}, {"''", 2, 8}};
+  EvaluateText(window, "marked = 0; return ''");
+  for (const auto& c : kCases) {
+    EXPECT_EQ(EvaluateNumber(window, std::string("return t.reach(me, ") + c.code + ")"), c.answer) << c.code;
+    EXPECT_EQ(EvaluateNumber(window, "return marked"), c.marked) << c.code;
+  }
+  EXPECT_EQ(EvaluateNumber(window, "return t.reach(me, null)"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateText(window, "return updates.sort().join(',')") == L"1,2"; }, 5000))
+      << EvaluateText(window, "return updates.join(',')");
+  EXPECT_EQ(EvaluateNumber(window, "return t.Exit('bye').Success ? 1 : 0"), 1);
+  EXPECT_EQ(EvaluateText(window, "return t.Wait(5000).ExitArguments"), L"bye");
+  SetThreadPageNavigator(nullptr);
   ClosePage(window);
 }
 

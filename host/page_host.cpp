@@ -514,6 +514,10 @@ class RendererScriptSite final : public PageScriptSite {
   }
   bool ExecuteScript(const ContainerPointer& container, const wchar_t* code) override {
     if (!code || !*code) return false;
+    HWND host = container.IsSet() ? container->hostWindow : nullptr;
+    if (host && IsWindow(host) && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId()) {
+      return ExecuteScriptOnPageThread(host, code);
+    }
     ComPointer<IDispatchEx> window(GetPageScript(container));
     if (!window) return false;
     VARIANT args[2];
@@ -527,6 +531,36 @@ class RendererScriptSite final : public PageScriptSite {
   IDispatch* ContainerObject(const ContainerPointer& container) override {
     ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
     return renderer ? renderer->ContainerObject() : nullptr;
+  }
+
+ private:
+  // The page of another thread runs the script on its own thread, as a
+  // call through its browser's marshalled interface would: the page's
+  // execScript is looked up and called there while this thread waits,
+  // serving its own messages, for the answer.
+  static bool ExecuteScriptOnPageThread(HWND host, const wchar_t* code) {
+    PageObjectCall lookup;
+    lookup.window = host;
+    lookup.name = L"execScript";
+    if (FAILED(VYNCallOnPageThread(lookup)) || lookup.member == DISPID_UNKNOWN) return false;
+    // Arguments in reverse order: the language, then the code.
+    VARIANT args[2];
+    MakeVariantWideString(L"JScript", &args[0]);
+    MakeVariantWideString(code, &args[1]);
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    VARIANT answer;
+    VariantInit(&answer);
+    PageObjectCall run;
+    run.window = host;
+    run.member = lookup.member;
+    run.flags = DISPATCH_METHOD;
+    run.params = &params;
+    run.result = &answer;
+    HRESULT hr = VYNCallOnPageThread(run);
+    VariantClear(&answer);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    return SUCCEEDED(hr);
   }
 };
 

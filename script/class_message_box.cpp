@@ -7,6 +7,7 @@
 #include "runtime/heap.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
+#include "runtime/window_search.h"
 #include "runtime/path_resolve.h"
 #include "script/area_windows.h"
 #include "script/class_support.h"
@@ -64,10 +65,8 @@ HWND BoxOwnerOf(SystemAreaCall* call, ContainerPointer* container) {
   if (!VYNContainerFromVariant(call->Arg(0), container)) VYNCallerContainer(call->object, container);
   HWND host = container->IsSet() ? (*container)->hostWindow : nullptr;
   if (!host) return nullptr;
-  HWND view = nullptr;
-  for (HWND child = GetWindow(host, GW_CHILD); child && !view; child = GetWindow(child, GW_HWNDNEXT)) {
-    view = FindWindowExA(child, nullptr, "Internet Explorer_Server", nullptr);
-  }
+  // The browser window lies below the browser's own frame windows, at any depth.
+  HWND view = FindDescendantWindowByClass(host, "Internet Explorer_Server");
   return view ? view : host;
 }
 

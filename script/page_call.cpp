@@ -1317,6 +1317,10 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
           HandOverException(call, hr, request.exception);
           break;
         }
+        // A quit on its way (put back in the queue by the wait) or the
+        // process closing ends the wait at once every time: the caller gives
+        // up rather than spin; the answer, should it come, is dropped.
+        if (GetLastError() == ERROR_WAIT_NO_CHILDREN) break;
         if (!IsWindow(target) || GetTickCount() - started >= limit) break;
       }
     }

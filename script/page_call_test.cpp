@@ -605,3 +605,50 @@ TEST_F(PageCallTest, ACallerStopsWaitingWhenThePageWindowGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller waiting for a forwarded call while a quit is on its way stops
+// waiting at once (the wait puts the quit back every time, it would spin
+// until its limit) and leaves the quit for its thread's loop.
+TEST_F(PageCallTest, AForwardedCallEndsWhenAQuitIsPending) {
+  PageThread page;
+  HWND window = page.Window();
+  ScopedHandle blockedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE blocked = blockedEvent.get();
+  ScopedHandle releaseEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE release = releaseEvent.get();
+  ScopedHandle resumedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HANDLE resumed = resumedEvent.get();
+  // The page thread stays busy until the caller has given up (a caller
+  // that never gives up is freed by the window's end, which drops its call).
+  PostMessageA(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>([&] {
+                 SetEvent(blocked);
+                 WaitForSingleObject(release, 10000);
+                 SetEvent(resumed);
+                 DestroyWindow(window);
+               })));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(blocked, 10000));
+  HRESULT hr = S_OK;
+  bool pageStillBusy = false, quitKept = false;
+  RunOnWorker([&] {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+    PostQuitMessage(3);
+    PageObjectCall request;
+    request.window = window;
+    request.cookie = 0x7FFFFF00;
+    request.member = DISPID_VALUE;
+    request.flags = DISPATCH_METHOD;
+    hr = VYNCallOnPageThread(request);
+    pageStillBusy = WaitForSingleObject(resumed, 0) == WAIT_TIMEOUT;
+    quitKept = PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && message.wParam == 3;
+  });
+  SetEvent(release);
+  EXPECT_TRUE(pageStillBusy) << "the caller waited for the page";
+  EXPECT_TRUE(quitKept);
+  EXPECT_EQ(hr, DISP_E_EXCEPTION) << "no answer came";
+  page.Close();
+}
+
+}  // namespace

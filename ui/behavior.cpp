@@ -83,6 +83,7 @@ struct FireBehaviorEventRequest {
   std::wstring argumentName;
   StoredVariant* argument = nullptr;
   DWORD thread = 0;  // the thread of the event window it is posted to
+  bool refresh = false;  // RefreshInterface after the event
 };
 
 // Requests on their way to an event window, by number: the posted word
@@ -183,9 +184,11 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     VariantInit(&argument);
     if (posted->argument) StoredVariant::Get(&argument, posted->argument);
     if (IsBehaviorRecord(posted->behavior)) {
-      posted->behavior->FireEvent(posted->name.c_str(), 1,
+      if (!posted->name.empty())
+        posted->behavior->FireEvent(posted->name.c_str(), 1,
                                   posted->argumentName.empty() ? nullptr : posted->argumentName.c_str(),
                                   posted->argument ? &argument : nullptr, nullptr);
+      if (posted->refresh) posted->behavior->RefreshInterface();
     }
     VariantClear(&argument);
     FreePostedRequest(posted);
@@ -234,6 +237,45 @@ HWND ThreadEventWindow() {
                                   GetModuleHandleA(nullptr), nullptr);
   if (t_eventWindow) MarkEventWindowThread();
   return t_eventWindow;
+}
+
+// The event window of another thread (a message-only window of our class),
+// or null when that thread has made none.
+HWND EventWindowOfThread(DWORD thread) {
+  for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, kEventWindowClass, nullptr); window;
+       window = FindWindowExA(HWND_MESSAGE, window, kEventWindowClass, nullptr)) {
+    if (GetWindowThreadProcessId(window, nullptr) == thread) return window;
+  }
+  return nullptr;
+}
+
+// Hands the request (owned from here) to the event window's thread, holding
+// the behaviour until it ran there. False when it could not be posted.
+bool PostBehaviorRequest(CVYNBehavior* behavior, HWND target, FireBehaviorEventRequest* posted) {
+  if (!target || !IsWindow(target)) {
+    FreePostedRequest(posted);
+    return false;
+  }
+  posted->behavior = behavior;
+  behavior->AddRef();
+  posted->thread = GetWindowThreadProcessId(target, nullptr);
+  const LONG number = KeepPostedRequest(posted);
+  if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
+    // Not queued: taken back unless its thread ended meanwhile and took it.
+    if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
+    return false;
+  }
+  return true;
+}
+
+// Posts the behaviour's RefreshInterface alone to the page's thread (its
+// event window, else that thread's): an interface update from another
+// thread whose event could not be posted still refreshes the painting.
+bool PostBehaviorRefresh(CVYNBehavior* behavior, DWORD pageThread) {
+  FireBehaviorEventRequest* posted = new FireBehaviorEventRequest();
+  posted->refresh = true;
+  HWND own = behavior->eventWindow();
+  return PostBehaviorRequest(behavior, own && IsWindow(own) ? own : EventWindowOfThread(pageThread), posted);
 }
 
 // --- Skin classes ------------------------------------------------------------
@@ -424,16 +466,20 @@ int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container) {
       }
     }
   }
-  // Painting belongs to the page's thread: from another thread only the
-  // event is posted there.
+  // Events and painting belong to the page's thread: from another thread
+  // both are posted there.
   HWND host = container->hostWindow;
   const bool pageThread = !host || GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId();
   for (CVYNBehavior* behavior : held) {
     VARIANT answer;
     VariantInit(&answer);
-    behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost, nullptr, nullptr, &answer);
+    const bool posted = behavior->FireEvent(L"VYNOnInterfaceUpdate", pageThread ? 1 : kFireEventPost | kFireEventRefresh,
+                                            nullptr, nullptr, &answer);
     VariantClear(&answer);
-    if (pageThread) behavior->InvalidateStyles(true);
+    // No event went (not attached, no event window yet): the painting is
+    // still refreshed there, as on the page's own thread.
+    if (!pageThread && !posted) PostBehaviorRefresh(behavior, GetWindowThreadProcessId(host, nullptr));
+    if (pageThread) behavior->RefreshInterface();
     behavior->Release();
   }
   return static_cast<int>(held.size());
@@ -1227,6 +1273,11 @@ void CVYNBehavior::InvalidateStyles(bool release) {
   Invalidate();
 }
 
+void CVYNBehavior::RefreshInterface() {
+  InvalidateStyles(true);
+  if (paintSite_) paintSite_->InvalidatePainterInfo();
+}
+
 // --- Painting ------------------------------------------------------------------------------
 
 void CVYNBehavior::Invalidate() {
@@ -1604,22 +1655,12 @@ bool CVYNBehavior::FireEvent(const wchar_t* name, DWORD flags, const wchar_t* ar
     return false;
   }
   if (flags & kFireEventPost) {
-    HWND target = eventWindow_;
-    if (!target || !IsWindow(target)) return false;
     FireBehaviorEventRequest* posted = new FireBehaviorEventRequest();
-    posted->behavior = this;
-    AddRef();
     posted->name = name;
     if (argumentName) posted->argumentName = argumentName;
     if (argument) posted->argument = StoredVariant::Create(*argument);
-    posted->thread = GetWindowThreadProcessId(target, nullptr);
-    const LONG number = KeepPostedRequest(posted);
-    if (!PostMessageA(target, CMSG_FIREBEHAVIOREVENT, 0, number)) {
-      // Not queued: taken back unless its thread ended meanwhile and took it.
-      if (FireBehaviorEventRequest* back = TakePostedRequest(number, posted->thread)) FreePostedRequest(back);
-      return false;
-    }
-    return true;
+    posted->refresh = (flags & kFireEventRefresh) != 0;
+    return PostBehaviorRequest(this, eventWindow_, posted);
   }
   return FireNow(name, argumentName, argument, result);
 }

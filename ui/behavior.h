@@ -49,6 +49,9 @@ constexpr LONG kMouseDown = 2;
 
 // Flags of CVYNBehavior::FireEvent.
 constexpr DWORD kFireEventPost = 0x2;
+// With kFireEventPost: once the event ran, the behaviour redraws itself
+// from fresh paint objects (RefreshInterface) on the page's thread.
+constexpr DWORD kFireEventRefresh = 0x4;
 
 // The behaviour seam: what the behaviour layer asks of the script object
 // model and of the skin-class store. Installed by start-up from
@@ -164,6 +167,10 @@ class CVYNBehavior final : public TaggedRecord,
   void ReleaseResources();
   // Marks the styles for re-reading (and repaints).
   void InvalidateStyles(bool release);
+  // The interface changed: the cached paint objects go, the styles are read
+  // again, the whole element and the behaviour's own window are repainted and
+  // the paint site reads the painter information again. Page thread.
+  void RefreshInterface();
   // The tree view kind, while its styles are dirty: binds the class skin
   // (whose image list gives the expand buttons), reads the tree's colours
   // into the control `tree`, hands them to the items and repaints the
@@ -432,7 +439,8 @@ LONG BehaviorLiveObjects();
 LONG SetLastPostedEventNumber(LONG number);
 
 // Tells every behaviour of the container that the interface changed: each
-// gets "VYNOnInterfaceUpdate", drops its cached paint objects, rereads its
-// styles and repaints (from another thread than the page's only the event
-// is posted). The number of behaviours reached.
+// gets "VYNOnInterfaceUpdate", then drops its cached paint objects, rereads
+// its styles and painter information and repaints (RefreshInterface). From
+// another thread than the page's both are posted to the page's thread, where
+// they run in that order. The number of behaviours reached.
 int VYNBehaviorsInterfaceUpdate(const ContainerPointer& container);

@@ -715,37 +715,59 @@ TEST(BehaviorObjectTest, PresentElementSettingsGiveTheReadersValues) {
   factory->Release();
 }
 
+void DrainMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// A button of the factory over a recording site, past content ready and
+// document ready (only content ready when not `ready`) with what they
+// posted done; detached and released with the helper (before its factory).
+struct ReadyButton {
+  explicit ReadyButton(CVYNRendererFactory* factory, bool ready = true) {
+    HRESULT hr;
+    button = Find(factory, L"VYNButton", &hr);
+    if (!button) return;
+    element = behavior_test::MakeElement(0, 0, 20, 20);
+    site = new RecordingSite(element);
+    button->Init(site);
+    button->Notify(0, nullptr);
+    if (ready) button->Notify(1, nullptr);
+    DrainMessages();
+  }
+  ~ReadyButton() {
+    if (button) button->Detach();
+    button.Release();
+    if (site) site->Release();
+    if (element) element->Release();
+  }
+  CVYNBehavior* behavior() const { return AsBehavior(button.Get()); }
+  ComPointer<IElementBehavior> button;
+  behavior_test::FakeObject* element = nullptr;
+  RecordingSite* site = nullptr;
+};
+
 // Posted events are still delivered once their numbers pass the largest
 // one: numbering starts again at 1.
 TEST(BehaviorObjectTest, PostedEventsPastTheLargestNumberAreStillDelivered) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  HRESULT hr;
-  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
-  ASSERT_EQ(hr, S_OK);
-  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
-  RecordingSite* site = new RecordingSite(element);
-  button->Init(site);
-  button->Notify(0, nullptr);
-  button->Notify(1, nullptr);
-  CVYNBehavior* behavior = AsBehavior(button.Get());
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  behavior->AddRef();
-  const ULONG idle = behavior->Release();
-  const int before = site->eventObjectsAsked;
-  const LONG saved = SetLastPostedEventNumber(0x7FFFFFFE);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(behavior->FireEvent(L"onclick", kFireEventPost, nullptr, nullptr, nullptr)) << i;
+  {
+    ReadyButton made(factory);
+    ASSERT_TRUE(made.button);
+    CVYNBehavior* behavior = made.behavior();
+    behavior->AddRef();
+    const ULONG idle = behavior->Release();
+    const int before = made.site->eventObjectsAsked;
+    const LONG saved = SetLastPostedEventNumber(0x7FFFFFFE);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(behavior->FireEvent(L"onclick", kFireEventPost, nullptr, nullptr, nullptr)) << i;
+    }
+    DrainMessages();
+    SetLastPostedEventNumber(saved);
+    EXPECT_EQ(made.site->eventObjectsAsked - before, 3) << "every posted event reached the page";
+    behavior->AddRef();
+    EXPECT_EQ(behavior->Release(), idle) << "no request is left holding the behaviour";
   }
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  SetLastPostedEventNumber(saved);
-  EXPECT_EQ(site->eventObjectsAsked - before, 3) << "every posted event reached the page";
-  behavior->AddRef();
-  EXPECT_EQ(behavior->Release(), idle) << "no request is left holding the behaviour";
-  button->Detach();
-  button.Release();
-  site->Release();
-  element->Release();
   factory->Release();
 }
 
@@ -810,4 +832,56 @@ TEST(BehaviorObjectTest, PostedEventsAreNamedByNumberAndGoWithTheirThread) {
   made.site->Release();
   made.element->Release();
   made.factory->Release();
+}
+
+// An interface update tells the behaviour and refreshes its painting: the
+// event, then the paint objects dropped, the whole element repainted and
+// the painter information read again. Asked from another thread than the
+// page's, both wait for the page's thread and run there; a behaviour not
+// attached yet hears no event but is refreshed all the same.
+TEST(BehaviorObjectTest, InterfaceUpdateFiresTheEventAndRefreshesThePainting) {
+  for (bool fromOtherThread : {false, true}) {
+    SCOPED_TRACE(fromOtherThread ? "from another thread" : "on the page's thread");
+    ContainerPointer container = MakeContainer(WB_ALLOWSVYN);
+    struct OwnedWindow {
+      HWND window;
+      ~OwnedWindow() { DestroyWindow(window); }
+    } host{CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)};
+    ASSERT_NE(host.window, nullptr);
+    container->hostWindow = host.window;
+    ComPointer<CVYNRendererFactory> factory(new CVYNRendererFactory(container));
+    {
+      ReadyButton made(factory.Get());
+      ASSERT_TRUE(made.button);
+      ReadyButton waiting(factory.Get(), false);
+      ASSERT_TRUE(waiting.button);
+      const RecordingSite* site = made.site;
+      const int events = site->eventObjectsAsked, painterReads = site->painterInfoReads;
+      const int repaints = site->invalidations;
+      const int waitingEvents = waiting.site->eventObjectsAsked;
+      const int waitingReads = waiting.site->painterInfoReads;
+      if (fromOtherThread) {
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void* argument) -> DWORD {
+              return static_cast<DWORD>(VYNBehaviorsInterfaceUpdate(*static_cast<ContainerPointer*>(argument)));
+            },
+            &container, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        ScopedHandle held(thread);
+        ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+        EXPECT_EQ(site->eventObjectsAsked, events) << "nothing ran off the page's thread";
+        EXPECT_EQ(site->painterInfoReads, painterReads);
+        EXPECT_EQ(site->invalidations, repaints);
+        DrainMessages();
+      } else {
+        EXPECT_GE(VYNBehaviorsInterfaceUpdate(container), 1);
+      }
+      EXPECT_EQ(site->eventObjectsAsked - events, 1) << "VYNOnInterfaceUpdate fired once";
+      EXPECT_EQ(site->painterInfoReads - painterReads, 1) << "the painter information is read again";
+      EXPECT_GE(site->invalidations - repaints, 1) << "the element is repainted";
+      EXPECT_EQ(waiting.site->eventObjectsAsked, waitingEvents) << "no event before it is attached";
+      EXPECT_EQ(waiting.site->painterInfoReads - waitingReads, 1) << "the waiting behaviour is refreshed too";
+    }
+  }
 }

@@ -12,6 +12,7 @@
 
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "runtime/variant_helpers.h"
@@ -23,6 +24,9 @@
 #include "ui/page_events.h"
 #include "ui/skin_image.h"
 #include "ui/skin_paint.h"
+#include "ui/skin_draw.h"
+#include "ui/text_out_parts.h"
+#include "ui/textout.h"
 #include "ui/tree_scroll_bar.h"
 #include "ui/container_flags.h"
 #include "ui/window_cursor.h"
@@ -81,9 +85,24 @@ bool PaintSkinnedButton(HWND window, WNDPROC saved, HDC dc, const RECT& client) 
   return true;
 }
 
+// A static's text is text-out markup (fonts, colours, links), wrapped in
+// the client area, in the default face and size and the colour of the
+// static's skin label (black without one). The laid-out text stays with the
+// window ("WINDOW::VYNTEXTOUT"), which then follows the pointer over its links.
+void PaintStaticText(HWND window, HDC dc, RECT* client) {
+  DWORD color = 0xFF000000;
+  SkinPointer skin;
+  if (ActiveWindowSkin(window, &skin) && skin->label.colorFlag) color = skin->label.color;
+  TextOutPaint context;
+  context.dc = dc;
+  RECT box = *client;
+  VYNTextOutDrawWindowText(window, &context, &box, SKINGetDefaultFontFace(), GetDefaultSystemFontSize(), color);
+}
+
 // Owner-drawn statics and buttons: the parent's skin (or the button face)
-// behind, the text in the window's font, a raised or pressed edge for
-// buttons; a button with a skin of its own is drawn by it.
+// behind; a static's text through text-out (PaintStaticText); a button's
+// text in the window's font, with a raised or pressed edge; a button with a
+// skin of its own is drawn by it.
 void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
   PAINTSTRUCT paint = {};
   HDC target = BeginPaint(window, &paint);
@@ -98,6 +117,12 @@ void PaintOwnerDrawn(HWND window, const char* className, WNDPROC saved) {
       FillRect(memory.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
     }
     if (ClassNameIs(className, "BUTTON") && PaintSkinnedButton(window, saved, memory.get(), client)) {
+      BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
+      EndPaint(window, &paint);
+      return;
+    }
+    if (ClassNameIs(className, "STATIC")) {
+      PaintStaticText(window, memory.get(), &client);
       BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
       EndPaint(window, &paint);
       return;
@@ -244,6 +269,8 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
   }
   switch (message) {
     case WM_MOUSEMOVE:
+      // The links of a text drawn through text-out follow the pointer.
+      VYNTextOutWindowMouse(window, message, lparam);
       return view && ViewMouseMove(window, result);
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
@@ -264,6 +291,11 @@ bool MouseMessage(HWND window, const char* className, WNDPROC saved, UINT messag
       if (RaiseChildMouseEvent(window, "VYNOnMouseLeftButtonUp") == VYNACTION_CANCEL) break;
       if (message == WM_LBUTTONUP && ClassNameIs(className, "SYSHEADER32")) {
         *result = HeaderButtonUp(window, saved, wparam, lparam);
+        return true;
+      }
+      // A release on a link of the window's text opens it, and goes no further.
+      if (message == WM_LBUTTONUP && VYNTextOutWindowMouse(window, message, lparam)) {
+        *result = 0;
         return true;
       }
       POINT cursor = {};
@@ -379,6 +411,8 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
       return true;
     }
     case WM_SETTEXT:
+      // A text laid out for the old text goes: the next paint lays out the new one.
+      FreeTextOutRecord(window);
       *result = CallWindowProcA(saved, window, message, wparam, lparam);
       InvalidateRect(window, nullptr, FALSE);
       return true;
@@ -524,6 +558,8 @@ LRESULT CALLBACK ChildSubclassProc(HWND window, UINT message, WPARAM wparam, LPA
       if (ClassNameIs(className, "SYSTABCONTROL32")) VYNMainMenuForget(window);
       // A page host closed while frozen leaves its picture behind.
       DropFrozenPicture(window);
+      FreeTextOutRecord(window);
+      VYNTextOutManagerDetach(window);
       // The saved procedure is put back and the record freed before the
       // window's own clean-up sees the message.
       VYNRemoveWindowParam(window);

@@ -8,8 +8,12 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "ui/text_out_parts.h"
+#include "ui/textout.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -139,6 +143,81 @@ TEST_F(ChildSubclassTest, OwnerDrawnButtonsKeepTheirCheckState) {
   SubclassChildWindows(label);
   EXPECT_TRUE(RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
   EXPECT_TRUE(RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE));
+}
+
+// The middle of the run of a word of the window's laid-out text, in client
+// coordinates; false when the text has no such word.
+// The run of a word of the window's laid-out text, or null.
+const TextOutRun* WordRun(HWND window, const wchar_t* word) {
+  TextOutLayout* layout = VYNTextOutWindowLayout(window);
+  if (!layout) return nullptr;
+  for (const TextOutToken& token : layout->tokens) {
+    if (token.text == word && token.run) return token.run.get();
+  }
+  return nullptr;
+}
+
+bool WordPoint(HWND window, const wchar_t* word, LPARAM* point) {
+  const TextOutRun* run = WordRun(window, word);
+  if (!run) return false;
+  *point = MAKELPARAM(static_cast<WORD>(run->x + run->width / 2),
+                      static_cast<WORD>(run->y + VYNTextOutWindowLayout(window)->offsetY + run->height / 2));
+  return true;
+}
+
+// A static's text is text-out markup: painted, its layout stays with the
+// window; a release on a link opens the link and goes no further, one
+// elsewhere opens nothing; a new text is laid out anew, not drawn from the
+// old layout.
+TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
+  std::vector<std::string> scripts;
+  TextOutLinkHooks hooks;
+  hooks.context = &scripts;
+  hooks.runScript = [](void* context, HWND, const char* script) {
+    static_cast<std::vector<std::string>*>(context)->push_back(script);
+    return 1;
+  };
+  // The hooks point at this test's vector: put the previous ones back on
+  // every way out, a failed assertion's early return included.
+  struct HooksRestored {
+    TextOutLinkHooks previous;
+    ~HooksRestored() { SetTextOutLinkHooks(previous); }
+  } restored{SetTextOutLinkHooks(hooks)};
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);
+  HWND label = Child("STATIC", SS_LEFT);
+  SetWindowTextA(label, "[link href=js:clicked()]Go[/link] there");
+  SubclassChildWindows(label);
+  EXPECT_EQ(VYNTextOutWindowLayout(label), nullptr) << "laid out when painted";
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  ASSERT_NE(VYNTextOutWindowLayout(label), nullptr);
+  EXPECT_NE(VYNTextOutManagerGet(label), nullptr);
+  LPARAM go = 0, there = 0;
+  ASSERT_TRUE(WordPoint(label, L"Go", &go));
+  ASSERT_TRUE(WordPoint(label, L"there", &there));
+  // The pointer over the link marks it, and the manager watches its place.
+  SendMessageA(label, WM_MOUSEMOVE, 0, go);
+  TextOutManager* manager = VYNTextOutManagerGet(label);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_FALSE(IsRectEmpty(&manager->rect)) << "the hovered link's place is watched";
+  EXPECT_NE(WordRun(label, L"Go")->hover, 0) << "the link under the pointer is marked";
+  EXPECT_EQ(WordRun(label, L"there")->hover, 0);
+  SendMessageA(label, WM_LBUTTONUP, 0, there);
+  EXPECT_TRUE(scripts.empty());
+  SendMessageA(label, WM_LBUTTONUP, 0, go);
+  EXPECT_EQ(scripts, std::vector<std::string>{"clicked()"});
+
+  SetWindowTextA(label, "[b]Novo[/b] texto");
+  EXPECT_TRUE(IsRectEmpty(&manager->rect)) << "the marks went with the old text";
+  RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  for (const TextOutToken& token : VYNTextOutWindowLayout(label)->tokens) {
+    if (token.run) EXPECT_EQ(token.run->hover, 0) << "nothing of the new text is marked";
+  }
+  LPARAM fresh = 0;
+  EXPECT_TRUE(WordPoint(label, L"Novo", &fresh)) << "the new text is laid out";
+  EXPECT_FALSE(WordPoint(label, L"Go", &go));
+  SendMessageA(label, WM_LBUTTONUP, 0, go);
+  EXPECT_EQ(scripts.size(), 1u) << "the old link went with the old text";
+  DestroyWindow(label);
 }
 
 TEST_F(ChildSubclassTest, APasswordEditGivesItsTextOnlyWithTheAccessValue) {

@@ -14,6 +14,7 @@
 #include "runtime/window_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/container_window.h"
+#include "ui/container_window_child_paint.h"
 #include "ui/menu_look.h"
 #include "ui/message_loop.h"
 #include "ui/mirel_defs.h"
@@ -343,8 +344,8 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
     delete holder;
     return false;
   }
-  // A still image is drawn by the container's painting of the (owner-drawn)
-  // subclassed static, over the box behind it.
+  // A still image is drawn by the box (WM_DRAWITEM of the owner-drawn
+  // static), over the box behind it.
   SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
   if (motion && !GetPropA(control, kPropAnimatedImageProc) && VYNMotionAttachToWindow(motion, control)) {
     // An animated image shows one frame at a time: the static is as large
@@ -365,6 +366,9 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   auto* old = static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
   delete old;
   SetPropA(control, kPropStaticImage, holder);
+  // The subclass would paint the static as text: its own painting asks the
+  // box to draw the item (WM_DRAWITEM), which draws the image.
+  SetPropA(control, kPropPaintingDefault, reinterpret_cast<HANDLE>(1));
   InvalidateRect(control, nullptr, TRUE);
   if (size) *size = SIZE{(*holder)->width, (*holder)->height};
   return true;
@@ -393,6 +397,7 @@ bool StaticImageDraw(const DRAWITEMSTRUCT* draw) {
 // Frees what StaticImageAttach keeps on a control.
 static void StaticImageDetach(HWND control) {
   delete static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
+  RemovePropA(control, kPropPaintingDefault);
   VYNMotionStop(VYNMotionOfWindow(control));
 }
 

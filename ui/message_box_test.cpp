@@ -643,6 +643,13 @@ TEST_F(MessageBoxTest, AStillImageIsDrawnFromItsSubclassedStatic) {
   ScopedSelectObject selected(memory.get(), bitmap.get());
   SendMessageA(image, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.get()), PRF_CLIENT);
   EXPECT_EQ(RGB(0, 0xC0, 0x40), GetPixel(memory.get(), 12, 12));
+  // On screen too: the static's own painting (WM_PAINT) shows the image.
+  ShowWindow(answer.box, SW_SHOWNOACTIVATE);
+  RedrawWindow(image, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  {
+    ScopedWindowDC shown(image);
+    EXPECT_EQ(RGB(0, 0xC0, 0x40), GetPixel(shown.get(), 12, 12)) << "painted on screen";
+  }
   DestroyWindow(answer.box);
   DeleteFileA(still.c_str());
 }

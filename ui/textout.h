@@ -145,6 +145,11 @@ struct TextOutLayout {
   // Set by the caller for its last layout pass: fitted fonts keep the size
   // they have reached and the pass lays out every token.
   bool fittingEnded = false;
+  // The default face, size and colour a window's text was laid out with
+  // (VYNTextOutDrawWindowText): another look lays the text out anew.
+  std::string windowFace;
+  LONG windowSize = 0;
+  DWORD windowColor = 0;
 
   explicit TextOutLayout(const RECT* box = nullptr);
   ~TextOutLayout();

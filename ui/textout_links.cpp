@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "runtime/window_timers.h"
+#include "ui/message_box.h"
 
 namespace {
 
 constexpr char kWindowLayoutProp[] = "WINDOW::VYNTEXTOUT";
-constexpr char kMessageBoxProp[] = "MESSAGEBOX::DATA";
 constexpr UINT kHoverInterval = 100;
 
 }  // namespace
@@ -157,11 +157,10 @@ int TextOutLayout::OpenLink(LONG token, HWND window) {
   if (!start || start->kind != kRunLink || !(start->flags & kRunLinkStart)) return 0;
   const std::string& target = start->linkTarget;
   if (target.empty()) return 1;
-  HWND parent = window ? GetParent(window) : nullptr;
-  if (parent && GetPropA(parent, kMessageBoxProp)) {
-    HWND owner = GetWindow(parent, GW_OWNER);
-    if (owner) window = owner;
-  }
+  // A link in a message box belongs to the page that asked for the box
+  // (its record's owner), not to the window the box was placed over.
+  const VYNMESSAGEBOX* box = window ? MessageBoxRecordOfWindow(GetParent(window)) : nullptr;
+  if (box && box->owner) window = box->owner;
   const TextOutLinkHooks& hooks = LinkHooks();
   if (StartsWith(target, "javascript:", false) || StartsWith(target, "js:", false)) {
     size_t skip = StartsWith(target, "js:", false) ? 3 : 11;
@@ -213,6 +212,8 @@ TextOutLayout* VYNTextOutWindowLayout(HWND window) {
 void FreeTextOutRecord(HWND window) {
   if (!window) return;
   TextOutLayout::Delete(static_cast<TextOutLayout*>(RemovePropA(window, kWindowLayoutProp)));
+  // The hover marks went with the layout: nothing is watched any more.
+  if (TextOutManager* manager = VYNTextOutManagerGet(window)) SetRectEmpty(&manager->rect);
 }
 
 int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect, const char* face,
@@ -223,9 +224,19 @@ int VYNTextOutDrawWindowText(HWND window, const TextOutPaint* paint, RECT* rect,
   GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
   TextOutLayout* layout = VYNTextOutWindowLayout(window);
   const bool hadLayout = layout != nullptr;
+  const std::string faceText = face ? face : "";
+  if (layout && (layout->windowFace != faceText || layout->windowSize != size || layout->windowColor != color)) {
+    // Laid out in another face, size or colour (a new skin, new defaults):
+    // the text is laid out anew.
+    FreeTextOutRecord(window);
+    layout = nullptr;
+  }
   int drawn = VYNTextOutDraw(&layout, paint, text.data(), rect, face, size, color, kTextOutWrap);
   if (!hadLayout && layout) VYNTextOutManagerAttach(window);
   if (layout) {
+    layout->windowFace = faceText;
+    layout->windowSize = size;
+    layout->windowColor = color;
     SetPropA(window, kWindowLayoutProp, layout);
   } else {
     RemovePropA(window, kWindowLayoutProp);

@@ -9,12 +9,32 @@
 
 #include "runtime/host_tool_test_util.h"
 #include "runtime/macro_table.h"
+#include "ui/message_box.h"
 #include "ui/skin_test_support.h"
 
 namespace {
 
 constexpr char kFace[] = "DejaVu Sans";
 constexpr LONG kSize = 16;
+
+// Two canvases of the same size compared over width x height (pixels under
+// `mask`): where they differ, and where `seen` holds something other than
+// `blank` (its ink).
+struct CanvasComparison {
+  int differing = 0;
+  int inked = 0;
+};
+CanvasComparison CompareCanvases(const SkinCanvas& expected, const SkinCanvas& seen, LONG width, LONG height,
+                                 uint32_t blank, uint32_t mask) {
+  CanvasComparison comparison;
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) {
+      comparison.differing += (expected.At(x, y) & mask) != (seen.At(x, y) & mask);
+      comparison.inked += (seen.At(x, y) & mask) != blank;
+    }
+  }
+  return comparison;
+}
 
 // A layout of a text drawn (or measured) on the canvas; freed at scope end.
 class Laid {
@@ -237,15 +257,9 @@ TEST(TextOutLayoutTest, ALongWordDrawsLikeItsVisibleStart) {
   word[3] = 'i';
   Laid longWord(whole, ("[shadow distance=2]" + word + "[/shadow]").c_str(), Box(120, 30));
   Laid shortWord(start, ("[shadow distance=2]" + word.substr(0, 200) + "[/shadow]").c_str(), Box(120, 30));
-  int differing = 0, inked = 0;
-  for (LONG y = 0; y < 30; ++y) {
-    for (LONG x = 0; x < 120; ++x) {
-      differing += whole.At(x, y) != start.At(x, y);
-      inked += whole.At(x, y) != 0;
-    }
-  }
-  EXPECT_GT(inked, 100);
-  EXPECT_EQ(differing, 0);
+  const CanvasComparison comparison = CompareCanvases(start, whole, 120, 30, 0, 0xFFFFFFFF);
+  EXPECT_GT(comparison.inked, 100);
+  EXPECT_EQ(comparison.differing, 0);
 }
 
 TEST(TextOutLayoutTest, ShadowAngleGivesTheOffsets) {
@@ -347,6 +361,7 @@ TEST(TextOutLayoutTest, ACachedLayoutIsRedrawnWhileItsRectangleStays) {
 
 struct LinkLog {
   std::vector<std::string> scripts;
+  std::vector<HWND> scriptWindows;  // the window each script was run for
   std::vector<std::string> opened;
 };
 
@@ -355,8 +370,9 @@ class TextOutLinkTest : public ::testing::Test {
   void SetUp() override {
     TextOutLinkHooks hooks;
     hooks.context = &log_;
-    hooks.runScript = [](void* context, HWND, const char* script) {
+    hooks.runScript = [](void* context, HWND window, const char* script) {
       static_cast<LinkLog*>(context)->scripts.push_back(script);
+      static_cast<LinkLog*>(context)->scriptWindows.push_back(window);
       return 1;
     };
     hooks.openTarget = [](void* context, const char* target) {
@@ -489,6 +505,103 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
   FreeTextOutRecord(window);
   VYNTextOutManagerDetach(window);
   DestroyWindow(window);
+}
+
+// A link inside a message box runs its script for the page that asked for
+// the box (the box record's owner), not for the window the box was placed
+// over; outside a box, for the window itself.
+TEST_F(TextOutLinkTest, ALinkInAMessageBoxRunsForThePageThatAskedForTheBox) {
+  auto popup = [](HWND owner) {
+    return CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 40, owner, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
+  };
+  HWND placedOver = popup(nullptr);
+  HWND page = popup(nullptr);
+  HWND box = popup(placedOver);
+  ASSERT_TRUE(placedOver && page && box);
+  auto* record = new VYNMESSAGEBOX();
+  record->box = box;
+  record->owner = page;
+  SetPropA(box, kPropMessageBoxData, record);
+  HWND inBox = CreateWindowExA(0, "STATIC", "[link href=js:inBox()]Go[/link]", WS_CHILD, 0, 0, 300, 40, box,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND alone = CreateWindowExA(0, "STATIC", "[link href=js:alone()]Go[/link]", WS_CHILD, 0, 0, 300, 40, page,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(inBox && alone);
+  for (HWND window : {inBox, alone}) {
+    SkinCanvas canvas(300, 40);
+    TextOutPaint paint;
+    paint.dc = canvas.dc();
+    RECT rect = Box(300, 40);
+    ASSERT_EQ(VYNTextOutDrawWindowText(window, &paint, &rect, kFace, kSize, 0xFF000000), 1);
+    const TextOutRun* go = nullptr;
+    for (const TextOutToken& token : VYNTextOutWindowLayout(window)->tokens) {
+      if (token.text == L"Go") go = token.run.get();
+    }
+    ASSERT_TRUE(go);
+    EXPECT_EQ(VYNTextOutWindowMouse(window, WM_LBUTTONUP,
+                                    MAKELPARAM(static_cast<WORD>(go->x + 3), static_cast<WORD>(go->y + 3))),
+              1);
+    FreeTextOutRecord(window);
+    VYNTextOutManagerDetach(window);
+  }
+  EXPECT_EQ(log_.scripts, (std::vector<std::string>{"inBox()", "alone()"}));
+  EXPECT_EQ(log_.scriptWindows, (std::vector<HWND>{page, alone}));
+  RemovePropA(box, kPropMessageBoxData);
+  delete record;
+  for (HWND window : {inBox, alone, box, page, placedOver}) DestroyWindow(window);
+}
+
+// A window's kept layout is drawn again only in the look it was made with:
+// another default colour, face or size lays the text out anew, drawn as a
+// window never drawn before would be.
+TEST_F(TextOutLinkTest, WindowTextIsLaidOutAnewInAnotherColourFaceOrSize) {
+  struct Look {
+    const char* name;
+    const char* face;
+    LONG size;
+    DWORD color;
+  };
+  const Look first = {"first", kFace, kSize, 0xFF000000};
+  const Look others[] = {
+      {"colour", kFace, kSize, 0xFF0000FF},
+      {"face", "DejaVu Serif", kSize, 0xFF000000},
+      {"size", kFace, kSize + 8, 0xFF000000},
+  };
+  auto draw = [](HWND window, SkinCanvas* canvas, const Look& look) {
+    TextOutPaint paint;
+    paint.dc = canvas->dc();
+    RECT rect = Box(300, 40);
+    return VYNTextOutDrawWindowText(window, &paint, &rect, look.face, look.size, look.color);
+  };
+  auto makeWindow = [] {
+    return CreateWindowExA(0, "STATIC", "Wide [b]text[/b]", WS_POPUP, 0, 0, 300, 40, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  };
+  auto drop = [](HWND window) {
+    FreeTextOutRecord(window);
+    VYNTextOutManagerDetach(window);
+    DestroyWindow(window);
+  };
+  for (const Look& look : others) {
+    SCOPED_TRACE(look.name);
+    HWND fresh = makeWindow();
+    HWND kept = makeWindow();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(kept, nullptr);
+    SkinCanvas expected(300, 40), seen(300, 40);
+    EXPECT_EQ(draw(fresh, &expected, look), 1);
+    EXPECT_EQ(draw(kept, &seen, first), 1);
+    seen.Fill(0xFFFFFFFF);
+    EXPECT_EQ(draw(kept, &seen, look), 1);
+    expected.Fill(0xFFFFFFFF);
+    EXPECT_EQ(draw(fresh, &expected, look), 1) << "the same look draws from the kept layout";
+    const CanvasComparison comparison = CompareCanvases(expected, seen, 300, 40, 0xFFFFFF, 0xFFFFFF);
+    EXPECT_GT(comparison.inked, 0);
+    EXPECT_EQ(comparison.differing, 0);
+    drop(kept);
+    drop(fresh);
+  }
 }
 
 // --- Pictures ---

@@ -647,6 +647,15 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
   // Where a row shows no expand button its place is the row's like its
   // label's.
   if (part == 0 && record && !(record->showButton && TreeViewHasChildren(nullptr, item, tree))) part = 2;
+  // Selecting, a link and the events run page script, which may remove the
+  // item: after each the item is found again by its handle, and what is
+  // gone is not touched.
+  const ULONG handle = record ? record->handle : 0;
+  auto stillThere = [&] {
+    item = TreeViewItemFromHandle(tree, handle);
+    record = item ? TreeViewGetItemRecord(item, tree) : nullptr;
+    return record != nullptr;
+  };
   switch (message) {
     case WM_MOUSEMOVE:
       if (part == 2 && record && record->label) {
@@ -661,13 +670,16 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
         return 0;
       }
       TreeView_SelectItem(tree, item);
+      if (!stillThere()) return 0;
       if (part == 0) return TreeViewExpandItem(tree, item, TVE_TOGGLE);
+      // The click's data is taken before a link's script may remove the item.
+      JSARRAY* data = TreeViewEventData(tree, item);
       if (record->label) {
         LONG token = record->label->HitTest(POINT{point.x, point.y - area.top});
         if (token >= 0) record->label->OpenLink(token, tree);
       }
-      ItemFireEvent(tree, "onitemclick", TreeViewEventData(tree, item), nullptr);
-      if (record->child) {
+      ItemFireEvent(tree, "onitemclick", data, nullptr);
+      if (stillThere() && record->child) {
         // The selection moves to the nearest selectable ancestor.
         if (VYNTVITEM* ancestor = TreeViewFindParentAncestor(item, tree)) {
           TreeView_SelectItem(tree, ancestor->item);
@@ -678,8 +690,9 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
     case WM_LBUTTONDBLCLK:
       if (!record || part < 1) return 0;
       TreeView_SelectItem(tree, item);
+      if (!stillThere()) return 0;
       ItemFireEvent(tree, "onitemdblclick", TreeViewEventData(tree, item), nullptr);
-      return TreeViewExpandItem(tree, item, TVE_TOGGLE);
+      return stillThere() ? TreeViewExpandItem(tree, item, TVE_TOGGLE) : 0;
     case WM_RBUTTONUP:
       if (!record) {
         TreeView_SelectItem(tree, nullptr);
@@ -687,6 +700,7 @@ LRESULT TextOutManagerSubclassProc(UINT message, HWND tree, WNDPROC previous, WP
         return 0;
       }
       TreeView_SelectItem(tree, item);
+      if (!stillThere()) return 0;
       ItemFireEvent(tree, "oncontextmenu", TreeViewEventData(tree, item), nullptr);
       return 0;
     default:

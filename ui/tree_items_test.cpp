@@ -546,6 +546,61 @@ TEST_F(TreeItemsTest, MouseOnTextOutLabelsOpensLinksSelectsAndExpands) {
   SetTextOutLinkHooks(previousLinks);
 }
 
+// A link's script that removes its own item: the click is still told with
+// the item's handle and id, and nothing of the removed item is touched.
+TEST_F(TreeItemsTest, ALinkWhoseScriptRemovesItsItemStillTellsTheClick) {
+  struct Removal {
+    HWND tree;
+    HTREEITEM item;
+    int ran = 0;
+  } removal{tree_, nullptr};
+  TextOutLinkHooks links;
+  links.context = &removal;
+  links.runScript = [](void* context, HWND, const char*) {
+    auto* removing = static_cast<Removal*>(context);
+    ++removing->ran;
+    TreeViewDeleteItem(removing->tree, removing->item);
+    return 1;
+  };
+  struct HooksRestored {
+    TextOutLinkHooks previous;
+    ~HooksRestored() { SetTextOutLinkHooks(previous); }
+  } restored{SetTextOutLinkHooks(links)};
+  HTREEITEM parent = Add("parent", nullptr, "p");
+  TreeViewGetItemRecord(parent, tree_)->parent = 1;
+  HTREEITEM child = Add("child", parent, "c");
+  TreeView_Expand(tree_, parent, TVE_EXPAND);
+  removal.item = child;
+  VYNTVITEM* record = TreeViewGetItemRecord(child, tree_);
+  ASSERT_NE(record, nullptr);
+  record->child = 1;  // a click would move the selection to the parent
+  const ULONG handle = record->handle;
+  RECT row = {}, button, image, text;
+  ASSERT_TRUE(TreeView_GetItemRect(tree_, child, &row, FALSE));
+  ASSERT_EQ(TreeViewItemAreas(&button, TreeViewItemDepth(tree_, child, record), &image, &row, record, &text), 1);
+  RECT box = {text.left, 0, text.right, row.bottom - row.top};
+  ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+  TextOutPaint paint;
+  paint.dc = dc.get();
+  VYNTextOutDraw(&record->label, &paint, "[link href=js:drop()]go[/link]", &box, "DejaVu Sans", 12, 0, 0);
+  ASSERT_NE(record->label, nullptr);
+  const TextOutRun* go = nullptr;
+  for (const TextOutToken& token : record->label->tokens) {
+    if (token.text == L"go") go = token.run.get();
+  }
+  ASSERT_TRUE(go);
+  events_.clear();
+  LPARAM onLink = MAKELPARAM(static_cast<int>(go->x + 2), row.top + static_cast<int>(go->y + 2));
+  EXPECT_EQ(TextOutManagerSubclassProc(WM_LBUTTONUP, tree_, nullptr, 0, onLink), 0);
+  EXPECT_EQ(removal.ran, 1);
+  EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), nullptr) << "the script removed the item";
+  std::vector<std::string> clicks;
+  for (const auto& event : events_) {
+    if (event.name == "onitemclick") clicks = event.data;
+  }
+  EXPECT_EQ(clicks, (std::vector<std::string>{std::to_string(handle), "c"}));
+}
+
 TEST_F(TreeItemsTest, TenThousandItemsFillSortAndScroll) {
   constexpr int kItems = 10000;
   SetPropA(tree_, kTreeFeedingProp, reinterpret_cast<HANDLE>(1));
