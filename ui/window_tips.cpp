@@ -93,7 +93,11 @@ void RaiseClick(const TrackingTip& tip) {
 
 }  // namespace
 
-void VYNAddTrackingTip(const TrackingTip& tip) {
+void VYNAddTrackingTip(const TrackingTip& added) {
+  TrackingTip tip = added;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(VYNFindContainerWindow(tip.host), &container);
+  tip.container = container.Get();
   SectionLock lock(TipLock());
   for (TrackingTip& listed : Tips()) {
     if (listed.tooltip == tip.tooltip) {
@@ -139,17 +143,21 @@ int VYNHideTrackingTooltips(HWND window, LONG mask) {
 
 int VYNHideContainerTooltips(HWND window, LONG flags) {
   // The tips of the window's own container (not those of other containers
-  // in its window); with bit 0x10 (so with -1 too) only those whose owner
-  // window is still there.
+  // in its window), wherever they are shown; with bit 0x10 (so with -1 too)
+  // only those whose owner window is still there.
   ContainerPointer container;
   VYNGetContainerOfWindow(VYNFindContainerWindow(window), &container);
   if (!container.IsSet()) return 0;
+  std::vector<TrackingTip> found;
+  {
+    SectionLock lock(TipLock());
+    for (const TrackingTip& tip : Tips()) {
+      if (tip.container == container.Get()) found.push_back(tip);
+    }
+  }
   int hidden = 0;
-  for (const TrackingTip& tip : TipsOfTopWindow(window)) {
+  for (const TrackingTip& tip : found) {
     if ((flags & 0x10) && !IsWindow(tip.host)) continue;
-    ContainerPointer own;
-    VYNGetContainerOfWindow(VYNFindContainerWindow(tip.host), &own);
-    if (own.Get() != container.Get()) continue;
     HideTip(tip);
     ++hidden;
   }

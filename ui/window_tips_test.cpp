@@ -94,6 +94,28 @@ TEST_F(WindowTipsTest, HideMasksPickTheTipsOfTheWindow) {
   DestroyWindow(inner);
 }
 
+// A tip whose owner window is gone still belongs to its container: hidden
+// with it, unless bit 0x10 asks for the tips whose owner is still there.
+TEST_F(WindowTipsTest, ContainerTipsWithoutTheirOwnerWindowAreHiddenUnlessBit10AsksForOwnedOnes) {
+  HWND window = Make(0);
+  HWND host = Host(window);
+  ASSERT_TRUE(host);
+  MakeTip(host, kTipHideOnPress);
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  HWND orphan = MakeTip(owner, kTipHideOnPress);
+  DestroyWindow(owner);
+  struct Case {
+    LONG flags;
+    int hidden;
+  } cases[] = {{0, 2}, {0x10, 1}, {-1, 1}};
+  for (const Case& c : cases) {
+    SendMessageA(orphan, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(tips_.back().tool));
+    EXPECT_EQ(c.hidden, VYNHideContainerTooltips(window, c.flags)) << c.flags;
+  }
+  EXPECT_EQ(0, VYNHideContainerTooltips(Make(0), 0)) << "another container's window";
+}
+
 TEST_F(WindowTipsTest, TipNeverActivatesAndLeavesTheListWithItsWindow) {
   HWND window = Make(0);
   HWND tooltip = MakeTip(Host(window), 0);
