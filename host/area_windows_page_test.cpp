@@ -12,6 +12,8 @@
 #include "script/vyncc_object.h"
 #include "ui/container_flags.h"
 #include "ui/container_relations.h"
+#include "ui/skin_class.h"
+#include "ui/skin_test_support.h"
 
 namespace {
 
@@ -294,6 +296,78 @@ TEST_F(WindowsAreaPageTest, CloseDisableCountsReasonsAndAttributesChangeTheFrame
   EXPECT_FALSE(IsWindowEnabled(framed));
   EXPECT_EQ(Number("return ext.VYNEnableWindow(true, f[1])"), 0);
   EXPECT_TRUE(IsWindowEnabled(framed));
+}
+
+// The window's icons as it holds them at each WM_SETICON: every icon the
+// window still holds when it is given a new one must be alive.
+struct IconWatch {
+  WNDPROC previous = nullptr;
+  int setIcons = 0;
+  int deadHeld = 0;
+};
+IconWatch g_iconWatch;
+
+LRESULT CALLBACK WatchIcons(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETICON) {
+    ++g_iconWatch.setIcons;
+    HICON held = reinterpret_cast<HICON>(CallWindowProcA(g_iconWatch.previous, window, WM_GETICON, wparam, 0));
+    ICONINFO info = {};
+    if (held && !GetIconInfo(held, &info)) ++g_iconWatch.deadHeld;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
+  return CallWindowProcA(g_iconWatch.previous, window, message, wparam, lparam);
+}
+
+// A new icon replaces the old one without the window ever holding a
+// destroyed icon; a file that is no image leaves the icons as they were.
+TEST_F(WindowsAreaPageTest, ANewIconReplacesTheOldOnlyOnceTheWindowHoldsIt) {
+  HWND child = OpenChild("i");
+  ASSERT_TRUE(child);
+  const std::string icon = JScriptLiteral(vyncc_testing::TestSourceDir() + "\\resources\\vyncc.ico");
+  ASSERT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + icon + ")"), 0);
+  // The program's icon file holds the small size only.
+  HICON first = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_TRUE(first);
+  g_iconWatch = IconWatch();
+  g_iconWatch.previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchIcons)));
+  EXPECT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + icon + ")"), 0);
+  SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_iconWatch.previous));
+  EXPECT_EQ(g_iconWatch.setIcons, 2);
+  EXPECT_EQ(g_iconWatch.deadHeld, 0) << "the window held an icon already destroyed";
+  HICON second = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_TRUE(second);
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(second, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  // Not an image: refused, the window keeps the icons it has.
+  folder_.Write("not-an-icon.ico", "text, not an icon");
+  EXPECT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + JScriptLiteral(folder_.Path("not-an-icon.ico")) + ")"),
+            2);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0)), second);
+}
+
+// The state set a page puts is the one it reads back, a built-in one as
+// well as one the skin names, whether or not the skin defines it.
+TEST_F(WindowsAreaPageTest, TheStateSetReadsBackAsItWasPut) {
+  const std::string classText = "@define #statesetpagetest as public\r\n" + OneLayerSkinKeys("102030") +
+                                "\tstateset\r\n\t\tcompact\r\n\t\t\tlayer1\r\n";
+  if (!MirelFindClass(nullptr, "#statesetpagetest", false).IsSet()) {
+    ASSERT_EQ(MirelClassDefsLoad(nullptr, classText.c_str(), classText.size()), 1);
+  }
+  const std::string open = "s = list(ext.VYNNewWindow(null, " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Sets', 40, 50, 320, 240, 0, null, 's', '#statesetpagetest', 0, '')); return s[0]";
+  ASSERT_EQ(Number(open), 0);
+  HWND skinned = FindContainerWindow("s");
+  ASSERT_TRUE(skinned);
+  children_.push_back(skinned);
+  ASSERT_TRUE(WaitPageReady(skinned));
+  for (const char* name : {"focus", "compact", "disabled", "maximized", "default", "undefined"}) {
+    const std::string put = std::string("external.VYNStateSet = '") + name + "'; return external.VYNStateSet";
+    EXPECT_EQ(EvaluateText(skinned, put), std::wstring(name, name + strlen(name))) << name;
+  }
 }
 
 TEST_F(WindowsAreaPageTest, PagesCallEachOtherQueuedFrozenAndDelayed) {

@@ -616,14 +616,26 @@ int VYNSetWindowIcons(HWND window, bool centre) {
         small = smallInfo.hIcon;
       }
     }
-    GdiObjectRecord::CreateShared(&object->largeIcon, large);
-    GdiObjectRecord::CreateShared(&object->smallIcon, small);
-    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
-    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    LockedSharedPointer<GdiObjectRecord> largeRecord, smallRecord;
+    GdiObjectRecord::CreateShared(&largeRecord, large);
+    GdiObjectRecord::CreateShared(&smallRecord, small);
+    VYNWindowReplaceIcons(object.Get(), largeRecord, smallRecord);
     IconWindowList()->InsertObject(window, window, kListAppend, nullptr);
   }
   if (centre) VYNCenterWindow(window, 5);
   return 1;
+}
+
+void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                           const LockedSharedPointer<GdiObjectRecord>& small) {
+  if (!object) return;
+  auto handle = [](const LockedSharedPointer<GdiObjectRecord>& icon) {
+    return icon.IsSet() ? reinterpret_cast<LPARAM>(icon->handle) : 0;
+  };
+  SendMessageA(object->window, WM_SETICON, ICON_BIG, handle(large));
+  SendMessageA(object->window, WM_SETICON, ICON_SMALL, handle(small));
+  object->largeIcon.Assign(large);
+  object->smallIcon.Assign(small);
 }
 
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -87,6 +87,7 @@ VYNBASESKIN::VYNBASESKIN() : TaggedRecord(kVYNBASESKINTag) {
   reserved = static_cast<DWORD>(InterlockedIncrement(&g_skinSerial));
   KeyedListGroup::CreateShared(&group);
   namedSetName.Assign("");
+  setName.Assign("");
   sets[0].defined = 1;
   for (int i = 0; i < kSkinMaxLayers; ++i) sets[0].flags[i] = kSkinSetShown;
 }
@@ -96,6 +97,7 @@ VYNBASESKIN::~VYNBASESKIN() {
   hoverTimer = 0;
   SKINClearImages(this);
   namedSetName.Free();
+  setName.Free();
   MarkDying();
 }
 
@@ -273,6 +275,7 @@ DWORD SKINSetStateFlags(DWORD value, VYNBASESKIN* skin, BOOL on) {
 int SKINSetStateSet(VYNBASESKIN* skin, const char* name) {
   if (!skin) return 0;
   if (!name) name = "";
+  skin->setName.Assign(name);
   if (strcmp(name, skin->namedSetName.Text()) == 0) return 0;
   if (*name && !IsBuiltinSetName(name)) {
     skin->namedSetName.Assign(name);

@@ -369,6 +369,9 @@ struct VYNBASESKIN : TaggedRecord {
   SkinSection namedSet;
   uintptr_t spare = 0;
   HeapString namedSetName;  // "" while a built-in set is in use
+  // The name the set was last switched to, built-in or named, as given ("" before
+  // any switch, and after a switch to "").
+  HeapString setName;
   DWORD stateFlags = 0;
   LONG hotLayer = -1;
   LONG pressedLayer = -1;
@@ -429,7 +432,8 @@ LONG SKINGetFrameLayer(VYNBASESKIN* skin);
 // --- State changes ---
 
 DWORD SKINSetStateFlags(DWORD value, VYNBASESKIN* skin, BOOL on);
-// Selects a state set by name; 0 when the name is the current named set.
+// Selects a state set by name and keeps the name (setName); 0 when the name
+// is the current named set.
 int SKINSetStateSet(VYNBASESKIN* skin, const char* name);
 void SKINResetHotState(VYNBASESKIN* skin);
 void SKINStateSetReset(SkinSection* set);
