@@ -689,6 +689,13 @@ LRESULT DialogResult(HWND window, LRESULT value) {
   return value;
 }
 
+// 1 for a message the handler has answered; a dialog gets the default
+// processing instead, so that the dialog manager still does its own part
+// (it gives the focus back to the control that had it).
+LRESULT HandledOrDialogDefault(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return IsDialogWindow(window) ? DefaultProcessing(window, message, wparam, lparam) : 1;
+}
+
 // The skin's layers and the title drawn into dc for the part of the window
 // inside paint (window coordinates).
 void PaintSkin(HWND window, HDC dc, const RECT& paint, VYNBASESKIN* skin) {
@@ -761,6 +768,12 @@ bool SkinnedControlColour(HWND window, WPARAM wparam, LPARAM lparam, LRESULT* re
   return true;
 }
 
+// A popup menu's window, or a window inside one.
+bool IsPopupMenuWindow(HWND window) {
+  HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
+  return top && GetPropA(top, kPropMenuRecord);
+}
+
 // The browser's view of the container's page when it shows, else null.
 HWND VisiblePageView(const ContainerPointer& container) {
   if (!container.IsSet() || !container->hostWindow) return nullptr;
@@ -828,6 +841,9 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
     if (!passOn) return answer;
   }
+  // A system command closes the popup menu, whatever the frame answers to
+  // it (a move of a frame that may not move is refused there).
+  if (message == WM_SYSCOMMAND) VYNHidePopupMenu(window);
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {
@@ -838,9 +854,10 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     case WM_NCACTIVATE:
       if (GetPropA(window, kPropNoActivate)) return 0;
-      // The popup menu itself taking the activation from this window (a
-      // click into its edit field) leaves it open.
-      if (!(lparam && GetPropA(reinterpret_cast<HWND>(lparam), kPropMenuRecord))) VYNHidePopupMenu(window);
+      // A window that becomes active closes the popup menu (the menu's own
+      // window keeps it). Which window takes the activation from this one
+      // is told only by WM_ACTIVATE, which follows: the menu is closed there.
+      if (wparam && !IsPopupMenuWindow(window)) VYNHidePopupMenu(window);
       if (IsDialogWindow(window)) return DefaultProcessing(window, message, wparam, lparam);
       return 1;
     case WM_ERASEBKGND:
@@ -893,9 +910,8 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // page); a window whose close posting is refused stays.
       return VYNPostCloseWindow(1, window, 0);
     case WM_SYSCOMMAND:
-      // A system command closes the popup menu. The command is compared as
-      // it is: SC_MOVE | HTCAPTION, a drag of the title, is none of these.
-      VYNHidePopupMenu(window);
+      // The command is compared as it is: SC_MOVE | HTCAPTION, a drag of
+      // the title, is none of these.
       switch (wparam) {
         case SC_MINIMIZE:
           VYNMinimizeWindow(window, 1);
@@ -959,6 +975,12 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_ACTIVATE: {
       VYNHideTrackingTooltips(window, kTipHideOnActivation);
+      // The popup menu itself taking the activation from this window (a
+      // click into its edit field) leaves it open; any other window closes
+      // it. (lParam names the window being activated.)
+      if (LOWORD(wparam) == WA_INACTIVE && !IsPopupMenuWindow(reinterpret_cast<HWND>(lparam))) {
+        VYNHidePopupMenu(window);
+      }
       // The skin's layers and title are drawn again for the new activity.
       SkinPointer skin;
       VYNGetWindowParam(window, &skin);
@@ -969,9 +991,14 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                           nullptr, 0);
       break;
     }
-    case WM_ENABLE:
+    case WM_ENABLE: {
+      // The skin is drawn again in its enabled or disabled look.
+      SkinPointer skin;
+      VYNGetWindowParam(window, &skin);
+      if (!SkinIsInactive(skin.Get())) InvalidateRect(window, nullptr, FALSE);
       RaiseContainerEvent(window, wparam ? "VYNOnEnableWindow" : "VYNOnDisableWindow", nullptr, 0);
-      break;
+      return HandledOrDialogDefault(window, message, wparam, lparam);
+    }
     case WM_SETFOCUS: {
       // The page may keep the focus from its view by answering cancel.
       ContainerPointer container;
@@ -982,16 +1009,17 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
       }
       VYNWindowSkinMouseState(window, message, wparam);
-      if (!container.IsSet() || !container->hostWindow) break;
-      LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
-      HWND view = answer == VYNACTION_CANCEL ? nullptr : VisiblePageView(container);
-      if (view) SetFocus(view);
-      return 1;
+      if (container.IsSet() && container->hostWindow) {
+        LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
+        HWND view = answer == VYNACTION_CANCEL ? nullptr : VisiblePageView(container);
+        if (view) SetFocus(view);
+      }
+      return HandledOrDialogDefault(window, message, wparam, lparam);
     }
     case WM_KILLFOCUS:
       VYNWindowSkinMouseState(window, message, wparam);
       RaiseContainerEvent(window, "VYNOnWindowBlur", nullptr, 0);
-      break;
+      return HandledOrDialogDefault(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_NCLBUTTONDOWN:

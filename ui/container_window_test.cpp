@@ -870,6 +870,32 @@ TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
   }
 }
 
+// Focus, blur and enabling are answered as handled; enabling draws the skin
+// again in its new look.
+TEST_F(ContainerWindowMessagesTest, FocusBlurAndEnablingAreAnsweredAndEnablingDrawsTheSkinAgain) {
+  FakePage page;
+  const std::string name = DefineInsetClass("enabling", "8,8,8,8");
+  ASSERT_FALSE(name.empty());
+  struct Case {
+    const char* className;
+    bool redrawn;
+  } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    HWND window = MakeSkinned(c.className);
+    ASSERT_TRUE(IsWindow(window));
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    ValidateRect(window, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_ENABLE, FALSE, 0), 1);
+    RECT update = {};
+    EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != 0, c.redrawn);
+    EXPECT_EQ(SendMessageA(window, WM_ENABLE, TRUE, 0), 1);
+    EXPECT_EQ(SendMessageA(window, WM_KILLFOCUS, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 1);
+  }
+}
+
 TEST_F(ContainerWindowMessagesTest, MovesAndSizesAreToldToThePageThatTakesTheContainersEvents) {
   FakePage page;
   page.RecordPositionNotices(true);
