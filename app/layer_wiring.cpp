@@ -537,7 +537,12 @@ void InstallLayerWiring() {
 
 void CreateMainWindowObject(HWND mainWindow) {
   WindowPointer object;
-  VYNCreateWindowParam(&object, mainWindow, "VYNCCMain", nullptr, kMainWindowObjectOptions);
+  VYNCreateWindowParam(&object, mainWindow, kMainWindowSkinClass, nullptr, kMainWindowObjectOptions);
+  LoadMainWindowSkin(mainWindow);
+}
+
+void LoadMainWindowSkin(HWND mainWindow) {
+  if (!mainWindow) return;
   VYNWindowLoadSkin(mainWindow);
   SkinPointer skin;
   VYNGetWindowParam(mainWindow, &skin);
