@@ -102,6 +102,12 @@ class WindowsAreaPageTest : public ::testing::Test {
   HWND OpenChild(const std::string& name, DWORD flags = 0) {
     std::string code = name + " = openChild(" + JScriptLiteral(folder_.Url("child.htm")) + ", '" + name + "', " +
                        std::to_string(flags) + "); return " + name + "[0];";
+    return OpenWith(code, name);
+  }
+  // Runs the opener's code that opens the window of the container `name`
+  // (the code answers the creation's code) and answers the window once its
+  // page is ready.
+  HWND OpenWith(const std::string& code, const std::string& name) {
     if (EvaluateNumber(opener_, code) != 0) return nullptr;
     HWND window = FindContainerWindow(name);
     if (window) children_.push_back(window);
@@ -172,11 +178,8 @@ TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt)
   Run("window.VYNOnOpenedContainerReady = function (container, values) { note(container.Name); }; return 0");
   const std::string open = "o = list(ext.VYNNewWindow(p[1], " + JScriptLiteral(folder_.Url("child.htm")) +
                            ", 'Owned', 40, 50, 320, 240, 99, 'argument', 'o', '', 0, '')); return o[0]";
-  ASSERT_EQ(Number(open), 0);
-  HWND owned = FindContainerWindow("o");
+  HWND owned = OpenWith(open, "o");
   ASSERT_TRUE(owned);
-  children_.push_back(owned);
-  ASSERT_TRUE(WaitPageReady(owned));
   EXPECT_EQ(GetWindow(owned, GW_OWNER), parent) << "the parent's window owns it";
   EXPECT_TRUE(PumpUntil([&] { return Number("return noted.indexOf('o') >= 0 ? 1 : 0") == 1; }, 5000))
       << "the opener hears that its page is ready: " << std::string(Run("return noted.join(',')").begin(),
@@ -359,11 +362,8 @@ TEST_F(WindowsAreaPageTest, TheStateSetReadsBackAsItWasPut) {
   }
   const std::string open = "s = list(ext.VYNNewWindow(null, " + JScriptLiteral(folder_.Url("child.htm")) +
                            ", 'Sets', 40, 50, 320, 240, 0, null, 's', '#statesetpagetest', 0, '')); return s[0]";
-  ASSERT_EQ(Number(open), 0);
-  HWND skinned = FindContainerWindow("s");
+  HWND skinned = OpenWith(open, "s");
   ASSERT_TRUE(skinned);
-  children_.push_back(skinned);
-  ASSERT_TRUE(WaitPageReady(skinned));
   for (const char* name : {"focus", "compact", "disabled", "maximized", "default", "undefined"}) {
     const std::string put = std::string("external.VYNStateSet = '") + name + "'; return external.VYNStateSet";
     EXPECT_EQ(EvaluateText(skinned, put), std::wstring(name, name + strlen(name))) << name;
