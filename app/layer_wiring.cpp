@@ -537,12 +537,7 @@ void InstallLayerWiring() {
 
 void CreateMainWindowObject(HWND mainWindow) {
   WindowPointer object;
-  VYNCreateWindowParam(&object, mainWindow, kMainWindowSkinClass, nullptr, kMainWindowObjectOptions);
-  LoadMainWindowSkin(mainWindow);
-}
-
-void LoadMainWindowSkin(HWND mainWindow) {
-  if (!mainWindow) return;
+  VYNCreateWindowParam(&object, mainWindow, "VYNCCMain", nullptr, kMainWindowObjectOptions);
   VYNWindowLoadSkin(mainWindow);
   SkinPointer skin;
   VYNGetWindowParam(mainWindow, &skin);

@@ -15,14 +15,9 @@ void InstallLayerWiring();
 // the main window's hooks (before it is created) ...
 void InstallMainWindowHooks();
 // The hidden main window's own window object (made on its WM_CREATE): the
-// skin class "#VYNCCMain", options 0x18 (frame not moved, minimizable), its
+// skin class "VYNCCMain", options 0x18 (frame not moved, minimizable), its
 // skin loaded and its flags applied.
 constexpr DWORD kMainWindowObjectOptions = 0x18;
-constexpr char kMainWindowSkinClass[] = "#VYNCCMain";
 void CreateMainWindowObject(HWND mainWindow);
-// Loads the main window's skin from its class and applies its flags again:
-// at its creation, and once the application's own classes are read (they
-// are read after the window exists). Main thread.
-void LoadMainWindowSkin(HWND mainWindow);
 // ... and the window that other threads post to (after it is created).
 void InstallMainWindowWiring(HWND mainWindow);

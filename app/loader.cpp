@@ -7,7 +7,6 @@
 #include "app/application_settings.h"
 #include "app/fatal_error.h"
 #include "app/instance_identity.h"
-#include "app/layer_wiring.h"
 #include "app/loader_preprocess.h"
 #include "app/page_delivery.h"
 #include "app/process_entry.h"
@@ -348,9 +347,6 @@ int VYNCCLoadApplication() {
         !MirelClassDefsLoad(nullptr, g_loader.classDefinitionsPath, 0)) {
       LogPrintf("!VYNCCLoadApplication: the classes of \"%s\" were not all read", g_loader.classDefinitionsPath);
     }
-    // The hidden main window was made before these classes were read: it
-    // takes its class's skin now.
-    LoadMainWindowSkin(GetHiddenMainWindow());
     // The window navigates to the loader's page through "vyn:" (a loader
     // script becomes an in-memory page first).
     HeapUniquePtr<char> address(g_loader.path[0] ? BuildLoaderPage(g_loader.path, kLoaderWindowFlags)

@@ -164,21 +164,26 @@ TEST(SamplePackage, TheBuildPacksTheDialerPageItsDefinitionsAndSkin) {
 
 TEST(ProcessEntry, TheHiddenMainWindowMakesItsWindowObjectOnCreate) {
   InstallMainWindowHooks();
-  // The class the application defines for the main window gives it its
-  // skin (class names begin with "#"; the class is defined once in this
-  // process).
-  const std::string classText = "@define #VYNCCMain as public\r\n" + OneLayerSkinKeys("102030");
+  // A class the application defines for the main window gives it its skin
+  // (class names begin with "#": the classes of this window are looked up
+  // under a prefix here).
+  const std::string classText = "@define #mainwindowtestVYNCCMain as public\r\n" + OneLayerSkinKeys("102030");
   AllowResourceGrowth("classes live in the process-wide class table");
-  if (!MirelFindClass(nullptr, kMainWindowSkinClass, false).IsSet()) {
-    ASSERT_EQ(MirelClassDefsLoad(nullptr, classText.c_str(), classText.size()), 1);
-  }
+  ASSERT_EQ(MirelClassDefsLoad(nullptr, classText.c_str(), classText.size()), 1);
+  MirelClassHooks prefixed;
+  prefixed.containerPrefix = [](void*, HWND, std::string* prefix) {
+    *prefix = "#mainwindowtest";
+    return true;
+  };
+  const MirelClassHooks saved = SetMirelClassHooks(prefixed);
   HWND window = CreateHiddenMainWindow(GetModuleHandleA(nullptr));
+  SetMirelClassHooks(saved);
   ASSERT_TRUE(window);
   WindowPointer object;
   VYNGetWindowObject(window, &object);
   ASSERT_TRUE(object.IsSet());
   ASSERT_TRUE(object->className);
-  EXPECT_STREQ(object->className, "#VYNCCMain");
+  EXPECT_STREQ(object->className, "VYNCCMain");
   EXPECT_EQ(static_cast<DWORD>(object->options), kMainWindowObjectOptions);
   SkinPointer skin;
   VYNGetWindowParam(window, &skin);

@@ -37,8 +37,8 @@ constexpr int kCloseX = 376;
 constexpr COLORREF kRed = RGB(0xFF, 0, 0);
 constexpr COLORREF kTitleBlue = RGB(0x33, 0x66, 0xCC);
 
-// One skin for the main window ("#vyncc.loader"), for windows the page
-// opens ("#framewindow") and for the hidden main window ("#VYNCCMain"): a frame that sizes on every side within
+// One skin for the main window ("#vyncc.loader") and for windows the page
+// opens ("#framewindow"): a frame that sizes on every side within
 // the extents, a title layer that moves the window, a red close layer,
 // a maximized state set without the close layer, and two sets a page may
 // choose instead: "compact" without the close layer, "wide" with it.
@@ -173,8 +173,7 @@ struct FramePage {
       : folder(name) {
     program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Frame\r\n\tid: 9\r\n");
     program_run::WriteBytes(folder / "main.hdc", SkinClass("#vyncc.loader", titled, inactiveFore) +
-                                                     SkinClass("#framewindow", titled, inactiveFore) +
-                                                     SkinClass("#VYNCCMain"));
+                                                     SkinClass("#framewindow", titled, inactiveFore));
     char place[160];
     snprintf(place, sizeof(place), "x.VYNSetWindowPos(me, %d, %d, %d, %d);\r\n", kLeft, kTop, kWidth, kHeight);
     std::string child = folder / "child.htm";
@@ -640,24 +639,6 @@ TEST_F(SkinnedWindowProcess, ThePlacementRulesHoldForTheProgramsWindows) {
   SetPropA(window_, "NOACTIVATE", reinterpret_cast<HANDLE>(1));
   EXPECT_EQ(SendMessageA(window_, WM_NCACTIVATE, TRUE, 0), 0);
   RemovePropA(window_, "NOACTIVATE");
-}
-
-// The application's class for the hidden main window, read from its class
-// file after the window was made, gives that window its skin: the window
-// answers with the skin's extents (its smallest and largest tracking size).
-TEST_F(SkinnedWindowProcess, TheHiddenMainWindowTakesTheSkinOfItsClass) {
-  ASSERT_NO_FATAL_FAILURE(Start("frame-main-class"));
-  HWND main = program_.WaitForWindow("VYNCC Main Window", kEventTimeoutMs, false);
-  ASSERT_NE(main, nullptr);
-  MINMAXINFO info = {};
-  info.ptMinTrackSize = {1, 1};
-  info.ptMaxTrackSize = {1, 1};
-  SendMessageA(main, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(info.ptMinTrackSize.x, 200);
-  EXPECT_EQ(info.ptMinTrackSize.y, 150);
-  EXPECT_EQ(info.ptMaxTrackSize.x, 600);
-  EXPECT_EQ(info.ptMaxTrackSize.y, 500);
-  EXPECT_FALSE(IsWindowVisible(main)) << "the skin does not show it";
 }
 
 // A page whose window starts with the system frame names a class for it

@@ -1176,7 +1176,9 @@ INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LP
       case WM_INITDIALOG: {
         WindowPointer created;
         VYNCreateWindowParam(&created, window, nullptr, "VYNCCDebug", kDebugWindowOptions);
-        VYNWindowLoadSkin(window);
+        // The window has no skin class of its own and keeps the system
+        // frame: the class of the window that owns it (the hidden main
+        // window's) is not looked up for it.
         SkinPointer skin;
         VYNGetWindowParam(window, &skin);
         VYNWindowApplyFlags(window, "Debug Output", skin);

@@ -639,6 +639,25 @@ class ContainerWindowMessagesTest : public ContainerWindowFixture {
   }
 };
 
+// The debug output window has no skin class of its own: it keeps the
+// system frame under an owner whose class gives a skin.
+TEST_F(ContainerWindowMessagesTest, TheDebugOutputWindowDoesNotTakeItsOwnersSkin) {
+  FakePage page;
+  const std::string name = DefineInsetClass("debugowner", "4,4,4,4");
+  ASSERT_FALSE(name.empty());
+  HWND owner = MakeSkinned(name);
+  ASSERT_TRUE(IsWindow(owner));
+  SkinPointer ownerSkin;
+  VYNGetWindowParam(owner, &ownerSkin);
+  ASSERT_FALSE(SkinIsInactive(ownerSkin.Get()));
+  HWND debug = VYNOpenDebugOutputWindow(owner);
+  ASSERT_TRUE(debug);
+  SkinPointer skin;
+  VYNGetWindowParam(debug, &skin);
+  EXPECT_TRUE(SkinIsInactive(skin.Get()));
+  DestroyWindow(debug);
+}
+
 // The addresses a new container's start address was handed to the
 // builder with, and what the builder answers.
 struct AddressBuilder {
