@@ -364,9 +364,17 @@ TEST_F(WindowsAreaPageTest, TheStateSetReadsBackAsItWasPut) {
                            ", 'Sets', 40, 50, 320, 240, 0, null, 's', '#statesetpagetest', 0, '')); return s[0]";
   HWND skinned = OpenWith(open, "s");
   ASSERT_TRUE(skinned);
+  // The container object's StateSet reads the same name, whichever of the
+  // two put it.
+  const std::string own = "list(external.VYNGetContainer())[1].StateSet";
   for (const char* name : {"focus", "compact", "disabled", "maximized", "default", "undefined"}) {
+    const std::wstring wide(name, name + strlen(name));
     const std::string put = std::string("external.VYNStateSet = '") + name + "'; return external.VYNStateSet";
-    EXPECT_EQ(EvaluateText(skinned, put), std::wstring(name, name + strlen(name))) << name;
+    EXPECT_EQ(EvaluateText(skinned, put), wide) << name;
+    EXPECT_EQ(EvaluateText(skinned, "return " + own), wide) << name;
+    EXPECT_EQ(EvaluateText(skinned, own + " = 'focus'; " + own + " = '" + name + "'; return external.VYNStateSet"),
+              wide)
+        << name;
   }
 }
 

@@ -770,17 +770,7 @@ HRESULT StateSet(CVYNDispatchEx* object, WORD flags, DISPPARAMS* params, VARIANT
   if (result) {
     VariantInit(result);
     if (window.IsSet() && window->skin.IsSet()) {
-      // The name the set was last switched to, a built-in one as well as
-      // a named one; before any switch, the built-in set the skin's state
-      // selects (an undefined one gives "default").
-      VYNBASESKIN* skin = window->skin.Get();
-      const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
-      const char* name = *skin->setName.Text()      ? skin->setName.Text()
-                         : set == &skin->namedSet   ? skin->namedSetName.Text()
-                         : set == &skin->sets[1] ? "focus"
-                         : set == &skin->sets[2] ? "disabled"
-                                                 : "default";
-      std::wstring wide = AnsiToWide(name && *name ? name : "default");
+      std::wstring wide = AnsiToWide(SKINGetStateSetName(window->skin.Get()).c_str());
       V_VT(result) = VT_BSTR;
       V_BSTR(result) = SysAllocString(wide.c_str());
     }

@@ -275,8 +275,8 @@ DWORD SKINSetStateFlags(DWORD value, VYNBASESKIN* skin, BOOL on) {
 int SKINSetStateSet(VYNBASESKIN* skin, const char* name) {
   if (!skin) return 0;
   if (!name) name = "";
-  skin->setName.Assign(name);
   if (strcmp(name, skin->namedSetName.Text()) == 0) return 0;
+  skin->setName.Assign(name);
   if (*name && !IsBuiltinSetName(name)) {
     skin->namedSetName.Assign(name);
     SKINReadStateSet(skin, name, &skin->namedSet);
@@ -290,6 +290,14 @@ int SKINSetStateSet(VYNBASESKIN* skin, const char* name) {
     PostMessageA(window, WM_SIZE, 0, 0);
   }
   return 1;
+}
+
+std::string SKINGetStateSetName(VYNBASESKIN* skin) {
+  if (!skin) return std::string();
+  if (*skin->setName.Text()) return skin->setName.Text();
+  const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (set == &skin->namedSet && *skin->namedSetName.Text()) return skin->namedSetName.Text();
+  return set == &skin->sets[1] ? "focus" : set == &skin->sets[2] ? "disabled" : "default";
 }
 
 void SKINResetHotState(VYNBASESKIN* skin) {

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
@@ -432,9 +433,13 @@ LONG SKINGetFrameLayer(VYNBASESKIN* skin);
 // --- State changes ---
 
 DWORD SKINSetStateFlags(DWORD value, VYNBASESKIN* skin, BOOL on);
-// Selects a state set by name and keeps the name (setName); 0 when the name
-// is the current named set.
+// Selects a state set by name and keeps the name (setName); 0, with nothing
+// changed, when the name is the current named set.
 int SKINSetStateSet(VYNBASESKIN* skin, const char* name);
+// The state set's name as pages read it: the name the set was last switched
+// to, a built-in one as well as a named one; before any switch, the
+// built-in set the skin's state selects (an undefined one gives "default").
+std::string SKINGetStateSetName(VYNBASESKIN* skin);
 void SKINResetHotState(VYNBASESKIN* skin);
 void SKINStateSetReset(SkinSection* set);
 
