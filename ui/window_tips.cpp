@@ -1,6 +1,7 @@
 // Tracking tooltips owned by pages.
 #include "ui/window_tips.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/locks.h"
@@ -118,6 +119,15 @@ bool VYNRemoveTrackingTip(HWND tooltip) {
     }
   }
   return false;
+}
+
+void VYNDropContainerTips(const VYNBASECONTAINER* container) {
+  if (!container) return;
+  SectionLock lock(TipLock());
+  std::vector<TrackingTip>& tips = Tips();
+  tips.erase(std::remove_if(tips.begin(), tips.end(),
+                            [container](const TrackingTip& tip) { return tip.container == container; }),
+             tips.end());
 }
 
 bool VYNFindTrackingTip(HWND tooltip, TrackingTip* out) {

@@ -43,7 +43,9 @@ struct TrackingTip {
   HWND host = nullptr;        // the page's host control (control 2000)
   // The container of the host when the tip was added (set by
   // VYNAddTrackingTip). Compared only, never used: it names the tip's
-  // container after the host window is gone.
+  // container after the host window is gone. The container's tips leave
+  // the list when it is destroyed, so no later container at the same
+  // address is taken for it.
   const VYNBASECONTAINER* container = nullptr;
   DWORD options = 0;          // the bits above
   TrackingTipHooks hooks;
@@ -69,6 +71,9 @@ int VYNHideTrackingTooltips(HWND window, LONG mask);
 // whichever window holds it; with flags bit 0x10 (so with -1) only tips
 // whose host window is still there. Answers how many were hidden.
 int VYNHideContainerTooltips(HWND window, LONG flags);
+// Takes the tips of a container out of the list (the container is being
+// destroyed); their tip windows stay as they are. Any thread.
+void VYNDropContainerTips(const VYNBASECONTAINER* container);
 // A control of a page lost the focus: its container's tips are hidden.
 void VYNControlLostFocus(HWND control);
 

@@ -116,6 +116,29 @@ TEST_F(WindowTipsTest, ContainerTipsWithoutTheirOwnerWindowAreHiddenUnlessBit10A
   EXPECT_EQ(0, VYNHideContainerTooltips(Make(0), 0)) << "another container's window";
 }
 
+// A destroyed container's tips leave the list: a container made later
+// (at whatever address) has none of them.
+TEST_F(WindowTipsTest, AContainersTipsLeaveTheListWhenItIsDestroyed) {
+  HWND window = Make(0);
+  HWND inner = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(inner);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ContainerPointer container;
+    container.Attach(new VYNBASECONTAINER());
+    container->hostWindow = inner;
+    VYNSetWindowContainer(inner, container);
+    EXPECT_EQ(0, VYNHideContainerTooltips(inner, 0)) << "a new container has no tips";
+    HWND tooltip = MakeTip(inner, kTipHideOnPress);
+    EXPECT_EQ(1, VYNHideContainerTooltips(inner, 0));
+    VYNRemoveWindowContainer(inner);
+    container.Release();
+    TrackingTip found;
+    EXPECT_FALSE(VYNFindTrackingTip(tooltip, &found));
+  }
+  DestroyWindow(inner);
+}
+
 TEST_F(WindowTipsTest, TipNeverActivatesAndLeavesTheListWithItsWindow) {
   HWND window = Make(0);
   HWND tooltip = MakeTip(Host(window), 0);
