@@ -4,6 +4,7 @@
 #include <process.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -626,9 +627,43 @@ int VYNSetWindowIcons(HWND window, bool centre) {
   return 1;
 }
 
-void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
-                           const LockedSharedPointer<GdiObjectRecord>& small) {
-  if (!object) return;
+namespace {
+
+// An icon replacement asked of a window by another thread: carried out by
+// the window's own thread, one replacement after the other, so that two
+// threads never interleave their icons.
+struct IconReplacement {
+  VYNBASEWINDOW* object;
+  const LockedSharedPointer<GdiObjectRecord>* large;
+  const LockedSharedPointer<GdiObjectRecord>* small;
+};
+
+UINT IconReplacementMessage() {
+  static const UINT message = RegisterWindowMessageA("VYNCC::REPLACEICONS");
+  return message;
+}
+
+// The replacements whose senders wait: a message is taken only when its
+// request is one of them (its lParam comes from this process's sender).
+CriticalSection& IconReplacementLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+std::vector<const IconReplacement*>& PendingIconReplacements() {
+  static std::vector<const IconReplacement*> pending;
+  return pending;
+}
+
+bool IsPendingIconReplacement(LPARAM lparam) {
+  SectionLock lock(IconReplacementLock());
+  const std::vector<const IconReplacement*>& pending = PendingIconReplacements();
+  return std::find(pending.begin(), pending.end(), reinterpret_cast<const IconReplacement*>(lparam)) !=
+         pending.end();
+}
+
+void ReplaceIconsNow(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                     const LockedSharedPointer<GdiObjectRecord>& small) {
   auto handle = [](const LockedSharedPointer<GdiObjectRecord>& icon) {
     return icon.IsSet() ? reinterpret_cast<LPARAM>(icon->handle) : 0;
   };
@@ -636,6 +671,44 @@ void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiO
   SendMessageA(object->window, WM_SETICON, ICON_SMALL, handle(small));
   object->largeIcon.Assign(large);
   object->smallIcon.Assign(small);
+}
+
+// The window's side of a replacement another thread asked for; 1 when
+// carried out.
+LRESULT ReplaceIconsMessage(HWND window, LPARAM lparam) {
+  if (!IsPendingIconReplacement(lparam)) return 0;
+  const auto* request = reinterpret_cast<const IconReplacement*>(lparam);
+  if (request->object->window != window) return 0;
+  ReplaceIconsNow(request->object, *request->large, *request->small);
+  return 1;
+}
+
+}  // namespace
+
+void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                           const LockedSharedPointer<GdiObjectRecord>& small) {
+  if (!object) return;
+  HWND window = object->window;
+  if (!IsWindow(window) || OnWindowThread(window)) {
+    ReplaceIconsNow(object, large, small);
+    return;
+  }
+  const IconReplacement request = {object, &large, &small};
+  {
+    SectionLock lock(IconReplacementLock());
+    PendingIconReplacements().push_back(&request);
+  }
+  const LRESULT done = SendMessageA(window, IconReplacementMessage(), 0, reinterpret_cast<LPARAM>(&request));
+  {
+    SectionLock lock(IconReplacementLock());
+    std::vector<const IconReplacement*>& pending = PendingIconReplacements();
+    pending.erase(std::remove(pending.begin(), pending.end(), &request), pending.end());
+  }
+  // A window gone meanwhile: the object still keeps the records.
+  if (!done) {
+    object->largeIcon.Assign(large);
+    object->smallIcon.Assign(small);
+  }
 }
 
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -812,6 +885,7 @@ LRESULT CallSharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM
 
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0) {
+    if (message == IconReplacementMessage()) return ReplaceIconsMessage(window, lparam);
     if (message == CMSG_DESTROYWND) {
       DestroyWindow(window);
       return 0;
