@@ -916,8 +916,14 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     if (!passOn) return answer;
   }
   // A system command closes the popup menu, whatever the frame answers to
-  // it (a move of a frame that may not move is refused there).
-  if (message == WM_SYSCOMMAND) VYNHidePopupMenu(window);
+  // it (a move of a frame that may not move is refused there). A window
+  // without a window object gets the default processing only.
+  if (message == WM_SYSCOMMAND) {
+    WindowPointer object;
+    VYNGetTopLevelWindowParam(window, &object);
+    if (!object.IsSet()) return DefaultProcessing(window, message, wparam, lparam);
+    VYNHidePopupMenu(window);
+  }
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {

@@ -328,6 +328,29 @@ TEST_F(MenuTrackTest, AMoveRefusedToAFixedFrameClosesTheMenu) {
   ClearWindowObjectBits(&object->options, WO_DONTMOVEFRAME);
 }
 
+LRESULT CALLBACK SharedHandlerOnly(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return CallSharedWindowHandler(window, message, wparam, lparam);
+}
+
+// A window without a window object leaves a system command to the default
+// processing: the popup menu stays open.
+TEST_F(MenuTrackTest, ASystemCommandToAWindowWithoutItsObjectLeavesTheMenuOpen) {
+  HWND plain = CreateTestWindow("VYNCCMenuTestPlain", SharedHandlerOnly);
+  ASSERT_NE(plain, nullptr);
+  // A command the system does nothing with.
+  constexpr WPARAM kNoSuchCommand = 0xF1F0;
+  bool openAfterIt = false;
+  LONG result = Track([&](HWND menu) {
+    SendMessageA(plain, WM_SYSCOMMAND, kNoSuchCommand, 0);
+    openAfterIt = IsWindowVisible(menu) != FALSE;
+    SendMessageA(owner_, WM_SYSCOMMAND, kNoSuchCommand, 0);
+    return std::string();
+  });
+  EXPECT_TRUE(openAfterIt);
+  EXPECT_EQ(-1, result) << output_;
+  DestroyWindow(plain);
+}
+
 TEST_F(MenuTrackTest, AClickSoonAfterACommandDoesNothing) {
   // As if a command had just been chosen from this menu.
   record_->lastCommandTick = GetTickCount();
