@@ -634,6 +634,19 @@ class ContainerWindowMessagesTest : public ContainerWindowFixture {
     windows_.push_back(window);
     return window;
   }
+  // A skinned window shown, drawn, and with nothing left to draw.
+  HWND MakeShownAndDrawn(const std::string& className) {
+    HWND window = MakeSkinned(className);
+    if (!IsWindow(window)) return nullptr;
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    ValidateRect(window, nullptr);
+    return window;
+  }
+  static bool NeedsDrawing(HWND window) {
+    RECT update = {};
+    return GetUpdateRect(window, &update, FALSE) != 0;
+  }
   static ContainerPointer ContainerOf(HWND window) {
     ContainerPointer container;
     VYNGetContainerOfWindow(window, &container);
@@ -940,14 +953,10 @@ TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
   } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);
-    HWND window = MakeSkinned(c.className);
+    HWND window = MakeShownAndDrawn(c.className);
     ASSERT_TRUE(IsWindow(window));
-    ShowWindow(window, SW_SHOWNA);
-    UpdateWindow(window);
-    ValidateRect(window, nullptr);
     SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    RECT update = {};
-    EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != 0, c.redrawn);
+    EXPECT_EQ(NeedsDrawing(window), c.redrawn);
   }
 }
 
@@ -963,14 +972,10 @@ TEST_F(ContainerWindowMessagesTest, FocusBlurAndEnablingAreAnsweredAndEnablingDr
   } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);
-    HWND window = MakeSkinned(c.className);
+    HWND window = MakeShownAndDrawn(c.className);
     ASSERT_TRUE(IsWindow(window));
-    ShowWindow(window, SW_SHOWNA);
-    UpdateWindow(window);
-    ValidateRect(window, nullptr);
     EXPECT_EQ(SendMessageA(window, WM_ENABLE, FALSE, 0), 1);
-    RECT update = {};
-    EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != 0, c.redrawn);
+    EXPECT_EQ(NeedsDrawing(window), c.redrawn);
     EXPECT_EQ(SendMessageA(window, WM_ENABLE, TRUE, 0), 1);
     EXPECT_EQ(SendMessageA(window, WM_KILLFOCUS, 0, 0), 1);
     EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 1);
