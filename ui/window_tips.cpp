@@ -10,6 +10,7 @@
 #include "ui/page_events.h"
 #include "ui/skin_draw.h"
 #include "ui/window_object.h"
+#include "ui/window_operations.h"
 
 namespace {
 
@@ -174,7 +175,13 @@ int VYNHideContainerTooltips(HWND window, LONG flags) {
   return hidden;
 }
 
-void VYNControlLostFocus(HWND control) { VYNHideContainerTooltips(control, -1); }
+void VYNControlLostFocus(HWND control) {
+  VYNHideContainerTooltips(control, -1);
+  // A menu's edit box tells its menu: the menu's list draws the item
+  // around the box again in its look without the focus.
+  HWND menuList = control && GetPropA(control, kPropMenuEditBox) ? GetParent(control) : nullptr;
+  if (menuList) InvalidateRect(menuList, nullptr, FALSE);
+}
 
 void VYNSubclassTrackingTip(HWND tooltip) {
   if (GetPropA(tooltip, kPropOldWndProc)) return;

@@ -74,7 +74,8 @@ int VYNHideContainerTooltips(HWND window, LONG flags);
 // Takes the tips of a container out of the list (the container is being
 // destroyed); their tip windows stay as they are. Any thread.
 void VYNDropContainerTips(const VYNBASECONTAINER* container);
-// A control of a page lost the focus: its container's tips are hidden.
+// A control of a page lost the focus: its container's tips are hidden, and
+// a menu's edit box has its menu draw the box's item again.
 void VYNControlLostFocus(HWND control);
 
 // Gives the tooltip window the tip procedure and its two properties.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/window_operations.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -137,6 +138,31 @@ TEST_F(WindowTipsTest, AContainersTipsLeaveTheListWhenItIsDestroyed) {
     EXPECT_FALSE(VYNFindTrackingTip(tooltip, &found));
   }
   DestroyWindow(inner);
+}
+
+// A menu's edit box losing the focus has its menu's list drawn again;
+// another control's parent is left as it is.
+TEST_F(WindowTipsTest, AMenusEditBoxLosingTheFocusTellsItsMenu) {
+  HWND window = Make(0);
+  ShowWindow(window, SW_SHOWNA);
+  struct Case {
+    bool menuEditBox;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menuEditBox);
+    HWND list = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 40, window, nullptr, nullptr,
+                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 4, 4, 80, 20, list, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    if (c.menuEditBox) SetPropA(edit, kPropMenuEditBox, reinterpret_cast<HANDLE>(1));
+    UpdateWindow(list);
+    ValidateRect(list, nullptr);
+    VYNControlLostFocus(edit);
+    RECT update = {};
+    EXPECT_EQ(GetUpdateRect(list, &update, FALSE) != 0, c.menuEditBox);
+    RemovePropA(edit, kPropMenuEditBox);
+    DestroyWindow(list);
+  }
 }
 
 TEST_F(WindowTipsTest, TipNeverActivatesAndLeavesTheListWithItsWindow) {
