@@ -943,7 +943,9 @@ TEST_F(ContainerWindowMessagesTest, TheCloseCommandIsRefusedOnlyByAWindowThatDen
   EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
 }
 
-TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
+// Losing the activation and being disabled draw the skin again in its new
+// look; focus, blur and enabling are answered as handled.
+TEST_F(ContainerWindowMessagesTest, LosingTheActivationOrBeingDisabledDrawsTheSkinAgain) {
   FakePage page;
   const std::string name = DefineInsetClass("inactive", "8,8,8,8");
   ASSERT_FALSE(name.empty());
@@ -957,23 +959,7 @@ TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
     ASSERT_TRUE(IsWindow(window));
     SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_EQ(NeedsDrawing(window), c.redrawn);
-  }
-}
-
-// Focus, blur and enabling are answered as handled; enabling draws the skin
-// again in its new look.
-TEST_F(ContainerWindowMessagesTest, FocusBlurAndEnablingAreAnsweredAndEnablingDrawsTheSkinAgain) {
-  FakePage page;
-  const std::string name = DefineInsetClass("enabling", "8,8,8,8");
-  ASSERT_FALSE(name.empty());
-  struct Case {
-    const char* className;
-    bool redrawn;
-  } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.className);
-    HWND window = MakeShownAndDrawn(c.className);
-    ASSERT_TRUE(IsWindow(window));
+    ValidateRect(window, nullptr);
     EXPECT_EQ(SendMessageA(window, WM_ENABLE, FALSE, 0), 1);
     EXPECT_EQ(NeedsDrawing(window), c.redrawn);
     EXPECT_EQ(SendMessageA(window, WM_ENABLE, TRUE, 0), 1);
