@@ -12,6 +12,8 @@
 #include "script/vyncc_object.h"
 #include "ui/container_flags.h"
 #include "ui/container_relations.h"
+#include "ui/skin_class.h"
+#include "ui/skin_test_support.h"
 
 namespace {
 
@@ -100,6 +102,12 @@ class WindowsAreaPageTest : public ::testing::Test {
   HWND OpenChild(const std::string& name, DWORD flags = 0) {
     std::string code = name + " = openChild(" + JScriptLiteral(folder_.Url("child.htm")) + ", '" + name + "', " +
                        std::to_string(flags) + "); return " + name + "[0];";
+    return OpenWith(code, name);
+  }
+  // Runs the opener's code that opens the window of the container `name`
+  // (the code answers the creation's code) and answers the window once its
+  // page is ready.
+  HWND OpenWith(const std::string& code, const std::string& name) {
     if (EvaluateNumber(opener_, code) != 0) return nullptr;
     HWND window = FindContainerWindow(name);
     if (window) children_.push_back(window);
@@ -170,11 +178,8 @@ TEST_F(WindowsAreaPageTest, AParentGivenToANewWindowOwnsItAndTheOpenerHearsOfIt)
   Run("window.VYNOnOpenedContainerReady = function (container, values) { note(container.Name); }; return 0");
   const std::string open = "o = list(ext.VYNNewWindow(p[1], " + JScriptLiteral(folder_.Url("child.htm")) +
                            ", 'Owned', 40, 50, 320, 240, 99, 'argument', 'o', '', 0, '')); return o[0]";
-  ASSERT_EQ(Number(open), 0);
-  HWND owned = FindContainerWindow("o");
+  HWND owned = OpenWith(open, "o");
   ASSERT_TRUE(owned);
-  children_.push_back(owned);
-  ASSERT_TRUE(WaitPageReady(owned));
   EXPECT_EQ(GetWindow(owned, GW_OWNER), parent) << "the parent's window owns it";
   EXPECT_TRUE(PumpUntil([&] { return Number("return noted.indexOf('o') >= 0 ? 1 : 0") == 1; }, 5000))
       << "the opener hears that its page is ready: " << std::string(Run("return noted.join(',')").begin(),
@@ -294,6 +299,83 @@ TEST_F(WindowsAreaPageTest, CloseDisableCountsReasonsAndAttributesChangeTheFrame
   EXPECT_FALSE(IsWindowEnabled(framed));
   EXPECT_EQ(Number("return ext.VYNEnableWindow(true, f[1])"), 0);
   EXPECT_TRUE(IsWindowEnabled(framed));
+}
+
+// The window's icons as it holds them at each WM_SETICON: every icon the
+// window still holds when it is given a new one must be alive.
+struct IconWatch {
+  WNDPROC previous = nullptr;
+  int setIcons = 0;
+  int deadHeld = 0;
+};
+IconWatch g_iconWatch;
+
+LRESULT CALLBACK WatchIcons(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETICON) {
+    ++g_iconWatch.setIcons;
+    HICON held = reinterpret_cast<HICON>(CallWindowProcA(g_iconWatch.previous, window, WM_GETICON, wparam, 0));
+    ICONINFO info = {};
+    if (held && !GetIconInfo(held, &info)) ++g_iconWatch.deadHeld;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
+  return CallWindowProcA(g_iconWatch.previous, window, message, wparam, lparam);
+}
+
+// A new icon replaces the old one without the window ever holding a
+// destroyed icon; a file that is no image leaves the icons as they were.
+TEST_F(WindowsAreaPageTest, ANewIconReplacesTheOldOnlyOnceTheWindowHoldsIt) {
+  HWND child = OpenChild("i");
+  ASSERT_TRUE(child);
+  const std::string icon = JScriptLiteral(vyncc_testing::TestSourceDir() + "\\resources\\vyncc.ico");
+  ASSERT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + icon + ")"), 0);
+  // The program's icon file holds the small size only.
+  HICON first = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_TRUE(first);
+  g_iconWatch = IconWatch();
+  g_iconWatch.previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchIcons)));
+  EXPECT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + icon + ")"), 0);
+  SetWindowLongPtrA(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_iconWatch.previous));
+  EXPECT_EQ(g_iconWatch.setIcons, 2);
+  EXPECT_EQ(g_iconWatch.deadHeld, 0) << "the window held an icon already destroyed";
+  HICON second = reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0));
+  ASSERT_TRUE(second);
+  ICONINFO info = {};
+  ASSERT_TRUE(GetIconInfo(second, &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  // Not an image: refused, the window keeps the icons it has.
+  folder_.Write("not-an-icon.ico", "text, not an icon");
+  EXPECT_EQ(Number("return ext.VYNSetWindowIcon(i[1], " + JScriptLiteral(folder_.Path("not-an-icon.ico")) + ")"),
+            2);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(child, WM_GETICON, ICON_SMALL, 0)), second);
+}
+
+// The state set a page puts is the one it reads back, a built-in one as
+// well as one the skin names, whether or not the skin defines it.
+TEST_F(WindowsAreaPageTest, TheStateSetReadsBackAsItWasPut) {
+  const std::string classText = "@define #statesetpagetest as public\r\n" + OneLayerSkinKeys("102030") +
+                                "\tstateset\r\n\t\tcompact\r\n\t\t\tlayer1\r\n";
+  if (!MirelFindClass(nullptr, "#statesetpagetest", false).IsSet()) {
+    ASSERT_EQ(MirelClassDefsLoad(nullptr, classText.c_str(), classText.size()), 1);
+  }
+  const std::string open = "s = list(ext.VYNNewWindow(null, " + JScriptLiteral(folder_.Url("child.htm")) +
+                           ", 'Sets', 40, 50, 320, 240, 0, null, 's', '#statesetpagetest', 0, '')); return s[0]";
+  HWND skinned = OpenWith(open, "s");
+  ASSERT_TRUE(skinned);
+  // The container object's StateSet reads the same name, whichever of the
+  // two put it.
+  const std::string own = "list(external.VYNGetContainer())[1].StateSet";
+  for (const char* name : {"focus", "compact", "disabled", "maximized", "default", "undefined"}) {
+    const std::wstring wide(name, name + strlen(name));
+    const std::string put = std::string("external.VYNStateSet = '") + name + "'; return external.VYNStateSet";
+    EXPECT_EQ(EvaluateText(skinned, put), wide) << name;
+    EXPECT_EQ(EvaluateText(skinned, "return " + own), wide) << name;
+    EXPECT_EQ(EvaluateText(skinned, own + " = 'focus'; " + own + " = '" + name + "'; return external.VYNStateSet"),
+              wide)
+        << name;
+  }
 }
 
 TEST_F(WindowsAreaPageTest, PagesCallEachOtherQueuedFrozenAndDelayed) {

@@ -483,8 +483,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
         return S_OK;
       }
       if (!get) return DISP_E_TYPEMISMATCH;
-      const char* name = skinned ? window->skin->namedSetName.data : nullptr;
-      SetText(result, skinned ? (name && *name ? name : "default") : "");
+      SetText(result, skinned ? SKINGetStateSetName(window->skin.Get()).c_str() : "");
       return S_OK;
     }
     case kFreezeUI:

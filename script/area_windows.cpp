@@ -713,15 +713,15 @@ void SetWindowIcon(SystemAreaCall* call) {
   SKINLoadImage(path.c_str(), &small, 16, nullptr, nullptr);
   bool haveLarge = large.IsSet() && large->handle;
   bool haveSmall = small.IsSet() && small->handle;
+  // An image that gives neither size is refused and the window keeps its
+  // icons.
   if (!haveLarge && !haveSmall) return;
   // Both sizes are replaced: a size the image does not give leaves the
-  // window without an icon of that size rather than with the old one.
-  object->largeIcon.Assign(large);
-  object->smallIcon.Assign(small);
-  HWND window = object->window;
-  SendMessageA(window, WM_SETICON, ICON_BIG, haveLarge ? reinterpret_cast<LPARAM>(large->handle) : 0);
-  SendMessageA(window, WM_SETICON, ICON_SMALL, haveSmall ? reinterpret_cast<LPARAM>(small->handle) : 0);
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  // window without an icon of that size rather than with the old one. The
+  // window takes the new icons before the old ones are let go, so it never
+  // holds an icon that is already destroyed.
+  VYNWindowReplaceIcons(object.Get(), large, small);
+  RedrawWindow(object->window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
   call->status = kStatusNoError;
 }
 
@@ -770,15 +770,7 @@ HRESULT StateSet(CVYNDispatchEx* object, WORD flags, DISPPARAMS* params, VARIANT
   if (result) {
     VariantInit(result);
     if (window.IsSet() && window->skin.IsSet()) {
-      // The set in force: the named one, or the built-in set the skin's
-      // state selects (an undefined one gives "default").
-      VYNBASESKIN* skin = window->skin.Get();
-      const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
-      const char* name = set == &skin->namedSet   ? skin->namedSetName.Text()
-                         : set == &skin->sets[1] ? "focus"
-                         : set == &skin->sets[2] ? "disabled"
-                                                 : "default";
-      std::wstring wide = AnsiToWide(name && *name ? name : "default");
+      std::wstring wide = AnsiToWide(SKINGetStateSetName(window->skin.Get()).c_str());
       V_VT(result) = VT_BSTR;
       V_BSTR(result) = SysAllocString(wide.c_str());
     }

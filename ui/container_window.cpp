@@ -4,6 +4,7 @@
 #include <process.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -616,14 +617,98 @@ int VYNSetWindowIcons(HWND window, bool centre) {
         small = smallInfo.hIcon;
       }
     }
-    GdiObjectRecord::CreateShared(&object->largeIcon, large);
-    GdiObjectRecord::CreateShared(&object->smallIcon, small);
-    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
-    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    LockedSharedPointer<GdiObjectRecord> largeRecord, smallRecord;
+    GdiObjectRecord::CreateShared(&largeRecord, large);
+    GdiObjectRecord::CreateShared(&smallRecord, small);
+    VYNWindowReplaceIcons(object.Get(), largeRecord, smallRecord);
     IconWindowList()->InsertObject(window, window, kListAppend, nullptr);
   }
   if (centre) VYNCenterWindow(window, 5);
   return 1;
+}
+
+namespace {
+
+// An icon replacement asked of a window by another thread: carried out by
+// the window's own thread, one replacement after the other, so that two
+// threads never interleave their icons.
+struct IconReplacement {
+  VYNBASEWINDOW* object;
+  const LockedSharedPointer<GdiObjectRecord>* large;
+  const LockedSharedPointer<GdiObjectRecord>* small;
+};
+
+UINT IconReplacementMessage() {
+  static const UINT message = RegisterWindowMessageA("VYNCC::REPLACEICONS");
+  return message;
+}
+
+// The replacements whose senders wait: a message is taken only when its
+// request is one of them (its lParam comes from this process's sender).
+CriticalSection& IconReplacementLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+std::vector<const IconReplacement*>& PendingIconReplacements() {
+  static std::vector<const IconReplacement*> pending;
+  return pending;
+}
+
+bool IsPendingIconReplacement(LPARAM lparam) {
+  SectionLock lock(IconReplacementLock());
+  const std::vector<const IconReplacement*>& pending = PendingIconReplacements();
+  return std::find(pending.begin(), pending.end(), reinterpret_cast<const IconReplacement*>(lparam)) !=
+         pending.end();
+}
+
+void ReplaceIconsNow(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                     const LockedSharedPointer<GdiObjectRecord>& small) {
+  auto handle = [](const LockedSharedPointer<GdiObjectRecord>& icon) {
+    return icon.IsSet() ? reinterpret_cast<LPARAM>(icon->handle) : 0;
+  };
+  SendMessageA(object->window, WM_SETICON, ICON_BIG, handle(large));
+  SendMessageA(object->window, WM_SETICON, ICON_SMALL, handle(small));
+  object->largeIcon.Assign(large);
+  object->smallIcon.Assign(small);
+}
+
+// The window's side of a replacement another thread asked for; 1 when
+// carried out.
+LRESULT ReplaceIconsMessage(HWND window, LPARAM lparam) {
+  if (!IsPendingIconReplacement(lparam)) return 0;
+  const auto* request = reinterpret_cast<const IconReplacement*>(lparam);
+  if (request->object->window != window) return 0;
+  ReplaceIconsNow(request->object, *request->large, *request->small);
+  return 1;
+}
+
+}  // namespace
+
+void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                           const LockedSharedPointer<GdiObjectRecord>& small) {
+  if (!object) return;
+  HWND window = object->window;
+  if (!IsWindow(window) || OnWindowThread(window)) {
+    ReplaceIconsNow(object, large, small);
+    return;
+  }
+  const IconReplacement request = {object, &large, &small};
+  {
+    SectionLock lock(IconReplacementLock());
+    PendingIconReplacements().push_back(&request);
+  }
+  const LRESULT done = SendMessageA(window, IconReplacementMessage(), 0, reinterpret_cast<LPARAM>(&request));
+  {
+    SectionLock lock(IconReplacementLock());
+    std::vector<const IconReplacement*>& pending = PendingIconReplacements();
+    pending.erase(std::remove(pending.begin(), pending.end(), &request), pending.end());
+  }
+  // A window gone meanwhile: the object still keeps the records.
+  if (!done) {
+    object->largeIcon.Assign(large);
+    object->smallIcon.Assign(small);
+  }
 }
 
 LRESULT CALLBACK WindowClassProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -675,6 +760,13 @@ LRESULT DefaultProcessing(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 LRESULT DialogResult(HWND window, LRESULT value) {
   if (IsDialogWindow(window)) SetWindowLongPtrA(window, DWLP_MSGRESULT, value);
   return value;
+}
+
+// 1 for a message the handler has answered; a dialog gets the default
+// processing instead, so that the dialog manager still does its own part
+// (it gives the focus back to the control that had it).
+LRESULT HandledOrDialogDefault(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return IsDialogWindow(window) ? DefaultProcessing(window, message, wparam, lparam) : 1;
 }
 
 // The skin's layers and the title drawn into dc for the part of the window
@@ -749,6 +841,12 @@ bool SkinnedControlColour(HWND window, WPARAM wparam, LPARAM lparam, LRESULT* re
   return true;
 }
 
+// A popup menu's window, or a window inside one.
+bool IsPopupMenuWindow(HWND window) {
+  HWND top = window ? GetAncestor(window, GA_ROOT) : nullptr;
+  return top && GetPropA(top, kPropMenuRecord);
+}
+
 // The browser's view of the container's page when it shows, else null.
 HWND VisiblePageView(const ContainerPointer& container) {
   if (!container.IsSet() || !container->hostWindow) return nullptr;
@@ -787,6 +885,7 @@ LRESULT CallSharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM
 
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0) {
+    if (message == IconReplacementMessage()) return ReplaceIconsMessage(window, lparam);
     if (message == CMSG_DESTROYWND) {
       DestroyWindow(window);
       return 0;
@@ -816,6 +915,15 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
     if (!passOn) return answer;
   }
+  // A system command closes the popup menu, whatever the frame answers to
+  // it (a move of a frame that may not move is refused there). A window
+  // without a window object gets the default processing only.
+  if (message == WM_SYSCOMMAND) {
+    WindowPointer object;
+    VYNGetTopLevelWindowParam(window, &object);
+    if (!object.IsSet()) return DefaultProcessing(window, message, wparam, lparam);
+    VYNHidePopupMenu(window);
+  }
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {
@@ -826,9 +934,10 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       break;
     case WM_NCACTIVATE:
       if (GetPropA(window, kPropNoActivate)) return 0;
-      // The popup menu itself taking the activation from this window (a
-      // click into its edit field) leaves it open.
-      if (!(lparam && GetPropA(reinterpret_cast<HWND>(lparam), kPropMenuRecord))) VYNHidePopupMenu(window);
+      // A window that becomes active closes the popup menu (the menu's own
+      // window keeps it). Which window takes the activation from this one
+      // is told only by WM_ACTIVATE, which follows: the menu is closed there.
+      if (wparam && !IsPopupMenuWindow(window)) VYNHidePopupMenu(window);
       if (IsDialogWindow(window)) return DefaultProcessing(window, message, wparam, lparam);
       return 1;
     case WM_ERASEBKGND:
@@ -881,9 +990,8 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       // page); a window whose close posting is refused stays.
       return VYNPostCloseWindow(1, window, 0);
     case WM_SYSCOMMAND:
-      // A system command closes the popup menu. The command is compared as
-      // it is: SC_MOVE | HTCAPTION, a drag of the title, is none of these.
-      VYNHidePopupMenu(window);
+      // The command is compared as it is: SC_MOVE | HTCAPTION, a drag of
+      // the title, is none of these.
       switch (wparam) {
         case SC_MINIMIZE:
           VYNMinimizeWindow(window, 1);
@@ -947,6 +1055,12 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     }
     case WM_ACTIVATE: {
       VYNHideTrackingTooltips(window, kTipHideOnActivation);
+      // The popup menu itself taking the activation from this window (a
+      // click into its edit field) leaves it open; any other window closes
+      // it. (lParam names the window being activated.)
+      if (LOWORD(wparam) == WA_INACTIVE && !IsPopupMenuWindow(reinterpret_cast<HWND>(lparam))) {
+        VYNHidePopupMenu(window);
+      }
       // The skin's layers and title are drawn again for the new activity.
       SkinPointer skin;
       VYNGetWindowParam(window, &skin);
@@ -957,9 +1071,14 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                           nullptr, 0);
       break;
     }
-    case WM_ENABLE:
+    case WM_ENABLE: {
+      // The skin is drawn again in its enabled or disabled look.
+      SkinPointer skin;
+      VYNGetWindowParam(window, &skin);
+      if (!SkinIsInactive(skin.Get())) InvalidateRect(window, nullptr, FALSE);
       RaiseContainerEvent(window, wparam ? "VYNOnEnableWindow" : "VYNOnDisableWindow", nullptr, 0);
-      break;
+      return HandledOrDialogDefault(window, message, wparam, lparam);
+    }
     case WM_SETFOCUS: {
       // The page may keep the focus from its view by answering cancel.
       ContainerPointer container;
@@ -970,16 +1089,17 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
       }
       VYNWindowSkinMouseState(window, message, wparam);
-      if (!container.IsSet() || !container->hostWindow) break;
-      LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
-      HWND view = answer == VYNACTION_CANCEL ? nullptr : VisiblePageView(container);
-      if (view) SetFocus(view);
-      return 1;
+      if (container.IsSet() && container->hostWindow) {
+        LONG answer = VYNDeliverAPCNoArgs(container->hostWindow, "VYNOnWindowFocus", 0, container);
+        HWND view = answer == VYNACTION_CANCEL ? nullptr : VisiblePageView(container);
+        if (view) SetFocus(view);
+      }
+      return HandledOrDialogDefault(window, message, wparam, lparam);
     }
     case WM_KILLFOCUS:
       VYNWindowSkinMouseState(window, message, wparam);
       RaiseContainerEvent(window, "VYNOnWindowBlur", nullptr, 0);
-      break;
+      return HandledOrDialogDefault(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_NCLBUTTONDOWN:
@@ -1136,7 +1256,9 @@ INT_PTR CALLBACK DebugOutputDlgProc(HWND window, UINT message, WPARAM wparam, LP
       case WM_INITDIALOG: {
         WindowPointer created;
         VYNCreateWindowParam(&created, window, nullptr, "VYNCCDebug", kDebugWindowOptions);
-        VYNWindowLoadSkin(window);
+        // The window has no skin class of its own and keeps the system
+        // frame: the class of the window that owns it (the hidden main
+        // window's) is not looked up for it.
         SkinPointer skin;
         VYNGetWindowParam(window, &skin);
         VYNWindowApplyFlags(window, "Debug Output", skin);

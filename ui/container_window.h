@@ -108,6 +108,13 @@ int VYNDestroyWindow(HWND window, int alwaysPost);
 // Sets the program's icons on the window and centres it (unless centre is
 // false) without showing it. Returns 1.
 int VYNSetWindowIcons(HWND window, bool centre = true);
+// Gives the object's window its big and small icons (a null or empty record:
+// none of that size) and keeps the records in the object. The icons held
+// before are let go only once the window has taken the new ones, so the
+// window never holds a destroyed icon. Any thread: the window's own thread
+// carries it out, so replacements from two threads never interleave.
+void VYNWindowReplaceIcons(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
+                           const LockedSharedPointer<GdiObjectRecord>& small);
 // The exclusive registry key "[name][url][window]" of a container window.
 void FormatExclusiveKey(char* buffer, size_t size, const char* name, const char* url, HWND window);
 

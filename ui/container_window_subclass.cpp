@@ -442,8 +442,11 @@ bool StandardMessage(HWND window, const char* className, WNDPROC saved, UINT mes
         PostMessageA(parent, CB_SETEDITSEL, 0, message == WM_SETFOCUS ? static_cast<LPARAM>(0xFFFF0000) : -1);
       } else {
         PostMessageA(window, EM_SETSEL, 0, -1);
-        // A menu's edit box: its item is drawn again around it.
-        if (parent && GetPropA(window, kPropMenuEditBox)) InvalidateRect(parent, nullptr, FALSE);
+        // A menu's edit box taking the focus: its item is drawn again
+        // around it (losing it, the box tells its menu above).
+        if (message == WM_SETFOCUS && parent && GetPropA(window, kPropMenuEditBox)) {
+          InvalidateRect(parent, nullptr, FALSE);
+        }
       }
       return true;
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 #include <tlhelp32.h>
 
@@ -632,12 +634,104 @@ class ContainerWindowMessagesTest : public ContainerWindowFixture {
     windows_.push_back(window);
     return window;
   }
+  // A skinned window shown, drawn, and with nothing left to draw.
+  HWND MakeShownAndDrawn(const std::string& className) {
+    HWND window = MakeSkinned(className);
+    if (!IsWindow(window)) return nullptr;
+    ShowWindow(window, SW_SHOWNA);
+    UpdateWindow(window);
+    ValidateRect(window, nullptr);
+    return window;
+  }
+  static bool NeedsDrawing(HWND window) {
+    RECT update = {};
+    return GetUpdateRect(window, &update, FALSE) != 0;
+  }
   static ContainerPointer ContainerOf(HWND window) {
     ContainerPointer container;
     VYNGetContainerOfWindow(window, &container);
     return container;
   }
 };
+
+// The debug output window has no skin class of its own: it keeps the
+// system frame under an owner whose class gives a skin.
+TEST_F(ContainerWindowMessagesTest, TheDebugOutputWindowDoesNotTakeItsOwnersSkin) {
+  FakePage page;
+  const std::string name = DefineInsetClass("debugowner", "4,4,4,4");
+  ASSERT_FALSE(name.empty());
+  HWND owner = MakeSkinned(name);
+  ASSERT_TRUE(IsWindow(owner));
+  SkinPointer ownerSkin;
+  VYNGetWindowParam(owner, &ownerSkin);
+  ASSERT_FALSE(SkinIsInactive(ownerSkin.Get()));
+  HWND debug = VYNOpenDebugOutputWindow(owner);
+  ASSERT_TRUE(debug);
+  SkinPointer skin;
+  VYNGetWindowParam(debug, &skin);
+  EXPECT_TRUE(SkinIsInactive(skin.Get()));
+  DestroyWindow(debug);
+}
+
+// What a window was told by WM_SETICON, in order. When the first big
+// icon arrives, a second thread starts its own replacement, and the
+// window's thread waits until that thread's message is queued for it.
+struct IconSpy {
+  static WNDPROC previous;
+  static std::vector<std::pair<WPARAM, LPARAM>> seen;
+  static std::function<void()> onFirstBig;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SETICON) {
+      seen.emplace_back(wparam, lparam);
+      if (wparam == ICON_BIG && seen.size() == 1 && onFirstBig) onFirstBig();
+    }
+    return CallWindowProcA(previous, window, message, wparam, lparam);
+  }
+};
+WNDPROC IconSpy::previous = nullptr;
+std::vector<std::pair<WPARAM, LPARAM>> IconSpy::seen;
+std::function<void()> IconSpy::onFirstBig;
+
+// Two threads replacing one window's icons at once: each replacement gives
+// the window both its icons before the other begins, and the window ends
+// with the icons its object keeps.
+TEST_F(ContainerWindowMessagesTest, IconsReplacedFromTwoThreadsDoNotInterleave) {
+  FakePage page;
+  HWND window = MakeSkinned("#no-such-class");
+  ASSERT_TRUE(IsWindow(window));
+  WindowPointer object;
+  VYNGetWindowObject(window, &object);
+  ASSERT_TRUE(object.IsSet());
+  LockedSharedPointer<GdiObjectRecord> icons[4];
+  for (auto& icon : icons) GdiObjectRecord::CreateShared(&icon, CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));
+  IconSpy::seen.clear();
+  IconSpy::previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IconSpy::Proc)));
+  std::atomic<int> finished{0};
+  std::thread second;
+  IconSpy::onFirstBig = [&] {
+    second = std::thread([&] {
+      VYNWindowReplaceIcons(object.Get(), icons[2], icons[3]);
+      ++finished;
+    });
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpDeadlineMs, QS_SENDMESSAGE);
+  };
+  std::thread first([&] {
+    VYNWindowReplaceIcons(object.Get(), icons[0], icons[1]);
+    ++finished;
+  });
+  EXPECT_TRUE(PumpUntil([&] { return finished == 2; }));
+  first.join();
+  if (second.joinable()) second.join();
+  IconSpy::onFirstBig = nullptr;
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(IconSpy::previous));
+  auto handle = [&](int i) { return reinterpret_cast<LPARAM>(icons[i]->handle); };
+  const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+      {ICON_BIG, handle(0)}, {ICON_SMALL, handle(1)}, {ICON_BIG, handle(2)}, {ICON_SMALL, handle(3)}};
+  EXPECT_EQ(IconSpy::seen, expected);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_BIG, 0)), object->largeIcon->handle);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_SMALL, 0)), object->smallIcon->handle);
+}
 
 // The addresses a new container's start address was handed to the
 // builder with, and what the builder answers.
@@ -849,7 +943,9 @@ TEST_F(ContainerWindowMessagesTest, TheCloseCommandIsRefusedOnlyByAWindowThatDen
   EXPECT_EQ(page.Count("VYNOnClosingWindow"), 1);
 }
 
-TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
+// Losing the activation and being disabled draw the skin again in its new
+// look; focus, blur and enabling are answered as handled.
+TEST_F(ContainerWindowMessagesTest, LosingTheActivationOrBeingDisabledDrawsTheSkinAgain) {
   FakePage page;
   const std::string name = DefineInsetClass("inactive", "8,8,8,8");
   ASSERT_FALSE(name.empty());
@@ -859,14 +955,16 @@ TEST_F(ContainerWindowMessagesTest, LosingTheActivationDrawsTheSkinAgain) {
   } cases[] = {{name.c_str(), true}, {"#no-such-class", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.className);
-    HWND window = MakeSkinned(c.className);
+    HWND window = MakeShownAndDrawn(c.className);
     ASSERT_TRUE(IsWindow(window));
-    ShowWindow(window, SW_SHOWNA);
-    UpdateWindow(window);
-    ValidateRect(window, nullptr);
     SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    RECT update = {};
-    EXPECT_EQ(GetUpdateRect(window, &update, FALSE) != 0, c.redrawn);
+    EXPECT_EQ(NeedsDrawing(window), c.redrawn);
+    ValidateRect(window, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_ENABLE, FALSE, 0), 1);
+    EXPECT_EQ(NeedsDrawing(window), c.redrawn);
+    EXPECT_EQ(SendMessageA(window, WM_ENABLE, TRUE, 0), 1);
+    EXPECT_EQ(SendMessageA(window, WM_KILLFOCUS, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(window, WM_SETFOCUS, 0, 0), 1);
   }
 }
 

@@ -288,6 +288,69 @@ TEST_F(MenuTrackTest, AnItemAddedToAShownMenuIsListedAndTheMenuGrows) {
   EXPECT_FALSE(IsWindow(menu));
 }
 
+// The owner learns which window takes the activation from it by
+// WM_ACTIVATE: the menu itself taking it leaves the menu open, another
+// window closes it, whatever WM_NCACTIVATE carried beside its flag.
+TEST_F(MenuTrackTest, TheMenuTakingItsOwnersActivationStaysOpenAnotherWindowClosesIt) {
+  HWND other = Make(0);
+  ASSERT_NE(other, nullptr);
+  bool openWhileItHasTheActivation = false;
+  bool openAfterItsOwnActivation = false;
+  LONG result = Track([&](HWND menu) {
+    SendMessageA(menu, WM_NCACTIVATE, TRUE, 0);
+    openAfterItsOwnActivation = IsWindowVisible(menu) != FALSE;
+    SendMessageA(owner_, WM_NCACTIVATE, FALSE, 0);
+    SendMessageA(owner_, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(menu));
+    openWhileItHasTheActivation = IsWindowVisible(menu) != FALSE;
+    SendMessageA(owner_, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(menu));
+    SendMessageA(owner_, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(other));
+    return std::string();
+  });
+  EXPECT_TRUE(openAfterItsOwnActivation);
+  EXPECT_TRUE(openWhileItHasTheActivation);
+  EXPECT_EQ(-1, result) << output_;
+}
+
+// A move asked of a frame that may not move is refused, and like every
+// system command it closes the popup menu.
+TEST_F(MenuTrackTest, AMoveRefusedToAFixedFrameClosesTheMenu) {
+  WindowPointer object;
+  VYNGetWindowObject(owner_, &object);
+  ASSERT_TRUE(object.IsSet());
+  SetWindowObjectBits(&object->options, WO_DONTMOVEFRAME);
+  LRESULT answer = 0;
+  LONG result = Track([&](HWND) {
+    answer = SendMessageA(owner_, WM_SYSCOMMAND, SC_MOVE, 0);
+    return std::string();
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(-1, result) << output_;
+  ClearWindowObjectBits(&object->options, WO_DONTMOVEFRAME);
+}
+
+LRESULT CALLBACK SharedHandlerOnly(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return CallSharedWindowHandler(window, message, wparam, lparam);
+}
+
+// A window without a window object leaves a system command to the default
+// processing: the popup menu stays open.
+TEST_F(MenuTrackTest, ASystemCommandToAWindowWithoutItsObjectLeavesTheMenuOpen) {
+  HWND plain = CreateTestWindow("VYNCCMenuTestPlain", SharedHandlerOnly);
+  ASSERT_NE(plain, nullptr);
+  // A command the system does nothing with.
+  constexpr WPARAM kNoSuchCommand = 0xF1F0;
+  bool openAfterIt = false;
+  LONG result = Track([&](HWND menu) {
+    SendMessageA(plain, WM_SYSCOMMAND, kNoSuchCommand, 0);
+    openAfterIt = IsWindowVisible(menu) != FALSE;
+    SendMessageA(owner_, WM_SYSCOMMAND, kNoSuchCommand, 0);
+    return std::string();
+  });
+  EXPECT_TRUE(openAfterIt);
+  EXPECT_EQ(-1, result) << output_;
+  DestroyWindow(plain);
+}
+
 TEST_F(MenuTrackTest, AClickSoonAfterACommandDoesNothing) {
   // As if a command had just been chosen from this menu.
   record_->lastCommandTick = GetTickCount();

@@ -87,6 +87,7 @@ VYNBASESKIN::VYNBASESKIN() : TaggedRecord(kVYNBASESKINTag) {
   reserved = static_cast<DWORD>(InterlockedIncrement(&g_skinSerial));
   KeyedListGroup::CreateShared(&group);
   namedSetName.Assign("");
+  setName.Assign("");
   sets[0].defined = 1;
   for (int i = 0; i < kSkinMaxLayers; ++i) sets[0].flags[i] = kSkinSetShown;
 }
@@ -96,6 +97,7 @@ VYNBASESKIN::~VYNBASESKIN() {
   hoverTimer = 0;
   SKINClearImages(this);
   namedSetName.Free();
+  setName.Free();
   MarkDying();
 }
 
@@ -274,6 +276,7 @@ int SKINSetStateSet(VYNBASESKIN* skin, const char* name) {
   if (!skin) return 0;
   if (!name) name = "";
   if (strcmp(name, skin->namedSetName.Text()) == 0) return 0;
+  skin->setName.Assign(name);
   if (*name && !IsBuiltinSetName(name)) {
     skin->namedSetName.Assign(name);
     SKINReadStateSet(skin, name, &skin->namedSet);
@@ -287,6 +290,14 @@ int SKINSetStateSet(VYNBASESKIN* skin, const char* name) {
     PostMessageA(window, WM_SIZE, 0, 0);
   }
   return 1;
+}
+
+std::string SKINGetStateSetName(VYNBASESKIN* skin) {
+  if (!skin) return std::string();
+  if (*skin->setName.Text()) return skin->setName.Text();
+  const SkinSection* set = SKINGetStateBlock(skin->namedSetName.Text(), skin, skin->stateFlags);
+  if (set == &skin->namedSet && *skin->namedSetName.Text()) return skin->namedSetName.Text();
+  return set == &skin->sets[1] ? "focus" : set == &skin->sets[2] ? "disabled" : "default";
 }
 
 void SKINResetHotState(VYNBASESKIN* skin) {

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
@@ -369,6 +370,9 @@ struct VYNBASESKIN : TaggedRecord {
   SkinSection namedSet;
   uintptr_t spare = 0;
   HeapString namedSetName;  // "" while a built-in set is in use
+  // The name the set was last switched to, built-in or named, as given ("" before
+  // any switch, and after a switch to "").
+  HeapString setName;
   DWORD stateFlags = 0;
   LONG hotLayer = -1;
   LONG pressedLayer = -1;
@@ -429,8 +433,13 @@ LONG SKINGetFrameLayer(VYNBASESKIN* skin);
 // --- State changes ---
 
 DWORD SKINSetStateFlags(DWORD value, VYNBASESKIN* skin, BOOL on);
-// Selects a state set by name; 0 when the name is the current named set.
+// Selects a state set by name and keeps the name (setName); 0, with nothing
+// changed, when the name is the current named set.
 int SKINSetStateSet(VYNBASESKIN* skin, const char* name);
+// The state set's name as pages read it: the name the set was last switched
+// to, a built-in one as well as a named one; before any switch, the
+// built-in set the skin's state selects (an undefined one gives "default").
+std::string SKINGetStateSetName(VYNBASESKIN* skin);
 void SKINResetHotState(VYNBASESKIN* skin);
 void SKINStateSetReset(SkinSection* set);
 

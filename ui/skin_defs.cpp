@@ -744,6 +744,8 @@ void SKINCopySkin(VYNBASESKIN* to, const VYNBASESKIN& from) {
   SKINCopyStateSet(&to->namedSet, from.namedSet);
   CopyText(&to->namedSetName, from.namedSetName);
   if (!to->namedSetName.Get()) to->namedSetName.Assign("");
+  CopyText(&to->setName, from.setName);
+  if (!to->setName.Get()) to->setName.Assign("");
   SKINCopyTextPart(&to->label, from.label);
   SKINCopyFontDef(&to->title.font, from.title.font);
   to->title.activeBack = from.title.activeBack;

@@ -330,6 +330,17 @@ TEST(SkinReadStateSet, OrderFlagsTextLayerAndNamedSets) {
   EXPECT_EQ(SKINGetFrameLayer(s), 1);
   EXPECT_EQ(SKINSetStateSet(s, "default"), 1);
   EXPECT_EQ(SKINGetFrameLayer(s), 2);
+
+  // The name put is the name read back; the name of the current named set
+  // (here the empty one) changes nothing at all, the kept name included.
+  EXPECT_EQ(SKINSetStateSet(s, "focus"), 1);
+  EXPECT_EQ(SKINGetStateSetName(s), "focus");
+  s->resources.rebuild = 0;
+  EXPECT_EQ(SKINSetStateSet(s, ""), 0);
+  EXPECT_EQ(s->resources.rebuild, 0);
+  EXPECT_EQ(SKINGetStateSetName(s), "focus");
+  EXPECT_EQ(SKINSetStateSet(s, "pressed"), 1);
+  EXPECT_EQ(SKINGetStateSetName(s), "pressed");
 }
 
 TEST(SkinStateFlags, StateAndFlagBits) {

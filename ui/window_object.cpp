@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "ui/menu_window.h"
 #include "ui/window_lists.h"
+#include "ui/window_tips.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ VYNBASECONTAINER::VYNBASECONTAINER() : TaggedRecord(kVYNBASECONTAINERTag) {
 
 VYNBASECONTAINER::~VYNBASECONTAINER() {
   MarkDying();
+  VYNDropContainerTips(this);
   parent.Release();
   caller.Release();
   MemFree(url);

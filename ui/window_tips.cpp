@@ -1,6 +1,7 @@
 // Tracking tooltips owned by pages.
 #include "ui/window_tips.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/locks.h"
@@ -9,6 +10,7 @@
 #include "ui/page_events.h"
 #include "ui/skin_draw.h"
 #include "ui/window_object.h"
+#include "ui/window_operations.h"
 
 namespace {
 
@@ -93,7 +95,11 @@ void RaiseClick(const TrackingTip& tip) {
 
 }  // namespace
 
-void VYNAddTrackingTip(const TrackingTip& tip) {
+void VYNAddTrackingTip(const TrackingTip& added) {
+  TrackingTip tip = added;
+  ContainerPointer container;
+  VYNGetContainerOfWindow(VYNFindContainerWindow(tip.host), &container);
+  tip.container = container.Get();
   SectionLock lock(TipLock());
   for (TrackingTip& listed : Tips()) {
     if (listed.tooltip == tip.tooltip) {
@@ -114,6 +120,15 @@ bool VYNRemoveTrackingTip(HWND tooltip) {
     }
   }
   return false;
+}
+
+void VYNDropContainerTips(const VYNBASECONTAINER* container) {
+  if (!container) return;
+  SectionLock lock(TipLock());
+  std::vector<TrackingTip>& tips = Tips();
+  tips.erase(std::remove_if(tips.begin(), tips.end(),
+                            [container](const TrackingTip& tip) { return tip.container == container; }),
+             tips.end());
 }
 
 bool VYNFindTrackingTip(HWND tooltip, TrackingTip* out) {
@@ -139,24 +154,34 @@ int VYNHideTrackingTooltips(HWND window, LONG mask) {
 
 int VYNHideContainerTooltips(HWND window, LONG flags) {
   // The tips of the window's own container (not those of other containers
-  // in its window); with bit 0x10 (so with -1 too) only those whose owner
-  // window is still there.
+  // in its window), wherever they are shown; with bit 0x10 (so with -1 too)
+  // only those whose owner window is still there.
   ContainerPointer container;
   VYNGetContainerOfWindow(VYNFindContainerWindow(window), &container);
   if (!container.IsSet()) return 0;
+  std::vector<TrackingTip> found;
+  {
+    SectionLock lock(TipLock());
+    for (const TrackingTip& tip : Tips()) {
+      if (tip.container == container.Get()) found.push_back(tip);
+    }
+  }
   int hidden = 0;
-  for (const TrackingTip& tip : TipsOfTopWindow(window)) {
+  for (const TrackingTip& tip : found) {
     if ((flags & 0x10) && !IsWindow(tip.host)) continue;
-    ContainerPointer own;
-    VYNGetContainerOfWindow(VYNFindContainerWindow(tip.host), &own);
-    if (own.Get() != container.Get()) continue;
     HideTip(tip);
     ++hidden;
   }
   return hidden;
 }
 
-void VYNControlLostFocus(HWND control) { VYNHideContainerTooltips(control, -1); }
+void VYNControlLostFocus(HWND control) {
+  VYNHideContainerTooltips(control, -1);
+  // A menu's edit box tells its menu: the menu's list draws the item
+  // around the box again in its look without the focus.
+  HWND menuList = control && GetPropA(control, kPropMenuEditBox) ? GetParent(control) : nullptr;
+  if (menuList) InvalidateRect(menuList, nullptr, FALSE);
+}
 
 void VYNSubclassTrackingTip(HWND tooltip) {
   if (GetPropA(tooltip, kPropOldWndProc)) return;

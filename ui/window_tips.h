@@ -12,6 +12,8 @@
 #include <commctrl.h>
 #include <oaidl.h>
 
+struct VYNBASECONTAINER;
+
 constexpr char kPropOldWndProc[] = "OLDWNDPROC";
 constexpr char kPropTooltipHandle[] = "VYNHANDLE::TOOLTIP";
 
@@ -39,6 +41,12 @@ struct TrackingTip {
   HWND tooltip = nullptr;
   TOOLINFOA* tool = nullptr;  // owned by the script side; lives with the entry
   HWND host = nullptr;        // the page's host control (control 2000)
+  // The container of the host when the tip was added (set by
+  // VYNAddTrackingTip). Compared only, never used: it names the tip's
+  // container after the host window is gone. The container's tips leave
+  // the list when it is destroyed, so no later container at the same
+  // address is taken for it.
+  const VYNBASECONTAINER* container = nullptr;
   DWORD options = 0;          // the bits above
   TrackingTipHooks hooks;
 };
@@ -59,10 +67,15 @@ bool VYNFindTrackingTip(HWND tooltip, TrackingTip* out);
 // window whose options share a bit with the mask; a mask of -1 hides them
 // all. Answers how many were hidden.
 int VYNHideTrackingTooltips(HWND window, LONG mask);
-// The same for every tip of the window's container; with flags bit 0x10
-// only tips whose host still has a top-level window.
+// Hides every tip of the process whose container is the window's container,
+// whichever window holds it; with flags bit 0x10 (so with -1) only tips
+// whose host window is still there. Answers how many were hidden.
 int VYNHideContainerTooltips(HWND window, LONG flags);
-// A control of a page lost the focus: its container's tips are hidden.
+// Takes the tips of a container out of the list (the container is being
+// destroyed); their tip windows stay as they are. Any thread.
+void VYNDropContainerTips(const VYNBASECONTAINER* container);
+// A control of a page lost the focus: its container's tips are hidden, and
+// a menu's edit box has its menu draw the box's item again.
 void VYNControlLostFocus(HWND control);
 
 // Gives the tooltip window the tip procedure and its two properties.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/window_operations.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -92,6 +93,76 @@ TEST_F(WindowTipsTest, HideMasksPickTheTipsOfTheWindow) {
   EXPECT_EQ(3, VYNHideTrackingTooltips(window, -1)) << "the window's tips are all of its containers'";
   VYNRemoveWindowContainer(inner);
   DestroyWindow(inner);
+}
+
+// A tip whose owner window is gone still belongs to its container: hidden
+// with it, unless bit 0x10 asks for the tips whose owner is still there.
+TEST_F(WindowTipsTest, ContainerTipsWithoutTheirOwnerWindowAreHiddenUnlessBit10AsksForOwnedOnes) {
+  HWND window = Make(0);
+  HWND host = Host(window);
+  ASSERT_TRUE(host);
+  MakeTip(host, kTipHideOnPress);
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  HWND orphan = MakeTip(owner, kTipHideOnPress);
+  DestroyWindow(owner);
+  struct Case {
+    LONG flags;
+    int hidden;
+  } cases[] = {{0, 2}, {0x10, 1}, {-1, 1}};
+  for (const Case& c : cases) {
+    SendMessageA(orphan, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(tips_.back().tool));
+    EXPECT_EQ(c.hidden, VYNHideContainerTooltips(window, c.flags)) << c.flags;
+  }
+  EXPECT_EQ(0, VYNHideContainerTooltips(Make(0), 0)) << "another container's window";
+}
+
+// A destroyed container's tips leave the list: a container made later
+// (at whatever address) has none of them.
+TEST_F(WindowTipsTest, AContainersTipsLeaveTheListWhenItIsDestroyed) {
+  HWND window = Make(0);
+  HWND inner = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(inner);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ContainerPointer container;
+    container.Attach(new VYNBASECONTAINER());
+    container->hostWindow = inner;
+    VYNSetWindowContainer(inner, container);
+    EXPECT_EQ(0, VYNHideContainerTooltips(inner, 0)) << "a new container has no tips";
+    HWND tooltip = MakeTip(inner, kTipHideOnPress);
+    EXPECT_EQ(1, VYNHideContainerTooltips(inner, 0));
+    VYNRemoveWindowContainer(inner);
+    container.Release();
+    TrackingTip found;
+    EXPECT_FALSE(VYNFindTrackingTip(tooltip, &found));
+  }
+  DestroyWindow(inner);
+}
+
+// A menu's edit box losing the focus has its menu's list drawn again;
+// another control's parent is left as it is.
+TEST_F(WindowTipsTest, AMenusEditBoxLosingTheFocusTellsItsMenu) {
+  HWND window = Make(0);
+  ShowWindow(window, SW_SHOWNA);
+  struct Case {
+    bool menuEditBox;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menuEditBox);
+    HWND list = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 40, window, nullptr, nullptr,
+                                nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 4, 4, 80, 20, list, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    if (c.menuEditBox) SetPropA(edit, kPropMenuEditBox, reinterpret_cast<HANDLE>(1));
+    UpdateWindow(list);
+    ValidateRect(list, nullptr);
+    VYNControlLostFocus(edit);
+    RECT update = {};
+    EXPECT_EQ(GetUpdateRect(list, &update, FALSE) != 0, c.menuEditBox);
+    RemovePropA(edit, kPropMenuEditBox);
+    DestroyWindow(list);
+  }
 }
 
 TEST_F(WindowTipsTest, TipNeverActivatesAndLeavesTheListWithItsWindow) {
