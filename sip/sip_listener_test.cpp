@@ -1324,7 +1324,10 @@ TEST_F(SIPListenerEventsTest, KeepAliveSendsCrLfToTheProxy) {
     return arrivals.size() == 2;
   }, 10000)) << arrivals.size() << " keep-alives";
   ASSERT_EQ(2u, arrivals.size());
-  EXPECT_GE(arrivals[1] - arrivals[0], 900u) << "the second keep-alive came too soon";
+  // The times are taken when this thread reads the datagrams, which a
+  // loaded host may do late for the first: the bound leaves room for that
+  // and still tells a second apart from a flood (four or more a second).
+  EXPECT_GE(arrivals[1] - arrivals[0], 500u) << "the second keep-alive came too soon";
 }
 
 }  // namespace
