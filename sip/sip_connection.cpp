@@ -1015,7 +1015,8 @@ bool LocalAddressToward(const sockaddr_in& proxy, std::string* out) {
 // not resolve, or its port would not do) is tried again at the next look.
 // The discovery runs without the profile's natLock (it takes a second or
 // two, a name lookup may take longer); its outcome is written under it,
-// unless the server was changed meanwhile (the outcome is of the old one).
+// unless the server was changed meanwhile (the outcome is of the old one)
+// or another check settled a code meanwhile (the first settled one stays).
 void CheckNatType(SIPTransaction* a) {
   SIPProfile* profile = &a->profile;
   char server[sizeof(profile->stunServer)] = {};
@@ -1040,6 +1041,13 @@ void CheckNatType(SIPTransaction* a) {
     SectionLock lock(profile->natLock.get());
     if (strcmp(server, profile->stunServer) != 0) {
       LogPrintf("SIPGetConnectionListenterInfo: [DISCARDED] STUN: %s, the server was changed meanwhile", server);
+      return;
+    }
+    // Another check of the profile (an update beside a check aside, or a
+    // newer connection's) settled first: its outcome stays.
+    if (profile->natCode != 0) {
+      LogPrintf("SIPGetConnectionListenterInfo: [DISCARDED] STUN: %s, NAT code %08X, already settled as %08X", server,
+                natCode, static_cast<uint32_t>(profile->natCode));
       return;
     }
     profile->natCode = static_cast<int32_t>(natCode);
@@ -1753,4 +1761,14 @@ void SIPEndAllAccounts(DWORD waitMilliseconds) {
   LogPrintf("SIPEndAllAccounts: %d accounts end", static_cast<int>(accounts.size()));
   if (accounts.empty()) return;
   EndAccounts(accounts, waitMilliseconds);
+  // A STUN check aside holds a share of its account: it is given the time
+  // of a thread's join to end, so no account record goes after the end
+  // from that thread.
+  const bool checksEnded = WaitServingMessages(1000, [&] {
+    for (const SIPTransactionHolder& a : accounts) {
+      if (a->connection.natCheckRunning) return false;
+    }
+    return true;
+  });
+  if (!checksEnded) LogPrintf("SIPEndAllAccounts: [TIMEOUT] a STUN check has not ended within 1000 ms");
 }

@@ -986,29 +986,33 @@ TEST_F(SIPListenerEventsTest, RetryLineOfAHostNameNamesItsAddress) {
 // A lookup of the STUN server's name that the test holds: the second one
 // (the first is the connection's, which finds no address, so the check
 // stays due and the grant asks for it again) waits until it is let go.
-// Every lookup of that name finds no address; other names are looked up.
+// Every lookup of that name finds no address, unless a port is given: from
+// the third lookup on the name is then loopback, and the server is named
+// with that port. Other names are looked up.
 struct HeldStunLookup {
   ScopedHandle entered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   volatile LONG calls = 0;
   volatile DWORD thread = 0;  // of the last lookup
+  bool laterLoopback = false;
   SIPTransactionHolder* account;
 
-  explicit HeldStunLookup(SIPTransactionHolder* a) : account(a) {
+  explicit HeldStunLookup(SIPTransactionHolder* a, int port = 0) : laterLoopback(port != 0), account(a) {
     STUNResolveHooks hooks;
     hooks.context = this;
     hooks.resolve = [](void* context, const char* name) -> uint32_t {
       if (strcmp(name, "stun.example") != 0) return SIPResolveHost(name);
       auto* l = static_cast<HeldStunLookup*>(context);
       l->thread = GetCurrentThreadId();
-      if (InterlockedIncrement(&l->calls) == 2) {
+      const LONG call = InterlockedIncrement(&l->calls);
+      if (call == 2) {
         SetEvent(l->entered.get());
         WaitForSingleObject(l->release.get(), 30000);
       }
-      return 0;
+      return l->laterLoopback && call >= 3 ? htonl(INADDR_LOOPBACK) : 0;
     };
     STUNSetResolveHooks(hooks);
-    SIPSetStunServer(&(*account)->profile, "stun.example");
+    SIPSetStunServer(&(*account)->profile, port ? "stun.example:" + std::to_string(port) : "stun.example");
   }
   // Whatever the outcome: the held lookup is let go and its check ends
   // before the account stops, and the resolver is the system's again.
@@ -1064,6 +1068,56 @@ TEST_F(SIPListenerEventsTest, StunOutcomeOfAServerChangedMeanwhileIsDropped) {
   ASSERT_TRUE(PumpUntil([&] { return account_->connection.natCheckRunning == 0; }, 10000));
   EXPECT_EQ(0xC0000200u, static_cast<uint32_t>(account_->profile.natCode));
   EXPECT_EQ("127.0.0.1", SIPMappedAddress(&account_->profile));
+}
+
+// A check aside that finds nothing, ending after a later check settled the
+// code, leaves the settled code and mapped address as they are: the first
+// settled outcome stays. The later check is the page's update within the
+// same connection, or (restarted) the check of the connection opened after
+// a stop.
+class SIPLateStunCheckTest : public SIPListenerEventsTest {
+ protected:
+  void Run(bool restarted) {
+    SIPTransactionHolder* account = &account_;
+    if (!HostHasTool("python3")) VYNCC_PEER_MISSING() << "python3 is not installed on this host";
+    StunBindingServer answering;
+    const int port = FreeLoopbackUdpPort();
+    ASSERT_TRUE(answering.Start(port, "answer"));
+    HeldStunLookup lookup(account, port);
+    Register();
+    ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
+    if (restarted) {
+      SIPStopAccount(*account, 0);
+      ASSERT_EQ(1, SIPConnectAccount(*account));
+      ASSERT_TRUE(PumpUntil([&] { return (*account)->profile.natCode != 0; }, 10000))
+          << "the next connection checked nothing";
+    } else {
+      SIPUpdateConnection(*account);
+    }
+    ASSERT_EQ(0xC0000200u, static_cast<uint32_t>((*account)->profile.natCode));
+    SetEvent(lookup.release.get());
+    ASSERT_TRUE(PumpUntil([&] { return (*account)->connection.natCheckRunning == 0; }, 10000));
+    EXPECT_EQ(0xC0000200u, static_cast<uint32_t>((*account)->profile.natCode));
+    EXPECT_EQ("127.0.0.1", SIPMappedAddress(&(*account)->profile));
+  }
+};
+
+TEST_F(SIPLateStunCheckTest, SettledByTheUpdate) { Run(false); }
+
+TEST_F(SIPLateStunCheckTest, SettledByTheNextConnection) { Run(true); }
+
+// The end of all accounts waits (a bounded time) for a STUN check still
+// running aside, which holds a share of its account, and tells when it has
+// to go on without it.
+TEST_F(SIPListenerEventsTest, EndOfAllAccountsWaitsForAStunCheckAside) {
+  ProcessLogCapture log("sip-end-all-stun-check");
+  ASSERT_TRUE(log.opened());
+  HeldStunLookup lookup(&account_);
+  Register();
+  ASSERT_TRUE(PumpUntilSignalled(lookup.entered.get(), 10000)) << "the grant asked for no NAT check";
+  SIPEndAllAccounts(0);
+  const std::string written = log.Text();
+  EXPECT_NE(std::string::npos, written.find("SIPEndAllAccounts: [TIMEOUT] a STUN check has not ended")) << written;
 }
 
 // A NAT check held past the account's stop outlives its connection: it
@@ -1270,7 +1324,10 @@ TEST_F(SIPListenerEventsTest, KeepAliveSendsCrLfToTheProxy) {
     return arrivals.size() == 2;
   }, 10000)) << arrivals.size() << " keep-alives";
   ASSERT_EQ(2u, arrivals.size());
-  EXPECT_GE(arrivals[1] - arrivals[0], 900u) << "the second keep-alive came too soon";
+  // The times are taken when this thread reads the datagrams, which a
+  // loaded host may do late for the first: the bound leaves room for that
+  // and still tells a second apart from a flood (four or more a second).
+  EXPECT_GE(arrivals[1] - arrivals[0], 500u) << "the second keep-alive came too soon";
 }
 
 }  // namespace

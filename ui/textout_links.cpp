@@ -158,9 +158,10 @@ int TextOutLayout::OpenLink(LONG token, HWND window) {
   const std::string& target = start->linkTarget;
   if (target.empty()) return 1;
   // A link in a message box belongs to the page that asked for the box
-  // (its record's owner), not to the window the box was placed over.
+  // (its record's owner), not to the window the box was placed over. A box
+  // left open after that page closed keeps its link to the box's window.
   const VYNMESSAGEBOX* box = window ? MessageBoxRecordOfWindow(GetParent(window)) : nullptr;
-  if (box && box->owner) window = box->owner;
+  if (box) window = box->owner && IsWindow(box->owner) ? box->owner : GetParent(window);
   const TextOutLinkHooks& hooks = LinkHooks();
   if (StartsWith(target, "javascript:", false) || StartsWith(target, "js:", false)) {
     size_t skip = StartsWith(target, "js:", false) ? 3 : 11;

@@ -509,26 +509,36 @@ TEST_F(TextOutLinkTest, WindowTextKeepsItsLayoutAndOpensLinksOnClick) {
 
 // A link inside a message box runs its script for the page that asked for
 // the box (the box record's owner), not for the window the box was placed
-// over; outside a box, for the window itself.
+// over; for the box's own window once that page is gone (a box left open
+// after its page closed); outside a box, for the window itself.
 TEST_F(TextOutLinkTest, ALinkInAMessageBoxRunsForThePageThatAskedForTheBox) {
   auto popup = [](HWND owner) {
     return CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 40, owner, nullptr, GetModuleHandleA(nullptr),
                            nullptr);
   };
+  auto link = [](const char* script, HWND parent) {
+    return CreateWindowExA(0, "STATIC", (std::string("[link href=js:") + script + "]Go[/link]").c_str(), WS_CHILD, 0,
+                           0, 300, 40, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  };
   HWND placedOver = popup(nullptr);
   HWND page = popup(nullptr);
+  HWND closedPage = popup(nullptr);
   HWND box = popup(placedOver);
-  ASSERT_TRUE(placedOver && page && box);
-  auto* record = new VYNMESSAGEBOX();
-  record->box = box;
-  record->owner = page;
-  SetPropA(box, kPropMessageBoxData, record);
-  HWND inBox = CreateWindowExA(0, "STATIC", "[link href=js:inBox()]Go[/link]", WS_CHILD, 0, 0, 300, 40, box,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-  HWND alone = CreateWindowExA(0, "STATIC", "[link href=js:alone()]Go[/link]", WS_CHILD, 0, 0, 300, 40, page,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
-  ASSERT_TRUE(inBox && alone);
-  for (HWND window : {inBox, alone}) {
+  HWND leftOpen = popup(placedOver);
+  ASSERT_TRUE(placedOver && page && closedPage && box && leftOpen);
+  DestroyWindow(closedPage);
+  VYNMESSAGEBOX records[2];
+  records[0].box = box;
+  records[0].owner = page;
+  records[1].box = leftOpen;
+  records[1].owner = closedPage;
+  SetPropA(box, kPropMessageBoxData, &records[0]);
+  SetPropA(leftOpen, kPropMessageBoxData, &records[1]);
+  HWND inBox = link("inBox()", box);
+  HWND inLeftOpen = link("leftOpen()", leftOpen);
+  HWND alone = link("alone()", page);
+  ASSERT_TRUE(inBox && inLeftOpen && alone);
+  for (HWND window : {inBox, inLeftOpen, alone}) {
     SkinCanvas canvas(300, 40);
     TextOutPaint paint;
     paint.dc = canvas.dc();
@@ -545,11 +555,11 @@ TEST_F(TextOutLinkTest, ALinkInAMessageBoxRunsForThePageThatAskedForTheBox) {
     FreeTextOutRecord(window);
     VYNTextOutManagerDetach(window);
   }
-  EXPECT_EQ(log_.scripts, (std::vector<std::string>{"inBox()", "alone()"}));
-  EXPECT_EQ(log_.scriptWindows, (std::vector<HWND>{page, alone}));
+  EXPECT_EQ(log_.scripts, (std::vector<std::string>{"inBox()", "leftOpen()", "alone()"}));
+  EXPECT_EQ(log_.scriptWindows, (std::vector<HWND>{page, leftOpen, alone}));
   RemovePropA(box, kPropMessageBoxData);
-  delete record;
-  for (HWND window : {inBox, alone, box, page, placedOver}) DestroyWindow(window);
+  RemovePropA(leftOpen, kPropMessageBoxData);
+  for (HWND window : {inBox, inLeftOpen, alone, box, leftOpen, page, placedOver}) DestroyWindow(window);
 }
 
 // A window's kept layout is drawn again only in the look it was made with:

@@ -17,10 +17,20 @@
 namespace {
 
 // The tree's owner answers the children flag of items as a behaviour does.
+// The item a page's selection-change script removes once selected.
+HTREEITEM g_removedWhenSelected = nullptr;
+
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* header = reinterpret_cast<NMHDR*>(lParam);
   if (message == WM_NOTIFY && header->code == TVN_GETDISPINFOA) {
     TreeViewFillDisplayInfo(header->hwndFrom, reinterpret_cast<NMTVDISPINFOA*>(lParam));
+    return 0;
+  }
+  if (message == WM_NOTIFY && (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) &&
+      g_removedWhenSelected && reinterpret_cast<NMTREEVIEWA*>(lParam)->itemNew.hItem == g_removedWhenSelected) {
+    HTREEITEM removed = g_removedWhenSelected;
+    g_removedWhenSelected = nullptr;
+    TreeViewDeleteItem(header->hwndFrom, removed);
     return 0;
   }
   // And lets records go with their items.
@@ -74,6 +84,7 @@ class TreeItemsTest : public ::testing::Test {
         VariantClear(&text);
       }
       self->events_.push_back(fired);
+      if (self->removedOn_ == event) TreeViewDeleteItem(self->tree_, self->removed_);
       if (answer && self->cancel_) {
         answer->vt = VT_BOOL;
         answer->boolVal = VARIANT_TRUE;
@@ -111,6 +122,8 @@ class TreeItemsTest : public ::testing::Test {
   std::vector<FiredEvent> events_;
   bool cancel_ = false;
   bool record_ = true;  // false: events are answered but not kept
+  std::string removedOn_;  // the page's handler of this event removes removed_
+  HTREEITEM removed_ = nullptr;
   VARIANT answer_ = {};  // what the page answers next (VT_EMPTY: nothing)
 };
 
@@ -599,6 +612,59 @@ TEST_F(TreeItemsTest, ALinkWhoseScriptRemovesItsItemStillTellsTheClick) {
     if (event.name == "onitemclick") clicks = event.data;
   }
   EXPECT_EQ(clicks, (std::vector<std::string>{std::to_string(handle), "c"}));
+}
+
+// The page's script removes the item the mouse acted on: when the click
+// selected it, or in its double-click or context-menu handler. The event
+// still due is told (with the item's handle and id) or, once the item is
+// gone before it, not told; nothing of the removed item is touched after.
+TEST_F(TreeItemsTest, AScriptThatRemovesTheItemLeavesTheRestOfTheClickAlone) {
+  struct Case {
+    const char* name;
+    UINT message;
+    bool bySelection;
+    const char* removedOn;    // the handler that removes the item, or ""
+    const char* told;         // the event told with the item's data, or ""
+  };
+  const Case cases[] = {
+      {"selected by a click", WM_LBUTTONUP, true, "", ""},
+      {"selected by a double-click", WM_LBUTTONDBLCLK, true, "", ""},
+      {"selected by a right click", WM_RBUTTONUP, true, "", ""},
+      {"double-click handler", WM_LBUTTONDBLCLK, false, "onitemdblclick", "onitemdblclick"},
+      {"context-menu handler", WM_RBUTTONUP, false, "oncontextmenu", "oncontextmenu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeView_SelectItem(tree_, nullptr);
+    HTREEITEM parent = Add("parent", nullptr, "p");
+    TreeViewGetItemRecord(parent, tree_)->parent = 1;
+    HTREEITEM item = Add("item", parent, "i");
+    Add("below", item, "b");  // a double-click would expand it
+    TreeView_Expand(tree_, parent, TVE_EXPAND);
+    VYNTVITEM* record = TreeViewGetItemRecord(item, tree_);
+    ASSERT_NE(record, nullptr);
+    const ULONG handle = record->handle;
+    RECT row = {}, button, image, text;
+    ASSERT_TRUE(TreeView_GetItemRect(tree_, item, &row, FALSE));
+    ASSERT_EQ(TreeViewItemAreas(&button, TreeViewItemDepth(tree_, item, record), &image, &row, record, &text), 1);
+    g_removedWhenSelected = c.bySelection ? item : nullptr;
+    removedOn_ = c.removedOn;
+    removed_ = item;
+    events_.clear();
+    TextOutManagerSubclassProc(c.message, tree_, nullptr, 0,
+                               MAKELPARAM((text.left + text.right) / 2, (row.top + row.bottom) / 2));
+    g_removedWhenSelected = nullptr;
+    removedOn_.clear();
+    EXPECT_EQ(TreeViewItemFromHandle(tree_, handle), nullptr) << "the script removed the item";
+    std::vector<std::string> told;
+    for (const auto& event : events_) {
+      if (event.name != "onitemremove" && !event.data.empty() && event.data[0] == std::to_string(handle)) {
+        told.push_back(event.name);
+      }
+    }
+    EXPECT_EQ(told, c.told[0] ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    TreeViewDeleteItem(tree_, parent);
+  }
 }
 
 TEST_F(TreeItemsTest, TenThousandItemsFillSortAndScroll) {
