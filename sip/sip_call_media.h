@@ -121,12 +121,13 @@ struct SIPCallAudio {
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;
   SIPReceivedTimeline received;       // what the speaker hook heard (its own lock)
-  int recordRate = 0;
+  int recordRate = 0;                 // the file's rate, set when recording starts
   // Sent frames that came while the page held the recording lock, written
   // before the next frame (capture thread only).
   std::vector<int16_t> pendingSent;
   int pendingRate = 0;
-  webrtc::Resampler recordResampler;  // capture thread only
+  webrtc::Resampler recordResampler;    // sent frames, capture thread only
+  webrtc::Resampler receivedResampler;  // received audio, capture thread only
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records
   // never record).

@@ -57,20 +57,22 @@ class CallAudioTest : public ::testing::Test {
   struct Heard {
     std::vector<int16_t> sent, played;
   };
+  // The hooks run at rate (the engine's, not always the codec's).
   std::vector<Heard> Run(const std::vector<SIPTransactionHolder>& calls, const std::vector<double>& remoteHz,
-                         double micHz, int frames = 50) {
+                         double micHz, int frames = 50, int rate = kRate) {
     std::vector<Heard> out(calls.size());
+    const int frame = rate / 100;
     for (int f = 0; f < frames; f++) {
-      size_t start = static_cast<size_t>(f) * kFrame;
+      size_t start = static_cast<size_t>(f) * static_cast<size_t>(frame);
       for (size_t i = 0; i < calls.size(); i++) {
-        std::vector<int16_t> speaker = remoteHz[i] > 0 ? Sine(kFrame, kRate, remoteHz[i], 6000, start)
-                                                       : std::vector<int16_t>(kFrame, 0);
-        SIPMixSpeakerFrame(calls[i].Get(), speaker.data(), kFrame, kRate);
+        std::vector<int16_t> speaker = remoteHz[i] > 0 ? Sine(frame, rate, remoteHz[i], 6000, start)
+                                                       : std::vector<int16_t>(static_cast<size_t>(frame), 0);
+        SIPMixSpeakerFrame(calls[i].Get(), speaker.data(), frame, rate);
         out[i].played.insert(out[i].played.end(), speaker.begin(), speaker.end());
       }
       for (size_t i = 0; i < calls.size(); i++) {
-        std::vector<int16_t> mic = Sine(kFrame, kRate, micHz, 6000, start);
-        SIPMixMicrophoneFrame(calls[i].Get(), mic.data(), kFrame, kRate);
+        std::vector<int16_t> mic = Sine(frame, rate, micHz, 6000, start);
+        SIPMixMicrophoneFrame(calls[i].Get(), mic.data(), frame, rate);
         out[i].sent.insert(out[i].sent.end(), mic.begin(), mic.end());
       }
     }
@@ -90,10 +92,10 @@ class CallAudioTest : public ::testing::Test {
   }
   // Records frames of the call (into its RecordOutputFile); a recording
   // that could not start or end fails the test.
-  void Record(const SIPTransactionHolder& call, int frames) {
+  void Record(const SIPTransactionHolder& call, int frames, int hookRate = kRate) {
     DWORD error = 0;
     ASSERT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
-    Run({call}, {600}, 440, frames);
+    Run({call}, {600}, 440, frames, hookRate);
     ASSERT_TRUE(SIPRecordFinish(call.Get(), &error)) << error;
   }
 
@@ -423,6 +425,64 @@ TEST_F(CallAudioTest, AMemoryRecordingIsAppendedOnlyToAFileOfItsFormat) {
     EXPECT_EQ(first.size() + 20u * kFrame, samples.size());
   }
   DeleteFileA(path.c_str());
+}
+
+// The engine's hooks may run at another rate than the call's codec: the
+// recording is checked for the codec's rate when it starts and written at
+// that rate, both directions resampled to it, whether it goes into a new
+// file, is appended as it comes ("+name") or appended from memory
+// ("*+name"). A file of the hooks' rate is refused at the start and left as
+// it was.
+TEST_F(CallAudioTest, ARecordingIsWrittenAtTheCodecsRateWhateverTheHooksRate) {
+  constexpr int kHookRate = 16000;
+  const struct {
+    const char* prefix;
+    int existingRate;  // the rate of the file there before, 0 for none
+    bool accepted;
+  } cases[] = {{"", 0, true},          {"+", kRate, true},       {"*+", kRate, true},
+               {"*+", 0, true},        {"+", kHookRate, false},  {"*+", kHookRate, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.prefix << "' onto a file of " << c.existingRate);
+    SIPTransactionHolder a = FocusedCall();
+    a->codecChosen = 1;
+    a->channelCodec.plfreq = kRate;
+    std::string path = RecordPath("call_record_rate");
+    DeleteFileA(path.c_str());
+    size_t before = 0;
+    if (c.existingRate) {
+      SoundTrailerPayload payload;
+      ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload);
+      ASSERT_TRUE(file);
+      std::vector<int16_t> first(static_cast<size_t>(c.existingRate / 10), 1000);  // 100 ms
+      ASSERT_TRUE(SoundWriteAll(file.get(), first.data(), static_cast<DWORD>(first.size() * 2)));
+      ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, c.existingRate, 16));
+      before = first.size();
+    }
+    const std::string existing = sound_test::ReadFile(path);
+    SIPCopyField(a->recordFile, c.prefix + path);
+    if (!c.accepted) {
+      DWORD error = 0;
+      EXPECT_FALSE(SIPRecordStart(a.Get(), &error));
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), error);
+      EXPECT_EQ(0, a->recording);
+      EXPECT_TRUE(existing == sound_test::ReadFile(path)) << "left as it was";
+      DeleteFileA(path.c_str());
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(Record(a, 50, kHookRate));
+    std::vector<int16_t> samples;
+    int read = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &read));
+    EXPECT_EQ(kRate, read);
+    ASSERT_EQ(before + 50u * kFrame, samples.size());
+    // What this side said (440 Hz) is heard at its pitch in the file; the
+    // far side (600 Hz) comes a few frames late, so the last 300 ms.
+    const std::vector<int16_t> recorded(samples.end() - 30 * kFrame, samples.end());
+    EXPECT_TRUE(Has(recorded, 440)) << ToneLevel(recorded, kRate, 440);
+    EXPECT_TRUE(Has(recorded, 600)) << ToneLevel(recorded, kRate, 600);
+    EXPECT_TRUE(Lacks(recorded, 880)) << ToneLevel(recorded, kRate, 880);
+    DeleteFileA(path.c_str());
+  }
 }
 
 // The recording of the call a as a file of the call's rate.
