@@ -1358,8 +1358,12 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
     call->sdpOffer.text.clear();
   } else {
-    if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
-    if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
+    // An offer without a codec of this side is not answered: the call still
+    // rings (the page heard 488 when it came) until the page refuses it.
+    if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get()) ||
+        !SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) {
+      return 0;
+    }
   }
   if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
   // The media run before the 200 goes out: a BYE right after it stops them.

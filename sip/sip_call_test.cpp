@@ -1375,17 +1375,20 @@ TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
 }
 
 // An offer without a codec of this side reaches the page, which hears 488
-// after the call's event (the call never rings: the peer gets no 180) and
-// refuses the call with 488.
+// after the call's event (the call never rings: the peer gets no 180). An
+// accept of the page fails and sends nothing: the call waits for the page,
+// which refuses it with 488.
 TEST_F(SIPCallTest, OfferWithoutACommonCodecReachesThePageWith488) {
-  bool refused = false;
+  bool refused = false, acceptFailed = false;
   std::string out = RunCallingPeer("offer-no-common-codec-488.xml", "", [&] {
     SIPTransactionHolder ringing[4];
     if (!refused && sink_.Count("error 488") == 1 && SIPRingingCalls(ringing, 4) == 1) {
+      acceptFailed = SIPAnswerCall(ringing[0]) == 0 && SIPRingingCalls(ringing, 4) == 1;
       refused = SIPRefuseCall(ringing[0], 488) == 1;
     }
   });
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(acceptFailed) << "the accept answered the call, or ended it";
   EXPECT_TRUE(refused) << sink_.All();
   std::string all = sink_.All();
   EXPECT_LT(all.find("VYNOnSIPInvite; "), all.find("error 488")) << all;
