@@ -451,7 +451,8 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "function VYNOnSIPInvite(sip, role) {\r\n"
          "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
          "  call = sip; codec = '';\r\n"
-         "  say('event invite ' + (++calls)); say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  say('event invite ' + (++calls)); var answer = sip.AcceptInvite(0); say('accept ' + answer);\r\n"
+         "  if (answer == 2) say('refuse ' + sip.RefuseInvite(488, 0));\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
          "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role + ' ' + sip.RTPMediaType); return VYNACTION_CONTINUE; }\r\n"
@@ -954,9 +955,10 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event info 1")) << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event finalized 1")) << log;
-  // No common codec: the page hears of that call but cannot accept it (the
-  // caller gets 488).
-  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 7"), {"event invite 7", "accept 2"}, &missing))
+  // No common codec: the page hears of that call but cannot accept it; the
+  // accept sends nothing, and the page refuses the call (the caller gets
+  // 488).
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 7"), {"event invite 7", "accept 2", "refuse 0"}, &missing))
       << missing << "\n"
       << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;
