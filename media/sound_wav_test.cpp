@@ -132,6 +132,11 @@ TEST(SoundWav, TruncatedOrLyingHeadersAreRefused) {
     bool refused = loaded != kSoundOk || !format.IsPlayablePcm();
     EXPECT_TRUE(refused) << c.name;
     EXPECT_TRUE(data.empty() || !format.IsPlayablePcm()) << c.name;
+    if (c.bytes == dataFirst) {
+      // Its data comes before any format: no format, no duration to tell.
+      SoundInfo info;
+      EXPECT_FALSE(GetSoundInfo(path.c_str(), &info)) << c.name;
+    }
     DeleteFileA(path.c_str());
   }
 }
