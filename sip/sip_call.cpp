@@ -122,9 +122,10 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  // The early dialog of an outgoing call, made by a provisional answer with
-  // a To tag: the Call-ID, this side's tag and the remote side's (the last
-  // such answer's). Under the call table's lock.
+  // The early dialog of a call not answered yet: of an outgoing call, made
+  // by a provisional answer with a To tag (the last such answer's); of an
+  // incoming one, made with its INVITE. The Call-ID, this side's tag and the
+  // remote side's. Under the call table's lock.
   std::string earlyCallID, earlyLocalTag, earlyRemoteTag;
 };
 
@@ -2051,6 +2052,13 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
                 const sockaddr_in& from) {
   LogPrintf("SIPListenerThread: SIP: %08X - Received RE-INVITE request...", Id(request.Get()));
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry && SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+    // The call of the dialog has no final answer yet (it rings): the peer
+    // may try again once it has one (RFC 3261 14.2).
+    LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Server Internal Error...", Id(request.Get()));
+    SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+    return true;
+  }
   if (!entry) {
     LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Dialog not found...", Id(request.Get()));
     SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
@@ -2161,6 +2169,10 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
                        kSIPKindInviteServer);
     SIPSetTransactionState(call, kSIPStateProceeding);
+    // This side's tag names the call's dialog from its first answer on: a
+    // request the peer sends in it before the call is answered (a
+    // re-INVITE, a REFER) finds the call that rings.
+    SIPNewToken(call->fields.to.tag);
     const bool offered = SIPHasSDPBody(call.Get());  // of the INVITE (the record sends answers next)
     call->pageVisible = 1;
     auto entry = std::make_shared<CallEntry>();
@@ -2169,6 +2181,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->peer = from;
     entry->incoming = true;
     entry->ringing = 1;
+    entry->earlyCallID = call->fields.callID.c_str();
+    entry->earlyLocalTag = call->fields.to.tag.c_str();
+    entry->earlyRemoteTag = call->fields.from.tag.c_str();
     // The 100 goes out before the page sees the call; it is kept for a
     // resent INVITE until the 180 or a final answer takes its place.
     SendKeptAnswer(account, call, 100, nullptr, nullptr, -1, from);

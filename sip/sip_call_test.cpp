@@ -558,6 +558,19 @@ TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
+// The ringing names the early dialog with this side's tag; a re-INVITE in
+// it before the call is answered is refused with 500 and Retry-After, and
+// changes nothing: the call rings on (no hold reaches the page) until the
+// peer cancels it.
+TEST_F(SIPCallTest, ReinviteWhileTheCallRingsIsRefused500) {
+  std::string out = RunCallingPeer("reinvite-while-ringing-500.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << "one call rang:\n" << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
