@@ -435,6 +435,9 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
     return;
   }
   setup.remotePort = remote.port;
+  // The devices the page chose for the call, which another call may have
+  // changed since (they are the process's).
+  AdjustAudioDevices(call);
   VoiceEngineMediaCallStarted();
   // The channel receives on the reservation's sockets: the port is never
   // let go between the SDP and the media.
@@ -543,6 +546,7 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
       lock.emplace(entry->mediaLock);
       if (entry->mediaChannel < 0 || !SIPIsTransactionOpen(entry->call)) return;
       SIPNoteMediaSetUp(entry->call);  // media at a new destination are set up anew
+      AdjustAudioDevices(call);        // with the devices the call has now
     }
     if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) != 0) {
       lock.reset();

@@ -1702,6 +1702,34 @@ TEST_F(SIPCallTest, APageThatHangsUpAsMovedMediaStopEndsThem) {
   EXPECT_EQ(streams - 1, ActiveMediaStreams());
 }
 
+// The sound devices the page gives a running call are applied again when
+// the peer moves the call's media (the devices are the process's: another
+// call may have taken others meanwhile); a new offer that leaves the media
+// where they are leaves the devices too.
+TEST_F(SIPCallTest, DevicesChangedDuringTheCallAreAppliedWhenTheMediaMove) {
+  ProcessLogCapture log("sip-call-devices");
+  ASSERT_TRUE(log.opened());
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "devices");
+  ASSERT_FALSE(peer.Offer(PeerOffer(peer.media.port(), 1, "sendrecv")).empty()) << sink_.All();
+  SIPTransactionHolder call = peer.call;
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia")) << sink_.All();
+  const std::string applied = "SIPAdjustAudioDevices: Input: 0, Output: 0";
+  call->microphoneDevice = 0;
+  call->speakerDevice = 0;
+  ASSERT_FALSE(peer.Offer(PeerOffer(peer.media.port(), 2, "sendrecv")).empty()) << sink_.All();
+  LoopbackSocket moved;
+  ASSERT_FALSE(peer.Offer(PeerOffer(moved.port(), 3, "sendrecv")).empty()) << sink_.All();
+  // The media at the new port play (the devices are set before).
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia", 2)) << sink_.All();
+  const std::string written = log.Text();
+  size_t first = written.find(applied);
+  EXPECT_NE(std::string::npos, first) << written;
+  EXPECT_EQ(std::string::npos, written.find(applied, first + 1)) << "once, for the move only:\n" << written;
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(peer.AnswerBye()) << sink_.All();
+}
+
 // A hold offer that names the codec in use under another number (first a
 // dynamic one, then its static one) keeps the codec under the new number;
 // one that leaves the codec out gets another codec it offers.
