@@ -86,18 +86,23 @@ void ReportCallSoundEnd(const std::shared_ptr<SoundFilePlayer>& player) {
   if (hooks.soundFinished) hooks.soundFinished(hooks.context, player->Owner(), player);
 }
 
+DWORD WINAPI CallSoundEndRoutine(void* context) {
+  std::unique_ptr<std::shared_ptr<SoundFilePlayer>> held(static_cast<std::shared_ptr<SoundFilePlayer>*>(context));
+  HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  try {
+    ReportCallSoundEnd(*held);
+  } catch (...) {
+    LogPrintf("!CallSoundEnd: Unexpected exception...");
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}
+
 void CallSoundEnded(void*, std::shared_ptr<void> keepAlive) {
   auto player = std::static_pointer_cast<SoundFilePlayer>(keepAlive);
   if (!player) return;
   auto job = std::make_unique<std::shared_ptr<SoundFilePlayer>>(player);
-  auto body = [](void* context) -> DWORD {
-    std::unique_ptr<std::shared_ptr<SoundFilePlayer>> held(static_cast<std::shared_ptr<SoundFilePlayer>*>(context));
-    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ReportCallSoundEnd(*held);
-    if (SUCCEEDED(com)) CoUninitialize();
-    return 0;
-  };
-  ScopedHandle thread(CreateThread(nullptr, 0, body, job.get(), 0, nullptr));
+  ScopedHandle thread(CreateThread(nullptr, 0, CallSoundEndRoutine, job.get(), 0, nullptr));
   if (thread) {
     job.release();  // the thread's now
     return;
