@@ -582,6 +582,9 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
   audio->recordRate = rate;
   audio->received.Clear();
+  // Nothing of the last recording's audio may go into this one's first frames.
+  audio->recordResampler = webrtc::Resampler();
+  audio->receivedResampler = webrtc::Resampler();
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;

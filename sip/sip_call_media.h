@@ -126,8 +126,9 @@ struct SIPCallAudio {
   // before the next frame (capture thread only).
   std::vector<int16_t> pendingSent;
   int pendingRate = 0;
-  webrtc::Resampler recordResampler;    // sent frames, capture thread only
-  webrtc::Resampler receivedResampler;  // received audio, capture thread only
+  // Cleared when a recording starts; used under the recording lock.
+  webrtc::Resampler recordResampler;    // sent frames
+  webrtc::Resampler receivedResampler;  // received audio
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records
   // never record).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,30 @@ std::vector<int16_t> ReadRecording(const std::string& path) {
   EXPECT_EQ(kRate, rate);
   DeleteFileA(path.c_str());
   return samples;
+}
+
+// A second recording of the call, resampled from the hooks' rate like the
+// first, starts from silence: nothing of the end of the first recording's
+// audio (either direction) leaks into its first frames.
+TEST_F(CallAudioTest, ANewRecordingKeepsNothingOfThePreviousOnesAudio) {
+  constexpr int kHookRate = 16000;
+  SIPTransactionHolder a = FocusedCall();
+  a->codecChosen = 1;
+  a->channelCodec.plfreq = kRate;
+  std::string path = RecordPath("call_record_again");
+  DeleteFileA(path.c_str());
+  SIPCopyField(a->recordFile, path);
+  ASSERT_NO_FATAL_FAILURE(Record(a, 20, kHookRate));
+  DeleteFileA(path.c_str());
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(a.Get(), &error)) << error;
+  Run({a}, {0}, 0, 20, kHookRate);  // both sides silent
+  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error)) << error;
+  std::vector<int16_t> samples = ReadRecording(path);
+  ASSERT_EQ(20u * kFrame, samples.size());
+  int loudest = 0;
+  for (int16_t v : samples) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+  EXPECT_EQ(0, loudest);
 }
 
 // The user hears a sound played into the call as well as the remote party
