@@ -86,6 +86,8 @@ void ReportCallSoundEnd(const std::shared_ptr<SoundFilePlayer>& player) {
   if (hooks.soundFinished) hooks.soundFinished(hooks.context, player->Owner(), player);
 }
 
+volatile LONG g_callSoundEndsPending = 0;
+
 DWORD WINAPI CallSoundEndRoutine(void* context) {
   std::unique_ptr<std::shared_ptr<SoundFilePlayer>> held(static_cast<std::shared_ptr<SoundFilePlayer>*>(context));
   HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -95,6 +97,7 @@ DWORD WINAPI CallSoundEndRoutine(void* context) {
     LogPrintf("!CallSoundEnd: Unexpected exception...");
   }
   if (SUCCEEDED(com)) CoUninitialize();
+  InterlockedDecrement(&g_callSoundEndsPending);
   return 0;
 }
 
@@ -102,15 +105,19 @@ void CallSoundEnded(void*, std::shared_ptr<void> keepAlive) {
   auto player = std::static_pointer_cast<SoundFilePlayer>(keepAlive);
   if (!player) return;
   auto job = std::make_unique<std::shared_ptr<SoundFilePlayer>>(player);
+  InterlockedIncrement(&g_callSoundEndsPending);
   ScopedHandle thread(CreateThread(nullptr, 0, CallSoundEndRoutine, job.get(), 0, nullptr));
   if (thread) {
     job.release();  // the thread's now
     return;
   }
+  InterlockedDecrement(&g_callSoundEndsPending);
   ReportCallSoundEnd(player);  // no thread to be had: told here, as before
 }
 
 }  // namespace
+
+LONG CallSoundEndsPending() { return InterlockedCompareExchange(&g_callSoundEndsPending, 0, 0); }
 
 // Refills the call's buffer from the position on: the data is 16-bit mono
 // by now. The buffer keeps the player alive until the sound has played out.

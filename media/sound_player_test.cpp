@@ -469,6 +469,13 @@ class SoundIntoCallTest : public SoundPlayerTest {
     }
     return sent;
   }
+  // Every end the call told has reached the page's hook: each goes on a
+  // thread of its own, so a second end would come after the first was seen.
+  static void ExpectCallSoundEndsDelivered() {
+    DWORD start = GetTickCount();
+    while (CallSoundEndsPending() != 0 && GetTickCount() - start < 10000) Sleep(5);
+    EXPECT_EQ(0, CallSoundEndsPending()) << "the ends' threads finished";
+  }
   SoundPlayRequest CallRequest(const std::string& path, int flags = 0) {
     SoundPlayRequest request = Request(path, flags);
     request.call = call_;
@@ -500,6 +507,7 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
     EXPECT_FALSE(call_->IsActive());
     EXPECT_TRUE(WaitFor(&events_.sounds, 1, 10000)) << "the end of the sound";
     Drain(8000, 3);
+    ExpectCallSoundEndsDelivered();
     EXPECT_EQ(1, events_.sounds) << "once";
   }
 }
@@ -546,6 +554,7 @@ TEST_F(SoundIntoCallTest, PauseResumePositionAndStopActOnTheCallsBuffer) {
   player->Stop();
   EXPECT_FALSE(call_->IsActive());
   Drain(8000, 5);
+  ExpectCallSoundEndsDelivered();
   EXPECT_EQ(1, events_.sounds);
 }
 
