@@ -311,6 +311,11 @@ void WriteRecordedFrame(SIPCallAudio* audio, const int16_t* sent, int count, int
     if (ResampleFrame(&audio->receivedResampler, taken, receivedBlock, receivedRate, recordRate, received) !=
         block) {
       memset(received, 0, sizeof(received));
+      if (!audio->receivedUnrecordable) {
+        audio->receivedUnrecordable = true;
+        LogPrintf("!SIPRecord - received audio at %d Hz cannot be recorded at %d Hz: silence recorded instead",
+                  receivedRate, recordRate);
+      }
     }
   }
   MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
@@ -585,6 +590,7 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   // Nothing of the last recording's audio may go into this one's first frames.
   audio->recordResampler = webrtc::Resampler();
   audio->receivedResampler = webrtc::Resampler();
+  audio->receivedUnrecordable = false;
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;

@@ -129,6 +129,7 @@ struct SIPCallAudio {
   // Cleared when a recording starts; used under the recording lock.
   webrtc::Resampler recordResampler;    // sent frames
   webrtc::Resampler receivedResampler;  // received audio
+  bool receivedUnrecordable = false;     // told once a recording: the received audio failed to resample
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records
   // never record).

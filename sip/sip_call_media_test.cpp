@@ -19,6 +19,7 @@
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -519,6 +520,40 @@ TEST_F(CallAudioTest, ANewRecordingKeepsNothingOfThePreviousOnesAudio) {
   int loudest = 0;
   for (int16_t v : samples) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
   EXPECT_EQ(0, loudest);
+}
+
+// Received audio at a rate the recording cannot be resampled from is
+// recorded as silence (the recording keeps the call's length), and the log
+// says so once for each recording, not once a frame.
+TEST_F(CallAudioTest, ReceivedAudioThatCannotBeResampledIsLoggedOnceARecording) {
+  constexpr int kOddRate = 24000;
+  SIPTransactionHolder a = FocusedCall();
+  a->codecChosen = 1;
+  a->channelCodec.plfreq = kRate;
+  std::string path = RecordPath("call_record_odd_rate");
+  DeleteFileA(path.c_str());
+  SIPCopyField(a->recordFile, path);
+  ProcessLogCapture log("sip-record-odd-rate");
+  ASSERT_TRUE(log.opened());
+  for (int recording = 0; recording < 2; recording++) {
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error)) << error;
+    for (int f = 0; f < 20; f++) {
+      std::vector<int16_t> speaker = Sine(kOddRate / 100, kOddRate, 600, 6000, static_cast<size_t>(f) * 240);
+      SIPMixSpeakerFrame(a.Get(), speaker.data(), kOddRate / 100, kOddRate);
+      std::vector<int16_t> mic(kFrame, 0);
+      SIPMixMicrophoneFrame(a.Get(), mic.data(), kFrame, kRate);
+    }
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error)) << error;
+    std::vector<int16_t> samples = ReadRecording(path);
+    EXPECT_EQ(20u * kFrame, samples.size()) << "the call's length";
+    EXPECT_TRUE(Lacks(samples, 600));
+  }
+  const std::string text = log.Text();
+  const std::string line = "received audio at 24000 Hz cannot be recorded at 8000 Hz";
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) count++;
+  EXPECT_EQ(2u, count) << text;
 }
 
 // The user hears a sound played into the call as well as the remote party
