@@ -93,6 +93,17 @@ class CallAudioTest : public ::testing::Test {
     EXPECT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
     return call;
   }
+  // A focused call whose codec runs at kRate, set to record into a new file
+  // (its path in *path) that is not started yet.
+  SIPTransactionHolder CodecRateCall(const char* stem, std::string* path) {
+    SIPTransactionHolder call = FocusedCall();
+    call->codecChosen = 1;
+    call->channelCodec.plfreq = kRate;
+    *path = RecordPath(stem);
+    DeleteFileA(path->c_str());
+    SIPCopyField(call->recordFile, *path);
+    return call;
+  }
   // Records frames of the call (into its RecordOutputFile); a recording
   // that could not start or end fails the test.
   void Record(const SIPTransactionHolder& call, int frames, int hookRate = kRate) {
@@ -503,12 +514,8 @@ std::vector<int16_t> ReadRecording(const std::string& path) {
 // audio (either direction) leaks into its first frames.
 TEST_F(CallAudioTest, ANewRecordingKeepsNothingOfThePreviousOnesAudio) {
   constexpr int kHookRate = 16000;
-  SIPTransactionHolder a = FocusedCall();
-  a->codecChosen = 1;
-  a->channelCodec.plfreq = kRate;
-  std::string path = RecordPath("call_record_again");
-  DeleteFileA(path.c_str());
-  SIPCopyField(a->recordFile, path);
+  std::string path;
+  SIPTransactionHolder a = CodecRateCall("call_record_again", &path);
   ASSERT_NO_FATAL_FAILURE(Record(a, 20, kHookRate));
   DeleteFileA(path.c_str());
   DWORD error = 0;
@@ -527,12 +534,8 @@ TEST_F(CallAudioTest, ANewRecordingKeepsNothingOfThePreviousOnesAudio) {
 // says so once for each recording, not once a frame.
 TEST_F(CallAudioTest, ReceivedAudioThatCannotBeResampledIsLoggedOnceARecording) {
   constexpr int kOddRate = 24000;
-  SIPTransactionHolder a = FocusedCall();
-  a->codecChosen = 1;
-  a->channelCodec.plfreq = kRate;
-  std::string path = RecordPath("call_record_odd_rate");
-  DeleteFileA(path.c_str());
-  SIPCopyField(a->recordFile, path);
+  std::string path;
+  SIPTransactionHolder a = CodecRateCall("call_record_odd_rate", &path);
   ProcessLogCapture log("sip-record-odd-rate");
   ASSERT_TRUE(log.opened());
   for (int recording = 0; recording < 2; recording++) {
