@@ -451,10 +451,18 @@ std::string PeersPage(int providerPort, const std::string& peerURI, const std::s
          "function VYNOnSIPInvite(sip, role) {\r\n"
          "  if (role != 1) return VYNACTION_CONTINUE;\r\n"
          "  call = sip; codec = '';\r\n"
-         "  say('event invite ' + (++calls)); say('accept ' + sip.AcceptInvite(0));\r\n"
+         "  say('event invite ' + (++calls)); var answer = sip.AcceptInvite(0); say('accept ' + answer);\r\n"
+         "  if (answer == 2) say('refuse ' + sip.RefuseInvite(488, 0));\r\n"
          "  return VYNACTION_CONTINUE;\r\n"
          "}\r\n"
-         "function VYNOnPlayRTPMedia(sip, role) { say('event media ' + role + ' ' + sip.RTPMediaType); return VYNACTION_CONTINUE; }\r\n"
+         "var device = false;\r\n"
+         "function VYNOnPlayRTPMedia(sip, role) {\r\n"
+         "  say('event media ' + role + ' ' + sip.RTPMediaType);\r\n"
+         // The second caller's media, which its re-INVITE moves: the page
+         // picks a microphone for the call while it runs.
+         "  if (calls == 2 && !device) { device = true; sip.VESetMicrophoneDevice(0); say('device 0'); }\r\n"
+         "  return VYNACTION_CONTINUE;\r\n"
+         "}\r\n"
          "function VYNOnStopRTPMedia(sip, role) { say('event mediastop ' + role); return VYNACTION_CONTINUE; }\r\n"
          "function VYNOnAcceptSIPInvite(sip, role) {\r\n"
          "  say('event accepted ' + role); if (sip.Id == call.Id) accepted = true;\r\n"
@@ -933,6 +941,14 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
         << missing << "\n"
         << log;
   }
+  // The microphone the page picked for the second call while it ran is
+  // applied again when the re-INVITE moves the call's media (once: the
+  // other calls keep the engine's own choice).
+  const std::string applied = "SIPAdjustAudioDevices: Input: 0, Output: -1";
+  const size_t picked = log.find("[PAGE] device 0");
+  ASSERT_NE(std::string::npos, picked) << log;
+  EXPECT_NE(std::string::npos, log.find(applied, picked)) << log;
+  EXPECT_EQ(log.find(applied), log.rfind(applied)) << log;
   // An INVITE without an offer: the answer in the ACK starts PCMA.
   EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 4"),
                       {"event invite 4", "accept 0", "codec PCMA 8", "event finalized 1"}, &missing))
@@ -954,9 +970,10 @@ TEST_F(ProgramPageCallsTest, PageAnswersAndPlacesCallsWithPeersThatMoveHoldLateO
       << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event info 1")) << log;
   EXPECT_EQ(1, std::count(resent.begin(), resent.end(), "event finalized 1")) << log;
-  // No common codec: the page hears of that call but cannot accept it (the
-  // caller gets 488).
-  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 7"), {"event invite 7", "accept 2"}, &missing))
+  // No common codec: the page hears of that call but cannot accept it; the
+  // accept sends nothing, and the page refuses the call (the caller gets
+  // 488).
+  EXPECT_TRUE(InOrder(LinesFrom(lines, "event invite 7"), {"event invite 7", "accept 2", "refuse 0"}, &missing))
       << missing << "\n"
       << log;
   EXPECT_NE(std::string::npos, log.find("answered \"SIP/2.0 488 ")) << log;

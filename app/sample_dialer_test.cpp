@@ -197,11 +197,11 @@ class SampleDialer : public ::testing::Test {
 
   // kamailio on loopback, then baresip registered there as 2001 (answering
   // calls by itself), then the stored settings of the account alice.
-  void StartProviderAndPeer() {
+  void StartProviderAndPeer(const std::string& codec = "pcmu") {
     if (!HostHasTool("kamailio") || !HostHasTool("baresip")) VYNCC_PEER_MISSING() << "kamailio or baresip is not installed";
     ASSERT_TRUE(provider_.Start("app/testdata/kamailio-provider.cfg", "")) << "kamailio did not start";
     std::string why;
-    ASSERT_TRUE(peer_.StartRegistered("pcmu", "2001", provider_.port(), kPassword, &why)) << why;
+    ASSERT_TRUE(peer_.StartRegistered(codec, "2001", provider_.port(), kPassword, &why)) << why;
     ASSERT_NO_FATAL_FAILURE(StoreSettings(StoredSettings("alice", provider_.port())));
   }
 
@@ -616,6 +616,22 @@ TEST_F(SampleDialer, ACallComingInIsRefusedByHangUp) {
   EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: recusada")) << LogText();
   EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
   EXPECT_NE(LogText().find("603 Decline"), std::string::npos) << LogText();
+  EXPECT_EQ(LogText().find("[SAMPLE] Chamada atendida."), std::string::npos) << LogText();
+}
+
+// A call coming in whose caller offers no codec the program has (opus
+// only) cannot be answered: the page hears 488 as the call comes in and
+// refuses it with 488, so that the caller is not left waiting, and the
+// status names the reason.
+TEST_F(SampleDialer, ACallComingInWithNoCommonCodecIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartProviderAndPeer("opus"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitFor("[SAMPLE] Conta registrada.")) << LogText();
+  ASSERT_TRUE(peer_.Command("dial", "sip:alice@127.0.0.1:" + std::to_string(provider_.port())));
+  EXPECT_TRUE(peer_.WaitFor("CALL_CLOSED", "", 1, kEventTimeoutMs)) << peer_.Events() << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] status: Encerrada: sem ")) << LogText();
+  EXPECT_TRUE(WaitFor("[SAMPLE] ring stopped")) << LogText();
+  EXPECT_NE(LogText().find("SIP/2.0 488 "), std::string::npos) << LogText();
   EXPECT_EQ(LogText().find("[SAMPLE] Chamada atendida."), std::string::npos) << LogText();
 }
 

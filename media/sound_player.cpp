@@ -3,10 +3,12 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <memory>
 
 #include "media/sound_samples.h"
 #include "runtime/process_log.h"
 #include "runtime/queued_messages.h"
+#include "runtime/scoped_handle.h"
 
 namespace {
 
@@ -74,15 +76,48 @@ DWORD SoundFilePlayer::PositionToOffset(double positionMs) const {
 namespace {
 
 // The end of a sound played into a call, reported like the end of an
-// asynchronous play. Capture thread (or the thread that ends the call's
-// media).
+// asynchronous play, on a thread of its own. The end comes on the call's
+// capture thread, inside the voice engine's hook lock, or on the thread
+// that stops the call's media, under the call's media lock; the page's
+// answer to it waits for the page's thread, which may itself be waiting
+// for one of those locks (hanging up, holding the call).
+void ReportCallSoundEnd(const std::shared_ptr<SoundFilePlayer>& player) {
+  const SoundEventHooks& hooks = GetSoundEventHooks();
+  if (hooks.soundFinished) hooks.soundFinished(hooks.context, player->Owner(), player);
+}
+
+volatile LONG g_callSoundEndsPending = 0;
+
+DWORD WINAPI CallSoundEndRoutine(void* context) {
+  std::unique_ptr<std::shared_ptr<SoundFilePlayer>> held(static_cast<std::shared_ptr<SoundFilePlayer>*>(context));
+  HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  try {
+    ReportCallSoundEnd(*held);
+  } catch (...) {
+    LogPrintf("!CallSoundEnd: Unexpected exception...");
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  InterlockedDecrement(&g_callSoundEndsPending);
+  return 0;
+}
+
 void CallSoundEnded(void*, std::shared_ptr<void> keepAlive) {
   auto player = std::static_pointer_cast<SoundFilePlayer>(keepAlive);
-  const SoundEventHooks& hooks = GetSoundEventHooks();
-  if (player && hooks.soundFinished) hooks.soundFinished(hooks.context, player->Owner(), player);
+  if (!player) return;
+  auto job = std::make_unique<std::shared_ptr<SoundFilePlayer>>(player);
+  InterlockedIncrement(&g_callSoundEndsPending);
+  ScopedHandle thread(CreateThread(nullptr, 0, CallSoundEndRoutine, job.get(), 0, nullptr));
+  if (thread) {
+    job.release();  // the thread's now
+    return;
+  }
+  InterlockedDecrement(&g_callSoundEndsPending);
+  ReportCallSoundEnd(player);  // no thread to be had: told here, as before
 }
 
 }  // namespace
+
+LONG CallSoundEndsPending() { return InterlockedCompareExchange(&g_callSoundEndsPending, 0, 0); }
 
 // Refills the call's buffer from the position on: the data is 16-bit mono
 // by now. The buffer keeps the player alive until the sound has played out.

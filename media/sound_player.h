@@ -50,6 +50,9 @@ struct SoundEventHooks {
 };
 void SetSoundEventHooks(const SoundEventHooks& hooks);
 const SoundEventHooks& GetSoundEventHooks();
+// The ends of sounds played into calls that are still on their way to
+// soundFinished (each goes on a thread of its own).
+LONG CallSoundEndsPending();
 
 // A sound held in memory (what a recorder captured): the handle kind 23.
 struct RecordedSound {

@@ -14,6 +14,7 @@
 #include "media/sound_test_util.h"
 #include "media/tone_level_test_util.h"
 #include "package/vfs.h"
+#include "runtime/scoped_handle.h"
 #include "testing/peer_skip.h"
 #include "testing/process_log_capture.h"
 #include "testing/resource_growth.h"
@@ -468,6 +469,13 @@ class SoundIntoCallTest : public SoundPlayerTest {
     }
     return sent;
   }
+  // Every end the call told has reached the page's hook: each goes on a
+  // thread of its own, so a second end would come after the first was seen.
+  static void ExpectCallSoundEndsDelivered() {
+    DWORD start = GetTickCount();
+    while (CallSoundEndsPending() != 0 && GetTickCount() - start < 10000) Sleep(5);
+    EXPECT_EQ(0, CallSoundEndsPending()) << "the ends' threads finished";
+  }
   SoundPlayRequest CallRequest(const std::string& path, int flags = 0) {
     SoundPlayRequest request = Request(path, flags);
     request.call = call_;
@@ -497,9 +505,10 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
     EXPECT_EQ(0, events_.sounds);
     Drain(8000, 3);
     EXPECT_FALSE(call_->IsActive());
-    EXPECT_EQ(1, events_.sounds) << "the end of the sound, once";
+    EXPECT_TRUE(WaitFor(&events_.sounds, 1, 10000)) << "the end of the sound";
     Drain(8000, 3);
-    EXPECT_EQ(1, events_.sounds);
+    ExpectCallSoundEndsDelivered();
+    EXPECT_EQ(1, events_.sounds) << "once";
   }
 }
 
@@ -538,14 +547,48 @@ TEST_F(SoundIntoCallTest, PauseResumePositionAndStopActOnTheCallsBuffer) {
   EXPECT_TRUE(call_->IsActive());
   Drain(8000, 2);
   EXPECT_FALSE(call_->IsActive());
-  EXPECT_EQ(1, events_.sounds);
+  EXPECT_TRUE(WaitFor(&events_.sounds, 1, 10000));
   // Stop empties the buffer without an end event.
   player->SetPosition(0);
   EXPECT_TRUE(call_->IsActive());
   player->Stop();
   EXPECT_FALSE(call_->IsActive());
   Drain(8000, 5);
+  ExpectCallSoundEndsDelivered();
   EXPECT_EQ(1, events_.sounds);
+}
+
+// The end of a sound played into a call comes on the call's capture
+// thread, inside the engine's hook lock (or under the call's media lock when
+// the call's media stop): the page's answer to it, which waits for the
+// page's thread, must not hold that thread, or a page that hangs up
+// meanwhile waits for the lock as long as the answer waits for the page.
+TEST_F(SoundIntoCallTest, TheEndOfASoundInACallDoesNotHoldTheCallsAudioThread) {
+  std::string path = Path("sound_call_late_page");
+  if (!sound_test::SoxSine(path, 8000, 16, 1, 0.1, 500)) VYNCC_PEER_MISSING() << "no host sox";
+  struct Page {
+    ScopedHandle release{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ScopedHandle answered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    volatile LONG releasedFirst = 0;
+  } page;
+  SoundEventHooks hooks;
+  hooks.context = &page;
+  hooks.soundFinished = [](void* context, HWND, const std::shared_ptr<SoundFilePlayer>&) {
+    auto* p = static_cast<Page*>(context);
+    // The page answers only once the audio thread went on (or, when the
+    // audio thread waits for this answer, after a while).
+    InterlockedExchange(&p->releasedFirst, WaitForSingleObject(p->release.get(), 5000) == WAIT_OBJECT_0 ? 1 : 0);
+    SetEvent(p->answered.get());
+  };
+  SetSoundEventHooks(hooks);
+  SoundPlayerPointer player = SoundFilePlayerCreate(CallRequest(path, kSoundAsynchronous));
+  ASSERT_NE(nullptr, player);
+  ASSERT_EQ(kSoundOk, player->Status());
+  Drain(8000, 12);  // the sound's 10 frames and its end
+  EXPECT_FALSE(call_->IsActive());
+  SetEvent(page.release.get());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.answered.get(), 10000));
+  EXPECT_EQ(1, page.releasedFirst) << "the audio thread waited for the page's answer";
 }
 
 TEST_F(SoundIntoCallTest, ACallThatEndsDropsTheBufferAndThePlayer) {

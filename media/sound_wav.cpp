@@ -149,7 +149,7 @@ namespace {
 // The chunk walk over any byte source: read(offset, buffer, length) answers
 // whether those bytes exist; fileSize bounds every read.
 template <typename Read>
-bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout) {
+bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout, bool formatOptional = false) {
   *layout = WavLayout();
   uint8_t head[12];
   if (fileSize < 12 || !read(0, head, 12)) return false;
@@ -181,7 +181,7 @@ bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout) {
     } else if (memcmp(chunk, "data", 4) == 0) {
       // A data chunk that claims more than the file holds is a truncated or
       // lying file: refused rather than read short.
-      if (!haveFormat || body + size > fileSize) return false;
+      if ((!haveFormat && !formatOptional) || body + size > fileSize) return false;
       layout->dataOffset = static_cast<DWORD>(body);
       layout->dataSize = static_cast<DWORD>(size);
       layout->plain = formatOffset == 12 && formatSize == 16 && body == kWavHeaderSize;
@@ -200,12 +200,12 @@ bool ParseLayout(DWORD fileSize, Read read, WavLayout* layout) {
 
 }  // namespace
 
-bool WAVReadLayout(HANDLE file, WavLayout* layout) {
+bool WAVReadLayout(HANDLE file, WavLayout* layout, bool formatOptional) {
   return ParseLayout(SoundFileSize(file),
                      [file](DWORD offset, void* buffer, DWORD length) {
                        return SoundReadAt(file, offset, buffer, length);
                      },
-                     layout);
+                     layout, formatOptional);
 }
 
 bool WAVParseLayout(const uint8_t* data, size_t size, WavLayout* layout) {
@@ -406,7 +406,9 @@ bool GetSoundInfo(const char* path, SoundInfo* info) {
   ScopedVFSHandle file = OpenForReading(path);
   if (!file.IsValid()) return false;
   WavLayout layout;
-  if (!WAVReadLayout(file.Get(), &layout)) return false;
+  // A "data" chunk before any "fmt " chunk is told with a zero format (and
+  // duration); such a file is still refused for playing.
+  if (!WAVReadLayout(file.Get(), &layout, true)) return false;
   info->format = layout.format;
   info->durationMs = layout.format.avgBytesPerSecond
                          ? static_cast<float>(static_cast<double>(layout.dataSize) /

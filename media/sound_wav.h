@@ -93,9 +93,10 @@ struct WavLayout {
 
 // Walks the RIFF form of an open file: "RIFF", size, "WAVE", then chunks up
 // to the RIFF size (never past the end of the file). false for a file that
-// is not a WAV file, has no "fmt " before "data", or whose "fmt " or "data"
-// chunk does not fit in the file.
-bool WAVReadLayout(HANDLE file, WavLayout* layout);
+// is not a WAV file, has no "fmt " before "data" (unless formatOptional:
+// then the format stays zero), or whose "fmt " or "data" chunk does not fit
+// in the file.
+bool WAVReadLayout(HANDLE file, WavLayout* layout, bool formatOptional = false);
 // The same walk over the bytes of a file held in memory.
 bool WAVParseLayout(const uint8_t* data, size_t size, WavLayout* layout);
 

@@ -132,6 +132,22 @@ TEST(SoundWav, TruncatedOrLyingHeadersAreRefused) {
     bool refused = loaded != kSoundOk || !format.IsPlayablePcm();
     EXPECT_TRUE(refused) << c.name;
     EXPECT_TRUE(data.empty() || !format.IsPlayablePcm()) << c.name;
+    if (c.bytes == dataFirst) {
+      // Its data comes before any format: its information has a zero
+      // format and duration (and its trailer state), though it does not play.
+      SoundInfo info;
+      info.format.channels = 9;
+      info.durationMs = 5;
+      ASSERT_TRUE(GetSoundInfo(path.c_str(), &info)) << c.name;
+      EXPECT_EQ(0, info.format.formatTag);
+      EXPECT_EQ(0, info.format.channels);
+      EXPECT_EQ(0u, info.format.samplesPerSecond);
+      EXPECT_EQ(0u, info.format.avgBytesPerSecond);
+      EXPECT_EQ(0, info.format.blockAlign);
+      EXPECT_EQ(0, info.format.bitsPerSample);
+      EXPECT_EQ(0.0f, info.durationMs);
+      EXPECT_EQ(0, info.trailerPresent);
+    }
     DeleteFileA(path.c_str());
   }
 }

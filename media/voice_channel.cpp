@@ -154,7 +154,6 @@ int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup, VoiceChannelSo
   if (!ready_) return -1;
   int channel = base_->CreateChannel();
   if (channel < 0) return -1;
-  CodecInst events = {setup.dtmfPayload, "telephone-event", 8000, 160, 1, 0};
   bool received = sockets.rtp && sockets.rtcp
                       ? static_cast<webrtc::voe::VoiceEngineImpl*>(engine_)->AdoptLocalReceiver(
                             channel, std::move(sockets.rtp), std::move(sockets.rtcp)) == 0
@@ -163,11 +162,7 @@ int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup, VoiceChannelSo
             base_->SetSendDestination(channel, setup.remotePort, setup.remoteAddress) == 0 &&
             codec_->SetSendCodec(channel, setup.codec) == 0 &&
             codec_->SetRecPayloadType(channel, setup.codec) == 0;
-  if (ok && setup.dtmfPayload >= 0) {
-    ok = codec_->SetRecPayloadType(channel, events) == 0 &&
-         dtmf_->SetSendTelephoneEventPayloadType(channel,
-                                                 static_cast<unsigned char>(setup.dtmfPayload)) == 0;
-  }
+  ok = ok && SetTelephoneEvents(channel, setup.dtmfPayload);
   ok = ok && base_->StartReceive(channel) == 0 && base_->StartPlayout(channel) == 0 &&
        base_->StartSend(channel) == 0;
   LogPrintf("VoiceEngineHost: channel %d %s %s/%d, port %d to %s:%d", channel,
@@ -178,6 +173,15 @@ int VoiceEngineHost::StartChannel(const VoiceChannelSetup& setup, VoiceChannelSo
     return -1;
   }
   return channel;
+}
+
+// The telephone-event payload the channel receives and sends digits with
+// (none for -1); digits received are played as their tones.
+bool VoiceEngineHost::SetTelephoneEvents(int channel, int payload) {
+  if (payload < 0) return true;
+  CodecInst events = {payload, "telephone-event", 8000, 160, 1, 0};
+  return codec_->SetRecPayloadType(channel, events) == 0 && dtmf_->SetDtmfPlayoutStatus(channel, true) == 0 &&
+         dtmf_->SetSendTelephoneEventPayloadType(channel, static_cast<unsigned char>(payload)) == 0;
 }
 
 void VoiceEngineHost::StopChannel(int channel) {
@@ -201,12 +205,7 @@ int VoiceEngineHost::UpdateChannel(int channel, const VoiceChannelSetup& setup) 
   bool ok = static_cast<webrtc::voe::VoiceEngineImpl*>(engine_)->MoveSending(channel, setup.remotePort,
                                                                               setup.remoteAddress, setup.codec) == 0 &&
             codec_->SetRecPayloadType(channel, setup.codec) == 0;
-  if (ok && setup.dtmfPayload >= 0) {
-    CodecInst events = {setup.dtmfPayload, "telephone-event", 8000, 160, 1, 0};
-    ok = codec_->SetRecPayloadType(channel, events) == 0 &&
-         dtmf_->SetSendTelephoneEventPayloadType(channel,
-                                                 static_cast<unsigned char>(setup.dtmfPayload)) == 0;
-  }
+  ok = ok && SetTelephoneEvents(channel, setup.dtmfPayload);
   LogPrintf("VoiceEngineHost: channel %d %s %s/%d to %s:%d", channel, ok ? "now" : "[FAILED] now",
             setup.codec.plname, setup.codec.pltype, setup.remoteAddress, setup.remotePort);
   return ok ? 0 : -1;

@@ -136,6 +136,8 @@ class VoiceEngineHost {
   bool Stats(int channel, webrtc::voe::ChannelStats* out);
 
  private:
+  bool SetTelephoneEvents(int channel, int payload);
+
   webrtc::VoiceEngine* engine_ = nullptr;
   webrtc::VoEBase* base_ = nullptr;
   webrtc::VoECodec* codec_ = nullptr;

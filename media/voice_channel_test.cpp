@@ -2,6 +2,7 @@
 // engine's range turns into a playout gain.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "media/voice_channel.h"
@@ -95,6 +96,46 @@ TEST(VoiceEngineHostTest, TraceLinesAreHeldBackWhileACallsMediaRun) {
   }
   for (const char* line : {"warning before", "state during"}) {
     EXPECT_EQ(std::string::npos, text.find(line)) << line << "\n" << text;
+  }
+}
+
+// Sockets bound on loopback for a channel to receive on.
+VoiceChannelSockets LoopbackSockets() {
+  VoiceChannelSockets sockets;
+  for (ScopedSocket* socket : {&sockets.rtp, &sockets.rtcp}) {
+    socket->reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(0, bind(socket->get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  }
+  return sockets;
+}
+
+// A call's channel with a telephone-event payload plays the digits it
+// receives as their tones, from its start or from the update that gave it
+// the payload; one without a payload has nothing to play.
+TEST(VoiceEngineHostTest, ReceivedDigitsArePlayedWhenTheCallHasATelephoneEventPayload) {
+  VoiceEngineHost host;
+  ASSERT_TRUE(host.IsReady());
+  VoiceChannelSetup setup;
+  ASSERT_TRUE(host.FindCodec("PCMU", 8000, &setup.codec));
+  strcpy(setup.remoteAddress, "127.0.0.1");
+  setup.remotePort = 9;
+  for (int payload : {101, 96, -1}) {
+    SCOPED_TRACE(payload);
+    setup.dtmfPayload = payload;
+    VoiceChannelSockets sockets = LoopbackSockets();
+    const int channel = host.StartChannel(setup, &sockets);
+    ASSERT_GE(channel, 0);
+    webrtc::voe::ChannelStats stats;
+    ASSERT_TRUE(host.Stats(channel, &stats));
+    EXPECT_EQ(payload >= 0, stats.dtmfPlayout);
+    setup.dtmfPayload = 101;
+    ASSERT_EQ(0, host.UpdateChannel(channel, setup));
+    ASSERT_TRUE(host.Stats(channel, &stats));
+    EXPECT_TRUE(stats.dtmfPlayout) << "after an update with a payload";
+    host.StopChannel(channel);
   }
 }
 

@@ -115,6 +115,7 @@ int VoiceEngineImpl::GetChannelStats(int channel, ChannelStats* stats) {
   if (!ch || !stats) return ch ? Fail(kVoeInvalidArgument, "GetChannelStats") : -1;
   SectionLock lock(ch->lock.get());
   *stats = ch->stats;
+  stats->dtmfPlayout = ch->dtmfPlayout;
   lock.Unlock();
   JitterBuffer::Stats j = ch->jitter.GetStats();
   stats->jitterLate = j.late;

@@ -51,6 +51,7 @@ struct ChannelStats {
   uint32_t unmappedDropped = 0;
   uint32_t telephoneEventsReceived = 0;  // event packets
   int lastTelephoneEvent = -1;
+  bool dtmfPlayout = false;  // received events are played as tones
   uint32_t rtcpSent = 0;
   uint32_t rtcpReceived = 0;
   uint32_t jitterLate = 0;

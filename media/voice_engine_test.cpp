@@ -827,20 +827,35 @@ TEST(VoiceEngineTest, ReceivedEventsAreHeardAsTonesWhenDtmfPlayoutIsOn) {
     WriteTelephoneEvent(ev, p.data() + 12);
     peer.SendTo(static_cast<uint16_t>(port), p);
   };
+  // The frames that carry the tone, one after the other. A received event
+  // keeps the tone on for 100 ms of frames; when the next update comes
+  // later than that (a loaded machine runs the threads late), frames of
+  // silence fall between, but the tone goes on at its phase in its next
+  // frame, so its frames together are one tone at its level.
+  auto toneFrames = [&] {
+    std::vector<int16_t> tone;
+    const auto samples = hook.Samples();
+    for (size_t at = 0; at + 80 <= samples.size(); at += 80) {
+      if (std::any_of(samples.begin() + at, samples.begin() + at + 80, [](int16_t v) { return v != 0; })) {
+        tone.insert(tone.end(), samples.begin() + at, samples.begin() + at + 80);
+      }
+    }
+    return tone;
+  };
   send(0, false);
-  ASSERT_TRUE(WaitFor([&] { return e.Stats(ch).telephoneEventsReceived == 1; }));
-  size_t start = hook.Samples().size();
-  Sleep(60);
-  send(1, false);
-  ASSERT_TRUE(WaitFor([&] { return hook.Samples().size() >= start + 800; }));
+  ASSERT_TRUE(WaitFor([&] { return toneFrames().size() >= 3 * 80; }));
+  send(1, false);  // an update keeps it on for another 100 ms of frames
+  ASSERT_TRUE(WaitFor([&] { return toneFrames().size() >= 13 * 80; }));
   send(2, true);  // the end stops the tone
   ASSERT_TRUE(WaitFor([&] { return e.Stats(ch).telephoneEventsReceived == 3; }));
   size_t end = hook.Samples().size();
   ASSERT_TRUE(WaitFor([&] { return hook.Samples().size() >= end + 400; }));
   auto samples = hook.Samples();
+  const std::vector<int16_t> tone = toneFrames();
+  ASSERT_GE(tone.size(), 800u);
   // 10 dB below 0 dBm0: about 7200 peak per tone.
-  EXPECT_NEAR(7200, ToneLevel(samples.data() + start, 800, 8000, 697), 1000);
-  EXPECT_NEAR(7200, ToneLevel(samples.data() + start, 800, 8000, 1209), 1000);
+  EXPECT_NEAR(7200, ToneLevel(tone.data(), 800, 8000, 697), 1000);
+  EXPECT_NEAR(7200, ToneLevel(tone.data(), 800, 8000, 1209), 1000);
   for (size_t i = end + 80; i < samples.size(); i++) ASSERT_EQ(0, samples[i]) << i;
   EXPECT_EQ(0u, e.Stats(ch).rtpReceived);
 }

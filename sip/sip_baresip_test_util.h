@@ -92,8 +92,10 @@ class BaresipPeer : public HostPeerProcess {
         "rtcp_mux no\n"
         "jitter_buffer_delay 5-10\n"
         "statmode_default off\n"
-        "module_path /usr/lib/baresip/modules\n"
-        "module g711.so\n"
+        "module_path /usr/lib/baresip/modules\n" +
+        // opus alone: a codec the program lacks, for calls with no common
+        // codec (the account's codec list does not keep G.711 out).
+        std::string(codec == "opus" ? "module opus.so\n" : "module g711.so\n") +
         "module sndfile.so\n"
         "module aufile.so\n"
         "module alsa.so\n"

@@ -122,9 +122,10 @@ struct CallEntry {
   // The record whose 2xx carried this side's offer (a call answered that
   // came without one, or a re-INVITE without SDP): its ACK brings the answer.
   SIPTransactionHolder offerInAnswer;
-  // The early dialog of an outgoing call, made by a provisional answer with
-  // a To tag: the Call-ID, this side's tag and the remote side's (the last
-  // such answer's). Under the call table's lock.
+  // The early dialog of a call not answered yet: of an outgoing call, made
+  // by a provisional answer with a To tag (the last such answer's); of an
+  // incoming one, made with its INVITE. The Call-ID, this side's tag and the
+  // remote side's. Under the call table's lock.
   std::string earlyCallID, earlyLocalTag, earlyRemoteTag;
 };
 
@@ -434,6 +435,9 @@ void StartMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& remote
     return;
   }
   setup.remotePort = remote.port;
+  // The devices the page chose for the call, which another call may have
+  // changed since (they are the process's).
+  AdjustAudioDevices(call);
   VoiceEngineMediaCallStarted();
   // The channel receives on the reservation's sockets: the port is never
   // let go between the SDP and the media.
@@ -542,6 +546,7 @@ void ApplyRemoteMedia(const std::shared_ptr<CallEntry>& entry, const SDPRecord& 
       lock.emplace(entry->mediaLock);
       if (entry->mediaChannel < 0 || !SIPIsTransactionOpen(entry->call)) return;
       SIPNoteMediaSetUp(entry->call);  // media at a new destination are set up anew
+      AdjustAudioDevices(call);        // with the devices the call has now
     }
     if (VoiceEngineHost::Process().UpdateChannel(entry->mediaChannel, setup) != 0) {
       lock.reset();
@@ -1365,8 +1370,12 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     SIPPrepareSDPOffer(sdp, sizeof(sdp), call.Get());
     call->sdpOffer.text.clear();
   } else {
-    if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get())) return SIPRefuseCall(call, 488);
-    if (!SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) return SIPRefuseCall(call, 488);
+    // An offer without a codec of this side is not answered: the call still
+    // rings (the page heard 488 when it came) until the page refuses it.
+    if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get()) ||
+        !SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) {
+      return 0;
+    }
   }
   if (!Claim(&entry->ringing)) return 0;  // cancelled by the caller meanwhile
   // The media run before the 200 goes out: a BYE right after it stops them.
@@ -2054,6 +2063,13 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
                 const sockaddr_in& from) {
   LogPrintf("SIPListenerThread: SIP: %08X - Received RE-INVITE request...", Id(request.Get()));
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry && SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+    // The call of the dialog has no final answer yet (it rings): the peer
+    // may try again once it has one (RFC 3261 14.2).
+    LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Server Internal Error...", Id(request.Get()));
+    SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+    return true;
+  }
   if (!entry) {
     LogPrintf("SIPListenerThread: SIP: %08X - [RE-INVITE] - Dialog not found...", Id(request.Get()));
     SIPSendAnswer(account, request, 481, nullptr, nullptr, nullptr, from);
@@ -2164,6 +2180,10 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPPushTransaction(call, SIPTransactionHolder(), SIPTransactionHolder(),
                        kSIPKindInviteServer);
     SIPSetTransactionState(call, kSIPStateProceeding);
+    // This side's tag names the call's dialog from its first answer on: a
+    // request the peer sends in it before the call is answered (a
+    // re-INVITE, a REFER) finds the call that rings.
+    SIPNewToken(call->fields.to.tag);
     const bool offered = SIPHasSDPBody(call.Get());  // of the INVITE (the record sends answers next)
     call->pageVisible = 1;
     auto entry = std::make_shared<CallEntry>();
@@ -2172,6 +2192,9 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     entry->peer = from;
     entry->incoming = true;
     entry->ringing = 1;
+    entry->earlyCallID = call->fields.callID.c_str();
+    entry->earlyLocalTag = call->fields.to.tag.c_str();
+    entry->earlyRemoteTag = call->fields.from.tag.c_str();
     // The 100 goes out before the page sees the call; it is kept for a
     // resent INVITE until the 180 or a final answer takes its place.
     SendKeptAnswer(account, call, 100, nullptr, nullptr, -1, from);

@@ -38,7 +38,8 @@ int SIPFinalizeCall(const SIPTransactionHolder& call, int status);
 
 // Answers a ringing incoming call with 200 and the SDP answer (1), or
 // refuses it with the status (486, 603 ...) (1); 0 when the call does not
-// ring.
+// ring, and (nothing sent, the call still ringing) when its offer names no
+// codec of this side.
 int SIPAnswerCall(const SIPTransactionHolder& call);
 int SIPRefuseCall(const SIPTransactionHolder& call, int status);
 // Answers a ringing incoming call with 302 and the target as its Contact

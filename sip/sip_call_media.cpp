@@ -234,20 +234,29 @@ bool PassesByFocus(SIPTransaction* call) {
   return !focused || focusedInConference;
 }
 
+// count samples at from into out (room for kMaxFrame) at to; the samples
+// made, 0 when the resampler refuses the rates.
+int ResampleFrame(webrtc::Resampler* resampler, const int16_t* in, int count, int from, int to, int16_t* out) {
+  if (from == to) {
+    if (count > kMaxFrame) return 0;
+    memcpy(out, in, static_cast<size_t>(count) * sizeof(int16_t));
+    return count;
+  }
+  int made = 0;
+  if (resampler->ResetIfNeeded(from, to, webrtc::kResamplerSynchronous) != 0 ||
+      resampler->Push(in, count, out, kMaxFrame, made) != 0) {
+    return 0;
+  }
+  return made;
+}
+
 void MixConferenceSources(SIPCallAudio* audio, int16_t* frame, int count, int rate) {
   SectionLock lock(audio->sourcesLock);
   for (const auto& source : audio->sources) {
     int16_t in[kMaxFrame], out[kMaxFrame];
     int block = source->rate / 100;
     if (block <= 0 || block > kMaxFrame || !source->ring.Read(in, static_cast<size_t>(block))) continue;
-    int made = 0;
-    if (source->rate == rate) {
-      memcpy(out, in, static_cast<size_t>(block) * sizeof(int16_t));
-      made = block;
-    } else if (audio->sourceResampler.ResetIfNeeded(source->rate, rate, webrtc::kResamplerSynchronous) != 0 ||
-               audio->sourceResampler.Push(in, block, out, kMaxFrame, made) != 0) {
-      made = 0;
-    }
+    const int made = ResampleFrame(&audio->sourceResampler, in, block, source->rate, rate, out);
     MixPCMSaturated(static_cast<size_t>(std::min(made, count)) * 2, out, frame, frame, 16);
   }
 }
@@ -283,28 +292,35 @@ void DistributeToConference(SIPTransaction* call, const int16_t* frame, int coun
 }
 
 // One sent frame and the received audio whose turn it is into the
-// recording; under the recording lock, while recording.
+// recording, both at the recording's rate (fixed when it started, so that
+// the file's format is the one checked then); under the recording lock,
+// while recording.
 void WriteRecordedFrame(SIPCallAudio* audio, const int16_t* sent, int count, int rate) {
-  int recordRate = audio->received.Rate();
-  if (!recordRate) recordRate = audio->recordRate ? audio->recordRate : rate;
-  int block = recordRate / 100;
-  int16_t mixed[kMaxFrame], received[kMaxFrame];
-  int made = 0;
-  if (recordRate == rate) {
-    memcpy(mixed, sent, static_cast<size_t>(count) * sizeof(int16_t));
-    made = count;
-  } else if (audio->recordResampler.ResetIfNeeded(rate, recordRate, webrtc::kResamplerSynchronous) != 0 ||
-             audio->recordResampler.Push(sent, count, mixed, kMaxFrame, made) != 0) {
-    made = 0;
-  }
-  if (made != block || block > kMaxFrame) return;
+  const int recordRate = audio->recordRate;
+  const int block = recordRate / 100;
+  if (block <= 0 || block > kMaxFrame) return;
+  int16_t mixed[kMaxFrame], received[kMaxFrame] = {};
+  if (ResampleFrame(&audio->recordResampler, sent, count, rate, recordRate, mixed) != block) return;
   // Silence stands in for received audio that is late, so that the
   // recording keeps the length of the call.
-  audio->received.Take(received, static_cast<size_t>(block));
+  const int receivedRate = audio->received.Rate();
+  const int receivedBlock = receivedRate / 100;
+  if (receivedBlock > 0 && receivedBlock <= kMaxFrame) {
+    int16_t taken[kMaxFrame];
+    audio->received.Take(taken, static_cast<size_t>(receivedBlock));
+    if (ResampleFrame(&audio->receivedResampler, taken, receivedBlock, receivedRate, recordRate, received) !=
+        block) {
+      memset(received, 0, sizeof(received));
+      if (!audio->receivedUnrecordable) {
+        audio->receivedUnrecordable = true;
+        LogPrintf("!SIPRecord - received audio at %d Hz cannot be recorded at %d Hz: silence recorded instead",
+                  receivedRate, recordRate);
+      }
+    }
+  }
   MixPCMSaturated(static_cast<size_t>(block) * 2, received, mixed, mixed, 16);
   audio->recording.file = audio->recordHandle.get();
   RecordingWrite(mixed, &audio->recording, static_cast<DWORD>(block * 2), recordRate);
-  audio->recordRate = recordRate;
 }
 
 // Both directions of one microphone frame into the recording. The audio
@@ -533,11 +549,15 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   if (memory) path.erase(0, 1);
   if (path.empty() || path == "+") return false;
   ScopedHandle file;
-  SoundFormat format = SoundFormat::Pcm(1, call->codecChosen ? call->channelCodec.plfreq : 8000, 16);
+  // The call's audio is recorded at the codec's rate, whatever rate the
+  // engine's hooks run at: the file it goes into (or is appended to) is
+  // checked for that format now, and written in it when the recording ends.
+  const int rate = call->codecChosen ? call->channelCodec.plfreq : 8000;
+  const SoundFormat format = SoundFormat::Pcm(1, rate, 16);
   const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
   // With a password the audio is enciphered as it is written.
   SoundWriteForm form;
-  form.format = call->codecChosen ? &format : nullptr;
+  form.format = &format;
   form.password = password;
   form.enciphered = *password != 0;
   DWORD refusal = 0;
@@ -565,8 +585,12 @@ bool SIPRecordStart(SIPTransaction* call, DWORD* error) {
   audio->recordPath = path;
   audio->recordHandle = std::move(file);
   audio->recordMemory.reset(memory ? KeyedList::Create() : nullptr);
-  audio->recordRate = 0;
+  audio->recordRate = rate;
   audio->received.Clear();
+  // Nothing of the last recording's audio may go into this one's first frames.
+  audio->recordResampler = webrtc::Resampler();
+  audio->receivedResampler = webrtc::Resampler();
+  audio->receivedUnrecordable = false;
   audio->recording.lock = &call->recordLock;
   audio->recording.cipher = audio->cipher.get();
   audio->recording.memoryMode = memory ? 1 : 0;
@@ -591,11 +615,13 @@ bool SIPRecordFinish(SIPTransaction* call, DWORD* error) {
   call->recording = 0;
   SoundTrailerPayload& payload = audio->recordPayload;
   bool ok = true;
-  const int rate = audio->recordRate ? audio->recordRate : (call->codecChosen ? call->channelCodec.plfreq : 8000);
+  // The format the file was checked for when the recording started.
+  const int rate = audio->recordRate;
   const char* password = call->recordPassword.IsEmpty() ? "" : call->recordPassword.Text();
   if (audio->recording.memoryMode) {
-    // Appended ("*+name"), the audio must be of the file's format and kind:
-    // the header is rewritten for the whole file.
+    // Appended ("*+name"), the audio must be of the file's format and kind
+    // (checked again: the file may have changed since the start): the
+    // header is rewritten for the whole file.
     DWORD openError = 0;
     const SoundFormat format = SoundFormat::Pcm(1, rate, 16);
     SoundWriteForm form;

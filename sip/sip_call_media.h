@@ -121,12 +121,15 @@ struct SIPCallAudio {
   // Recording, under the record's "SIPREC" lock.
   RecordingState recording;
   SIPReceivedTimeline received;       // what the speaker hook heard (its own lock)
-  int recordRate = 0;
+  int recordRate = 0;                 // the file's rate, set when recording starts
   // Sent frames that came while the page held the recording lock, written
   // before the next frame (capture thread only).
   std::vector<int16_t> pendingSent;
   int pendingRate = 0;
-  webrtc::Resampler recordResampler;  // capture thread only
+  // Cleared when a recording starts; used under the recording lock.
+  webrtc::Resampler recordResampler;    // sent frames
+  webrtc::Resampler receivedResampler;  // received audio
+  bool receivedUnrecordable = false;     // told once a recording: the received audio failed to resample
   ScopedHandle recordHandle;
   // Recorded chunks of a "*" recording (made when one starts: most records
   // never record).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sip/sip_event_test_util.h"
 #include "sip/sip_test_util.h"
 #include "sip/sip_text.h"
+#include "testing/process_log_capture.h"
 
 namespace {
 
@@ -57,20 +60,22 @@ class CallAudioTest : public ::testing::Test {
   struct Heard {
     std::vector<int16_t> sent, played;
   };
+  // The hooks run at rate (the engine's, not always the codec's).
   std::vector<Heard> Run(const std::vector<SIPTransactionHolder>& calls, const std::vector<double>& remoteHz,
-                         double micHz, int frames = 50) {
+                         double micHz, int frames = 50, int rate = kRate) {
     std::vector<Heard> out(calls.size());
+    const int frame = rate / 100;
     for (int f = 0; f < frames; f++) {
-      size_t start = static_cast<size_t>(f) * kFrame;
+      size_t start = static_cast<size_t>(f) * static_cast<size_t>(frame);
       for (size_t i = 0; i < calls.size(); i++) {
-        std::vector<int16_t> speaker = remoteHz[i] > 0 ? Sine(kFrame, kRate, remoteHz[i], 6000, start)
-                                                       : std::vector<int16_t>(kFrame, 0);
-        SIPMixSpeakerFrame(calls[i].Get(), speaker.data(), kFrame, kRate);
+        std::vector<int16_t> speaker = remoteHz[i] > 0 ? Sine(frame, rate, remoteHz[i], 6000, start)
+                                                       : std::vector<int16_t>(static_cast<size_t>(frame), 0);
+        SIPMixSpeakerFrame(calls[i].Get(), speaker.data(), frame, rate);
         out[i].played.insert(out[i].played.end(), speaker.begin(), speaker.end());
       }
       for (size_t i = 0; i < calls.size(); i++) {
-        std::vector<int16_t> mic = Sine(kFrame, kRate, micHz, 6000, start);
-        SIPMixMicrophoneFrame(calls[i].Get(), mic.data(), kFrame, kRate);
+        std::vector<int16_t> mic = Sine(frame, rate, micHz, 6000, start);
+        SIPMixMicrophoneFrame(calls[i].Get(), mic.data(), frame, rate);
         out[i].sent.insert(out[i].sent.end(), mic.begin(), mic.end());
       }
     }
@@ -88,12 +93,23 @@ class CallAudioTest : public ::testing::Test {
     EXPECT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
     return call;
   }
+  // A focused call whose codec runs at kRate, set to record into a new file
+  // (its path in *path) that is not started yet.
+  SIPTransactionHolder CodecRateCall(const char* stem, std::string* path) {
+    SIPTransactionHolder call = FocusedCall();
+    call->codecChosen = 1;
+    call->channelCodec.plfreq = kRate;
+    *path = RecordPath(stem);
+    DeleteFileA(path->c_str());
+    SIPCopyField(call->recordFile, *path);
+    return call;
+  }
   // Records frames of the call (into its RecordOutputFile); a recording
   // that could not start or end fails the test.
-  void Record(const SIPTransactionHolder& call, int frames) {
+  void Record(const SIPTransactionHolder& call, int frames, int hookRate = kRate) {
     DWORD error = 0;
     ASSERT_TRUE(SIPRecordStart(call.Get(), &error)) << error;
-    Run({call}, {600}, 440, frames);
+    Run({call}, {600}, 440, frames, hookRate);
     ASSERT_TRUE(SIPRecordFinish(call.Get(), &error)) << error;
   }
 
@@ -425,6 +441,64 @@ TEST_F(CallAudioTest, AMemoryRecordingIsAppendedOnlyToAFileOfItsFormat) {
   DeleteFileA(path.c_str());
 }
 
+// The engine's hooks may run at another rate than the call's codec: the
+// recording is checked for the codec's rate when it starts and written at
+// that rate, both directions resampled to it, whether it goes into a new
+// file, is appended as it comes ("+name") or appended from memory
+// ("*+name"). A file of the hooks' rate is refused at the start and left as
+// it was.
+TEST_F(CallAudioTest, ARecordingIsWrittenAtTheCodecsRateWhateverTheHooksRate) {
+  constexpr int kHookRate = 16000;
+  const struct {
+    const char* prefix;
+    int existingRate;  // the rate of the file there before, 0 for none
+    bool accepted;
+  } cases[] = {{"", 0, true},          {"+", kRate, true},       {"*+", kRate, true},
+               {"*+", 0, true},        {"+", kHookRate, false},  {"*+", kHookRate, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.prefix << "' onto a file of " << c.existingRate);
+    SIPTransactionHolder a = FocusedCall();
+    a->codecChosen = 1;
+    a->channelCodec.plfreq = kRate;
+    std::string path = RecordPath("call_record_rate");
+    DeleteFileA(path.c_str());
+    size_t before = 0;
+    if (c.existingRate) {
+      SoundTrailerPayload payload;
+      ScopedHandle file = WAVCreateForWriting(nullptr, path.c_str(), &payload);
+      ASSERT_TRUE(file);
+      std::vector<int16_t> first(static_cast<size_t>(c.existingRate / 10), 1000);  // 100 ms
+      ASSERT_TRUE(SoundWriteAll(file.get(), first.data(), static_cast<DWORD>(first.size() * 2)));
+      ASSERT_TRUE(WAVWriteHeader(&payload, file.get(), "", 1, c.existingRate, 16));
+      before = first.size();
+    }
+    const std::string existing = sound_test::ReadFile(path);
+    SIPCopyField(a->recordFile, c.prefix + path);
+    if (!c.accepted) {
+      DWORD error = 0;
+      EXPECT_FALSE(SIPRecordStart(a.Get(), &error));
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), error);
+      EXPECT_EQ(0, a->recording);
+      EXPECT_TRUE(existing == sound_test::ReadFile(path)) << "left as it was";
+      DeleteFileA(path.c_str());
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(Record(a, 50, kHookRate));
+    std::vector<int16_t> samples;
+    int read = 0;
+    ASSERT_TRUE(webrtc::voe::ReadWavFile(path.c_str(), &samples, &read));
+    EXPECT_EQ(kRate, read);
+    ASSERT_EQ(before + 50u * kFrame, samples.size());
+    // What this side said (440 Hz) is heard at its pitch in the file; the
+    // far side (600 Hz) comes a few frames late, so the last 300 ms.
+    const std::vector<int16_t> recorded(samples.end() - 30 * kFrame, samples.end());
+    EXPECT_TRUE(Has(recorded, 440)) << ToneLevel(recorded, kRate, 440);
+    EXPECT_TRUE(Has(recorded, 600)) << ToneLevel(recorded, kRate, 600);
+    EXPECT_TRUE(Lacks(recorded, 880)) << ToneLevel(recorded, kRate, 880);
+    DeleteFileA(path.c_str());
+  }
+}
+
 // The recording of the call a as a file of the call's rate.
 std::vector<int16_t> ReadRecording(const std::string& path) {
   std::vector<int16_t> samples;
@@ -433,6 +507,56 @@ std::vector<int16_t> ReadRecording(const std::string& path) {
   EXPECT_EQ(kRate, rate);
   DeleteFileA(path.c_str());
   return samples;
+}
+
+// A second recording of the call, resampled from the hooks' rate like the
+// first, starts from silence: nothing of the end of the first recording's
+// audio (either direction) leaks into its first frames.
+TEST_F(CallAudioTest, ANewRecordingKeepsNothingOfThePreviousOnesAudio) {
+  constexpr int kHookRate = 16000;
+  std::string path;
+  SIPTransactionHolder a = CodecRateCall("call_record_again", &path);
+  ASSERT_NO_FATAL_FAILURE(Record(a, 20, kHookRate));
+  DeleteFileA(path.c_str());
+  DWORD error = 0;
+  ASSERT_TRUE(SIPRecordStart(a.Get(), &error)) << error;
+  Run({a}, {0}, 0, 20, kHookRate);  // both sides silent
+  ASSERT_TRUE(SIPRecordFinish(a.Get(), &error)) << error;
+  std::vector<int16_t> samples = ReadRecording(path);
+  ASSERT_EQ(20u * kFrame, samples.size());
+  int loudest = 0;
+  for (int16_t v : samples) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+  EXPECT_EQ(0, loudest);
+}
+
+// Received audio at a rate the recording cannot be resampled from is
+// recorded as silence (the recording keeps the call's length), and the log
+// says so once for each recording, not once a frame.
+TEST_F(CallAudioTest, ReceivedAudioThatCannotBeResampledIsLoggedOnceARecording) {
+  constexpr int kOddRate = 24000;
+  std::string path;
+  SIPTransactionHolder a = CodecRateCall("call_record_odd_rate", &path);
+  ProcessLogCapture log("sip-record-odd-rate");
+  ASSERT_TRUE(log.opened());
+  for (int recording = 0; recording < 2; recording++) {
+    DWORD error = 0;
+    ASSERT_TRUE(SIPRecordStart(a.Get(), &error)) << error;
+    for (int f = 0; f < 20; f++) {
+      std::vector<int16_t> speaker = Sine(kOddRate / 100, kOddRate, 600, 6000, static_cast<size_t>(f) * 240);
+      SIPMixSpeakerFrame(a.Get(), speaker.data(), kOddRate / 100, kOddRate);
+      std::vector<int16_t> mic(kFrame, 0);
+      SIPMixMicrophoneFrame(a.Get(), mic.data(), kFrame, kRate);
+    }
+    ASSERT_TRUE(SIPRecordFinish(a.Get(), &error)) << error;
+    std::vector<int16_t> samples = ReadRecording(path);
+    EXPECT_EQ(20u * kFrame, samples.size()) << "the call's length";
+    EXPECT_TRUE(Lacks(samples, 600));
+  }
+  const std::string text = log.Text();
+  const std::string line = "received audio at 24000 Hz cannot be recorded at 8000 Hz";
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) count++;
+  EXPECT_EQ(2u, count) << text;
 }
 
 // The user hears a sound played into the call as well as the remote party

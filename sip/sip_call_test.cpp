@@ -571,6 +571,19 @@ TEST_F(SIPCallTest, IncomingCallCancelledByThePeer) {
   EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
 }
 
+// The ringing names the early dialog with this side's tag; a re-INVITE in
+// it before the call is answered is refused with 500 and Retry-After, and
+// changes nothing: the call rings on (no hold reaches the page) until the
+// peer cancels it.
+TEST_F(SIPCallTest, ReinviteWhileTheCallRingsIsRefused500) {
+  std::string out = RunCallingPeer("reinvite-while-ringing-500.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteCancelled")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << "one call rang:\n" << sink_.All();
+  EXPECT_EQ(0, sink_.Count("VYNOnSIPHoldChange")) << sink_.All();
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
@@ -1388,17 +1401,20 @@ TEST_F(SIPCallTest, StaleRequestInTheCallIsStillRefused) {
 }
 
 // An offer without a codec of this side reaches the page, which hears 488
-// after the call's event (the call never rings: the peer gets no 180) and
-// refuses the call with 488.
+// after the call's event (the call never rings: the peer gets no 180). An
+// accept of the page fails and sends nothing: the call waits for the page,
+// which refuses it with 488.
 TEST_F(SIPCallTest, OfferWithoutACommonCodecReachesThePageWith488) {
-  bool refused = false;
+  bool refused = false, acceptFailed = false;
   std::string out = RunCallingPeer("offer-no-common-codec-488.xml", "", [&] {
     SIPTransactionHolder ringing[4];
     if (!refused && sink_.Count("error 488") == 1 && SIPRingingCalls(ringing, 4) == 1) {
+      acceptFailed = SIPAnswerCall(ringing[0]) == 0 && SIPRingingCalls(ringing, 4) == 1;
       refused = SIPRefuseCall(ringing[0], 488) == 1;
     }
   });
   EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(acceptFailed) << "the accept answered the call, or ended it";
   EXPECT_TRUE(refused) << sink_.All();
   std::string all = sink_.All();
   EXPECT_LT(all.find("VYNOnSIPInvite; "), all.find("error 488")) << all;
@@ -1697,6 +1713,34 @@ TEST_F(SIPCallTest, APageThatHangsUpAsMovedMediaStopEndsThem) {
       << sink_.All();
   EXPECT_EQ(std::string::npos, sink_.All().find("error 900")) << sink_.All();
   EXPECT_EQ(streams - 1, ActiveMediaStreams());
+}
+
+// The sound devices the page gives a running call are applied again when
+// the peer moves the call's media (the devices are the process's: another
+// call may have taken others meanwhile); a new offer that leaves the media
+// where they are leaves the devices too.
+TEST_F(SIPCallTest, DevicesChangedDuringTheCallAreAppliedWhenTheMediaMove) {
+  ProcessLogCapture log("sip-call-devices");
+  ASSERT_TRUE(log.opened());
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "devices");
+  ASSERT_FALSE(peer.Offer(PeerOffer(peer.media.port(), 1, "sendrecv")).empty()) << sink_.All();
+  SIPTransactionHolder call = peer.call;
+  ASSERT_TRUE(call.IsSet());
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia")) << sink_.All();
+  const std::string applied = "SIPAdjustAudioDevices: Input: 0, Output: 0";
+  call->microphoneDevice = 0;
+  call->speakerDevice = 0;
+  ASSERT_FALSE(peer.Offer(PeerOffer(peer.media.port(), 2, "sendrecv")).empty()) << sink_.All();
+  LoopbackSocket moved;
+  ASSERT_FALSE(peer.Offer(PeerOffer(moved.port(), 3, "sendrecv")).empty()) << sink_.All();
+  // The media at the new port play (the devices are set before).
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnPlayRTPMedia", 2)) << sink_.All();
+  const std::string written = log.Text();
+  size_t first = written.find(applied);
+  EXPECT_NE(std::string::npos, first) << written;
+  EXPECT_EQ(std::string::npos, written.find(applied, first + 1)) << "once, for the move only:\n" << written;
+  ASSERT_EQ(1, SIPHangUp(call));
+  ASSERT_TRUE(peer.AnswerBye()) << sink_.All();
 }
 
 // A hold offer that names the codec in use under another number (first a
