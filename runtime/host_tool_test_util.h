@@ -33,11 +33,18 @@ inline std::string UnixPathOf(const std::string& windowsPath) {
 // A fresh Windows path in the temporary folder.
 inline std::string TempFilePath(const char* stem) {
   static LONG serial = 0;
+  // Wine reuses process ids: the counter of the first call in this process keeps a name apart from
+  // one an earlier test program of the same id left behind.
+  static const unsigned long long startCount = [] {
+    LARGE_INTEGER count = {};
+    QueryPerformanceCounter(&count);
+    return static_cast<unsigned long long>(count.QuadPart);
+  }();
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
-  char name[MAX_PATH + 64];
-  std::snprintf(name, sizeof(name), "%s%s_%lu_%ld.tmp", folder, stem, GetCurrentProcessId(),
-                InterlockedIncrement(&serial));
+  char name[MAX_PATH + 96];
+  std::snprintf(name, sizeof(name), "%s%s_%lu_%llx_%ld.tmp", folder, stem, GetCurrentProcessId(),
+                startCount, InterlockedIncrement(&serial));
   return name;
 }
 
