@@ -1088,10 +1088,22 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   if (kind_ == kKindProgress) {
     percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
   }
+  if (kind_ == kKindCheckBox || kind_ == kKindRadioButton) SyncCheckedFromElement(element);
   if (skin) SKINLoadOverlays(skin);
   SyncSkinState();
   stylesDirty_ = 0;
   return true;
+}
+
+void CVYNBehavior::SyncCheckedFromElement(IDispatch* element) {
+  if (!element) return;
+  VARIANT value;
+  VariantInit(&value);
+  // The element's live state (an input's checked property), not its
+  // markup's attribute.
+  if (SUCCEEDED(DispatchGetProperty(element, L"checked", &value))) checked_ = VariantToBool(&value) ? 1 : 0;
+  VariantClear(&value);
+  if (VYNBASESKIN* skin = skin_.Get()) skin->checked = checked_;
 }
 
 std::wstring CVYNBehavior::ReadLabelText(IDispatch* element) {
@@ -1978,6 +1990,9 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     trippedOnce_ = 0;
   } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
     commonRead_ = 0;
+    Invalidate();
+  } else if ((kind_ == kKindCheckBox || kind_ == kKindRadioButton) && _wcsicmp(plain, L"checked") == 0) {
+    SyncCheckedFromElement(element);
     Invalidate();
   } else if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope ||
              kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {

@@ -178,6 +178,11 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadHeaderStyles(IDispatch* element, HWND header);
   // The label text read last by ReadLabelStyles (ANSI).
   const std::string& label() const { return label_; }
+  // A check box or radio button: its element's "checked" state, taken
+  // with the styles and whenever the element's "checked" changes (also the
+  // skin's checked flag).
+  bool checked() const { return checked_ != 0; }
+  void SyncCheckedFromElement(IDispatch* element);
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
   // The prefixed "z-order" style: when its text changed since the last
@@ -367,6 +372,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG skinFromClass_ = 0;
   VYNMOTION* motion_ = nullptr;  // the animated image's motion (one reference)
   LONG percentLayer_ = 1;
+  LONG checked_ = 0;
   DWORD lastMouseUp_ = 0;
   LONG trippedOnce_ = 0;
   LONG pressed_ = 0;
@@ -402,6 +408,8 @@ bool IsBehaviorRecord(const CVYNBehavior* behavior);
 // The container window's property naming the base behaviour of its page's
 // initialisation element (one per page).
 constexpr char kPropBaseInitialize[] = "CVYNBASEBEHAVIOR::VYNInitialize";
+// The host window's refresh mark of the same page, cleared with it.
+constexpr char kPropBaseRefreshDocument[] = "CVYNBASEBEHAVIOR::VYNRefreshDocument";
 
 // The element behaviour factory of a container's page: hands out behaviours
 // by name (the object-model kinds only in windows that allow the object

@@ -387,6 +387,54 @@ TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
   factory->Release();
 }
 
+// Check boxes and radio buttons take their element's checked state, at
+// their first paint and whenever the page changes it, into themselves and
+// their skin; other kinds do not.
+TEST(BehaviorObjectTest, CheckBoxesAndRadioButtonsTakeTheirElementsCheckedState) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  struct Kind {
+    const wchar_t* name;
+    bool follows;
+  } const kinds[] = {{L"VYNCheckBox", true}, {L"VYNRadioButton", true}, {L"VYNButton", false}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)));
+    HRESULT hr;
+    ComPointer<IElementBehavior> kind = Find(factory, k.name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    CVYNBehavior* behavior = AsBehavior(kind.Get());
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
+    ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+    ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+    ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+    element->SetObject(L"document", document.Get());
+    document->SetObject(L"parentWindow", window.Get());
+    window->SetObject(L"event", event.Get());
+    element->Set(L"checked", 1);
+    RecordingSite* site = new RecordingSite(element);
+    ASSERT_EQ(kind->Init(site), S_OK);
+    ASSERT_EQ(kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(kind->Notify(1, nullptr), S_OK);
+    Paint(kind.Get(), 20, 20);
+    ASSERT_NE(behavior->skin(), nullptr);
+    EXPECT_EQ(behavior->checked(), k.follows);
+    EXPECT_EQ(behavior->skin()->checked != 0, k.follows);
+    // The page unchecks it, and checks it again.
+    for (LONG state : {0, 1}) {
+      element->Set(L"checked", state);
+      event->SetText(L"propertyName", L"checked");
+      behavior->OnElementEvent(kPropertyChange);
+      EXPECT_EQ(behavior->checked(), k.follows && state == 1) << state;
+      EXPECT_EQ(behavior->skin()->checked != 0, k.follows && state == 1) << state;
+    }
+    kind->Detach();
+    kind.Release();
+    site->Release();
+    element->Release();
+  }
+  factory->Release();
+}
+
 namespace {
 
 // The class skin every class name loads into, for the test below.

@@ -370,6 +370,7 @@ struct VYNBASESKIN : TaggedRecord {
   uintptr_t spare = 0;
   HeapString namedSetName;  // "" while a built-in set is in use
   DWORD stateFlags = 0;
+  LONG checked = 0;  // the check state of the check box or radio button it paints
   LONG hotLayer = -1;
   LONG pressedLayer = -1;
   LONG hoverTimer = 0;
