@@ -915,9 +915,7 @@ TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
   program_run::WriteBytes(
       folder / "main.htm",
       "<html><head><title>Loader</title></head><body style=\"margin: 0\">\r\n"
-      "<div id=\"c\" Name=\"c\" Method=\"vyn allowsrenavigation\" LoaderAsCode=\"&lt;html&gt;&lt;body&gt;"
-      "&lt;script type='text/javascript'&gt;window.external.VYNLog('[INNER] first');&lt;/script&gt;"
-      "&lt;/body&gt;&lt;/html&gt;\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\">"
+      "<div id=\"c\" Name=\"c\" Method=\"vyn allowsrenavigation\" LoaderAsCode=\"Inner page made from code\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\">"
       "</div>\r\n"
       "<script type=\"text/javascript\">\r\n"
       "var x = window.external, c = document.getElementById('c'), clicks = 0;\r\n" +
@@ -935,7 +933,14 @@ TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
           "};\r\n"
           "function ready() {\r\n"
           "  if (c.VYNName != 'VYNContainer') { setTimeout(ready, 25); return; }\r\n"
-          "  x.VYNLog('[READY] ' + c.getAttribute('LoaderAsCode'));\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "  built(0);\r\n"
+          "}\r\n"
+          "// Once the container holds its page, its loader is the page built from the code.\r\n"
+          "function built(tries) {\r\n"
+          "  var page = c.LoaderAsCode.indexOf('vyn:') == 0;\r\n"
+          "  if (!page && tries < 200) { setTimeout(function() { built(tries + 1); }, 25); return; }\r\n"
+          "  x.VYNLog('[PAGE] first ' + page);\r\n"
           "}\r\n"
           "window.onload = ready;\r\n"
           "</script></body></html>\r\n");
@@ -943,7 +948,10 @@ TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
   Program program;
   HWND window = nullptr, view = nullptr;
   ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
-  EXPECT_TRUE(program_run::WaitForText(log, "[INNER] first", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  // The element's page text became a page of its own that the container
+  // shows (it does not try the text as an address).
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] first", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[PAGE] first true"), std::string::npos) << program_run::ReadBytes(log);
 
   RECT viewRect = {};
   GetWindowRect(view, &viewRect);
@@ -956,6 +964,7 @@ TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
   EXPECT_TRUE(program_run::WaitForText(log, "[INNER] third", kEventTimeoutMs)) << program_run::ReadBytes(log);
   EXPECT_NE(program_run::ReadBytes(log).find("[PAGE] loader true"), std::string::npos)
       << "the loader text is the page built from the code: " << program_run::ReadBytes(log);
+  EXPECT_EQ(program_run::ReadBytes(log).find("NAVIGATEERROR"), std::string::npos) << program_run::ReadBytes(log);
 
   CloseAndExpectCleanExit(&program, window);
 }
