@@ -893,16 +893,6 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
 
 namespace {
 
-// A path as a script string's text (backslashes doubled).
-std::string EscapedForScript(const std::string& path) {
-  std::string escaped;
-  for (char c : path) {
-    if (c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
 // A container element's loader given as page text is shown as a page; a
 // new "Loader" or "LoaderAsCode" sends the container to that page, and
 // "Quit" of a container that script did not open answers nothing.
@@ -923,7 +913,7 @@ TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
           "document.onclick = function() {\r\n"
           "  ++clicks;\r\n"
           "  if (clicks == 1) {\r\n"
-          "    c.Loader = '" + EscapedForScript(folder / "second.htm") + "';\r\n"
+          "    c.Loader = " + program_run::Literal(folder / "second.htm") + ";\r\n"
           "    x.VYNLog('[PAGE] quit ' + typeof c.Quit());\r\n"
           "  } else {\r\n"
           "    c.LoaderAsCode = '<html><body><script type=\"text/javascript\">"
