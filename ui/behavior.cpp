@@ -2173,8 +2173,9 @@ STDMETHODIMP CVYNBehavior::GetDispID(BSTR name, DWORD flags, DISPID* id) {
 STDMETHODIMP CVYNBehavior::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                     EXCEPINFO* exception, IServiceProvider* caller) {
   if (inner_) {
-    HRESULT hr = inner_->InvokeEx(id, locale, flags, params, result, exception, caller);
-    if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+    // Only a call the inner object carried out ends here; any other answer
+    // leaves the call to the built-in members.
+    if (inner_->InvokeEx(id, locale, flags, params, result, exception, caller) == S_OK) return S_OK;
   }
   return InvokeBuiltin(id, flags, params, result);
 }
@@ -2237,8 +2238,13 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
         return S_OK;
       }
       if (!get) return DISP_E_MEMBERNOTFOUND;
-      // Read back signed: "any" is -1.
-      return PutLong(result, static_cast<LONG>(eventsMask_));
+      // Read back unsigned: "any" is 0xFFFFFFFF.
+      if (result) {
+        VariantInit(result);
+        V_VT(result) = VT_UI4;
+        V_UI4(result) = eventsMask_;
+      }
+      return S_OK;
     case kDispVYNResetCache:
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (count != 0) return DISP_E_BADPARAMCOUNT;

@@ -110,7 +110,7 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(V_VT(&result), VT_BSTR);
   EXPECT_STREQ(V_BSTR(&result), L"default");
   VariantClear(&result);
-  // The events mask reads back signed: "any" is -1.
+  // The events mask reads back unsigned: "any" is 0xFFFFFFFF.
   VARIANT any;
   VariantInit(&any);
   V_VT(&any) = VT_BSTR;
@@ -120,8 +120,8 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYPUT, &assign, nullptr, nullptr, nullptr), S_OK);
   VariantClear(&any);
   ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
-  EXPECT_EQ(V_VT(&result), VT_I4);
-  EXPECT_EQ(V_I4(&result), -1);
+  EXPECT_EQ(V_VT(&result), VT_UI4);
+  EXPECT_EQ(V_UI4(&result), 0xFFFFFFFFu);
   // Members called in a form they do not have.
   EXPECT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
@@ -182,6 +182,93 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   members.Release();
   scope.Release();
   factory->Release();
+}
+
+namespace {
+
+// An inner script object that gives every call one answer, putting 7 into
+// the result when that answer is S_OK.
+class AnsweringInner final : public IDispatchEx {
+ public:
+  explicit AnsweringInner(HRESULT answer) : answer_(answer) {}
+  int calls = 0;
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
+    *out = static_cast<IDispatchEx*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT*) override {
+    return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+  }
+  STDMETHODIMP GetDispID(BSTR, DWORD, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP InvokeEx(DISPID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, IServiceProvider*) override {
+    ++calls;
+    if (answer_ == S_OK && result) {
+      VariantInit(result);
+      V_VT(result) = VT_I4;
+      V_I4(result) = 7;
+    }
+    return answer_;
+  }
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown**) override { return E_NOTIMPL; }
+
+ private:
+  HRESULT answer_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+// A call goes to the behaviour's inner object first and ends there only when
+// the inner object carried it out; any other answer leaves it to the
+// built-in members.
+TEST(BehaviorObjectTest, OnlyACallTheInnerObjectCarriedOutEndsThere) {
+  struct Case {
+    HRESULT inner;
+    bool builtin;
+  } cases[] = {
+      {S_OK, false},
+      {S_FALSE, true},
+      {DISP_E_MEMBERNOTFOUND, true},
+      {DISP_E_TYPEMISMATCH, true},
+      {DISP_E_EXCEPTION, true},
+  };
+  for (const Case& c : cases) {
+    CVYNBehavior* behavior =
+        new CVYNBehavior(*FindBehaviorKind("VYNButton", true), "VYNButton", L"", ContainerPointer());
+    AnsweringInner inner(c.inner);
+    behavior->SetInnerObject(&inner);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(behavior->InvokeEx(kDispVYNName, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK)
+        << std::hex << c.inner;
+    EXPECT_EQ(inner.calls, 1);
+    if (c.builtin) {
+      ASSERT_EQ(V_VT(&result), VT_BSTR) << std::hex << c.inner;
+      EXPECT_STREQ(V_BSTR(&result), L"VYNButton");
+    } else {
+      ASSERT_EQ(V_VT(&result), VT_I4);
+      EXPECT_EQ(V_I4(&result), 7);
+    }
+    VariantClear(&result);
+    behavior->SetInnerObject(nullptr);
+    behavior->Release();
+  }
 }
 
 namespace {
