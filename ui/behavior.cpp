@@ -1842,7 +1842,8 @@ bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& 
     // Read as the styles read it (the prefixed name, else "vynLabel"); the
     // skin draws it and any skinned kind sizes to it.
     ReadLabelStyles(element, LabelToSkin::kReplace);
-    if (skin_.Get()) AutoSizeToLabel(element);
+    // Without a skin the label is measured in the default face and size.
+    AutoSizeToLabel(element);
     Invalidate();
     return true;
   }
@@ -1965,9 +1966,15 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;
     InvalidateStyles(true);
-  } else if (OnSkinPropertyChange(element, name)) {
+  } else {
     // The skin's class, z-order, image, label or animation.
-  } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
+    OnSkinPropertyChange(element, name);
+  }
+  if ((kind_ == kKindCheckBox || kind_ == kKindRadioButton) && _wcsicmp(plain, L"checked") == 0) {
+    SyncCheckedFromElement(element);
+    Invalidate();
+  }
+  if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
     UpdateWindowEnabledState();
     Invalidate();
@@ -1984,23 +1991,23 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     Invalidate();
   } else if (_wcsicmp(plain, L"blink") == 0) {
     ReadBlinkStyle(element);
-  } else if (_wcsnicmp(plain, L"Snap", 4) == 0) {
-    ReadSnapStyles(element);
   } else if (_wcsicmp(plain, L"ProtectAgainstAccidentalClick") == 0) {
     trippedOnce_ = 0;
   } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
     commonRead_ = 0;
     Invalidate();
-  } else if ((kind_ == kKindCheckBox || kind_ == kKindRadioButton) && _wcsicmp(plain, L"checked") == 0) {
-    SyncCheckedFromElement(element);
-    Invalidate();
-  } else if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope ||
-             kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {
+  }
+  // Whatever the name, the kinds drawn from their element's settings read
+  // them again, and an inner-text parser parses its text again.
+  if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope || kind_ == kKindCheckBox ||
+      kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {
     InvalidateStyles(true);
   } else if (kind_ == kKindParseInnerText && !parsing_) {
     stylesDirty_ = 1;
     ParseInnerText(element);
   }
+  // A new target (or the element to look for it in) snaps the element anew.
+  if (_wcsicmp(plain, L"Snap") == 0 || _wcsicmp(plain, L"SnapParent") == 0) ReadSnapStyles(element);
   if ((kind_ == kKindTreeView || kind_ == kKindHeader) && window_) {
     // The control's colours, label and class follow its element's style.
     if (_wcsicmp(plain, BehaviorStyleName(classPart_, L"class").c_str()) == 0) skinFromClass_ = 0;

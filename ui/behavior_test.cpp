@@ -11,6 +11,7 @@
 #include "runtime/system_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_snap.h"
 #include "ui/behavior_test_support.h"
 #include "ui/container_flags.h"
 #include "ui/skin.h"
@@ -718,6 +719,21 @@ TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToThei
   scopeBehavior->OnElementEvent(kPropertyChange);
   Paint(scope.kind.Get(), 60, 24);
   EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
+  // Any change of the element's settings, a flag's too, reads the colours
+  // again.
+  scope.element->SetText(L"ASColor", L"#0000FF");
+  scope.element->SetText(L"VYNDisabled", L"true");
+  scope.event->SetText(L"propertyName", L"VYNDisabled");
+  scopeBehavior->OnElementEvent(kPropertyChange);
+  Paint(scope.kind.Get(), 60, 24);
+  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x0000FFu) << "a flag's change kept the old colour";
+  // A kind without a skin sizes to its label too, in the default face.
+  ASSERT_EQ(scopeBehavior->skin(), nullptr);
+  scope.element->SetText(L"-vyn-autosize", L"true");
+  scope.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+  scope.event->SetText(L"propertyName", L"style.-vyn-label");
+  scopeBehavior->OnElementEvent(kPropertyChange);
+  EXPECT_GT(behavior_test::StyleOf(scope.element)->Int(L"pixelWidth"), 60) << "the scope did not size to its label";
 
   Drawn image;
   make(L"VYNImage", &image);
@@ -727,6 +743,60 @@ TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToThei
   image.event->SetText(L"propertyName", L"style.-vyn-label");
   AsBehavior(image.kind.Get())->OnElementEvent(kPropertyChange);
   EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+  factory->Release();
+}
+
+// The element's snap target is looked for again when the page changes the
+// target or the element to look in, not for the other snap settings.
+TEST(BehaviorObjectTest, ANewSnapTargetSnapsTheElementAnew) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  ComPointer<IElementBehavior> snapKind = Find(factory, L"VYNSnap", &hr);
+  ASSERT_EQ(hr, S_OK);
+  // The target "t" at 40,60 in the document's element list, holding its
+  // snap behaviour already.
+  ComPointer<behavior_test::FakeObject> target(behavior_test::MakeElement(40, 60, 200, 100));
+  target->SetText(L"tagName", L"DIV");
+  target->Set(kSnapAttribute, BehaviorIdOf(AsBehavior(snapKind.Get())));
+  ComPointer<behavior_test::FakeObject> all(new behavior_test::FakeObject());
+  all->Set(L"length", 1);
+  all->SetObject(L"item", target.Get());
+  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+  document->SetObject(L"all", all.Get());
+  document->SetObject(L"parentWindow", window.Get());
+  window->SetObject(L"event", event.Get());
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 10, 10);
+  element->SetObject(L"document", document.Get());
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
+  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
+  behavior_test::FakeObject* style = behavior_test::StyleOf(element);
+  ASSERT_FALSE(style->Has(L"pixelLeft"));
+  element->SetText(L"Snap", L"t");
+  struct Case {
+    const wchar_t* name;
+    bool snapped;
+  } cases[] = {
+      {L"SnapPadding", false}, {L"style.SnapPosition", false}, {L"SnapNoSize", false}, {L"Snap", true},
+  };
+  for (const Case& c : cases) {
+    event->SetText(L"propertyName", c.name);
+    AsBehavior(button.Get())->OnElementEvent(kPropertyChange);
+    EXPECT_EQ(style->Has(L"pixelLeft"), c.snapped) << std::string(c.name, c.name + wcslen(c.name));
+  }
+  EXPECT_EQ(style->Int(L"pixelLeft"), 40);
+  EXPECT_EQ(style->Int(L"pixelTop"), 60);
+  button->Detach();
+  button.Release();
+  snapKind.Release();
+  site->Release();
+  element->Release();
   factory->Release();
 }
 
