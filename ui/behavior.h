@@ -243,6 +243,9 @@ class CVYNBehavior final : public TaggedRecord,
   void SetInnerObject(IDispatchEx* inner);
   bool RegisterSiteEvent(const wchar_t* name, LONG flags);
   const ContainerPointer& container() const { return container_; }
+  // Takes the skin of the class the element's "-vyn[-part]-class" names, in
+  // the named state set; false when it names none that loads.
+  bool BindClassSkin(IDispatch* element);
 
  private:
   ~CVYNBehavior();
@@ -256,7 +259,6 @@ class CVYNBehavior final : public TaggedRecord,
   // the behaviour's own window is disabled while the behaviour is.
   void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
-  bool BindClassSkin(IDispatch* element);
   // The prefixed "label", else the element's "vynLabel" (attribute or
   // style); empty without one.
   std::wstring ReadLabelText(IDispatch* element);

@@ -22,6 +22,7 @@
 #include "ui/container_window.h"
 #include "ui/page_host.h"
 #include "ui/tree_scroll_bar.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -233,17 +234,21 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
 }
 
 // Once the behaviour holds its container window: the "VYNContainer" object,
-// the top-most mark, "VYNOnInterfaceReady", the window over the element and
+// the class skin, the top-most mark, "VYNOnInterfaceReady", the window over the element and
 // the loader.
 void CompleteAttachment(CVYNBehavior* behavior, ContainerState* state) {
   HWND window = behavior->window();
   if (!window) return;
+  ComPointer<IDispatch> element(behavior->Element());
+  if (!element) return;
   VYNSetBehaviorWindow(window, behavior);
   BehaviorScriptObject* inner = new BehaviorScriptObject(L"VYNContainer", kContainerMembers,
                                                          sizeof(kContainerMembers) / sizeof(kContainerMembers[0]),
                                                          ContainerInvoke, behavior, nullptr);
   behavior->SetInnerObject(inner);
   inner->Release();
+  // The element's class skins the container's window.
+  if (behavior->BindClassSkin(element.Get())) VYNWindowSetSkin(window, behavior->skinHolder());
   if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
   behavior->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
   SyncBehaviorWindow(behavior);
