@@ -934,15 +934,18 @@ void CVYNBehavior::DisconnectSink() {
 // --- Styles ------------------------------------------------------------------------------
 
 void CVYNBehavior::SyncSkinState() {
-  VYNBASESKIN* skin = skin_.Get();
-  if (!skin) return;
-  SKINSetStateFlags(kSkinStateDisabled, skin, disabled_ ? TRUE : FALSE);
-  // A forced state of -1 is taken once from the mouse (then -2: the mouse's
-  // own from there on); any other than -2 is the state.
-  const LONG mouse = static_cast<LONG>(stateWord_ & 0xFFFF);
-  const DWORD state = static_cast<DWORD>(ResolveBehaviorState(&forcedState_, mouse == 1, mouse == 2, mouse)) & 0xFFFF;
-  SKINSetStateFlags(state, skin, TRUE);
-  SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
+  // The disabled flag and the state live in the behaviour's state flags,
+  // which the skin's flags copy. A forced state of -1 is taken once from the
+  // over and pressed flags (then -2: the state is left as it is); any other
+  // than -2 is the state.
+  if (disabled_) {
+    stateWord_ |= kSkinStateDisabled;
+  } else {
+    stateWord_ &= ~kSkinStateDisabled;
+  }
+  const LONG state = ResolveBehaviorState(&forcedState_, hover_ != 0, pressed_ != 0, mouseState());
+  stateWord_ = (stateWord_ & 0xFFFF0000u) | (static_cast<DWORD>(state) & 0xFFFF);
+  if (VYNBASESKIN* skin = skin_.Get()) skin->stateFlags = stateWord_;
 }
 
 void CVYNBehavior::UpdateWindowEnabledState() {

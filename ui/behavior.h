@@ -220,6 +220,8 @@ class CVYNBehavior final : public TaggedRecord,
   LONG zOrder() const { return zOrder_; }
   DWORD eventsMask() const { return eventsMask_; }
   LONG mouseState() const { return static_cast<LONG>(stateWord_ & 0xFFFF); }
+  // The state flags: the state in the low half, the disabled and focus bits.
+  DWORD stateFlags() const { return stateWord_; }
   bool ready() const { return ready_ != 0; }
   bool painted() const { return painted_ != 0; }
   const std::string& name() const { return name_; }

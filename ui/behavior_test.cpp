@@ -667,6 +667,73 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   factory->Release();
 }
 
+// The behaviour's state flags carry the disabled bit and the state, and its
+// skin's flags are a copy of them; a forced state of -1 takes the state once
+// from the over and pressed flags, and -2 leaves the state as it is.
+TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
+  SkinFromClass classSkin(OneLayerSkinKeys("3366CC", nullptr, nullptr), "state_copy");
+  ClassSkinHooks classHooks(&classSkin);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  const DISPID kMouseDown = -605, kMouseOut = static_cast<DISPID>(0x80010009);
+  HRESULT hr;
+  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
+  ASSERT_EQ(hr, S_OK);
+  CVYNBehavior* behavior = AsBehavior(button.Get());
+  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
+  element->SetText(L"-vyn-class", L"#state");
+  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+  element->SetObject(L"document", document.Get());
+  document->SetObject(L"parentWindow", window.Get());
+  window->SetObject(L"event", event.Get());
+  RecordingSite* site = new RecordingSite(element);
+  ASSERT_EQ(button->Init(site), S_OK);
+  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
+  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
+  Paint(button.Get(), 60, 24);
+  VYNBASESKIN* skin = behavior->skin();
+  ASSERT_NE(skin, nullptr);
+  // Pressed on the element, then the pointer left it: the state is 0, the
+  // pressed flag stays.
+  event->Set(L"button", 1);
+  behavior->OnElementEvent(kMouseDown);
+  behavior->OnElementEvent(kMouseOut);
+  EXPECT_EQ(behavior->mouseState(), 0);
+  auto force = [&](LONG state) {
+    VARIANT value;
+    VariantInit(&value);
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = state;
+    DISPPARAMS one = {&value, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(behavior->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
+    VariantClear(&result);
+  };
+  force(-1);
+  EXPECT_EQ(behavior->mouseState(), 2) << "the pressed flag decides a state taken once";
+  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+  force(1);
+  EXPECT_EQ(behavior->mouseState(), 1);
+  force(-2);
+  EXPECT_EQ(behavior->mouseState(), 1) << "-2 leaves the state";
+  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+  // The disabled flag is a bit of both.
+  element->SetText(L"VYNDisabled", L"true");
+  event->SetText(L"propertyName", L"VYNDisabled");
+  skin->stateFlags = 0;  // as a paint of the disabled look leaves it
+  behavior->OnElementEvent(kPropertyChange);
+  EXPECT_NE(behavior->stateFlags() & kSkinStateDisabled, 0u);
+  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+  button->Detach();
+  button.Release();
+  site->Release();
+  element->Release();
+  factory->Release();
+}
+
 // A page's element changes that other kinds follow: an audio scope paints
 // with the colour the page changes, and a skinned kind other than a button
 // (an image) sizes itself to a label the page gives it.
