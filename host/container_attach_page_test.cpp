@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "host/renderer.h"
 #include "script/area_containers.h"
@@ -229,17 +230,7 @@ TEST_F(ContainerAttachPageTest, TheElementTakesTheContainerAndHearsWhatItsBrowse
 // The element's class skins the container window it takes.
 TEST_F(ContainerAttachPageTest, TheTakenContainerWearsTheElementsClass) {
   AllowResourceGrowth("classes live in the process-wide class table");
-  folder_.Write("attach.hdc",
-                "@define #attachTeal as public\r\n"
-                "\tlayer1\r\n"
-                "\t\ttype: vector\r\n"
-                "\t\tstate\r\n"
-                "\t\t\tdefault\r\n"
-                "\t\t\t\tcolor\r\n"
-                "\t\t\t\t\tback: 2E8B57\r\n"
-                "\tstateset\r\n"
-                "\t\tdefault\r\n"
-                "\t\t\tlayer1\r\n");
+  folder_.Write("attach.hdc", OneLayerClassFile("#attachTeal", "2E8B57"));
   std::string page = kHolderPage;
   const std::string style = "style=\"behavior: url(#default#VYNContainer)";
   page.replace(page.find(style), style.size(), style + "; -vyn-class: " + folder_.Path("attach.hdc") + "#attachTeal");

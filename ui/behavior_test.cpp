@@ -430,6 +430,47 @@ void Paint(IElementBehavior* behavior, LONG width, LONG height) {
   painter->Draw(bounds, bounds, 0, canvas.dc(), nullptr);
 }
 
+// A behaviour of the named kind over a 60 x 24 element whose page's current
+// event (as the element event sink finds it) is `event`; Start() gives it
+// its site and both ready notifications.
+struct ElementStage {
+  ElementStage(IElementBehaviorFactory* factory, const wchar_t* name) {
+    HRESULT hr;
+    kind = Find(factory, name, &hr);
+    element = behavior_test::MakeElement(0, 0, 60, 24);
+    document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    element->SetObject(L"document", document.Get());
+    document->SetObject(L"parentWindow", window.Get());
+    window->SetObject(L"event", event.Get());
+  }
+  ~ElementStage() {
+    if (kind) kind->Detach();
+    kind.Release();
+    if (site) site->Release();
+    element->Release();
+  }
+  void Start() {
+    ASSERT_TRUE(kind);
+    site = new RecordingSite(element);
+    ASSERT_EQ(kind->Init(site), S_OK);
+    ASSERT_EQ(kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(kind->Notify(1, nullptr), S_OK);
+  }
+  // The page changed the element's property `name`.
+  void Changed(const wchar_t* name) {
+    event->SetText(L"propertyName", name);
+    behavior()->OnElementEvent(static_cast<DISPID>(0x80010013));
+  }
+  CVYNBehavior* behavior() const { return AsBehavior(kind.Get()); }
+
+  ComPointer<IElementBehavior> kind;
+  behavior_test::FakeObject* element = nullptr;
+  ComPointer<behavior_test::FakeObject> document, window, event;
+  RecordingSite* site = nullptr;
+};
+
 }  // namespace
 
 // Every kind that paints a skin reads the tip (the element's title), the
@@ -620,50 +661,32 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   SkinFromClass second(OneLayerSkinKeys("CC3322", nullptr, nullptr), "change_second");
   ClassSkinHooks classHooks(&first);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  HRESULT hr;
-  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
-  ASSERT_EQ(hr, S_OK);
-  CVYNBehavior* behavior = AsBehavior(button.Get());
-  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
-  element->SetText(L"-vyn-z-order", L"below-content");
-  element->SetText(L"-vyn-class", L"#first");
-  // The page's current event, as the element event sink finds it.
-  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
-  element->SetObject(L"document", document.Get());
-  document->SetObject(L"parentWindow", window.Get());
-  window->SetObject(L"event", event.Get());
-  RecordingSite* site = new RecordingSite(element);
-  ASSERT_EQ(button->Init(site), S_OK);
-  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
-  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
-  EXPECT_EQ(behavior->zOrder(), 4);
-  Paint(button.Get(), 60, 24);
-  EXPECT_EQ(behavior->skin(), first.get());
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  {
+    ElementStage button(factory, L"VYNButton");
+    CVYNBehavior* behavior = button.behavior();
+    button.element->SetText(L"-vyn-z-order", L"below-content");
+    button.element->SetText(L"-vyn-class", L"#first");
+    button.Start();
+    EXPECT_EQ(behavior->zOrder(), 4);
+    Paint(button.kind.Get(), 60, 24);
+    EXPECT_EQ(behavior->skin(), first.get());
 
-  const int reads = site->painterInfoReads;
-  element->SetText(L"-vyn-z-order", L"above-flow");
-  event->SetText(L"propertyName", L"style.-vyn-z-order");
-  behavior->OnElementEvent(kPropertyChange);
-  EXPECT_EQ(behavior->zOrder(), 6);
-  EXPECT_EQ(site->painterInfoReads, reads + 1);
+    const int reads = button.site->painterInfoReads;
+    button.element->SetText(L"-vyn-z-order", L"above-flow");
+    button.Changed(L"style.-vyn-z-order");
+    EXPECT_EQ(behavior->zOrder(), 6);
+    EXPECT_EQ(button.site->painterInfoReads, reads + 1);
 
-  for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
-    SCOPED_TRACE(std::string(name, name + wcslen(name)));
-    g_classSkin = g_classSkin == &first ? &second : &first;
-    event->SetText(L"propertyName", name);
-    const int invalidated = site->invalidations;
-    behavior->OnElementEvent(kPropertyChange);
-    EXPECT_GT(site->invalidations, invalidated) << "no repaint";
-    Paint(button.Get(), 60, 24);
-    EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+    for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
+      SCOPED_TRACE(std::string(name, name + wcslen(name)));
+      g_classSkin = g_classSkin == &first ? &second : &first;
+      const int invalidated = button.site->invalidations;
+      button.Changed(name);
+      EXPECT_GT(button.site->invalidations, invalidated) << "no repaint";
+      Paint(button.kind.Get(), 60, 24);
+      EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+    }
   }
-  button->Detach();
-  button.Release();
-  site->Release();
-  element->Release();
   factory->Release();
 }
 
@@ -674,63 +697,47 @@ TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
   SkinFromClass classSkin(OneLayerSkinKeys("3366CC", nullptr, nullptr), "state_copy");
   ClassSkinHooks classHooks(&classSkin);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
   const DISPID kMouseDown = -605, kMouseOut = static_cast<DISPID>(0x80010009);
-  HRESULT hr;
-  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
-  ASSERT_EQ(hr, S_OK);
-  CVYNBehavior* behavior = AsBehavior(button.Get());
-  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
-  element->SetText(L"-vyn-class", L"#state");
-  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
-  element->SetObject(L"document", document.Get());
-  document->SetObject(L"parentWindow", window.Get());
-  window->SetObject(L"event", event.Get());
-  RecordingSite* site = new RecordingSite(element);
-  ASSERT_EQ(button->Init(site), S_OK);
-  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
-  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
-  Paint(button.Get(), 60, 24);
-  VYNBASESKIN* skin = behavior->skin();
-  ASSERT_NE(skin, nullptr);
-  // Pressed on the element, then the pointer left it: the state is 0, the
-  // pressed flag stays.
-  event->Set(L"button", 1);
-  behavior->OnElementEvent(kMouseDown);
-  behavior->OnElementEvent(kMouseOut);
-  EXPECT_EQ(behavior->mouseState(), 0);
-  auto force = [&](LONG state) {
-    VARIANT value;
-    VariantInit(&value);
-    V_VT(&value) = VT_I4;
-    V_I4(&value) = state;
-    DISPPARAMS one = {&value, nullptr, 1, 0};
-    VARIANT result;
-    VariantInit(&result);
-    ASSERT_EQ(behavior->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
-    VariantClear(&result);
-  };
-  force(-1);
-  EXPECT_EQ(behavior->mouseState(), 2) << "the pressed flag decides a state taken once";
-  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
-  force(1);
-  EXPECT_EQ(behavior->mouseState(), 1);
-  force(-2);
-  EXPECT_EQ(behavior->mouseState(), 1) << "-2 leaves the state";
-  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
-  // The disabled flag is a bit of both.
-  element->SetText(L"VYNDisabled", L"true");
-  event->SetText(L"propertyName", L"VYNDisabled");
-  skin->stateFlags = 0;  // as a paint of the disabled look leaves it
-  behavior->OnElementEvent(kPropertyChange);
-  EXPECT_NE(behavior->stateFlags() & kSkinStateDisabled, 0u);
-  EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
-  button->Detach();
-  button.Release();
-  site->Release();
-  element->Release();
+  {
+    ElementStage button(factory, L"VYNButton");
+    CVYNBehavior* behavior = button.behavior();
+    button.element->SetText(L"-vyn-class", L"#state");
+    button.Start();
+    Paint(button.kind.Get(), 60, 24);
+    VYNBASESKIN* skin = behavior->skin();
+    ASSERT_NE(skin, nullptr);
+    // Pressed on the element, then the pointer left it: the state is 0, the
+    // pressed flag stays.
+    button.event->Set(L"button", 1);
+    behavior->OnElementEvent(kMouseDown);
+    behavior->OnElementEvent(kMouseOut);
+    EXPECT_EQ(behavior->mouseState(), 0);
+    auto force = [&](LONG state) {
+      VARIANT value;
+      VariantInit(&value);
+      V_VT(&value) = VT_I4;
+      V_I4(&value) = state;
+      DISPPARAMS one = {&value, nullptr, 1, 0};
+      VARIANT result;
+      VariantInit(&result);
+      ASSERT_EQ(behavior->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
+      VariantClear(&result);
+    };
+    force(-1);
+    EXPECT_EQ(behavior->mouseState(), 2) << "the pressed flag decides a state taken once";
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+    force(1);
+    EXPECT_EQ(behavior->mouseState(), 1);
+    force(-2);
+    EXPECT_EQ(behavior->mouseState(), 1) << "-2 leaves the state";
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+    // The disabled flag is a bit of both.
+    button.element->SetText(L"VYNDisabled", L"true");
+    skin->stateFlags = 0;  // as a paint of the disabled look leaves it
+    button.Changed(L"VYNDisabled");
+    EXPECT_NE(behavior->stateFlags() & kSkinStateDisabled, 0u);
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+  }
   factory->Release();
 }
 
@@ -739,77 +746,40 @@ TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
 // (an image) sizes itself to a label the page gives it.
 TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToTheirLabel) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
-  // A behaviour of the kind over an element whose page's current event is
-  // `event`, ready and painted once.
-  struct Drawn {
-    ComPointer<IElementBehavior> kind;
-    behavior_test::FakeObject* element = nullptr;
-    ComPointer<behavior_test::FakeObject> document, window, event;
-    RecordingSite* site = nullptr;
-    ~Drawn() {
-      if (kind) kind->Detach();
-      kind.Release();
-      if (site) site->Release();
-      if (element) element->Release();
-    }
-  };
-  auto make = [&](const wchar_t* name, Drawn* out) {
-    HRESULT hr;
-    out->kind = Find(factory, name, &hr);
-    ASSERT_EQ(hr, S_OK);
-    out->element = behavior_test::MakeElement(0, 0, 60, 24);
-    out->document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->element->SetObject(L"document", out->document.Get());
-    out->document->SetObject(L"parentWindow", out->window.Get());
-    out->window->SetObject(L"event", out->event.Get());
-  };
-  auto start = [&](Drawn* drawn) {
-    drawn->site = new RecordingSite(drawn->element);
-    ASSERT_EQ(drawn->kind->Init(drawn->site), S_OK);
-    ASSERT_EQ(drawn->kind->Notify(0, nullptr), S_OK);
-    ASSERT_EQ(drawn->kind->Notify(1, nullptr), S_OK);
-    Paint(drawn->kind.Get(), 60, 24);
-  };
+  {
+    ElementStage scope(factory, L"VYNAudioScope");
+    scope.element->SetText(L"ASColor", L"#00FF00");
+    scope.Start();
+    Paint(scope.kind.Get(), 60, 24);
+    CVYNBehavior* scopeBehavior = scope.behavior();
+    ASSERT_NE(scopeBehavior->scope(), nullptr);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
+    scope.element->SetText(L"ASColor", L"#FF0000");
+    scope.Changed(L"ASColor");
+    Paint(scope.kind.Get(), 60, 24);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
+    // Any change of the element's settings, a flag's too, reads the colours
+    // again.
+    scope.element->SetText(L"ASColor", L"#0000FF");
+    scope.element->SetText(L"VYNDisabled", L"true");
+    scope.Changed(L"VYNDisabled");
+    Paint(scope.kind.Get(), 60, 24);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x0000FFu) << "a flag's change kept the old colour";
+    // A kind without a skin sizes to its label too, in the default face.
+    ASSERT_EQ(scopeBehavior->skin(), nullptr);
+    scope.element->SetText(L"-vyn-autosize", L"true");
+    scope.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+    scope.Changed(L"style.-vyn-label");
+    EXPECT_GT(behavior_test::StyleOf(scope.element)->Int(L"pixelWidth"), 60) << "the scope did not size to its label";
 
-  Drawn scope;
-  make(L"VYNAudioScope", &scope);
-  scope.element->SetText(L"ASColor", L"#00FF00");
-  start(&scope);
-  CVYNBehavior* scopeBehavior = AsBehavior(scope.kind.Get());
-  ASSERT_NE(scopeBehavior->scope(), nullptr);
-  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
-  scope.element->SetText(L"ASColor", L"#FF0000");
-  scope.event->SetText(L"propertyName", L"ASColor");
-  scopeBehavior->OnElementEvent(kPropertyChange);
-  Paint(scope.kind.Get(), 60, 24);
-  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
-  // Any change of the element's settings, a flag's too, reads the colours
-  // again.
-  scope.element->SetText(L"ASColor", L"#0000FF");
-  scope.element->SetText(L"VYNDisabled", L"true");
-  scope.event->SetText(L"propertyName", L"VYNDisabled");
-  scopeBehavior->OnElementEvent(kPropertyChange);
-  Paint(scope.kind.Get(), 60, 24);
-  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x0000FFu) << "a flag's change kept the old colour";
-  // A kind without a skin sizes to its label too, in the default face.
-  ASSERT_EQ(scopeBehavior->skin(), nullptr);
-  scope.element->SetText(L"-vyn-autosize", L"true");
-  scope.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
-  scope.event->SetText(L"propertyName", L"style.-vyn-label");
-  scopeBehavior->OnElementEvent(kPropertyChange);
-  EXPECT_GT(behavior_test::StyleOf(scope.element)->Int(L"pixelWidth"), 60) << "the scope did not size to its label";
-
-  Drawn image;
-  make(L"VYNImage", &image);
-  image.element->SetText(L"-vyn-autosize", L"true");
-  start(&image);
-  image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
-  image.event->SetText(L"propertyName", L"style.-vyn-label");
-  AsBehavior(image.kind.Get())->OnElementEvent(kPropertyChange);
-  EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+    ElementStage image(factory, L"VYNImage");
+    image.element->SetText(L"-vyn-autosize", L"true");
+    image.Start();
+    Paint(image.kind.Get(), 60, 24);
+    image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+    image.Changed(L"style.-vyn-label");
+    EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+  }
   factory->Release();
 }
 
@@ -817,53 +787,37 @@ TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToThei
 // target or the element to look in, not for the other snap settings.
 TEST(BehaviorObjectTest, ANewSnapTargetSnapsTheElementAnew) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
-  HRESULT hr;
-  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
-  ASSERT_EQ(hr, S_OK);
-  ComPointer<IElementBehavior> snapKind = Find(factory, L"VYNSnap", &hr);
-  ASSERT_EQ(hr, S_OK);
-  // The target "t" at 40,60 in the document's element list, holding its
-  // snap behaviour already.
-  ComPointer<behavior_test::FakeObject> target(behavior_test::MakeElement(40, 60, 200, 100));
-  target->SetText(L"tagName", L"DIV");
-  target->Set(kSnapAttribute, BehaviorIdOf(AsBehavior(snapKind.Get())));
-  ComPointer<behavior_test::FakeObject> all(new behavior_test::FakeObject());
-  all->Set(L"length", 1);
-  all->SetObject(L"item", target.Get());
-  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
-  document->SetObject(L"all", all.Get());
-  document->SetObject(L"parentWindow", window.Get());
-  window->SetObject(L"event", event.Get());
-  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 10, 10);
-  element->SetObject(L"document", document.Get());
-  RecordingSite* site = new RecordingSite(element);
-  ASSERT_EQ(button->Init(site), S_OK);
-  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
-  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
-  behavior_test::FakeObject* style = behavior_test::StyleOf(element);
-  ASSERT_FALSE(style->Has(L"pixelLeft"));
-  element->SetText(L"Snap", L"t");
-  struct Case {
-    const wchar_t* name;
-    bool snapped;
-  } cases[] = {
-      {L"SnapPadding", false}, {L"style.SnapPosition", false}, {L"SnapNoSize", false}, {L"Snap", true},
-  };
-  for (const Case& c : cases) {
-    event->SetText(L"propertyName", c.name);
-    AsBehavior(button.Get())->OnElementEvent(kPropertyChange);
-    EXPECT_EQ(style->Has(L"pixelLeft"), c.snapped) << std::string(c.name, c.name + wcslen(c.name));
+  {
+    HRESULT hr;
+    ComPointer<IElementBehavior> snapKind = Find(factory, L"VYNSnap", &hr);
+    ASSERT_EQ(hr, S_OK);
+    // The target "t" at 40,60 in the document's element list, holding its
+    // snap behaviour already.
+    ComPointer<behavior_test::FakeObject> target(behavior_test::MakeElement(40, 60, 200, 100));
+    target->SetText(L"tagName", L"DIV");
+    target->Set(kSnapAttribute, BehaviorIdOf(AsBehavior(snapKind.Get())));
+    ComPointer<behavior_test::FakeObject> all(new behavior_test::FakeObject());
+    all->Set(L"length", 1);
+    all->SetObject(L"item", target.Get());
+    ElementStage button(factory, L"VYNButton");
+    button.document->SetObject(L"all", all.Get());
+    button.Start();
+    behavior_test::FakeObject* style = behavior_test::StyleOf(button.element);
+    ASSERT_FALSE(style->Has(L"pixelLeft"));
+    button.element->SetText(L"Snap", L"t");
+    struct Case {
+      const wchar_t* name;
+      bool snapped;
+    } cases[] = {
+        {L"SnapPadding", false}, {L"style.SnapPosition", false}, {L"SnapNoSize", false}, {L"Snap", true},
+    };
+    for (const Case& c : cases) {
+      button.Changed(c.name);
+      EXPECT_EQ(style->Has(L"pixelLeft"), c.snapped) << std::string(c.name, c.name + wcslen(c.name));
+    }
+    EXPECT_EQ(style->Int(L"pixelLeft"), 40);
+    EXPECT_EQ(style->Int(L"pixelTop"), 60);
   }
-  EXPECT_EQ(style->Int(L"pixelLeft"), 40);
-  EXPECT_EQ(style->Int(L"pixelTop"), 60);
-  button->Detach();
-  button.Release();
-  snapKind.Release();
-  site->Release();
-  element->Release();
   factory->Release();
 }
 
