@@ -936,16 +936,19 @@ void CVYNBehavior::DisconnectSink() {
 void CVYNBehavior::SyncSkinState() {
   // The disabled flag and the state live in the behaviour's state flags,
   // which the skin's flags copy. A forced state of -1 is taken once from the
-  // over and pressed flags (then -2: the state is left as it is); any other
-  // than -2 is the state.
+  // over and pressed flags into the behaviour's state (then -2); any other
+  // than -2 is the skin's state while it is forced, and -2 gives the skin
+  // the behaviour's own state back.
   if (disabled_) {
     stateWord_ |= kSkinStateDisabled;
   } else {
     stateWord_ &= ~kSkinStateDisabled;
   }
-  const LONG state = ResolveBehaviorState(&forcedState_, hover_ != 0, pressed_ != 0, mouseState());
-  stateWord_ = (stateWord_ & 0xFFFF0000u) | (static_cast<DWORD>(state) & 0xFFFF);
-  if (VYNBASESKIN* skin = skin_.Get()) skin->stateFlags = stateWord_;
+  const bool takeOnce = forcedState_ == -1;
+  const DWORD state =
+      static_cast<DWORD>(ResolveBehaviorState(&forcedState_, hover_ != 0, pressed_ != 0, mouseState())) & 0xFFFF;
+  if (takeOnce) stateWord_ = (stateWord_ & 0xFFFF0000u) | state;
+  if (VYNBASESKIN* skin = skin_.Get()) skin->stateFlags = (stateWord_ & 0xFFFF0000u) | state;
 }
 
 void CVYNBehavior::UpdateWindowEnabledState() {

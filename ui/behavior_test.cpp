@@ -692,7 +692,7 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
 
 // The behaviour's state flags carry the disabled bit and the state, and its
 // skin's flags are a copy of them; a forced state of -1 takes the state once
-// from the over and pressed flags, and -2 leaves the state as it is.
+// from the over and pressed flags, and -2 ends a forced one.
 TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
   SkinFromClass classSkin(OneLayerSkinKeys("3366CC", nullptr, nullptr), "state_copy");
   ClassSkinHooks classHooks(&classSkin);
@@ -727,10 +727,10 @@ TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
     EXPECT_EQ(behavior->mouseState(), 2) << "the pressed flag decides a state taken once";
     EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
     force(1);
-    EXPECT_EQ(behavior->mouseState(), 1);
+    EXPECT_EQ(skin->stateFlags & 0xFFFF, 1u);
     force(-2);
-    EXPECT_EQ(behavior->mouseState(), 1) << "-2 leaves the state";
-    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+    EXPECT_EQ(behavior->mouseState(), 2) << "the state taken once stays the behaviour's";
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags()) << "-2 gives the skin the behaviour's state back";
     // The disabled flag is a bit of both.
     button.element->SetText(L"VYNDisabled", L"true");
     skin->stateFlags = 0;  // as a paint of the disabled look leaves it
