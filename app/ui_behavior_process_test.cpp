@@ -890,3 +890,73 @@ TEST(BehaviorPageProcess, AScrollableContainersWindowFollowsItsElement) {
 
   CloseAndExpectCleanExit(&program, window);
 }
+
+namespace {
+
+// A container element's loader given as page text is shown as a page; a
+// new "Loader" or "LoaderAsCode" sends the container to that page, and
+// "Quit" of a container that script did not open answers nothing.
+TEST(BehaviorPageProcess, AContainersLoaderAsCodeIsShownAsItsPage) {
+  ScratchFolder folder("behaviour-loader");
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Loader\r\n\tid: 24\r\n");
+  program_run::WriteBytes(folder / "second.htm",
+                          "<html><body><script type=\"text/javascript\">window.external.VYNLog('[INNER] second');"
+                          "</script></body></html>\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Loader</title></head><body style=\"margin: 0\">\r\n"
+      "<div id=\"c\" Name=\"c\" Method=\"vyn allowsrenavigation\" LoaderAsCode=\"Inner page made from code\" style=\"behavior: url(#default#VYNContainer); width: 100px; height: 40px\">"
+      "</div>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external, c = document.getElementById('c'), clicks = 0;\r\n" +
+          PlaceAndShow(300, 240) +
+          "document.onclick = function() {\r\n"
+          "  ++clicks;\r\n"
+          "  if (clicks == 1) {\r\n"
+          "    c.Loader = " + program_run::Literal(folder / "second.htm") + ";\r\n"
+          "    x.VYNLog('[PAGE] quit ' + typeof c.Quit());\r\n"
+          "  } else {\r\n"
+          "    c.LoaderAsCode = '<html><body><script type=\"text/javascript\">"
+          "window.external.VYNLog(\"[INNER] third\");</' + 'script></body></html>';\r\n"
+          "    x.VYNLog('[PAGE] loader ' + (c.LoaderAsCode.indexOf('[INNER]') < 0));\r\n"
+          "  }\r\n"
+          "};\r\n"
+          "function ready() {\r\n"
+          "  if (c.VYNName != 'VYNContainer') { setTimeout(ready, 25); return; }\r\n"
+          "  x.VYNLog('[READY]');\r\n"
+          "  built(0);\r\n"
+          "}\r\n"
+          "// Once the container holds its page, its loader is the page built from the code.\r\n"
+          "function built(tries) {\r\n"
+          "  var page = c.LoaderAsCode.indexOf('vyn:') == 0;\r\n"
+          "  if (!page && tries < 200) { setTimeout(function() { built(tries + 1); }, 25); return; }\r\n"
+          "  x.VYNLog('[PAGE] first ' + page);\r\n"
+          "}\r\n"
+          "window.onload = ready;\r\n"
+          "</script></body></html>\r\n");
+  const std::string log = folder / "run.log";
+  Program program;
+  HWND window = nullptr, view = nullptr;
+  ASSERT_TRUE(program_run::StartPageAndWaitForView(&program, folder.Path(), "[READY]", &window, &view));
+  // The element's page text became a page of its own that the container
+  // shows (it does not try the text as an address).
+  ASSERT_TRUE(program_run::WaitForText(log, "[PAGE] first", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[PAGE] first true"), std::string::npos) << program_run::ReadBytes(log);
+
+  RECT viewRect = {};
+  GetWindowRect(view, &viewRect);
+  // Two clicks apart, not one double click.
+  ASSERT_TRUE(Xdo("mousemove " + At(viewRect.left + 200, viewRect.top + 150) + " sleep 0.2 click 1"));
+  EXPECT_TRUE(program_run::WaitForText(log, "[INNER] second", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[PAGE] quit undefined"), std::string::npos)
+      << program_run::ReadBytes(log);
+  ASSERT_TRUE(Xdo("mousemove " + At(viewRect.left + 250, viewRect.top + 200) + " sleep 0.2 click 1"));
+  EXPECT_TRUE(program_run::WaitForText(log, "[INNER] third", kEventTimeoutMs)) << program_run::ReadBytes(log);
+  EXPECT_NE(program_run::ReadBytes(log).find("[PAGE] loader true"), std::string::npos)
+      << "the loader text is the page built from the code: " << program_run::ReadBytes(log);
+  EXPECT_EQ(program_run::ReadBytes(log).find("NAVIGATEERROR"), std::string::npos) << program_run::ReadBytes(log);
+
+  CloseAndExpectCleanExit(&program, window);
+}
+
+}  // namespace

@@ -393,9 +393,8 @@ TEST_F(BehaviorFocusPageTest, KeysInABehavioursWindowReachItsElementWhichMayEndT
       {true, WM_KEYDOWN, VK_DOWN, L"keydown:40;"},
       {true, WM_KEYUP, VK_DOWN, L"keyup:40;"},
   };
-  // The list's window subclassed as the window's children are when its
-  // skin is applied.
-  ASSERT_EQ(1, SubclassChildWindows(list));
+  // The list's window is subclassed from the moment it is made.
+  ASSERT_TRUE(GetPropA(list, "VYNWINDOWPARAM"));
   for (const Case& c : cases) {
     EvaluateText(window, c.refuse ? "refuse = true; keys = ''; return ''" : "refuse = false; keys = ''; return ''");
     const LRESULT result = SendMessageA(list, c.message, c.key, 1);

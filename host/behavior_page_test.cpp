@@ -108,7 +108,7 @@ TEST_F(BehaviorPageTest, BehaviourTagsGetTheirBehavioursAndMembers) {
   ASSERT_TRUE(window);
   EXPECT_EQ(EvaluateText(window, "return b.VYNName"), L"VYNButton");
   EXPECT_EQ(EvaluateText(window, "return b.State"), L"default");
-  EXPECT_EQ(EvaluateText(window, "return String(b.VYNEventsMask)"), L"-1");  // read back signed
+  EXPECT_EQ(EvaluateText(window, "return String(b.VYNEventsMask)"), L"4294967295");  // read back unsigned
   EXPECT_EQ(EvaluateNumber(window, "b.VYNEventsMask = 'over down'; return b.VYNEventsMask"), 0x51);
   EXPECT_EQ(EvaluateNumber(window, "return b.VYNForceState"), -2);
   EXPECT_EQ(EvaluateNumber(window, "b.VYNForceState(1); return b.VYNForceState"), 1);

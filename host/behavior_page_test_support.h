@@ -81,4 +81,20 @@ inline long LastNumber(const std::string& output) {
   return std::atol(output.substr(begin, end - begin + 1).c_str());
 }
 
+// A class file text defining the public class `name` ("#..."): one vector
+// layer whose default state has the background `back` (six hexadecimal
+// digits).
+inline std::string OneLayerClassFile(const std::string& name, const std::string& back) {
+  return "@define " + name + " as public\r\n"
+         "\tlayer1\r\n"
+         "\t\ttype: vector\r\n"
+         "\t\tstate\r\n"
+         "\t\t\tdefault\r\n"
+         "\t\t\t\tcolor\r\n"
+         "\t\t\t\t\tback: " + back + "\r\n"
+         "\tstateset\r\n"
+         "\t\tdefault\r\n"
+         "\t\t\tlayer1\r\n";
+}
+
 }  // namespace

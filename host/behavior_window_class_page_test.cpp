@@ -20,21 +20,11 @@
 
 namespace {
 
-const char kClassFile[] =
-    "@define #pageWindowTeal as public\r\n"
-    "\tlayer1\r\n"
-    "\t\ttype: vector\r\n"
-    "\t\tstate\r\n"
-    "\t\t\tdefault\r\n"
-    "\t\t\t\tcolor\r\n"
-    "\t\t\t\t\tback: 2E8B57\r\n"
-    "\tstateset\r\n"
-    "\t\tdefault\r\n"
-    "\t\t\tlayer1\r\n"
-    "\r\n"
-    "@define #pageWindowLabel as public\r\n"
-    "\tlabel\r\n"
-    "\t\ttext: Teal window\r\n";
+const std::string kClassFile = OneLayerClassFile("#pageWindowTeal", "2E8B57") +
+                               "\r\n"
+                               "@define #pageWindowLabel as public\r\n"
+                               "\tlabel\r\n"
+                               "\t\ttext: Teal window\r\n";
 
 class BehaviorWindowClassPageTest : public ::testing::Test {
  protected:

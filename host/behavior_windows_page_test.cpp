@@ -414,6 +414,13 @@ TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
             L"true");
   EXPECT_EQ(PageText(window, "return t.Get('itemtext', b).Text"), L"alpha");
   EXPECT_EQ(PageText(window, "return t.Get('itemcustom', c).Custom"), L"x");
+  // A parent that names no item adds nothing (not an item under the root).
+  for (const char* parent : {"-1", "123456789", "'999999'"}) {
+    EXPECT_EQ(PageText(window, std::string("return t.AddItem(") + parent +
+                                   ", 'last', 'stray', '', 20, 's', null, 0).Success"),
+              L"false")
+        << parent;
+  }
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('count').Count"), 5);
   EXPECT_EQ(EvaluateNumber(window, "return t.Get('itemcount', 0, true).Count"), 3);
   EXPECT_EQ(PageText(window, "return t.Get('itembycustom', 0, 'x', true, false).Item == c"), L"true");

@@ -7,14 +7,18 @@
 
 #include <string>
 
+#include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "host/renderer.h"
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
+#include "testing/resource_growth.h"
 #include "ui/behavior.h"
 #include "ui/behavior_window.h"
 #include "ui/child_container.h"
 #include "ui/container_relations.h"
+#include "ui/skin.h"
+#include "ui/window_object.h"
 
 namespace {
 
@@ -220,6 +224,29 @@ TEST_F(ContainerAttachPageTest, TheElementTakesTheContainerAndHearsWhatItsBrowse
   })) << EvaluateText(holder, "return heard.join(',')");
   // The element is the container's "VYNContainer" object.
   EXPECT_EQ(EvaluateText(holder, "return String(document.getElementById('slot').TopMost)"), L"false");
+  ClosePage(holder);
+}
+
+// The element's class skins the container window it takes.
+TEST_F(ContainerAttachPageTest, TheTakenContainerWearsTheElementsClass) {
+  AllowResourceGrowth("classes live in the process-wide class table");
+  folder_.Write("attach.hdc", OneLayerClassFile("#attachTeal", "2E8B57"));
+  std::string page = kHolderPage;
+  const std::string style = "style=\"behavior: url(#default#VYNContainer)";
+  page.replace(page.find(style), style.size(), style + "; -vyn-class: " + folder_.Path("attach.hdc") + "#attachTeal");
+  folder_.Write("skinned.htm", page);
+  HWND free = OpenHeld(false);
+  ASSERT_TRUE(free);
+  HWND holder = OpenPage(folder_.Url("skinned.htm"), WB_ALLOWSVYN | WB_VISIBLE);
+  ASSERT_TRUE(holder && WaitPageReady(holder));
+  HWND view = FindIEServerWindow(holder);
+  ASSERT_TRUE(PumpUntil([&] { return GetParent(free) == view; })) << "the window lives in the page's view";
+  WindowPointer object;
+  VYNGetWindowObject(free, &object);
+  ASSERT_TRUE(object.IsSet());
+  ASSERT_TRUE(PumpUntil([&] { return !SkinIsInactive(object->skin); })) << "the window took no skin";
+  ASSERT_EQ(object->skin->layerCount, 1);
+  EXPECT_EQ(object->skin->State(0, 0).back & 0xFFFFFF, 0x2E8B57u);
   ClosePage(holder);
 }
 

@@ -489,6 +489,32 @@ class BrowserPageHost final : public ContainerPageHost {
     return truth;
   }
 
+  void ResetPageState(const ContainerPointer& container) override {
+    ContainerPointer copy(container);
+    if (!copy.IsSet()) return;
+    ContainerPageHost::ResetPageState(copy);
+    CVYNRenderer* renderer = ContainerRenderer(copy);
+    if (renderer) renderer->SetPageReady(false);
+    ComPointer<IWebBrowser2> browser = BrowserOf(renderer);
+    if (browser) browser->put_RegisterAsDropTarget(VARIANT_FALSE);
+  }
+
+  bool AskPageToClose(const ContainerPointer& container, bool* agreed) override {
+    ContainerPointer copy(container);
+    ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
+    ComPointer<IOleCommandTarget> target;
+    if (!browser || FAILED(browser->QueryInterface(IID_IOleCommandTarget,
+                                                   reinterpret_cast<void**>(target.ReleaseAndGetAddress())))) {
+      return false;
+    }
+    VARIANT answer;
+    VariantInit(&answer);
+    const bool asked = SUCCEEDED(target->Exec(nullptr, OLECMDID_ONUNLOAD, 0, nullptr, &answer));
+    if (asked && agreed) *agreed = VariantToBool(&answer);
+    VariantClear(&answer);
+    return asked;
+  }
+
   void ApplyZoom(const ContainerPointer& container) override {
     ContainerPointer copy(container);
     ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));

@@ -980,15 +980,21 @@ void CVYNBehavior::DisconnectSink() {
 // --- Styles ------------------------------------------------------------------------------
 
 void CVYNBehavior::SyncSkinState() {
-  VYNBASESKIN* skin = skin_.Get();
-  if (!skin) return;
-  SKINSetStateFlags(kSkinStateDisabled, skin, disabled_ ? TRUE : FALSE);
-  // A forced state of -1 is taken once from the mouse (then -2: the mouse's
-  // own from there on); any other than -2 is the state.
-  const LONG mouse = static_cast<LONG>(stateWord_ & 0xFFFF);
-  const DWORD state = static_cast<DWORD>(ResolveBehaviorState(&forcedState_, mouse == 1, mouse == 2, mouse)) & 0xFFFF;
-  SKINSetStateFlags(state, skin, TRUE);
-  SKINSetStateFlags(kSkinStateFocus, skin, (stateWord_ & kSkinStateFocus) ? TRUE : FALSE);
+  // The disabled flag and the state live in the behaviour's state flags,
+  // which the skin's flags copy. A forced state of -1 is taken once from the
+  // over and pressed flags into the behaviour's state (then -2); any other
+  // than -2 is the skin's state while it is forced, and -2 gives the skin
+  // the behaviour's own state back.
+  if (disabled_) {
+    stateWord_ |= kSkinStateDisabled;
+  } else {
+    stateWord_ &= ~kSkinStateDisabled;
+  }
+  const bool takeOnce = forcedState_ == -1;
+  const DWORD state =
+      static_cast<DWORD>(ResolveBehaviorState(&forcedState_, hover_ != 0, pressed_ != 0, mouseState())) & 0xFFFF;
+  if (takeOnce) stateWord_ = (stateWord_ & 0xFFFF0000u) | state;
+  if (VYNBASESKIN* skin = skin_.Get()) skin->stateFlags = (stateWord_ & 0xFFFF0000u) | state;
 }
 
 void CVYNBehavior::UpdateWindowEnabledState() {
@@ -1134,10 +1140,22 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
   if (kind_ == kKindProgress) {
     percentLayer_ = ElementPropertyInt(element, BehaviorStyleName(classPart_, L"percent-layer").c_str(), 1);
   }
+  if (kind_ == kKindCheckBox || kind_ == kKindRadioButton) SyncCheckedFromElement(element);
   if (skin) SKINLoadOverlays(skin);
   SyncSkinState();
   stylesDirty_ = 0;
   return true;
+}
+
+void CVYNBehavior::SyncCheckedFromElement(IDispatch* element) {
+  if (!element) return;
+  VARIANT value;
+  VariantInit(&value);
+  // The element's live state (an input's checked property), not its
+  // markup's attribute.
+  if (SUCCEEDED(DispatchGetProperty(element, L"checked", &value))) checked_ = VariantToBool(&value) ? 1 : 0;
+  VariantClear(&value);
+  if (VYNBASESKIN* skin = skin_.Get()) skin->checked = checked_;
 }
 
 std::wstring CVYNBehavior::ReadLabelText(IDispatch* element) {
@@ -1871,7 +1889,8 @@ bool CVYNBehavior::OnSkinPropertyChange(IDispatch* element, const std::wstring& 
     // Read as the styles read it (the prefixed name, else "vynLabel"); the
     // skin draws it and any skinned kind sizes to it.
     ReadLabelStyles(element, LabelToSkin::kReplace);
-    if (skin_.Get()) AutoSizeToLabel(element);
+    // Without a skin the label is measured in the default face and size.
+    AutoSizeToLabel(element);
     Invalidate();
     return true;
   }
@@ -1994,9 +2013,15 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
   if (_wcsicmp(name.c_str(), L"className") == 0 || _wcsicmp(name.c_str(), L"style.className") == 0) {
     skinFromClass_ = 0;
     InvalidateStyles(true);
-  } else if (OnSkinPropertyChange(element, name)) {
+  } else {
     // The skin's class, z-order, image, label or animation.
-  } else if (_wcsicmp(plain, L"DrawEnabled") == 0) {
+    OnSkinPropertyChange(element, name);
+  }
+  if ((kind_ == kKindCheckBox || kind_ == kKindRadioButton) && _wcsicmp(plain, L"checked") == 0) {
+    SyncCheckedFromElement(element);
+    Invalidate();
+  }
+  if (_wcsicmp(plain, L"DrawEnabled") == 0) {
     drawEnabled_ = ElementPropertyBool(element, L"DrawEnabled", drawEnabled_ != 0) ? 1 : 0;
     UpdateWindowEnabledState();
     Invalidate();
@@ -2013,20 +2038,23 @@ void CVYNBehavior::OnPropertyChange(IDispatch* element, IDispatch* event) {
     Invalidate();
   } else if (_wcsicmp(plain, L"blink") == 0) {
     ReadBlinkStyle(element);
-  } else if (_wcsnicmp(plain, L"Snap", 4) == 0) {
-    ReadSnapStyles(element);
   } else if (_wcsicmp(plain, L"ProtectAgainstAccidentalClick") == 0) {
     trippedOnce_ = 0;
   } else if (_wcsicmp(plain, L"EmptyText") == 0 || _wcsicmp(plain, L"EmptyTextEnabled") == 0) {
     commonRead_ = 0;
     Invalidate();
-  } else if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope ||
-             kind_ == kKindCheckBox || kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {
+  }
+  // Whatever the name, the kinds drawn from their element's settings read
+  // them again, and an inner-text parser parses its text again.
+  if (kind_ == kKindBkColor || kind_ == kKindAudioMeter || kind_ == kKindAudioScope || kind_ == kKindCheckBox ||
+      kind_ == kKindRadioButton || text_ || roundRect_ || scrollBar_) {
     InvalidateStyles(true);
   } else if (kind_ == kKindParseInnerText && !parsing_) {
     stylesDirty_ = 1;
     ParseInnerText(element);
   }
+  // A new target (or the element to look for it in) snaps the element anew.
+  if (_wcsicmp(plain, L"Snap") == 0 || _wcsicmp(plain, L"SnapParent") == 0) ReadSnapStyles(element);
   if ((kind_ == kKindTreeView || kind_ == kKindHeader) && window_) {
     // The control's colours, label and class follow its element's style.
     if (_wcsicmp(plain, BehaviorStyleName(classPart_, L"class").c_str()) == 0) skinFromClass_ = 0;
@@ -2199,8 +2227,9 @@ STDMETHODIMP CVYNBehavior::GetDispID(BSTR name, DWORD flags, DISPID* id) {
 STDMETHODIMP CVYNBehavior::InvokeEx(DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                     EXCEPINFO* exception, IServiceProvider* caller) {
   if (inner_) {
-    HRESULT hr = inner_->InvokeEx(id, locale, flags, params, result, exception, caller);
-    if (hr != DISP_E_MEMBERNOTFOUND) return hr;
+    // Only a call the inner object carried out ends here; any other answer
+    // leaves the call to the built-in members.
+    if (inner_->InvokeEx(id, locale, flags, params, result, exception, caller) == S_OK) return S_OK;
   }
   return InvokeBuiltin(id, flags, params, result);
 }
@@ -2263,8 +2292,13 @@ HRESULT CVYNBehavior::InvokeBuiltin(DISPID id, WORD flags, DISPPARAMS* params, V
         return S_OK;
       }
       if (!get) return DISP_E_MEMBERNOTFOUND;
-      // Read back signed: "any" is -1.
-      return PutLong(result, static_cast<LONG>(eventsMask_));
+      // Read back unsigned: "any" is 0xFFFFFFFF.
+      if (result) {
+        VariantInit(result);
+        V_VT(result) = VT_UI4;
+        V_UI4(result) = eventsMask_;
+      }
+      return S_OK;
     case kDispVYNResetCache:
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (count != 0) return DISP_E_BADPARAMCOUNT;

@@ -185,6 +185,11 @@ class CVYNBehavior final : public TaggedRecord,
   bool ReadHeaderStyles(IDispatch* element, HWND header);
   // The label text read last by ReadLabelStyles (ANSI).
   const std::string& label() const { return label_; }
+  // A check box or radio button: its element's "checked" state, taken
+  // with the styles and whenever the element's "checked" changes (also the
+  // skin's checked flag).
+  bool checked() const { return checked_ != 0; }
+  void SyncCheckedFromElement(IDispatch* element);
   // Handles one element event (the sink's dispatch ids).
   void OnElementEvent(DISPID event);
   // The prefixed "z-order" style: when its text changed since the last
@@ -222,6 +227,8 @@ class CVYNBehavior final : public TaggedRecord,
   LONG zOrder() const { return zOrder_; }
   DWORD eventsMask() const { return eventsMask_; }
   LONG mouseState() const { return static_cast<LONG>(stateWord_ & 0xFFFF); }
+  // The state flags: the state in the low half, the disabled and focus bits.
+  DWORD stateFlags() const { return stateWord_; }
   bool ready() const { return ready_ != 0; }
   bool painted() const { return painted_ != 0; }
   const std::string& name() const { return name_; }
@@ -245,6 +252,9 @@ class CVYNBehavior final : public TaggedRecord,
   void SetInnerObject(IDispatchEx* inner);
   bool RegisterSiteEvent(const wchar_t* name, LONG flags);
   const ContainerPointer& container() const { return container_; }
+  // Takes the skin of the class the element's "-vyn[-part]-class" names, in
+  // the named state set; false when it names none that loads.
+  bool BindClassSkin(IDispatch* element);
 
  private:
   ~CVYNBehavior();
@@ -258,7 +268,6 @@ class CVYNBehavior final : public TaggedRecord,
   // the behaviour's own window is disabled while the behaviour is.
   void UpdateWindowEnabledState();
   bool ReadSkinKindStyles(IDispatch* element);
-  bool BindClassSkin(IDispatch* element);
   // The prefixed "label", else the element's "vynLabel" (attribute or
   // style); empty without one.
   std::wstring ReadLabelText(IDispatch* element);
@@ -374,6 +383,7 @@ class CVYNBehavior final : public TaggedRecord,
   LONG skinFromClass_ = 0;
   VYNMOTION* motion_ = nullptr;  // the animated image's motion (one reference)
   LONG percentLayer_ = 1;
+  LONG checked_ = 0;
   DWORD lastMouseUp_ = 0;
   LONG trippedOnce_ = 0;
   LONG pressed_ = 0;
@@ -409,6 +419,8 @@ bool IsBehaviorRecord(const CVYNBehavior* behavior);
 // The container window's property naming the base behaviour of its page's
 // initialisation element (one per page).
 constexpr char kPropBaseInitialize[] = "CVYNBASEBEHAVIOR::VYNInitialize";
+// The host window's refresh mark of the same page, cleared with it.
+constexpr char kPropBaseRefreshDocument[] = "CVYNBASEBEHAVIOR::VYNRefreshDocument";
 
 // The element behaviour factory of a container's page: hands out behaviours
 // by name (the object-model kinds only in windows that allow the object

@@ -11,6 +11,7 @@
 #include "runtime/text.h"
 #include "runtime/thread_slot.h"
 #include "runtime/variant_helpers.h"
+#include "runtime/window_helpers.h"
 #include "ui/behavior.h"
 #include "ui/behavior_element.h"
 #include "ui/behavior_script.h"
@@ -21,6 +22,7 @@
 #include "ui/container_window.h"
 #include "ui/page_host.h"
 #include "ui/tree_scroll_bar.h"
+#include "ui/window_skin_class.h"
 
 namespace {
 
@@ -92,6 +94,26 @@ class ContainerClient final : public NestedContainerClient {
   CVYNBehavior* behavior_;
 };
 
+// Sends the container to the loader page built from a loader text (a path,
+// or page text with WB_USEADDRESSASCODE) under its flags; the page is
+// stored as the container's loader text.
+void NavigateToLoader(const ContainerPointer& child, const std::string& loader, DWORD flags) {
+  ContainerPointer container(child);
+  if (!container.IsSet() || loader.empty()) return;
+  char* built = VYNBuildContainerAddress(loader.c_str(), flags);
+  MemFree(container->url);
+  container->url = built;
+  if (built && *built) GetContainerPageHost()->Navigate(container, built, flags);
+}
+
+// Whether script opened the container (its window or host carries the
+// opener mark).
+bool OpenedByScript(const ContainerPointer& container) {
+  constexpr char kPropInternalOpener[] = "WEBB_INTERNALOPENER";
+  return (container->window && GetPropA(container->window, kPropInternalOpener)) ||
+         (container->hostWindow && GetPropA(container->hostWindow, kPropInternalOpener));
+}
+
 HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
   auto* behavior = static_cast<CVYNBehavior*>(context);
   if (!IsBehaviorRecord(behavior)) return DISP_E_MEMBERNOTFOUND;
@@ -104,19 +126,28 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
   switch (id) {
     case kContainerLoader:
     case kContainerLoaderAsCode:
-      if (get) return BehaviorPutText(result, state ? state->loader.c_str() : "");
+      if (get) {
+        if (state && state->child.IsSet() && state->child->url) return BehaviorPutText(result, state->child->url);
+        return BehaviorPutText(result, state ? state->loader.c_str() : "");
+      }
       if (put) {
         char* text = putValue ? VariantToAnsiString(putValue) : nullptr;
         std::string loader = text ? text : "";
         MemFree(text);
         if (loader.empty()) return E_INVALIDARG;
         if (!state || !state->child.IsSet()) return S_OK;
+        ContainerPointer child(state->child);
+        // "LoaderAsCode" takes the text as the page itself.
+        const DWORD loaderFlags = id == kContainerLoaderAsCode ? (child->flags | WB_USEADDRESSASCODE)
+                                                               : (child->flags & ~WB_USEADDRESSASCODE);
         // A container that was navigated and does not allow it again keeps
         // its page (the check logs why).
-        if (!VYNIBCCheckRenavigation(state->child)) return E_ACCESSDENIED;
+        if (!VYNIBCCheckRenavigation(child)) return E_ACCESSDENIED;
+        child->flags = loaderFlags;
+        state->flags = loaderFlags;
         state->loader = loader;
-        state->flags = id == kContainerLoaderAsCode ? (state->flags | 0x8000000) : (state->flags & ~0x8000000u);
-        if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, loader.c_str(), 0);
+        GetContainerPageHost()->ResetPageState(child);
+        NavigateToLoader(child, loader, loaderFlags);
         return S_OK;
       }
       return DISP_E_MEMBERNOTFOUND;
@@ -161,7 +192,8 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
         } else {
           RemovePropA(window, kPropTopMost);
         }
-        SetWindowPos(window, top ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+        // The window may be another thread's (a container of its own thread).
+        SetWindowPosExt(SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, window, top ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0);
         return S_OK;
       }
       return DISP_E_MEMBERNOTFOUND;
@@ -182,8 +214,19 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
       return S_OK;
     }
     case kContainerQuit:
-      // Only containers opened by script may be asked to quit.
+      // Only containers opened by script may be asked to quit: their page
+      // agrees (true) or refuses (false); a page that cannot be asked counts
+      // as agreeing. Others answer nothing.
       if (!method) return DISP_E_MEMBERNOTFOUND;
+      if (result) VariantInit(result);
+      if (state && state->child.IsSet() && OpenedByScript(state->child)) {
+        bool agreed = true;
+        GetContainerPageHost()->AskPageToClose(state->child, &agreed);
+        if (result) {
+          V_VT(result) = VT_BOOL;
+          V_BOOL(result) = agreed ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+      }
       return S_OK;
     default:
       return DISP_E_MEMBERNOTFOUND;
@@ -191,23 +234,25 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
 }
 
 // Once the behaviour holds its container window: the "VYNContainer" object,
-// the top-most mark, "VYNOnInterfaceReady", the window over the element and
+// the class skin, the top-most mark, "VYNOnInterfaceReady", the window over the element and
 // the loader.
 void CompleteAttachment(CVYNBehavior* behavior, ContainerState* state) {
   HWND window = behavior->window();
   if (!window) return;
+  ComPointer<IDispatch> element(behavior->Element());
+  if (!element) return;
   VYNSetBehaviorWindow(window, behavior);
   BehaviorScriptObject* inner = new BehaviorScriptObject(L"VYNContainer", kContainerMembers,
                                                          sizeof(kContainerMembers) / sizeof(kContainerMembers[0]),
                                                          ContainerInvoke, behavior, nullptr);
   behavior->SetInnerObject(inner);
   inner->Release();
+  // The element's class skins the container's window.
+  if (behavior->BindClassSkin(element.Get())) VYNWindowSetSkin(window, behavior->skinHolder());
   if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
   behavior->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
   SyncBehaviorWindow(behavior);
-  if (!state->loader.empty()) {
-    if (ContainerPageHost* host = GetContainerPageHost()) host->Navigate(state->child, state->loader.c_str(), 0);
-  }
+  if (!state->loader.empty()) NavigateToLoader(state->child, state->loader, state->flags);
 }
 
 // The element takes the container (made for it or attached from
@@ -256,6 +301,8 @@ void AttachContainer(CVYNBehavior* behavior, ContainerState* state, const Contai
     previous->SetWindow(nullptr);
     state->previousBehavior = previous;
   }
+  // The behaviour that held the window lets go of it.
+  if (previous != behavior) VYNSetBehaviorWindow(window, nullptr);
   state->child.Assign(attach);
   behavior->SetWindow(window);
   TakeContainer(state, attach, true);
@@ -399,7 +446,7 @@ void ContainerBehaviorContentReady(CVYNBehavior* behavior) {
   auto* client = new ContainerClient(behavior);
   // The loader is navigated once the behaviour holds the container.
   CreateContainerWindow(client, flags & WB_TOPWINDOW, name.c_str(), "", stored, css.c_str(), namespaces.c_str(), flags,
-                        relations, own, related, own, SkinPointer());
+                        relations, own, related, own, behavior->skinHolder());
   client->Release();
 }
 

@@ -602,6 +602,9 @@ HWND ListViewBehaviorCreate(CVYNBehavior* behavior, HWND host) {
   ListViewAttachCheckBoxSkin(list);
   SetPropA(list, kPropListPrevious,
            reinterpret_cast<HANDLE>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListSubclassProc))));
+  // The list is one of its page's subclassed children from the start (its
+  // keys reach the page and its element), and so are its own children.
+  SubclassChildWindows(list, 0);
   EnumChildWindows(list, SubclassChildWindows, 0);
   ListViewDeleteAllItems(list);
   ListView_SetExtendedListViewStyleEx(list, kListExtendedStyles, kListExtendedStyles);

@@ -11,6 +11,7 @@
 #include "runtime/system_helpers.h"
 #include "runtime/window_messages.h"
 #include "ui/behavior_element.h"
+#include "ui/behavior_snap.h"
 #include "ui/behavior_test_support.h"
 #include "ui/container_flags.h"
 #include "ui/skin.h"
@@ -110,7 +111,7 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(V_VT(&result), VT_BSTR);
   EXPECT_STREQ(V_BSTR(&result), L"default");
   VariantClear(&result);
-  // The events mask reads back signed: "any" is -1.
+  // The events mask reads back unsigned: "any" is 0xFFFFFFFF.
   VARIANT any;
   VariantInit(&any);
   V_VT(&any) = VT_BSTR;
@@ -120,8 +121,8 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYPUT, &assign, nullptr, nullptr, nullptr), S_OK);
   VariantClear(&any);
   ASSERT_EQ(members->InvokeEx(kDispVYNEventsMask, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
-  EXPECT_EQ(V_VT(&result), VT_I4);
-  EXPECT_EQ(V_I4(&result), -1);
+  EXPECT_EQ(V_VT(&result), VT_UI4);
+  EXPECT_EQ(V_UI4(&result), 0xFFFFFFFFu);
   // Members called in a form they do not have.
   EXPECT_EQ(members->InvokeEx(kDispState, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
             DISP_E_MEMBERNOTFOUND);
@@ -182,6 +183,93 @@ TEST(BehaviorObjectTest, InterfacesMembersAndDeadRecords) {
   members.Release();
   scope.Release();
   factory->Release();
+}
+
+namespace {
+
+// An inner script object that gives every call one answer, putting 7 into
+// the result when that answer is S_OK.
+class AnsweringInner final : public IDispatchEx {
+ public:
+  explicit AnsweringInner(HRESULT answer) : answer_(answer) {}
+  int calls = 0;
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(IDispatchEx)) return E_NOINTERFACE;
+    *out = static_cast<IDispatchEx*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT*) override {
+    return InvokeEx(id, locale, flags, params, result, exception, nullptr);
+  }
+  STDMETHODIMP GetDispID(BSTR, DWORD, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP InvokeEx(DISPID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, IServiceProvider*) override {
+    ++calls;
+    if (answer_ == S_OK && result) {
+      VariantInit(result);
+      V_VT(result) = VT_I4;
+      V_I4(result) = 7;
+    }
+    return answer_;
+  }
+  STDMETHODIMP DeleteMemberByName(BSTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP DeleteMemberByDispID(DISPID) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberProperties(DISPID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetMemberName(DISPID, BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNextDispID(DWORD, DISPID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetNameSpaceParent(IUnknown**) override { return E_NOTIMPL; }
+
+ private:
+  HRESULT answer_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+// A call goes to the behaviour's inner object first and ends there only when
+// the inner object carried it out; any other answer leaves it to the
+// built-in members.
+TEST(BehaviorObjectTest, OnlyACallTheInnerObjectCarriedOutEndsThere) {
+  struct Case {
+    HRESULT inner;
+    bool builtin;
+  } cases[] = {
+      {S_OK, false},
+      {S_FALSE, true},
+      {DISP_E_MEMBERNOTFOUND, true},
+      {DISP_E_TYPEMISMATCH, true},
+      {DISP_E_EXCEPTION, true},
+  };
+  for (const Case& c : cases) {
+    CVYNBehavior* behavior =
+        new CVYNBehavior(*FindBehaviorKind("VYNButton", true), "VYNButton", L"", ContainerPointer());
+    AnsweringInner inner(c.inner);
+    behavior->SetInnerObject(&inner);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(behavior->InvokeEx(kDispVYNName, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK)
+        << std::hex << c.inner;
+    EXPECT_EQ(inner.calls, 1);
+    if (c.builtin) {
+      ASSERT_EQ(V_VT(&result), VT_BSTR) << std::hex << c.inner;
+      EXPECT_STREQ(V_BSTR(&result), L"VYNButton");
+    } else {
+      ASSERT_EQ(V_VT(&result), VT_I4);
+      EXPECT_EQ(V_I4(&result), 7);
+    }
+    VariantClear(&result);
+    behavior->SetInnerObject(nullptr);
+    behavior->Release();
+  }
 }
 
 namespace {
@@ -342,6 +430,47 @@ void Paint(IElementBehavior* behavior, LONG width, LONG height) {
   painter->Draw(bounds, bounds, 0, canvas.dc(), nullptr);
 }
 
+// A behaviour of the named kind over a 60 x 24 element whose page's current
+// event (as the element event sink finds it) is `event`; Start() gives it
+// its site and both ready notifications.
+struct ElementStage {
+  ElementStage(IElementBehaviorFactory* factory, const wchar_t* name) {
+    HRESULT hr;
+    kind = Find(factory, name, &hr);
+    element = behavior_test::MakeElement(0, 0, 60, 24);
+    document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
+    element->SetObject(L"document", document.Get());
+    document->SetObject(L"parentWindow", window.Get());
+    window->SetObject(L"event", event.Get());
+  }
+  ~ElementStage() {
+    if (kind) kind->Detach();
+    kind.Release();
+    if (site) site->Release();
+    element->Release();
+  }
+  void Start() {
+    ASSERT_TRUE(kind);
+    site = new RecordingSite(element);
+    ASSERT_EQ(kind->Init(site), S_OK);
+    ASSERT_EQ(kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(kind->Notify(1, nullptr), S_OK);
+  }
+  // The page changed the element's property `name`.
+  void Changed(const wchar_t* name) {
+    event->SetText(L"propertyName", name);
+    behavior()->OnElementEvent(static_cast<DISPID>(0x80010013));
+  }
+  CVYNBehavior* behavior() const { return AsBehavior(kind.Get()); }
+
+  ComPointer<IElementBehavior> kind;
+  behavior_test::FakeObject* element = nullptr;
+  ComPointer<behavior_test::FakeObject> document, window, event;
+  RecordingSite* site = nullptr;
+};
+
 }  // namespace
 
 // Every kind that paints a skin reads the tip (the element's title), the
@@ -379,6 +508,54 @@ TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
     Paint(kind.Get(), 60, 24);
     EXPECT_STREQ(behavior->skin()->label.text.Text(), "") << "the old label stays";
     EXPECT_EQ(behavior->label(), "");
+    kind->Detach();
+    kind.Release();
+    site->Release();
+    element->Release();
+  }
+  factory->Release();
+}
+
+// Check boxes and radio buttons take their element's checked state, at
+// their first paint and whenever the page changes it, into themselves and
+// their skin; other kinds do not.
+TEST(BehaviorObjectTest, CheckBoxesAndRadioButtonsTakeTheirElementsCheckedState) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  struct Kind {
+    const wchar_t* name;
+    bool follows;
+  } const kinds[] = {{L"VYNCheckBox", true}, {L"VYNRadioButton", true}, {L"VYNButton", false}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)));
+    HRESULT hr;
+    ComPointer<IElementBehavior> kind = Find(factory, k.name, &hr);
+    ASSERT_EQ(hr, S_OK);
+    CVYNBehavior* behavior = AsBehavior(kind.Get());
+    behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 20, 20);
+    ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
+    ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
+    ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
+    element->SetObject(L"document", document.Get());
+    document->SetObject(L"parentWindow", window.Get());
+    window->SetObject(L"event", event.Get());
+    element->Set(L"checked", 1);
+    RecordingSite* site = new RecordingSite(element);
+    ASSERT_EQ(kind->Init(site), S_OK);
+    ASSERT_EQ(kind->Notify(0, nullptr), S_OK);
+    ASSERT_EQ(kind->Notify(1, nullptr), S_OK);
+    Paint(kind.Get(), 20, 20);
+    ASSERT_NE(behavior->skin(), nullptr);
+    EXPECT_EQ(behavior->checked(), k.follows);
+    EXPECT_EQ(behavior->skin()->checked != 0, k.follows);
+    // The page unchecks it, and checks it again.
+    for (LONG state : {0, 1}) {
+      element->Set(L"checked", state);
+      event->SetText(L"propertyName", L"checked");
+      behavior->OnElementEvent(kPropertyChange);
+      EXPECT_EQ(behavior->checked(), k.follows && state == 1) << state;
+      EXPECT_EQ(behavior->skin()->checked != 0, k.follows && state == 1) << state;
+    }
     kind->Detach();
     kind.Release();
     site->Release();
@@ -484,50 +661,83 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
   SkinFromClass second(OneLayerSkinKeys("CC3322", nullptr, nullptr), "change_second");
   ClassSkinHooks classHooks(&first);
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  HRESULT hr;
-  ComPointer<IElementBehavior> button = Find(factory, L"VYNButton", &hr);
-  ASSERT_EQ(hr, S_OK);
-  CVYNBehavior* behavior = AsBehavior(button.Get());
-  behavior_test::FakeObject* element = behavior_test::MakeElement(0, 0, 60, 24);
-  element->SetText(L"-vyn-z-order", L"below-content");
-  element->SetText(L"-vyn-class", L"#first");
-  // The page's current event, as the element event sink finds it.
-  ComPointer<behavior_test::FakeObject> document(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> window(new behavior_test::FakeObject());
-  ComPointer<behavior_test::FakeObject> event(new behavior_test::FakeObject());
-  element->SetObject(L"document", document.Get());
-  document->SetObject(L"parentWindow", window.Get());
-  window->SetObject(L"event", event.Get());
-  RecordingSite* site = new RecordingSite(element);
-  ASSERT_EQ(button->Init(site), S_OK);
-  ASSERT_EQ(button->Notify(0, nullptr), S_OK);
-  ASSERT_EQ(button->Notify(1, nullptr), S_OK);
-  EXPECT_EQ(behavior->zOrder(), 4);
-  Paint(button.Get(), 60, 24);
-  EXPECT_EQ(behavior->skin(), first.get());
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
+  {
+    ElementStage button(factory, L"VYNButton");
+    CVYNBehavior* behavior = button.behavior();
+    button.element->SetText(L"-vyn-z-order", L"below-content");
+    button.element->SetText(L"-vyn-class", L"#first");
+    button.Start();
+    EXPECT_EQ(behavior->zOrder(), 4);
+    Paint(button.kind.Get(), 60, 24);
+    EXPECT_EQ(behavior->skin(), first.get());
 
-  const int reads = site->painterInfoReads;
-  element->SetText(L"-vyn-z-order", L"above-flow");
-  event->SetText(L"propertyName", L"style.-vyn-z-order");
-  behavior->OnElementEvent(kPropertyChange);
-  EXPECT_EQ(behavior->zOrder(), 6);
-  EXPECT_EQ(site->painterInfoReads, reads + 1);
+    const int reads = button.site->painterInfoReads;
+    button.element->SetText(L"-vyn-z-order", L"above-flow");
+    button.Changed(L"style.-vyn-z-order");
+    EXPECT_EQ(behavior->zOrder(), 6);
+    EXPECT_EQ(button.site->painterInfoReads, reads + 1);
 
-  for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
-    SCOPED_TRACE(std::string(name, name + wcslen(name)));
-    g_classSkin = g_classSkin == &first ? &second : &first;
-    event->SetText(L"propertyName", name);
-    const int invalidated = site->invalidations;
-    behavior->OnElementEvent(kPropertyChange);
-    EXPECT_GT(site->invalidations, invalidated) << "no repaint";
-    Paint(button.Get(), 60, 24);
-    EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+    for (const wchar_t* name : {L"style.-vyn-class", L"className"}) {
+      SCOPED_TRACE(std::string(name, name + wcslen(name)));
+      g_classSkin = g_classSkin == &first ? &second : &first;
+      const int invalidated = button.site->invalidations;
+      button.Changed(name);
+      EXPECT_GT(button.site->invalidations, invalidated) << "no repaint";
+      Paint(button.kind.Get(), 60, 24);
+      EXPECT_EQ(behavior->skin(), g_classSkin->get()) << "the class is not bound again";
+    }
   }
-  button->Detach();
-  button.Release();
-  site->Release();
-  element->Release();
+  factory->Release();
+}
+
+// The behaviour's state flags carry the disabled bit and the state, and its
+// skin's flags are a copy of them; a forced state of -1 takes the state once
+// from the over and pressed flags, and -2 ends a forced one.
+TEST(BehaviorObjectTest, TheSkinCopiesTheBehavioursStateFlags) {
+  SkinFromClass classSkin(OneLayerSkinKeys("3366CC", nullptr, nullptr), "state_copy");
+  ClassSkinHooks classHooks(&classSkin);
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  const DISPID kMouseDown = -605, kMouseOut = static_cast<DISPID>(0x80010009);
+  {
+    ElementStage button(factory, L"VYNButton");
+    CVYNBehavior* behavior = button.behavior();
+    button.element->SetText(L"-vyn-class", L"#state");
+    button.Start();
+    Paint(button.kind.Get(), 60, 24);
+    VYNBASESKIN* skin = behavior->skin();
+    ASSERT_NE(skin, nullptr);
+    // Pressed on the element, then the pointer left it: the state is 0, the
+    // pressed flag stays.
+    button.event->Set(L"button", 1);
+    behavior->OnElementEvent(kMouseDown);
+    behavior->OnElementEvent(kMouseOut);
+    EXPECT_EQ(behavior->mouseState(), 0);
+    auto force = [&](LONG state) {
+      VARIANT value;
+      VariantInit(&value);
+      V_VT(&value) = VT_I4;
+      V_I4(&value) = state;
+      DISPPARAMS one = {&value, nullptr, 1, 0};
+      VARIANT result;
+      VariantInit(&result);
+      ASSERT_EQ(behavior->InvokeEx(kDispVYNForceState, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
+      VariantClear(&result);
+    };
+    force(-1);
+    EXPECT_EQ(behavior->mouseState(), 2) << "the pressed flag decides a state taken once";
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+    force(1);
+    EXPECT_EQ(skin->stateFlags & 0xFFFF, 1u);
+    force(-2);
+    EXPECT_EQ(behavior->mouseState(), 2) << "the state taken once stays the behaviour's";
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags()) << "-2 gives the skin the behaviour's state back";
+    // The disabled flag is a bit of both.
+    button.element->SetText(L"VYNDisabled", L"true");
+    skin->stateFlags = 0;  // as a paint of the disabled look leaves it
+    button.Changed(L"VYNDisabled");
+    EXPECT_NE(behavior->stateFlags() & kSkinStateDisabled, 0u);
+    EXPECT_EQ(skin->stateFlags, behavior->stateFlags());
+  }
   factory->Release();
 }
 
@@ -536,62 +746,78 @@ TEST(BehaviorObjectTest, PropertyChangesReadTheZOrderAndBindTheClassAgain) {
 // (an image) sizes itself to a label the page gives it.
 TEST(BehaviorObjectTest, PropertyChangesRepaintTheScopeAndSizeSkinnedKindsToTheirLabel) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
-  const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
-  // A behaviour of the kind over an element whose page's current event is
-  // `event`, ready and painted once.
-  struct Drawn {
-    ComPointer<IElementBehavior> kind;
-    behavior_test::FakeObject* element = nullptr;
-    ComPointer<behavior_test::FakeObject> document, window, event;
-    RecordingSite* site = nullptr;
-    ~Drawn() {
-      if (kind) kind->Detach();
-      kind.Release();
-      if (site) site->Release();
-      if (element) element->Release();
-    }
-  };
-  auto make = [&](const wchar_t* name, Drawn* out) {
+  {
+    ElementStage scope(factory, L"VYNAudioScope");
+    scope.element->SetText(L"ASColor", L"#00FF00");
+    scope.Start();
+    Paint(scope.kind.Get(), 60, 24);
+    CVYNBehavior* scopeBehavior = scope.behavior();
+    ASSERT_NE(scopeBehavior->scope(), nullptr);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
+    scope.element->SetText(L"ASColor", L"#FF0000");
+    scope.Changed(L"ASColor");
+    Paint(scope.kind.Get(), 60, 24);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
+    // Any change of the element's settings, a flag's too, reads the colours
+    // again.
+    scope.element->SetText(L"ASColor", L"#0000FF");
+    scope.element->SetText(L"VYNDisabled", L"true");
+    scope.Changed(L"VYNDisabled");
+    Paint(scope.kind.Get(), 60, 24);
+    EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x0000FFu) << "a flag's change kept the old colour";
+    // A kind without a skin sizes to its label too, in the default face.
+    ASSERT_EQ(scopeBehavior->skin(), nullptr);
+    scope.element->SetText(L"-vyn-autosize", L"true");
+    scope.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+    scope.Changed(L"style.-vyn-label");
+    EXPECT_GT(behavior_test::StyleOf(scope.element)->Int(L"pixelWidth"), 60) << "the scope did not size to its label";
+
+    ElementStage image(factory, L"VYNImage");
+    image.element->SetText(L"-vyn-autosize", L"true");
+    image.Start();
+    Paint(image.kind.Get(), 60, 24);
+    image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
+    image.Changed(L"style.-vyn-label");
+    EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+  }
+  factory->Release();
+}
+
+// The element's snap target is looked for again when the page changes the
+// target or the element to look in, not for the other snap settings.
+TEST(BehaviorObjectTest, ANewSnapTargetSnapsTheElementAnew) {
+  CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
+  {
     HRESULT hr;
-    out->kind = Find(factory, name, &hr);
+    ComPointer<IElementBehavior> snapKind = Find(factory, L"VYNSnap", &hr);
     ASSERT_EQ(hr, S_OK);
-    out->element = behavior_test::MakeElement(0, 0, 60, 24);
-    out->document = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->window = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->event = ComPointer<behavior_test::FakeObject>(new behavior_test::FakeObject());
-    out->element->SetObject(L"document", out->document.Get());
-    out->document->SetObject(L"parentWindow", out->window.Get());
-    out->window->SetObject(L"event", out->event.Get());
-  };
-  auto start = [&](Drawn* drawn) {
-    drawn->site = new RecordingSite(drawn->element);
-    ASSERT_EQ(drawn->kind->Init(drawn->site), S_OK);
-    ASSERT_EQ(drawn->kind->Notify(0, nullptr), S_OK);
-    ASSERT_EQ(drawn->kind->Notify(1, nullptr), S_OK);
-    Paint(drawn->kind.Get(), 60, 24);
-  };
-
-  Drawn scope;
-  make(L"VYNAudioScope", &scope);
-  scope.element->SetText(L"ASColor", L"#00FF00");
-  start(&scope);
-  CVYNBehavior* scopeBehavior = AsBehavior(scope.kind.Get());
-  ASSERT_NE(scopeBehavior->scope(), nullptr);
-  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0x00FF00u);
-  scope.element->SetText(L"ASColor", L"#FF0000");
-  scope.event->SetText(L"propertyName", L"ASColor");
-  scopeBehavior->OnElementEvent(kPropertyChange);
-  Paint(scope.kind.Get(), 60, 24);
-  EXPECT_EQ(scopeBehavior->scope()->lineColor & 0xFFFFFF, 0xFF0000u) << "the old colour stays";
-
-  Drawn image;
-  make(L"VYNImage", &image);
-  image.element->SetText(L"-vyn-autosize", L"true");
-  start(&image);
-  image.element->SetText(L"-vyn-label", L"Um rotulo bem largo");
-  image.event->SetText(L"propertyName", L"style.-vyn-label");
-  AsBehavior(image.kind.Get())->OnElementEvent(kPropertyChange);
-  EXPECT_GT(behavior_test::StyleOf(image.element)->Int(L"pixelWidth"), 60) << "the image did not size to its label";
+    // The target "t" at 40,60 in the document's element list, holding its
+    // snap behaviour already.
+    ComPointer<behavior_test::FakeObject> target(behavior_test::MakeElement(40, 60, 200, 100));
+    target->SetText(L"tagName", L"DIV");
+    target->Set(kSnapAttribute, BehaviorIdOf(AsBehavior(snapKind.Get())));
+    ComPointer<behavior_test::FakeObject> all(new behavior_test::FakeObject());
+    all->Set(L"length", 1);
+    all->SetObject(L"item", target.Get());
+    ElementStage button(factory, L"VYNButton");
+    button.document->SetObject(L"all", all.Get());
+    button.Start();
+    behavior_test::FakeObject* style = behavior_test::StyleOf(button.element);
+    ASSERT_FALSE(style->Has(L"pixelLeft"));
+    button.element->SetText(L"Snap", L"t");
+    struct Case {
+      const wchar_t* name;
+      bool snapped;
+    } cases[] = {
+        {L"SnapPadding", false}, {L"style.SnapPosition", false}, {L"SnapNoSize", false}, {L"Snap", true},
+    };
+    for (const Case& c : cases) {
+      button.Changed(c.name);
+      EXPECT_EQ(style->Has(L"pixelLeft"), c.snapped) << std::string(c.name, c.name + wcslen(c.name));
+    }
+    EXPECT_EQ(style->Int(L"pixelLeft"), 40);
+    EXPECT_EQ(style->Int(L"pixelTop"), 60);
+  }
   factory->Release();
 }
 

@@ -474,9 +474,14 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       value = 1;
       break;
     case kTreeAddItem: {
+      // A parent that names no item (a removed one, a wrong number) adds
+      // nothing: the item does not land under the root instead.
       HTREEITEM parent = ItemArg(tree, params, 0);
       HTREEITEM root = static_cast<HTREEITEM>(GetPropA(tree, kTreeRootProp));
-      if (!parent) parent = root;
+      if (!parent) {
+        value = 0;
+        break;
+      }
       const VARIANT* position = BehaviorArg(params, 1);
       HTREEITEM after = TVI_LAST;
       if (position && V_VT(position) == VT_BSTR) {

@@ -203,13 +203,11 @@ void BehaviorWindowTakeKeyboard(HWND window) {
   --g_movingElementFocus;
 }
 
-void VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior) {
-  if (!window) return;
-  if (behavior) {
-    SetPropA(window, kPropBehavior, behavior);
-  } else {
-    RemovePropA(window, kPropBehavior);
-  }
+int VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior) {
+  if (!window) return 0;
+  if (!behavior) return RemovePropA(window, kPropBehavior) ? 1 : 0;
+  if (GetPropA(window, kPropBehavior)) return 0;
+  return SetPropA(window, kPropBehavior, behavior) ? 1 : 0;
 }
 
 HWND FindRenderingWindow(HWND window) {

@@ -27,8 +27,11 @@ constexpr int kRelatedScrollId = 3000;
 
 // The behaviour a window names through "CVYNBEHAVIOR" (checked), or null.
 CVYNBehavior* BehaviorOfWindow(HWND window);
-// Sets (or with null removes) "CVYNBEHAVIOR" and the behaviour's window.
-void VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior);
+// Binds the behaviour to its window through "CVYNBEHAVIOR": 1 once stored;
+// 0 without a window, or when the window is bound already (a bound window
+// is never taken over: its behaviour lets go first). With null the binding
+// is removed (1 when there was one).
+int VYNSetBehaviorWindow(HWND window, CVYNBehavior* behavior);
 
 // The page's rendering window under a window (searched depth first), or
 // null.

@@ -317,3 +317,36 @@ TEST(BehaviorWindowTest, TheWindowCoversTheElementsClientBoxInsideItsAncestors) 
   EXPECT_FALSE(GetElementPageRect(bare.Get(), &box)) << "an object without a size is no element";
 }
 
+
+namespace {
+
+// A window is bound to one behaviour at a time: a second one is refused
+// until the first lets go, and the answers tell what happened.
+TEST(BehaviorWindowBindTest, ABoundWindowIsNotTakenOver) {
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  CVYNBehavior* first = new CVYNBehavior(*FindBehaviorKind("VYNButton", true), "VYNButton", L"", ContainerPointer());
+  CVYNBehavior* second = new CVYNBehavior(*FindBehaviorKind("VYNButton", true), "VYNButton", L"", ContainerPointer());
+  struct Step {
+    CVYNBehavior* behavior;
+    HWND target;
+    int answer;
+    CVYNBehavior* bound;
+  } steps[] = {
+      {first, nullptr, 0, nullptr},  {first, window, 1, first},   {second, window, 0, first},
+      {first, window, 0, first},     {nullptr, window, 1, nullptr}, {nullptr, window, 0, nullptr},
+      {second, window, 1, second},
+  };
+  int index = 0;
+  for (const Step& step : steps) {
+    EXPECT_EQ(VYNSetBehaviorWindow(step.target, step.behavior), step.answer) << "step " << index;
+    EXPECT_EQ(BehaviorOfWindow(window), step.bound) << "step " << index;
+    ++index;
+  }
+  VYNSetBehaviorWindow(window, nullptr);
+  DestroyWindow(window);
+  first->Release();
+  second->Release();
+}
+
+}  // namespace

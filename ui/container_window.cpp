@@ -357,6 +357,13 @@ int VYNRemoveExclusiveKey(HWND window) {
 
 void SetClassObjectRegistrar(DWORD (*registrar)()) { g_registrar = registrar; }
 
+char* VYNBuildContainerAddress(const char* address, DWORD flags) {
+  const ContainerAddressHooks hooks = g_addressHooks;
+  if (!address || !*address || !hooks.buildAddress) return StrDuplicate(address, 0);
+  char* built = hooks.buildAddress(hooks.context, address, flags);
+  return built ? built : StrDuplicate("", 0);
+}
+
 ContainerAddressHooks SetContainerAddressHooks(const ContainerAddressHooks& hooks) {
   ContainerAddressHooks previous = g_addressHooks;
   g_addressHooks = hooks;
@@ -497,13 +504,7 @@ int VYNContainerApplyCreateParams(VYNBASECONTAINER* container, ContainerCreatePa
   MemFree(container->url);
   // The start address becomes the name to navigate to; one that gives none
   // (a script that cannot be read) leaves the container without a page.
-  const ContainerAddressHooks hooks = g_addressHooks;
-  if (params->url && *params->url && hooks.buildAddress) {
-    container->url = hooks.buildAddress(hooks.context, params->url, params->flags);
-    if (!container->url) container->url = StrDuplicate("", 0);
-  } else {
-    container->url = StrDuplicate(params->url, 0);
-  }
+  container->url = VYNBuildContainerAddress(params->url, params->flags);
   MemFree(container->hostStyleSheet);
   MemFree(container->extraNamespaces);
   container->hostStyleSheet = params->hostStyleSheet && *params->hostStyleSheet

@@ -135,6 +135,10 @@ struct ContainerAddressHooks {
 };
 // Installs the hooks; answers the ones they replace.
 ContainerAddressHooks SetContainerAddressHooks(const ContainerAddressHooks& hooks);
+// The name a container navigates to for a start address and its flags
+// (through the installed routine): a new MemAlloc text, empty when the
+// address gives none (or is null).
+char* VYNBuildContainerAddress(const char* address, DWORD flags);
 // Registers the class factory on the calling user-interface thread through
 // the installed routine; the cookie to revoke, or 0.
 DWORD VYNRegisterThreadClassObject();

@@ -336,6 +336,11 @@ LRESULT CALLBACK AnimatedImageProc(HWND control, UINT message, WPARAM wParam, LP
 
 bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   if (!control || !path || !*path) return false;
+  // Every image's static is drawn over the box behind it as one of the
+  // box's subclassed children: a still image by the container's painting
+  // of the (owner-drawn) static, an animated one by its own painter on top.
+  SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
+  SubclassChildWindows(control);
   auto* holder = new LockedSharedPointer<GdiObjectRecord>();
   VYNMOTION* motion = nullptr;
   SKINLoadImage(path, holder, 0, nullptr, &motion);
@@ -344,9 +349,6 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
     delete holder;
     return false;
   }
-  // A still image is drawn by the box (WM_DRAWITEM of the owner-drawn
-  // static), over the box behind it.
-  SetPropA(control, "TRANSPARENT", reinterpret_cast<HANDLE>(1));
   if (motion && !GetPropA(control, kPropAnimatedImageProc) && VYNMotionAttachToWindow(motion, control)) {
     // An animated image shows one frame at a time: the static is as large
     // as a frame and draws the current one at each step of the motion.
@@ -362,7 +364,6 @@ bool StaticImageAttach(HWND control, const char* path, SIZE* size) {
   // Also a motion that could not be bound (or a static already playing
   // one) is shown still.
   VYNMotionRelease(motion);
-  SubclassChildWindows(control);
   auto* old = static_cast<LockedSharedPointer<GdiObjectRecord>*>(RemovePropA(control, kPropStaticImage));
   delete old;
   SetPropA(control, kPropStaticImage, holder);

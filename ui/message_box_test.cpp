@@ -610,9 +610,10 @@ TEST_F(MessageBoxTest, AnAnimatedImageShowsOneFrameAtATime) {
     EXPECT_EQ(frames[step % 3], shown());
     VYNMotionStep(motion, motion->lastStep + static_cast<DWORD>(motion->interval));
   }
+  // The playing image's static is one of the box's subclassed children too.
+  EXPECT_NE(nullptr, GetPropA(image, "VYNWINDOWPARAM")) << "the animated image's static is not subclassed";
   // A second motion on a static that already plays one is shown still,
   // drawn by the box's painting of the subclassed static.
-  EXPECT_EQ(nullptr, GetPropA(image, "VYNWINDOWPARAM"));
   SIZE size = {};
   ASSERT_TRUE(StaticImageAttach(image, (strip + ", motion vorient, 20, 20, 10, 0").c_str(), &size));
   EXPECT_EQ(60, size.cy);

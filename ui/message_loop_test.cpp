@@ -352,7 +352,8 @@ TEST_F(MessageLoopTest, BrowserKeysGoToTheContainersHookFirst) {
 }
 
 // A window inside the browser's view (a behaviour's list or tree) offers its
-// page only Tab, so that the page moves its focus on; its other keys stay its
+// page only Tab, so that the page moves its focus on, unless the window takes
+// Tab itself; its other keys stay its
 // own, and the host beside the view keeps all of them.
 TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   ConsumingHost hook;
@@ -371,21 +372,53 @@ TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   ASSERT_NE(controlHost, nullptr);
   HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, controlHost, nullptr, nullptr, nullptr);
   ASSERT_NE(control, nullptr);
+  // Windows that take Tab themselves keep it: a multi-line edit (every key),
+  // and windows answering that they want Tab or the message.
+  HWND lines = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 10, 10, controlHost, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(lines, nullptr);
+  WNDCLASSA asking = {};
+  asking.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (msg == WM_GETDLGCODE) return static_cast<LRESULT>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+  };
+  asking.hInstance = GetModuleHandleA(nullptr);
+  asking.lpszClassName = "MessageLoopTestDialogCode";
+  RegisterClassA(&asking);
+  auto answering = [&](LONG_PTR code) {
+    HWND made = CreateWindowExA(0, asking.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, controlHost, nullptr,
+                                asking.hInstance, nullptr);
+    SetWindowLongPtrA(made, GWLP_USERDATA, code);
+    return made;
+  };
+  HWND wantsTab = answering(DLGC_WANTTAB), wantsMessage = answering(DLGC_WANTMESSAGE);
+  HWND wantsArrows = answering(DLGC_WANTARROWS | DLGC_WANTCHARS);
+  ASSERT_TRUE(wantsTab && wantsMessage && wantsArrows);
   struct Case {
     HWND target;
     UINT message;
     WPARAM key;
     int offered;
+    const char* what;
   } cases[] = {
-      {control, WM_KEYDOWN, VK_TAB, 1}, {control, WM_KEYDOWN, 'X', 0}, {control, WM_KEYUP, VK_TAB, 0},
-      {control, WM_CHAR, '\t', 0},      {host, WM_KEYDOWN, VK_TAB, 0},  {window, WM_KEYDOWN, VK_TAB, 0},
-      {browser, WM_KEYDOWN, VK_TAB, 1}, {browser, WM_KEYDOWN, 'Y', 1},
+      {control, WM_KEYDOWN, VK_TAB, 1, "a single-line edit"},
+      {control, WM_KEYDOWN, 'X', 0, "a single-line edit"},
+      {control, WM_KEYUP, VK_TAB, 0, "a single-line edit"},
+      {control, WM_CHAR, '\t', 0, "a single-line edit"},
+      {host, WM_KEYDOWN, VK_TAB, 0, "the host"},
+      {window, WM_KEYDOWN, VK_TAB, 0, "the window"},
+      {browser, WM_KEYDOWN, VK_TAB, 1, "the view"},
+      {browser, WM_KEYDOWN, 'Y', 1, "the view"},
+      {lines, WM_KEYDOWN, VK_TAB, 0, "a multi-line edit"},
+      {wantsTab, WM_KEYDOWN, VK_TAB, 0, "a window wanting Tab"},
+      {wantsMessage, WM_KEYDOWN, VK_TAB, 0, "a window wanting the message"},
+      {wantsArrows, WM_KEYDOWN, VK_TAB, 1, "a window wanting arrows and characters"},
   };
   for (const Case& c : cases) {
     hook.offered = 0;
     MSG message = {c.target, c.message, c.key, 0};
-    EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << c.key;
-    EXPECT_EQ(hook.offered, c.offered) << c.key << " to " << (c.target == control ? "the control" : "another");
+    EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1) << c.key << " to " << c.what;
+    EXPECT_EQ(hook.offered, c.offered) << c.key << " to " << c.what;
   }
   DestroyNow(window);
   SetContainerPageHost(hook.previous);

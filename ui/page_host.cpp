@@ -1,5 +1,9 @@
 #include "ui/page_host.h"
 
+#include "runtime/heap.h"
+#include "runtime/text.h"
+#include "ui/behavior.h"
+
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
@@ -48,6 +52,18 @@ bool ContainerPageHost::ContainerOfScriptValue(const VARIANT*, ContainerPointer*
 void ContainerPageHost::ReleaseHeldBrowserEvents(const ContainerPointer&) {}
 
 bool ContainerPageHost::ContainerValueIsTrue(const ContainerPointer&, const wchar_t*) { return false; }
+
+void ContainerPageHost::ResetPageState(const ContainerPointer& container) {
+  if (!container.IsSet()) return;
+  MemFree(container->url);
+  container->url = StrDuplicate("", 0);
+  if (HWND host = container->hostWindow) {
+    RemovePropA(host, kPropBaseInitialize);
+    RemovePropA(host, kPropBaseRefreshDocument);
+  }
+}
+
+bool ContainerPageHost::AskPageToClose(const ContainerPointer&, bool*) { return false; }
 
 ContainerPageHost* GetContainerPageHost() {
   ContainerPageHost* host = g_host;

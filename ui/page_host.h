@@ -58,6 +58,16 @@ class ContainerPageHost {
   // script object (an expando such as "AutoDetachOnClose"); the
   // container's thread. The built-in host has no script objects: false.
   virtual bool ContainerValueIsTrue(const ContainerPointer& container, const wchar_t* name);
+  // Before a container is sent to a new loader page: its page is no longer
+  // ready, its loader text and the host window's marks of the old page
+  // ("CVYNBASEBEHAVIOR::VYNInitialize", "CVYNBASEBEHAVIOR::VYNRefreshDocument")
+  // are cleared and its browser takes no drops. The built-in host clears
+  // the loader text and the marks.
+  virtual void ResetPageState(const ContainerPointer& container);
+  // Asks the container's page whether it may close (its unload handlers):
+  // true with the page's answer in agreed, false when the page could not be
+  // asked. The built-in host has no page to ask.
+  virtual bool AskPageToClose(const ContainerPointer& container, bool* agreed);
 };
 
 // The installed page host (never null: the built-in one when none was

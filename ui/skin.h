@@ -374,6 +374,7 @@ struct VYNBASESKIN : TaggedRecord {
   // any switch, and after a switch to "").
   HeapString setName;
   DWORD stateFlags = 0;
+  LONG checked = 0;  // the check state of the check box or radio button it paints
   LONG hotLayer = -1;
   LONG pressedLayer = -1;
   LONG hoverTimer = 0;

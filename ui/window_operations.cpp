@@ -448,12 +448,16 @@ LONG VYNDeliverEventAtCursor(const char* eventName, const ContainerPointer& cont
 int VYNHandleEscapeKey(HWND control) {
   HWND top = VYNGetTopLevelWindow(control);
   if (!top) return 1;
-  if (WindowClassIs(control, "COMBOBOX") || WindowClassIs(top, "COMBOBOX") || VYNWindowHasContainer(top)) return 1;
+  // A combo box, or a window whose page handles Escape itself, leaves the
+  // key to others; any other window of ours takes it (a skinned one is
+  // minimized or closed).
+  if (WindowClassIs(top, "COMBOBOX") || VYNWindowHasContainer(top)) return 1;
   WindowPointer object;
   VYNGetWindowObject(top, &object);
+  if (!object.IsSet()) return 1;
   SkinPointer skin;
   VYNGetWindowParam(top, &skin);
-  if (!object.IsSet() || !WindowSkinIsActive(skin)) return 1;
+  if (!WindowSkinIsActive(skin)) return 0;
   if (HasWindowObjectBits(&object->options, WO_ALLOWSMINIMIZE | WO_ALLOWSMAXIMIZE)) {
     VYNMinimizeWindow(top, 1);
   } else {

@@ -271,6 +271,40 @@ TEST_F(WindowOperationsTest, KeysAreAskedAndCanBeSwallowed) {
   EXPECT_EQ(call->args[2].boolVal, VARIANT_TRUE);
 }
 
+// Escape typed in a control: a window whose page handles the key leaves it
+// to others (1); any other window of ours takes it (0), a skinned one being
+// minimized when it may be, whatever control the key was typed in.
+TEST_F(WindowOperationsTest, EscapeIsTakenByWindowsWithoutAPage) {
+  struct Case {
+    const char* control;
+    bool page;
+    bool skinned;
+    int answer;
+    bool minimized;
+  } cases[] = {
+      {"EDIT", true, false, 1, false},
+      {"EDIT", false, false, 0, false},
+      {"COMBOBOX", false, false, 0, false},
+      {"EDIT", false, true, 0, true},
+      {"COMBOBOX", false, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    FakePage page;
+    HWND w = Make(WB_ALLOWSMINIMIZE);
+    HWND control = CreateWindowExA(0, c.control, "", WS_CHILD, 0, 0, 50, 20, w, nullptr, nullptr, nullptr);
+    HWND host = GetDlgItem(w, kContainerHostControlId);
+    ContainerPointer container;
+    VYNGetContainerOfWindow(w, &container);
+    if (!c.page) VYNRemoveWindowContainer(host);
+    SkinFromClass skin(OneLayerSkinKeys("808080"), "escape_window");
+    if (c.skinned) VYNWindowSetSkin(w, skin.holder());
+    EXPECT_EQ(VYNHandleEscapeKey(control), c.answer) << c.control << " " << c.page << " " << c.skinned;
+    PumpFor(1);
+    EXPECT_EQ(Minimized(w), c.minimized) << c.control << " " << c.page << " " << c.skinned;
+    if (!c.page) VYNSetWindowContainer(host, container);
+  }
+}
+
 TEST_F(WindowOperationsTest, BusyOrDisabledWindowsRefuseInput) {
   FakePage page;
   HWND w = Make(0);
