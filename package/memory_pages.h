@@ -22,3 +22,7 @@ char* CopyMemoryPage(unsigned number);
 // The number in a page name ("...\load\mm\<number>.<extension>"), or 0 when
 // the text is not such a name.
 unsigned MemoryPageNumber(const char* name);
+
+// Frees the page registered under the number (its name then reads as
+// nothing); false when none was.
+bool UnregisterMemoryPage(unsigned number);
