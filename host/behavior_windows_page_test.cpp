@@ -402,6 +402,33 @@ TEST_F(BehaviorWindowPageTest, NotificationsReachThePage) {
   ClosePage(window);
 }
 
+// Where AddItem puts an item: the root position under the root whatever
+// the parent (also one that names no item), another position under the
+// parent, and a parent that names no item refuses the item elsewhere.
+TEST_F(BehaviorWindowPageTest, TreeAddItemTakesTheRootPositionOverItsParent) {
+  HWND window = Open();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(PageText(window, "root = t.Get('root').Item;"
+                             "a = t.AddItem(0, 'last', 'a', 'children:yes', 20, 'a', null, 0).Item; return a > 0"),
+            L"true");
+  struct Row {
+    const char* parent;
+    const char* position;
+    const wchar_t* placed;  // "root", "a", or "none" when refused
+  } const rows[] = {
+      {"a", "'root'", L"root"},        {"-1", "'root'", L"root"},     {"'999999'", "'last root'", L"root"},
+      {"a", "'last'", L"a"},           {"a", "'first'", L"a"},        {"undefined", "'last'", L"root"},
+      {"null", "'first'", L"root"},    {"-1", "'last'", L"none"},     {"123456789", "'sort'", L"none"},
+  };
+  for (const Row& row : rows) {
+    const std::string call = std::string("var r = t.AddItem(") + row.parent + ", " + row.position +
+                             ", 'n', '', 20, 'n', null, 0); if (!r.Success) return 'none';"
+                             "var p = t.Get('itemparent', r.Item).Item; return p == root ? 'root' : p == a ? 'a' : p";
+    EXPECT_EQ(PageText(window, call), row.placed) << row.parent << " " << row.position;
+  }
+  ClosePage(window);
+}
+
 TEST_F(BehaviorWindowPageTest, TreeMembersBuildQueryAndSort) {
   HWND window = Open();
   ASSERT_TRUE(window);

@@ -5,11 +5,16 @@
 // events were held.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "host/behavior_page_test_support.h"
 #include "host/page_host_test_support.h"
 #include "host/renderer.h"
+#include "package/memory_pages.h"
+#include "runtime/scoped_handle.h"
+#include "runtime/text.h"
 #include "script/area_containers.h"
 #include "script/vyncc_object.h"
 #include "testing/resource_growth.h"
@@ -17,6 +22,8 @@
 #include "ui/behavior_window.h"
 #include "ui/child_container.h"
 #include "ui/container_relations.h"
+#include "ui/container_window.h"
+#include "ui/page_host.h"
 #include "ui/skin.h"
 #include "ui/window_object.h"
 
@@ -540,5 +547,196 @@ TEST_F(ContainerAttachPageTest, AScrollableContainerFollowsItsElementsBox) {
   EXPECT_TRUE(PumpUntil([&] { return top(f) == 115; })) << "the other one follows: " << top(f);
   s.Release();
   f.Release();
+  ClosePage(page);
+}
+
+namespace {
+
+// Hands every call on to the installed host, counting the page-state
+// resets and navigations; asked whether a page may close, it runs what the
+// test gives it meanwhile and answers as told.
+class RecordingPageHost final : public ContainerPageHost {
+ public:
+  explicit RecordingPageHost(ContainerPageHost* real) : real_(real) {}
+  int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
+    return real_->CreateBrowserControl(window, host, params);
+  }
+  void Navigate(const ContainerPointer& container, const char* url, DWORD flags) override {
+    ++navigations;
+    real_->Navigate(container, url, flags);
+  }
+  LONG TranslateKeyboardMessage(const ContainerPointer& container, const MSG* message) override {
+    return real_->TranslateKeyboardMessage(container, message);
+  }
+  int CloseBrowser(const ContainerPointer& container) override { return real_->CloseBrowser(container); }
+  void ApplyZoom(const ContainerPointer& container) override { real_->ApplyZoom(container); }
+  IDispatch* ElementAtCursor(const ContainerPointer& container, HWND browserWindow) override {
+    return real_->ElementAtCursor(container, browserWindow);
+  }
+  ContainerPointer CreateChildBrowserControl(HWND host, ContainerCreateParams* params) override {
+    return real_->CreateChildBrowserControl(host, params);
+  }
+  IDispatch* ContainerScriptObject(const ContainerPointer& container) override {
+    return real_->ContainerScriptObject(container);
+  }
+  bool ContainerOfScriptValue(const VARIANT* value, ContainerPointer* out) override {
+    return real_->ContainerOfScriptValue(value, out);
+  }
+  void ReleaseHeldBrowserEvents(const ContainerPointer& container) override {
+    real_->ReleaseHeldBrowserEvents(container);
+  }
+  bool ContainerValueIsTrue(const ContainerPointer& container, const wchar_t* name) override {
+    return real_->ContainerValueIsTrue(container, name);
+  }
+  void ResetPageState(const ContainerPointer& container) override {
+    ++resets;
+    real_->ResetPageState(container);
+  }
+  bool AskPageToClose(const ContainerPointer&, bool* agreed) override {
+    ++asks;
+    if (duringAsk) duringAsk();
+    if (agreed) *agreed = answer;
+    return true;
+  }
+
+  int navigations = 0;
+  int resets = 0;
+  int asks = 0;
+  bool answer = true;
+  std::function<void()> duringAsk;
+
+ private:
+  ContainerPageHost* real_;
+};
+
+// A container element that may be sent to new loaders, its first loader
+// given as page text.
+const char kLoaderPage[] =
+    "<html><head><title>loader</title></head><body>\r\n"
+    "<div id=\"c\" Name=\"c\" Method=\"vyn allowsrenavigation\" LoaderAsCode=\"first page\" "
+    "style=\"behavior: url(#default#VYNContainer)\" offsetLeft=\"10\" offsetTop=\"10\" clientWidth=\"100\" "
+    "clientHeight=\"60\"></div>\r\n"
+    "<script>var c = document.getElementById('c');</script></body></html>\r\n";
+
+class ContainerLoaderPageTest : public ContainerAttachPageTest {
+ protected:
+  void SetUp() override {
+    ContainerAttachPageTest::SetUp();
+    folder_.Write("loader.htm", kLoaderPage);
+    // Page text becomes an in-memory page, a script file that is not there
+    // gives none, any other address stays as it is.
+    previousHooks_ = SetContainerAddressHooks({nullptr, [](void*, const char* address, DWORD flags) -> char* {
+                                                 if (strstr(address, "missing")) return nullptr;
+                                                 char name[MAX_PATH * 2] = {};
+                                                 if (!(flags & WB_USEADDRESSASCODE)) return StrDuplicate(address, 0);
+                                                 return RegisterMemoryPage(address, name, sizeof(name), "html")
+                                                            ? StrDuplicate(name, 0)
+                                                            : nullptr;
+                                               }});
+    previousHost_ = SetContainerPageHost(&host_);
+  }
+  void TearDown() override {
+    SetContainerPageHost(previousHost_);
+    SetContainerAddressHooks(previousHooks_);
+    ContainerAttachPageTest::TearDown();
+  }
+
+  // The loader page, with its child once the child was sent to its first page.
+  HWND OpenLoader(ContainerPointer* child) {
+    HWND page = OpenNamed(folder_.Url("loader.htm"), "loader", WB_ALLOWSVYN | WB_VISIBLE);
+    if (!page) return nullptr;
+    const bool sent = PumpUntil([&] {
+      *child = ChildNamed(page, "c");
+      return child->IsSet() && ShownPage(page) != 0;
+    });
+    return sent ? page : nullptr;
+  }
+  // The number of the in-memory page the element's loader names, 0 for none.
+  static unsigned ShownPage(HWND page) {
+    const std::wstring loader = EvaluateText(page, "return c.LoaderAsCode");
+    return MemoryPageNumber(std::string(loader.begin(), loader.end()).c_str());
+  }
+  static bool PageKept(unsigned number) {
+    HeapUniquePtr<char> text(CopyMemoryPage(number));
+    return text != nullptr;
+  }
+
+  RecordingPageHost host_{GetContainerPageHost()};
+  ContainerPageHost* previousHost_ = nullptr;
+  ContainerAddressHooks previousHooks_;
+};
+
+}  // namespace
+
+// A loader that gives no page (a script file that is not there) is refused
+// and changes nothing: the shown page keeps its state and its text. A new
+// page text replaces the old one, whose in-memory page is freed, as the last
+// one is when the page holding the element closes.
+TEST_F(ContainerLoaderPageTest, ALoaderWithoutAPageChangesNothingAndReplacedLoaderPagesAreFreed) {
+  ContainerPointer child;
+  HWND page = OpenLoader(&child);
+  ASSERT_TRUE(page);
+  const unsigned first = ShownPage(page);
+  EXPECT_TRUE(PageKept(first));
+  EXPECT_EQ(host_.resets, 0) << "the first page has nothing to reset";
+  const int navigations = host_.navigations;
+
+  EXPECT_EQ(EvaluateText(page, "try { c.Loader = 'C:\\\\missing\\\\x.js'; return 'set'; } "
+                               "catch (e) { return 'refused'; }"),
+            L"refused");
+  EXPECT_EQ(host_.resets, 0) << "no page state is reset without a page to follow";
+  EXPECT_EQ(host_.navigations, navigations);
+  EXPECT_EQ(ShownPage(page), first) << "the container still names its page";
+  EXPECT_TRUE(PageKept(first));
+
+  EXPECT_EQ(EvaluateText(page, "c.LoaderAsCode = 'second page'; return 'set'"), L"set");
+  EXPECT_EQ(host_.resets, 1);
+  EXPECT_EQ(host_.navigations, navigations + 1);
+  const unsigned second = ShownPage(page);
+  EXPECT_NE(second, 0u);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(PageKept(first)) << "the replaced loader page is freed";
+  EXPECT_TRUE(PageKept(second));
+  child.Release();
+  ClosePage(page);
+  EXPECT_FALSE(PageKept(second)) << "the last loader page goes with its element";
+}
+
+// While the page of a container that script opened is asked whether it may
+// close, the outer page's nested Quit gets no second ask and a nested
+// Loader is refused; an element that leaves meanwhile takes its container
+// only once the ask returned.
+TEST_F(ContainerLoaderPageTest, QuitIsNotAskedAgainWhileItsPageIsAsked) {
+  ContainerPointer child;
+  HWND page = OpenLoader(&child);
+  ASSERT_TRUE(page);
+  HWND window = child->hostWindow;
+  SetPropA(window, "WEBB_INTERNALOPENER", reinterpret_cast<HANDLE>(1));
+  std::wstring nested;
+  host_.answer = false;
+  host_.duringAsk = [&] {
+    nested = EvaluateText(page, "var q = c.Quit(), l; try { c.Loader = 'other.htm'; l = 'set'; } "
+                                "catch (e) { l = 'refused'; } return q + ',' + l");
+  };
+  EXPECT_EQ(EvaluateText(page, "return String(c.Quit())"), L"false") << "the page refused";
+  EXPECT_EQ(host_.asks, 1);
+  EXPECT_EQ(nested, L"false,refused");
+  EXPECT_EQ(host_.resets, 0);
+
+  // The element leaves while its container's page is asked.
+  CVYNBehavior* behavior = BehaviorOfWindow(window);
+  ASSERT_NE(behavior, nullptr);
+  bool aliveDuringAsk = false;
+  host_.answer = true;
+  host_.duringAsk = [&] {
+    BehaviorWindowDetach(behavior);
+    aliveDuringAsk = IsWindow(window) && BehaviorOfWindow(window) == behavior;
+  };
+  EXPECT_EQ(EvaluateText(page, "return String(c.Quit())"), L"true");
+  EXPECT_EQ(host_.asks, 2);
+  EXPECT_TRUE(aliveDuringAsk) << "the container stays while its page is asked";
+  host_.duringAsk = nullptr;
+  child.Release();
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); })) << "it goes once the ask returned";
   ClosePage(page);
 }

@@ -39,6 +39,7 @@
 #include "ui/container_access.h"
 #include "ui/container_window.h"
 #include "ui/container_window_child_paint.h"
+#include "ui/page_host.h"
 #include "ui/skin.h"
 #include "ui/skin_image.h"
 #include "ui/window_frame.h"
@@ -417,7 +418,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       return S_OK;
     case kStartLocationURL:
       if (!get) return DISP_E_TYPEMISMATCH;
-      SetText(result, c->url);
+      SetText(result, ContainerUrlText(container).c_str());
       return S_OK;
     case kIsBrowser:
     case kIsDropTarget:

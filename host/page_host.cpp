@@ -127,6 +127,66 @@ ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
   return browser;
 }
 
+// Asks a host window to reset its container's page (wParam
+// kPageStateReset) or to ask the page whether it may close
+// (kPageStateAsk; the answer is one of kPageAnswer*): the browser is its
+// own thread's.
+UINT PageStateMessage() {
+  static UINT message = RegisterWindowMessageA("VYNCC.PageHost.PageState");
+  return message;
+}
+constexpr WPARAM kPageStateReset = 0;
+constexpr WPARAM kPageStateAsk = 1;
+constexpr LRESULT kPageNotAsked = 0;
+constexpr LRESULT kPageAgreed = 1;
+constexpr LRESULT kPageRefused = 2;
+
+// Whether the container's host window belongs to another thread.
+bool HostOfOtherThread(const ContainerPointer& container) {
+  HWND host = container.IsSet() ? container->hostWindow : nullptr;
+  return host && IsWindow(host) && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId();
+}
+
+// The page of the container (on its thread) is no longer ready and its
+// browser takes no drops.
+void ResetRendererHere(const ContainerPointer& container) {
+  ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
+  if (!renderer) return;
+  renderer->SetPageReady(false);
+  ComPointer<IWebBrowser2> browser = BrowserOf(renderer.Get());
+  if (browser) browser->put_RegisterAsDropTarget(VARIANT_FALSE);
+}
+
+// Runs the page's unload handlers (on its thread) and answers what it said.
+LRESULT AskPageHere(const ContainerPointer& container) {
+  ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
+  ComPointer<IWebBrowser2> browser = BrowserOf(renderer.Get());
+  ComPointer<IOleCommandTarget> target;
+  if (!browser || FAILED(browser->QueryInterface(IID_IOleCommandTarget,
+                                                 reinterpret_cast<void**>(target.ReleaseAndGetAddress())))) {
+    return kPageNotAsked;
+  }
+  VARIANT answer;
+  VariantInit(&answer);
+  LRESULT said = kPageNotAsked;
+  if (SUCCEEDED(target->Exec(nullptr, OLECMDID_ONUNLOAD, 0, nullptr, &answer))) {
+    said = VariantToBool(&answer) ? kPageAgreed : kPageRefused;
+  }
+  VariantClear(&answer);
+  return said;
+}
+
+LRESULT HandlePageStateMessage(HWND host, WPARAM what) {
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host, &container);
+  if (!container.IsSet() || container->hostWindow != host) return kPageNotAsked;
+  if (what == kPageStateReset) {
+    ResetRendererHere(container);
+    return kPageNotAsked;
+  }
+  return what == kPageStateAsk ? AskPageHere(container) : kPageNotAsked;
+}
+
 HookSlot<ContainerSocketHooks> g_socketHooks;
 
 // Socket notices go to the layer that owns the sockets; true when the
@@ -327,6 +387,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     ReplayHeldEventsOf(window);
     return 0;
   }
+  if (message == PageStateMessage()) return HandlePageStateMessage(window, wparam);
   if (message == NavigateMessage()) {
     std::string url;
     if (!TakeNavigation(window, lparam, &url)) return 0;
@@ -489,30 +550,28 @@ class BrowserPageHost final : public ContainerPageHost {
     return truth;
   }
 
+  // A container of its own thread gets both through its host window: the
+  // reset posted ahead of the navigation that follows it, the question sent
+  // (the asking thread serves sent messages while it waits).
   void ResetPageState(const ContainerPointer& container) override {
     ContainerPointer copy(container);
     if (!copy.IsSet()) return;
     ContainerPageHost::ResetPageState(copy);
-    CVYNRenderer* renderer = ContainerRenderer(copy);
-    if (renderer) renderer->SetPageReady(false);
-    ComPointer<IWebBrowser2> browser = BrowserOf(renderer);
-    if (browser) browser->put_RegisterAsDropTarget(VARIANT_FALSE);
+    if (HostOfOtherThread(copy)) {
+      PostMessageA(copy->hostWindow, PageStateMessage(), kPageStateReset, 0);
+    } else {
+      ResetRendererHere(copy);
+    }
   }
 
   bool AskPageToClose(const ContainerPointer& container, bool* agreed) override {
     ContainerPointer copy(container);
-    ComPointer<IWebBrowser2> browser = BrowserOf(ContainerRenderer(copy));
-    ComPointer<IOleCommandTarget> target;
-    if (!browser || FAILED(browser->QueryInterface(IID_IOleCommandTarget,
-                                                   reinterpret_cast<void**>(target.ReleaseAndGetAddress())))) {
-      return false;
-    }
-    VARIANT answer;
-    VariantInit(&answer);
-    const bool asked = SUCCEEDED(target->Exec(nullptr, OLECMDID_ONUNLOAD, 0, nullptr, &answer));
-    if (asked && agreed) *agreed = VariantToBool(&answer);
-    VariantClear(&answer);
-    return asked;
+    if (!copy.IsSet()) return false;
+    const LRESULT said = HostOfOtherThread(copy) ? SendMessageA(copy->hostWindow, PageStateMessage(), kPageStateAsk, 0)
+                                                 : AskPageHere(copy);
+    if (said == kPageNotAsked) return false;
+    if (agreed) *agreed = said == kPageAgreed;
+    return true;
   }
 
   void ApplyZoom(const ContainerPointer& container) override {
@@ -967,7 +1026,7 @@ int VYNInjectExtensionScript(const ContainerPointer& container) {
   MemFree(text);
   if (!InsertScriptElement(last.Get(), script.c_str(), nullptr, false)) return 0;
   JSARRAY start;
-  JSArrayAppendString(&start, copy->url ? copy->url : "");
+  JSArrayAppendString(&start, ContainerUrlText(copy).c_str());
   VYNDeliverAPCArgs(copy->hostWindow ? copy->hostWindow : copy->window, "IWBHO_Start", &start, nullptr, kAPCUnique,
                     nullptr, 0, nullptr, &copy);
   return 1;

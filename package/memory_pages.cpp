@@ -54,6 +54,11 @@ char* CopyMemoryPage(unsigned number) {
   return node ? MemStrDup(static_cast<const char*>(node->data)) : nullptr;
 }
 
+bool UnregisterMemoryPage(unsigned number) {
+  if (!number) return false;
+  return Pages()->RemoveKey(reinterpret_cast<const void*>(static_cast<uintptr_t>(number))) > 0;
+}
+
 unsigned MemoryPageNumber(const char* name) {
   if (!name) return 0;
   const char* marker = nullptr;

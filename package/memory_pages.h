@@ -27,3 +27,7 @@ unsigned MemoryPageNumber(const char* name);
 // in-memory page prefix and a page is registered under its number (a disk
 // folder whose name only looks like the prefix, "%20" for a blank, is none).
 bool IsRegisteredMemoryPage(const char* path);
+
+// Frees the page registered under the number (its name then reads as
+// nothing); false when none was.
+bool UnregisterMemoryPage(unsigned number);

@@ -1149,11 +1149,19 @@ bool CVYNBehavior::ReadSkinKindStyles(IDispatch* element) {
 
 void CVYNBehavior::SyncCheckedFromElement(IDispatch* element) {
   if (!element) return;
+  // The live state of an input element (the engine's input interface; an
+  // element tagged "input" where the engine offers none), never an
+  // expando of another element; unread, it is unchecked.
+  static const IID kIidHtmlInputElement = {0x3050f5d2, 0x98b5, 0x11cf, {0xbb, 0x82, 0x00, 0xaa, 0x00, 0xbd, 0xce, 0x0b}};
+  ComPointer<IDispatch> input;
+  if (FAILED(element->QueryInterface(kIidHtmlInputElement, reinterpret_cast<void**>(input.ReleaseAndGetAddress()))) &&
+      _wcsicmp(ElementTextProperty(element, L"tagName").c_str(), L"INPUT") == 0) {
+    element->AddRef();
+    input.Assign(element);
+  }
   VARIANT value;
   VariantInit(&value);
-  // The element's live state (an input's checked property), not its
-  // markup's attribute.
-  if (SUCCEEDED(DispatchGetProperty(element, L"checked", &value))) checked_ = VariantToBool(&value) ? 1 : 0;
+  checked_ = input && SUCCEEDED(DispatchGetProperty(input.Get(), L"checked", &value)) && VariantToBool(&value) ? 1 : 0;
   VariantClear(&value);
   if (VYNBASESKIN* skin = skin_.Get()) skin->checked = checked_;
 }

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "package/load_cache.h"
+#include "package/memory_pages.h"
 #include "runtime/com_pointer.h"
 #include "runtime/file_ext.h"
+#include "runtime/heap.h"
+#include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/thread_slot.h"
@@ -45,6 +48,27 @@ std::string ElementText(IDispatch* element, const wchar_t* name) {
   return ElementPropertyText(element, name, &text) ? NarrowText(text) : std::string();
 }
 
+// The in-memory page a loader text was built into (page text, a script
+// loader): freed when another replaces it and when the container's state
+// goes.
+class LoaderPage {
+ public:
+  LoaderPage() = default;
+  LoaderPage(const LoaderPage&) = delete;
+  LoaderPage& operator=(const LoaderPage&) = delete;
+  ~LoaderPage() { UnregisterMemoryPage(number_); }
+  // The page built for `loader` as `address`: one of its own when the
+  // address names an in-memory page the loader text itself does not name.
+  void Replace(const std::string& loader, const char* address) {
+    const unsigned number = MemoryPageNumber(address);
+    UnregisterMemoryPage(number_);
+    number_ = number && number != MemoryPageNumber(loader.c_str()) ? number : 0;
+  }
+
+ private:
+  unsigned number_ = 0;
+};
+
 // The container a behaviour asked for (its child), by behaviour. Page
 // thread only.
 struct ContainerState {
@@ -52,6 +76,12 @@ struct ContainerState {
   std::string loader;
   DWORD flags = 0;
   bool topMost = false;
+  LoaderPage loaderPage;
+  // While the child's page is asked whether it may close (its unload
+  // handlers may run a modal prompt): a nested Quit or Loader is refused
+  // and the element's detach waits for the answer.
+  bool asking = false;
+  bool detachWaits = false;
   // The container the element names as the child's parent ("Parent"), the
   // page's own when it names none.
   ContainerPointer parent;
@@ -94,16 +124,34 @@ class ContainerClient final : public NestedContainerClient {
   CVYNBehavior* behavior_;
 };
 
-// Sends the container to the loader page built from a loader text (a path,
-// or page text with WB_USEADDRESSASCODE) under its flags; the page is
-// stored as the container's loader text.
+// Sends the child to the loader page built from a loader text (a path, or
+// page text with WB_USEADDRESSASCODE) under its flags; the page is stored
+// as the container's loader text. A page shown before (`reset`) loses its
+// state first. False, with nothing changed, when the text gives no page.
+bool NavigateToLoader(ContainerState* state, const std::string& loader, DWORD flags, bool reset) {
+  ContainerPointer container(state->child);
+  if (!container.IsSet() || loader.empty()) return false;
+  HeapUniquePtr<char> built(VYNBuildContainerAddress(loader.c_str(), flags));
+  if (!built || !*built) {
+    LogPrintf("!VYNContainer: the loader \"%.200s\" gives no page; the container keeps its own", loader.c_str());
+    return false;
+  }
+  if (reset) GetContainerPageHost()->ResetPageState(container);
+  state->loaderPage.Replace(loader, built.get());
+  const std::string address = built.get();
+  ReplaceContainerUrl(container, built.release());
+  GetContainerPageHost()->Navigate(container, address.c_str(), flags);
+  return true;
+}
+
+// The first page of a child the element holds: nothing shown before.
 void NavigateToLoader(const ContainerPointer& child, const std::string& loader, DWORD flags) {
-  ContainerPointer container(child);
-  if (!container.IsSet() || loader.empty()) return;
-  char* built = VYNBuildContainerAddress(loader.c_str(), flags);
-  MemFree(container->url);
-  container->url = built;
-  if (built && *built) GetContainerPageHost()->Navigate(container, built, flags);
+  for (auto& entry : ContainerStates()) {
+    if (entry.second.child.IsSet() && entry.second.child.Get() == child.Get()) {
+      NavigateToLoader(&entry.second, loader, flags, false);
+      return;
+    }
+  }
 }
 
 // Whether script opened the container (its window or host carries the
@@ -112,6 +160,26 @@ bool OpenedByScript(const ContainerPointer& container) {
   constexpr char kPropInternalOpener[] = "WEBB_INTERNALOPENER";
   return (container->window && GetPropA(container->window, kPropInternalOpener)) ||
          (container->hostWindow && GetPropA(container->hostWindow, kPropInternalOpener));
+}
+
+void DetachContainer(CVYNBehavior* behavior);
+
+// Asks the child's page whether it may close, with the behaviour held and
+// its state kept through the ask; a detach that came meanwhile runs after
+// it. Whether the page agreed (a page that cannot be asked agrees).
+bool AskChildToClose(CVYNBehavior* behavior, ContainerState* state) {
+  behavior->AddRef();
+  state->asking = true;
+  ContainerPointer child(state->child);
+  bool agreed = true;
+  GetContainerPageHost()->AskPageToClose(child, &agreed);
+  state->asking = false;
+  if (state->detachWaits) {
+    state->detachWaits = false;
+    DetachContainer(behavior);
+  }
+  behavior->Release();
+  return agreed;
 }
 
 HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result) {
@@ -127,7 +195,8 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
     case kContainerLoader:
     case kContainerLoaderAsCode:
       if (get) {
-        if (state && state->child.IsSet() && state->child->url) return BehaviorPutText(result, state->child->url);
+        const std::string url = state ? ContainerUrlText(state->child) : std::string();
+        if (!url.empty()) return BehaviorPutText(result, url.c_str());
         return BehaviorPutText(result, state ? state->loader.c_str() : "");
       }
       if (put) {
@@ -136,6 +205,7 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
         MemFree(text);
         if (loader.empty()) return E_INVALIDARG;
         if (!state || !state->child.IsSet()) return S_OK;
+        if (state->asking) return E_ACCESSDENIED;
         ContainerPointer child(state->child);
         // "LoaderAsCode" takes the text as the page itself.
         const DWORD loaderFlags = id == kContainerLoaderAsCode ? (child->flags | WB_USEADDRESSASCODE)
@@ -143,11 +213,12 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
         // A container that was navigated and does not allow it again keeps
         // its page (the check logs why).
         if (!VYNIBCCheckRenavigation(child)) return E_ACCESSDENIED;
+        // A loader that gives no page changes nothing: the shown page stays
+        // as it is.
+        if (!NavigateToLoader(state, loader, loaderFlags, true)) return E_INVALIDARG;
         child->flags = loaderFlags;
         state->flags = loaderFlags;
         state->loader = loader;
-        GetContainerPageHost()->ResetPageState(child);
-        NavigateToLoader(child, loader, loaderFlags);
         return S_OK;
       }
       return DISP_E_MEMBERNOTFOUND;
@@ -220,8 +291,9 @@ HRESULT ContainerInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params
       if (!method) return DISP_E_MEMBERNOTFOUND;
       if (result) VariantInit(result);
       if (state && state->child.IsSet() && OpenedByScript(state->child)) {
-        bool agreed = true;
-        GetContainerPageHost()->AskPageToClose(state->child, &agreed);
+        // Asked again while the page is still asked: no second answer.
+        bool agreed = false;
+        if (!state->asking) agreed = AskChildToClose(behavior, state);
         if (result) {
           V_VT(result) = VT_BOOL;
           V_BOOL(result) = agreed ? VARIANT_TRUE : VARIANT_FALSE;
@@ -460,7 +532,11 @@ void ContainerBehaviorDocumentReady(CVYNBehavior* behavior) {
   SyncBehaviorWindow(behavior);
 }
 
-void ContainerBehaviorDetach(CVYNBehavior* behavior) {
+namespace {
+
+// The element leaves: attached containers go back, the child ends with its
+// host window.
+void DetachContainer(CVYNBehavior* behavior) {
   HWND window = behavior ? behavior->window() : nullptr;
   if (window && IsWindow(window)) EnumChildWindows(window, ReturnAttachedContainer, 0);
   ContainerState* state = StateOf(behavior);
@@ -480,4 +556,15 @@ void ContainerBehaviorDetach(CVYNBehavior* behavior) {
     DestroyBehaviorWindow(window);
   }
   if (state) ContainerStates().erase(behavior);
+}
+
+}  // namespace
+
+void ContainerBehaviorDetach(CVYNBehavior* behavior) {
+  ContainerState* state = StateOf(behavior);
+  if (state && state->asking) {
+    state->detachWaits = true;
+    return;
+  }
+  DetachContainer(behavior);
 }

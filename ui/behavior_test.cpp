@@ -516,18 +516,24 @@ TEST(BehaviorObjectTest, SkinKindsReadTheTipTheLabelAndTheImageIndex) {
   factory->Release();
 }
 
-// Check boxes and radio buttons take their element's checked state, at
-// their first paint and whenever the page changes it, into themselves and
-// their skin; other kinds do not.
+// Check boxes and radio buttons on input elements take their element's
+// checked state, at their first paint and whenever the page changes it,
+// into themselves and their skin; other kinds do not, nor does a check box
+// on another element that carries a "checked" expando.
 TEST(BehaviorObjectTest, CheckBoxesAndRadioButtonsTakeTheirElementsCheckedState) {
   CVYNRendererFactory* factory = new CVYNRendererFactory(MakeContainer(WB_ALLOWSVYN));
   const DISPID kPropertyChange = static_cast<DISPID>(0x80010013);
   struct Kind {
     const wchar_t* name;
+    const wchar_t* tag;
     bool follows;
-  } const kinds[] = {{L"VYNCheckBox", true}, {L"VYNRadioButton", true}, {L"VYNButton", false}};
+  } const kinds[] = {{L"VYNCheckBox", L"INPUT", true},
+                     {L"VYNRadioButton", L"input", true},
+                     {L"VYNButton", L"INPUT", false},
+                     {L"VYNCheckBox", L"DIV", false},
+                     {L"VYNRadioButton", L"SPAN", false}};
   for (const Kind& k : kinds) {
-    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)));
+    SCOPED_TRACE(std::string(k.name, k.name + wcslen(k.name)) + " on " + std::string(k.tag, k.tag + wcslen(k.tag)));
     HRESULT hr;
     ComPointer<IElementBehavior> kind = Find(factory, k.name, &hr);
     ASSERT_EQ(hr, S_OK);
@@ -539,6 +545,7 @@ TEST(BehaviorObjectTest, CheckBoxesAndRadioButtonsTakeTheirElementsCheckedState)
     element->SetObject(L"document", document.Get());
     document->SetObject(L"parentWindow", window.Get());
     window->SetObject(L"event", event.Get());
+    element->SetText(L"tagName", k.tag);
     element->Set(L"checked", 1);
     RecordingSite* site = new RecordingSite(element);
     ASSERT_EQ(kind->Init(site), S_OK);

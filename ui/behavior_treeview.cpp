@@ -474,14 +474,10 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       value = 1;
       break;
     case kTreeAddItem: {
-      // A parent that names no item (a removed one, a wrong number) adds
-      // nothing: the item does not land under the root instead.
-      HTREEITEM parent = ItemArg(tree, params, 0);
+      // No parent given (a left-out argument) is the root.
+      const VARIANT* parentArgument = BehaviorArg(params, 0);
       HTREEITEM root = static_cast<HTREEITEM>(GetPropA(tree, kTreeRootProp));
-      if (!parent) {
-        value = 0;
-        break;
-      }
+      HTREEITEM parent = !parentArgument || V_VT(parentArgument) == VT_ERROR ? root : ItemArg(tree, params, 0);
       const VARIANT* position = BehaviorArg(params, 1);
       HTREEITEM after = TVI_LAST;
       if (position && V_VT(position) == VT_BSTR) {
@@ -494,6 +490,17 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
         HTREEITEM sibling = ItemArg(tree, params, 1);
         if (sibling && sibling != root) after = sibling;
       }
+      // The root position puts the item under the root whatever the
+      // parent; elsewhere a parent that names no item (a removed one, a
+      // wrong number) adds nothing: the item does not land under the root
+      // instead.
+      if (after == TVI_ROOT) {
+        parent = root;
+        after = TVI_LAST;
+      } else if (!parent) {
+        value = 0;
+        break;
+      }
       auto* record = new VYNTVITEM();
       TreeItemApplyOptions(record, BehaviorArgText(params, 3).c_str());
       record->height = BehaviorArgInt(params, 4);
@@ -504,8 +511,7 @@ HRESULT TreeInvoke(void* context, DISPID id, WORD flags, DISPPARAMS* params, VAR
       std::string text = BehaviorArgText(params, 2);
       ULONG handle = record->handle;
       // The tree takes the record (also when it refuses the item).
-      HTREEITEM item = TreeViewInsertItem(text.c_str(), tree, after == TVI_ROOT ? root : parent,
-                                          after == TVI_ROOT ? TVI_LAST : after, record);
+      HTREEITEM item = TreeViewInsertItem(text.c_str(), tree, parent, after, record);
       value = item ? 1 : 0;
       if (item) answer->SetULong(L"Item", handle);
       break;

@@ -136,18 +136,17 @@ bool IsPageView(HWND window) {
 HWND KeyboardPageView(const MSG& message) {
   if (IsPageView(message.hwnd)) return message.hwnd;
   if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return nullptr;
-  // The window is asked without the message: handed one, an edit takes
-  // itself to be in a dialog from then on and passes its Tab to its parent
-  // instead of typing it.
-  const LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, 0);
-  if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return nullptr;
   HWND window = message.hwnd;
   for (int depth = 0; depth < 64 && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD); ++depth) {
     window = GetParent(window);
     if (!window) return nullptr;
-    if (IsPageView(window)) {
-      return VYNFindContainerWindow(message.hwnd) == VYNFindContainerWindow(window) ? window : nullptr;
-    }
+    if (!IsPageView(window)) continue;
+    if (VYNFindContainerWindow(message.hwnd) != VYNFindContainerWindow(window)) return nullptr;
+    // Only a window inside the view is asked, and without the message:
+    // handed one, an edit takes itself to be in a dialog from then on and
+    // passes its Tab to its parent instead of typing it.
+    const LRESULT wants = SendMessageA(message.hwnd, WM_GETDLGCODE, message.wParam, 0);
+    return (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) ? nullptr : window;
   }
   return nullptr;
 }

@@ -424,4 +424,33 @@ TEST_F(MessageLoopTest, OnlyTabOfAWindowInsideTheViewGoesToTheHook) {
   SetContainerPageHost(hook.previous);
 }
 
+// Windows outside any page view are not asked what keys they want: the
+// question is left to a window inside a view.
+TEST_F(MessageLoopTest, TabOfAWindowOutsideAViewDoesNotAskItsDialogCode) {
+  static int asked = 0;
+  WNDCLASSA counting = {};
+  counting.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (msg == WM_GETDLGCODE) ++asked;
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+  };
+  counting.hInstance = GetModuleHandleA(nullptr);
+  counting.lpszClassName = "MessageLoopTestCountingDialogCode";
+  RegisterClassA(&counting);
+  HWND window = MakeWindow(0);
+  HWND host = GetDlgItem(window, kContainerHostControlId);
+  HWND inHost = CreateWindowExA(0, counting.lpszClassName, "", WS_CHILD, 0, 0, 10, 10, host, nullptr,
+                                counting.hInstance, nullptr);
+  HWND alone = CreateWindowExA(0, counting.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               counting.hInstance, nullptr);
+  ASSERT_TRUE(inHost && alone);
+  for (HWND target : {inHost, alone}) {
+    asked = 0;
+    MSG message = {target, WM_KEYDOWN, VK_TAB, 0};
+    EXPECT_EQ(VYNPreTranslateMessage(nullptr, &message), 1);
+    EXPECT_EQ(asked, 0) << (target == inHost ? "a window in the host" : "a window of its own");
+  }
+  DestroyWindow(alone);
+  DestroyNow(window);
+}
+
 }  // namespace

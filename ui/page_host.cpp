@@ -1,6 +1,7 @@
 #include "ui/page_host.h"
 
 #include "runtime/heap.h"
+#include "runtime/locks.h"
 #include "runtime/text.h"
 #include "ui/behavior.h"
 
@@ -53,10 +54,38 @@ void ContainerPageHost::ReleaseHeldBrowserEvents(const ContainerPointer&) {}
 
 bool ContainerPageHost::ContainerValueIsTrue(const ContainerPointer&, const wchar_t*) { return false; }
 
+namespace {
+
+CriticalSection& ContainerUrlLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+}  // namespace
+
+std::string ContainerUrlText(const ContainerPointer& container) {
+  if (!container.IsSet()) return std::string();
+  SectionLock lock(ContainerUrlLock());
+  return container->url ? container->url : "";
+}
+
+void ReplaceContainerUrl(const ContainerPointer& container, char* url) {
+  if (!container.IsSet()) {
+    MemFree(url);
+    return;
+  }
+  char* old = nullptr;
+  {
+    SectionLock lock(ContainerUrlLock());
+    old = container->url;
+    container->url = url;
+  }
+  MemFree(old);
+}
+
 void ContainerPageHost::ResetPageState(const ContainerPointer& container) {
   if (!container.IsSet()) return;
-  MemFree(container->url);
-  container->url = StrDuplicate("", 0);
+  ReplaceContainerUrl(container, StrDuplicate("", 0));
   if (HWND host = container->hostWindow) {
     RemovePropA(host, kPropBaseInitialize);
     RemovePropA(host, kPropBaseRefreshDocument);

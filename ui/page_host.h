@@ -8,11 +8,15 @@
 //
 // All calls are made on the container window's own thread, except
 // Navigate, which the creator of a window calls on its own thread once the
-// window is ready (the page host posts to the window when it must).
+// window is ready, and ResetPageState and AskPageToClose, which the page
+// holding a child container calls on its thread (the page host posts or
+// sends to the window when it must).
 #pragma once
 
 #include <windows.h>
 #include <oaidl.h>
+
+#include <string>
 
 #include "ui/window_object.h"
 
@@ -69,6 +73,14 @@ class ContainerPageHost {
   // asked. The built-in host has no page to ask.
   virtual bool AskPageToClose(const ContainerPointer& container, bool* agreed);
 };
+
+// A container's address text (its "url"), read and replaced under one lock:
+// a container of its own thread reads it while its parent's page sets a
+// new loader. The copy is empty for no container or no text.
+std::string ContainerUrlText(const ContainerPointer& container);
+// Replaces the text with `url` (MemAlloc, taken over; null leaves none)
+// and frees the old one.
+void ReplaceContainerUrl(const ContainerPointer& container, char* url);
 
 // The installed page host (never null: the built-in one when none was
 // installed). SetContainerPageHost(null) puts the built-in one back;
