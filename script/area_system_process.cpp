@@ -205,35 +205,40 @@ void AppendShellArguments(JSARRAY* arguments, const VYNTHUNKDATA* record) {
 DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
   std::unique_ptr<VYNTHUNKDATA, ThunkDataDeleter> record(static_cast<VYNTHUNKDATA*>(parameter));
   CoInitialize(nullptr);
-  ContainerPointer container;
-  VYNGetContainerOfWindow(record->window, &container);
-  HWND events = container.IsSet() ? VYNContainerEventWindow(container) : nullptr;
-  if (events) {
-    JSARRAY arguments;
-    AppendShellArguments(&arguments, record.get());
-    VARIANT answer;
-    VariantInit(&answer);
-    LONG code = VYNDeliverAPCArgs(events, "VYNOnShellExecuteInitialize", &arguments,
-                                  &answer, kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
-    VariantClear(&answer);
-    if (code != kAPCAnswerFalse) {
-      HANDLE variable = record->process;
-      bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
-      JSARRAY finished;
-      JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
-      AppendShellArguments(&finished, record.get());
-      if (ended) {
-        DWORD exitCode = 0;
-        GetExitCodeProcess(record->process, &exitCode);
-        JSArrayInsertULong(&finished, exitCode, kListAppend);
-      }
-      ContainerPointer still;
-      VYNGetContainerOfWindow(record->window, &still);
-      HWND stillEvents = still.IsSet() ? VYNContainerEventWindow(still) : nullptr;
-      if (stillEvents) {
-        VYNDeliverAPCArgs(stillEvents, "VYNOnShellExecuteFinalize", &finished, nullptr,
-                          kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
-      }
+  LONG code = kAPCAnswerFalse;
+  {
+    // Held only for this event: the window may close during the wait, and
+    // the container is looked up again for the second.
+    ContainerPointer container;
+    VYNGetContainerOfWindow(record->window, &container);
+    HWND events = container.IsSet() ? VYNContainerEventWindow(container) : nullptr;
+    if (events) {
+      JSARRAY arguments;
+      AppendShellArguments(&arguments, record.get());
+      VARIANT answer;
+      VariantInit(&answer);
+      code = VYNDeliverAPCArgs(events, "VYNOnShellExecuteInitialize", &arguments, &answer,
+                               kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
+      VariantClear(&answer);
+    }
+  }
+  if (code != kAPCAnswerFalse) {
+    HANDLE variable = record->process;
+    bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
+    JSARRAY finished;
+    JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
+    AppendShellArguments(&finished, record.get());
+    if (ended) {
+      DWORD exitCode = 0;
+      GetExitCodeProcess(record->process, &exitCode);
+      JSArrayInsertULong(&finished, exitCode, kListAppend);
+    }
+    ContainerPointer still;
+    VYNGetContainerOfWindow(record->window, &still);
+    HWND stillEvents = still.IsSet() ? VYNContainerEventWindow(still) : nullptr;
+    if (stillEvents) {
+      VYNDeliverAPCArgs(stillEvents, "VYNOnShellExecuteFinalize", &finished, nullptr,
+                        kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
     }
   }
   CoUninitialize();
