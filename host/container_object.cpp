@@ -179,19 +179,45 @@ void SetBool(VARIANT* result, bool value) {
   if (result) MakeVariantBool(result, value ? 1 : 0);
 }
 
-// A stored value read into result, or replaced by value (under the container
-// lock: other pages read and write it too).
+// A stored value read into result, or replaced by value. The slot is
+// swapped or read under the container lock (other pages read and write it
+// too); the interface-table work that keeping an object needs runs outside
+// it, as it may call into another page's thread.
 void StoredProperty(StoredVariant** slot, WORD flags, DISPPARAMS* params, VARIANT* result) {
-  SectionLock lock(ContainerLock());
   if (IsPropertyPut(flags)) {
     const VARIANT* value = ScriptArg(params, 0);
-    StoredVariant* previous = *slot;
-    *slot = value ? StoredVariant::Create(*value) : nullptr;
+    StoredVariant* replacement = value ? StoredVariant::Create(*value) : nullptr;
+    StoredVariant* previous = nullptr;
+    {
+      SectionLock lock(ContainerLock());
+      previous = *slot;
+      *slot = replacement;
+    }
     if (previous) StoredVariant::Delete(previous);
     SetBool(result, true);
-  } else if (*slot && result) {
-    StoredVariant::Get(result, *slot);
+    return;
   }
+  if (!result) return;
+  DWORD cookie = 0;
+  {
+    SectionLock lock(ContainerLock());
+    if (!*slot) return;
+    cookie = (*slot)->cookie;
+    if (!cookie) {
+      StoredVariant::Get(result, *slot);  // a copy: no object to fetch
+      return;
+    }
+  }
+  IDispatch* object = GITGetIDispatch(cookie);
+  if (!object) return;
+  bool current = false;
+  {
+    // Replaced meanwhile: the cookie may name something else by now.
+    SectionLock lock(ContainerLock());
+    current = *slot && (*slot)->cookie == cookie;
+  }
+  if (current) MakeVariantDispatch(result, object);
+  object->Release();
 }
 
 // A property of the container's current document (URL, nameProp...),
