@@ -442,6 +442,36 @@ TEST_F(PackageMount, FailedMountsLeaveTheMountedFilesAsTheyWere) {
   EXPECT_EQ(VYNPackageMounted(), good);
 }
 
+// The mount tells its caller whether the record is the mounted one now
+// (then the virtual file system owns it) or still the caller's.
+TEST_F(PackageMount, TheMountSaysWhetherItTookTheRecord) {
+  ScratchFolder scratch("mounttaken");
+  PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
+  VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
+  const std::string file = scratch / "a.pkg";
+  ASSERT_NE(Reopen(source.get(), file, "").get(), nullptr);
+  struct Case {
+    const char* subfolder;
+    DWORD mode;
+    int answer;
+    bool taken;
+  } cases[] = {
+      {"\\first", kMountAdd, 1, true},   // added while nothing is mounted: the mounted one
+      {"\\second", kMountAdd, 1, false}, // added to a mounted one: stays the caller's
+      {"\\\\bad", kMountAdd, 0, false},  // refused
+      {nullptr, 0, 1, true},               // replaces the mounted one
+  };
+  for (const Case& c : cases) {
+    VYNPACKAGE* package = VYNPackageOpen(file.c_str(), "", nullptr, 0);
+    ASSERT_NE(package, nullptr);
+    bool taken = !c.taken;
+    EXPECT_EQ(c.answer, VYNCCMountPackage(package, c.subfolder, c.mode, &taken)) << c.subfolder;
+    EXPECT_EQ(c.taken, taken) << c.subfolder;
+    EXPECT_EQ(c.taken, VYNPackageMounted() == package) << c.subfolder;
+    if (!taken) VYNPackageDelete(package);
+  }
+}
+
 TEST_F(PackageMount, PlainPackagesAreRefusedWhenAPasswordIsConfigured) {
   PackagePtr plain = MemoryPackage(VYNPKG_TAGGED);
   VYNPackageAddData(plain.get(), "\\Loader.html", VYNPKG_CONTENT_TYPE_FILE, "x", 1);

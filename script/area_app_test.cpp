@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "net/instance_command.h"
 #include "net/ipc_test_support.h"
@@ -250,6 +251,43 @@ TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
   SetNetworkConnector(previous);
   EXPECT_EQ(1234, status.AsInt());
   EXPECT_EQ("remote=\\\\server\\share local=none user=[] password=[] options=18", g_connection);
+}
+
+// Pages of two threads mount packages at once, replacing and adding: each
+// record is deleted by whoever owns it, once (a mount decides that itself).
+TEST_F(AppAreaTest, MountsFromTwoThreadsAtOnceFreeEachRecordOnce) {
+  std::string file = host_tools::TempFilePath("mounts") + ".pkg";
+  VYNPACKAGE* package = VYNPackageCreate(VYNPKG_TAGGED, file.c_str(), VYNPKG_TYPE_MULTIPLE, "");
+  ASSERT_TRUE(package);
+  VYNPackageAddData(package, "\\Loader.html", VYNPKG_CONTENT_TYPE_FILE, "page", 4);
+  ASSERT_EQ(1, VYNPackageClose(package, nullptr, 1));
+  VYNPackageDelete(package);
+  std::wstring wide(file.begin(), file.end());
+  VYNPACKAGE* before = VYNPackageMounted();
+  VYNPackageSetMounted(nullptr);
+  volatile LONG failed = 0;
+  auto mounts = [&](LONG mode) {
+    CoInitialize(nullptr);
+    for (int i = 0; i < 200; ++i) {
+      Var answer;
+      InvokeNumber(object_, 5424, DISPATCH_METHOD,
+                   {Var::Str(wide.c_str()), Var::Str(mode ? L"\\added" : L""), Var::Int(mode)}, &answer);
+      if (answer.AsInt() != 0) InterlockedIncrement(&failed);
+    }
+    CoUninitialize();
+  };
+  std::thread replacing(mounts, 0);
+  std::thread adding(mounts, 1);
+  replacing.join();
+  adding.join();
+  EXPECT_EQ(0, failed);
+  EXPECT_NE(nullptr, VYNPackageMounted());
+  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+  VFSClearTable();
+  VYNPACKAGE* last = VYNPackageMounted();
+  VYNPackageSetMounted(before);
+  VYNPackageDelete(last);
+  DeleteFileA(file.c_str());
 }
 
 TEST_F(AppAreaTest, PackagesEmbedIntoACopyOfTheProgramAndTheFirewallListsIt) {
