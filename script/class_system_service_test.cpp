@@ -127,4 +127,32 @@ TEST_F(SystemServiceTest, InstallLeavesAnotherProgramsServiceOfTheSameName) {
   CloseServiceHandle(manager);
 }
 
+// Uninstall leaves another program's service of the same name as well; Start
+// of a service that is not there reports the system's own reason.
+TEST_F(SystemServiceTest, UninstallLeavesAnotherProgramsServiceAndStartTellsWhyItFailed) {
+  Var service;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
+  Var started = Call(service.AsObject(), L"Start");
+  EXPECT_FALSE(Succeeded(started));
+  EXPECT_EQ(ERROR_SERVICE_DOES_NOT_EXIST, static_cast<DWORD>(Prop(started, L"SystemErrorCode").AsInt()));
+
+  char other[MAX_PATH] = {};
+  GetSystemDirectoryA(other, MAX_PATH);
+  const std::string binary = std::string("\"") + other + "\\cmd.exe\"";
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+  ASSERT_TRUE(manager);
+  SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(made) << GetLastError();
+  CloseServiceHandle(made);
+  Var removed = Call(service.AsObject(), L"Uninstall");
+  EXPECT_FALSE(Succeeded(removed));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(Prop(removed, L"SystemErrorCode").AsInt()));
+  SC_HANDLE kept = OpenServiceA(manager, "vyncc_test_service", SERVICE_QUERY_CONFIG);
+  EXPECT_TRUE(kept) << "the other program's service is still there";
+  if (kept) CloseServiceHandle(kept);
+  CloseServiceHandle(manager);
+}
+
 }  // namespace
