@@ -33,6 +33,7 @@ namespace {
 
 ServiceChannelHooks g_channel;
 MailSender g_mailSender = nullptr;
+LogonProcessStarter g_logonStarter = nullptr;
 ProxyCredentialsSink g_proxyCredentials = nullptr;
 
 void GetVersionMember(SystemAreaCall* call) {
@@ -293,10 +294,13 @@ void ShellExecuteMember(SystemAreaCall* call) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION info = {};
-    // The program is named apart from the command line.
-    if (CreateProcessWithLogonW(user.c_str(), nullptr, password.c_str(), LOGON_WITH_PROFILE,
-                                application.c_str(), &line[0], CREATE_UNICODE_ENVIRONMENT, nullptr,
-                                nullptr, &startup, &info)) {
+    // The program is the quoted head of the command line: a bare name is
+    // looked for on the search path.
+    LogonProcessStarter starter = g_logonStarter;
+    if (!starter) {
+      status = ERROR_PROC_NOT_FOUND;
+    } else if (starter(user.c_str(), nullptr, password.c_str(), LOGON_WITH_PROFILE, nullptr, &line[0],
+                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
       CloseOwnedHandle(info.hThread);
       process = info.hProcess;
     } else {
@@ -517,6 +521,7 @@ void InstallProxyCredentialsSink(ProxyCredentialsSink sink) { g_proxyCredentials
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks) { g_channel = hooks; }
 
 void InstallMailSender(MailSender sender) { g_mailSender = sender; }
+void InstallLogonProcessStarter(LogonProcessStarter starter) { g_logonStarter = starter; }
 
 HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,

@@ -94,6 +94,53 @@ TEST_F(SystemProcessTest, ShellExecuteKeepsProgramApartFromParameters) {
   EXPECT_NE(0, missing[1].AsInt()) << "the system's error code";
 }
 
+// What the start under another user handed the system.
+struct LogonStart {
+  bool called = false;
+  bool application = false;  // an application name was given
+  std::wstring user, password, line;
+  DWORD flags = 0;
+} g_logonStart;
+
+BOOL WINAPI RefusedLogonStart(LPCWSTR user, LPCWSTR, LPCWSTR password, DWORD, LPCWSTR application,
+                              LPWSTR commandLine, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
+  g_logonStart.called = true;
+  g_logonStart.application = application != nullptr;
+  g_logonStart.user = user ? user : L"";
+  g_logonStart.password = password ? password : L"";
+  g_logonStart.line = commandLine ? commandLine : L"";
+  SetLastError(ERROR_LOGON_FAILURE);
+  return FALSE;
+}
+
+// Under another user the program is started through the entry bound at
+// start-up, named only at the head of its command line (so a bare name is
+// looked for on the search path); without that entry nothing starts.
+TEST_F(SystemProcessTest, ShellExecuteAsAnotherUserGoesThroughTheBoundEntry) {
+  auto start = [&] {
+    return List(4004, {Var::Str(L"operador"), Var::Str(L"segredo"), Var::Str(L"open"), Var::Str(L"notepad.exe"),
+                       Var::Str(L"a b"), Var::Str(L""), Var::Int(1), Var::Null(), Var::Int(0)});
+  };
+  InstallLogonProcessStarter(nullptr);
+  std::vector<Var> unbound = start();
+  ASSERT_EQ(2u, unbound.size());
+  EXPECT_EQ(2, unbound[0].AsInt());
+  EXPECT_EQ(ERROR_PROC_NOT_FOUND, static_cast<DWORD>(unbound[1].AsInt()));
+
+  g_logonStart = LogonStart();
+  InstallLogonProcessStarter(RefusedLogonStart);
+  std::vector<Var> refused = start();
+  InstallLogonProcessStarter(nullptr);
+  ASSERT_EQ(2u, refused.size());
+  EXPECT_EQ(2, refused[0].AsInt());
+  EXPECT_EQ(ERROR_LOGON_FAILURE, static_cast<DWORD>(refused[1].AsInt()));
+  ASSERT_TRUE(g_logonStart.called);
+  EXPECT_FALSE(g_logonStart.application);
+  EXPECT_EQ(L"operador", g_logonStart.user);
+  EXPECT_EQ(L"segredo", g_logonStart.password);
+  EXPECT_EQ(L"\"notepad.exe\" a b", g_logonStart.line);
+}
+
 TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
   std::wstring line = L"\"" + SystemProgram(L"cmd.exe") + L"\" /c exit 0";
   STARTUPINFOW startup = {sizeof(startup)};
