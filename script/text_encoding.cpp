@@ -41,8 +41,8 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
     std::wstring wide = ToWide(CP_UTF8, data + 3, size - 3);
     return CutAtZero(FromWide(CP_ACP, wide.data(), wide.size()));
   }
-  // A big-endian mark: left as it is.
-  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return CutAtZero(std::string(data, size));
+  // A big-endian mark: left as it is, every byte.
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return std::string(data, size);
   bool marked = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
   bool guessed = false;
   if (!marked && size >= 2) {
@@ -57,7 +57,7 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
     if (!wide.empty()) memcpy(&wide[0], data + skip, wide.size() * 2);
     return CutAtZero(FromWide(CP_ACP, wide.data(), wide.size()));
   }
-  return CutAtZero(std::string(data, size));
+  return std::string(data, size);  // not recognised: as it was
 }
 
 std::string WideToAnsi(const std::wstring& text) {
