@@ -109,6 +109,9 @@ TEST_F(ContainerObjectPageTest, SettingsDocumentPropertiesAndTheSharedGlobal) {
       {"var g = c.VYNGlobal; g.shared = 41; return c.VYNGlobal.shared + 1", L"42"},
       {"return c.RegisterObject('registered', c.VYNGlobal) && registered.shared", L"41"},
       {"return c.RegisterObject('plain', { a: 1 })", L"false"},
+      // Registered under a name of the page's choice, the object stays what
+      // it is for the natives (they know objects by their type).
+      {"return c.RegisterObject('partner', c) && ext.VYNValidateContainer(partner)", L"0"},
       {"return attempt(function() { return c.TakeScreenshot('x.png', 10); })", L"refused"},
   };
   for (const Case& c : cases) {

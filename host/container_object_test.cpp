@@ -8,6 +8,7 @@
 
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
+#include "script/object_scope.h"
 #include "script/script_classes.h"
 #include "ui/window_lists.h"
 
@@ -155,6 +156,17 @@ TEST_F(ContainerObjectTest, KeptObjectsAreReachedOutsideTheContainerLock) {
     EXPECT_EQ(VT_I4, V_VT(&result)) << member;
     EXPECT_EQ(7, V_I4(&result)) << member;
   }
+}
+
+// The event members belong to the container's scope and answer their own
+// errors: a wrong argument count is reported as such, not as a member the
+// object lacks.
+TEST_F(ContainerObjectTest, ScopeMembersAnswerTheirOwnErrors) {
+  VARIANT result;
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Call(kScopeRemoveEventListener, DISPATCH_METHOD, nullptr, &result));
+  VariantClear(&result);
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Call(0x7777, DISPATCH_METHOD, nullptr, &result));
+  VariantClear(&result);
 }
 
 }  // namespace
