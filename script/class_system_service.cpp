@@ -11,6 +11,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_regkey.h"
@@ -240,6 +241,10 @@ HRESULT Invoke(CVYNDispatchEx* object, ServiceData* data, DISPPARAMS* params, VA
 }
 
 HRESULT ConstructSystemService(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+  // Services exist only on the NT family.
+  if (!IsWindowsNT()) {
+    return Answer(result, VYNCreateReturnObject(classObject->OwnerWindow(), 503, 0, static_cast<ULONG>(-1), 4));
+  }
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNSystemServiceGetDispID, SystemServiceObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;

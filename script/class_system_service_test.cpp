@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/system_helpers.h"
 #include "script/class_system_service.h"
 #include "script/class_test_util.h"
 
@@ -91,6 +92,20 @@ TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(s, L"Invoke", DISPATCH_METHOD, {Var::Int(1)}, &out));
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(s, L"Start", DISPATCH_PROPERTYGET, {}, &out));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(path_.c_str())}, &out));
+
+  // Outside the NT family there are no services: the construction answers a failed result.
+  OSVERSIONINFOA older = {};
+  older.dwOSVersionInfoSize = sizeof(older);
+  older.dwMajorVersion = 4;
+  older.dwMinorVersion = 10;
+  older.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+  SetSystemVersionForTests(&older);
+  Var refused;
+  EXPECT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &refused));
+  SetSystemVersionForTests(nullptr);
+  EXPECT_FALSE(Succeeded(refused));
+  EXPECT_EQ(2, Prop(refused, L"ErrorCode").AsInt());
+  EXPECT_EQ(-1, Prop(refused, L"SystemErrorCode").AsInt());
 }
 
 // A service of the same name that runs another program is not this object's to replace: Install fails
