@@ -9,6 +9,7 @@
 
 #include "host/page_host_test_support.h"
 #include "script/area_containers.h"
+#include "script/area_system_families.h"
 #include "script/class_thread.h"
 #include "script/vyncc_object.h"
 #include "testing/resource_growth.h"
@@ -119,6 +120,35 @@ TEST_F(ContainerObjectPageTest, SettingsDocumentPropertiesAndTheSharedGlobal) {
         << c.code;
   }
   ClosePage(page);
+}
+
+// A page reads the entries of a log file: its function hears each entry
+// that has a type and an identifier as an object, after its container's
+// object, and stops the reading by answering false.
+TEST_F(ContainerObjectPageTest, APageReadsLogEntriesAsObjects) {
+  std::string path = folder_.Path("entries.log");
+  const char text[] =
+      "<<\\Type=Call, Id=7\r\nline one\r\nResultCode=1F/>>\r\n"
+      "<<\\Type=Orphan\r\nEnd=1/>>\r\n"
+      "<<\\Type=Two, Id=9\r\nHRCounter=5/>>\r\n"
+      "<<\\Type=Last, Id=10\r\nHRCounter=6/>>\r\n";
+  folder_.Write("entries.log", std::string(text, sizeof(text) - 1));
+  // The system area's names are registered with each new VYNCC object.
+  DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaSystem);
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
+  HWND page = Open("log.htm",
+                   "var got = '';\r\n"
+                   "function onEntry(c, e) {\r\n"
+                   "  got += c.Name.length >= 0 ? e.Type + e.Id + '(' + e.Contents + ');' : 'no container;';\r\n"
+                   "  return e.Id == 9 ? false : true;\r\n"
+                   "}\r\n");
+  ASSERT_TRUE(page);
+  std::string escaped;
+  for (char ch : path) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  EXPECT_EQ(EvaluateNumber(page, "return ext.VYNGetLogParseableEntries('" + escaped + "', 'onEntry', 0)"), 0);
+  EXPECT_EQ(EvaluateText(page, "return got"), L"Call7(line one);Two9();");
+  ClosePage(page);
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, previous);
 }
 
 // The event members of container objects belong to the container: a
