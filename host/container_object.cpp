@@ -371,10 +371,15 @@ void NumberProperty(const ContainerPointer& container, LONG ContainerSettings::*
 // The container's window captured and scaled to the width (the height
 // keeps the capture's proportions, within the given height's image),
 // saved to the file in the format its extension names. True when saved.
-bool TakeScreenshot(HWND host, const char* path, LONG width, LONG height) {
+// The container's window as its page draws it, scaled to width (the height
+// keeping the proportions) and saved to the file.
+bool TakeScreenshot(const ContainerPointer& container, const char* path, LONG width, LONG height) {
   namespace gp = Gdiplus::DllExports;
-  if (!host || !path || !*path || width <= 0 || height <= 0) return false;
-  HBITMAP captured = SKINCaptureWindow(host);
+  if (!container.IsSet() || !path || !*path || width <= 0 || height <= 0) return false;
+  RECT frame = {};
+  if (!GetWindowRect(container->window, &frame)) return false;
+  HBITMAP captured =
+      VYNCaptureContainer(0, 0, frame.bottom - frame.top, container, frame.right - frame.left);
   if (!captured) return false;
   Gdiplus::GpBitmap* source = nullptr;
   Gdiplus::GpBitmap* target = nullptr;
@@ -689,7 +694,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       if (!call) return DISP_E_TYPEMISMATCH;
       if (count != 3) return DISP_E_BADPARAMCOUNT;
       char* path = VariantToResolvedPath(ScriptArg(params, 0), MAX_PATH, TRUE);
-      bool saved = TakeScreenshot(host, path, ScriptArgInt(params, 1, 0), ScriptArgInt(params, 2, 0));
+      bool saved = TakeScreenshot(container, path, ScriptArgInt(params, 1, 0), ScriptArgInt(params, 2, 0));
       MemFree(path);
       SetBool(result, saved);
       return S_OK;
@@ -772,6 +777,29 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
     return hr;
   }
   return RunMember(container, member, flags, params, result, object);
+}
+
+HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width) {
+  if (width <= 0 || height <= 0 || !container.IsSet()) return nullptr;
+  CVYNRenderer* renderer = HoldContainerRenderer(container);
+  if (!renderer) return nullptr;
+  ComPointer<IUnknown> browser(renderer->Browser());
+  static_cast<IOleClientSite*>(renderer)->Release();
+  ComPointer<IViewObject> view;
+  if (!browser ||
+      FAILED(browser->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(view.ReleaseAndGetAddress()))) ||
+      !view) {
+    return nullptr;
+  }
+  ScopedWindowDC windowDC(container->window);
+  HBITMAP bitmap = CreateCompatibleBitmap(windowDC.get(), width, height);
+  if (!bitmap) return nullptr;
+  {
+    ScopedBitmapDC drawing(windowDC.get(), bitmap);
+    RECT area = {left, top, left + width, top + height};
+    OleDraw(view.Get(), DVASPECT_CONTENT, drawing.get(), &area);
+  }
+  return bitmap;
 }
 
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
+#include "runtime/scoped_handle.h"
 #include "script/area_containers.h"
 #include "script/area_system_families.h"
 #include "script/class_thread.h"
@@ -149,6 +150,27 @@ TEST_F(ContainerObjectPageTest, APageReadsLogEntriesAsObjects) {
   EXPECT_EQ(EvaluateText(page, "return got"), L"Call7(line one);Two9();");
   ClosePage(page);
   SetVYNCCAreaCallback(kVYNCCAreaSystem, previous);
+}
+
+// A capture of a container is its page as the browser view draws it.
+TEST_F(ContainerObjectPageTest, ACaptureOfTheContainerHoldsItsPage) {
+  folder_.Write("green.htm", "<html><body style=\"background: #00C000; margin: 0\">g</body></html>\r\n");
+  HWND page = OpenPage(folder_.Url("green.htm"));
+  ASSERT_TRUE(page && WaitPageReady(page));
+  ContainerPointer container = ContainerOf(page);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(nullptr, VYNCaptureContainer(0, 0, 0, container, 40)) << "no height";
+  EXPECT_EQ(nullptr, VYNCaptureContainer(0, 0, 30, ContainerPointer(), 40)) << "no container";
+  ScopedGdiObject bitmap(VYNCaptureContainer(0, 0, 30, container, 40));
+  ASSERT_TRUE(bitmap);
+  BITMAP info = {};
+  GetObjectA(bitmap.get(), sizeof(info), &info);
+  EXPECT_EQ(40, info.bmWidth);
+  EXPECT_EQ(30, info.bmHeight);
+  ScopedBitmapDC dc(nullptr, bitmap.get());
+  EXPECT_EQ(RGB(0, 0xC0, 0), GetPixel(dc.get(), 20, 15));
+  container.Release();
+  ClosePage(page);
 }
 
 // The event members of container objects belong to the container: a
