@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "host/page_host_test_support.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
 #include "script/object_scope.h"
@@ -20,33 +21,6 @@ constexpr DISPID kCloseArguments = 105;
 HRESULT NoMembers(CVYNDispatchEx*, DISPID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, IServiceProvider*) {
   return DISP_E_MEMBERNOTFOUND;
 }
-
-// What a page's script engine hands the objects it calls: its services
-// answer with the page's VYNCC object.
-class CallingPage : public IServiceProvider {
- public:
-  explicit CallingPage(IDispatch* external) : external_(external) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IServiceProvider)) return E_NOINTERFACE;
-    *out = static_cast<IServiceProvider*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
-    static const GUID kPageObjectService = {0xC85AFC96, 0xD4B4, 0x4C0C,
-                                            {0xB7, 0xA5, 0x59, 0xC8, 0x6B, 0x73, 0xA0, 0xD6}};
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(service, kPageObjectService)) return E_NOINTERFACE;
-    return external_->QueryInterface(iid, out);
-  }
-
- private:
-  IDispatch* external_;
-};
 
 // A page object that notes, whenever it is reached, whether the container
 // lock was free for other threads then (a page's thread may be waiting for
@@ -116,7 +90,7 @@ class ContainerObjectTest : public ::testing::Test {
     CoUninitialize();
   }
   HRESULT Call(DISPID member, WORD flags, VARIANT* value, VARIANT* result) {
-    CallingPage page(external_);
+    CallingPageServices page(external_);
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params = {value, value ? &named : nullptr, value ? 1u : 0u, value ? 1u : 0u};
     VariantInit(result);

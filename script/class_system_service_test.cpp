@@ -29,6 +29,25 @@ TEST(ServiceNames, DisplayAndServiceNamesComeFromTheFileName) {
   }
 }
 
+// The quoted binary of another program (the system's command shell).
+std::string OtherProgramsBinary() {
+  char folder[MAX_PATH] = {};
+  GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string("\"") + folder + "\\cmd.exe\"";
+}
+
+// Installs a service of the test service's name that runs another program.
+bool InstallOtherProgramsService(const std::string& binary) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+  if (!manager) return false;
+  SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (made) CloseServiceHandle(made);
+  CloseServiceHandle(manager);
+  return made != nullptr;
+}
+
 class SystemServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,19 +130,8 @@ TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
 // A service of the same name that runs another program is not this object's to replace: Install fails
 // with the system's "exists" and the other service keeps its binary.
 TEST_F(SystemServiceTest, InstallLeavesAnotherProgramsServiceOfTheSameName) {
-  char other[MAX_PATH] = {};
-  GetSystemDirectoryA(other, MAX_PATH);
-  const std::string binary = std::string("\"") + other + "\\cmd.exe\"";
-  {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
-    ASSERT_TRUE(manager);
-    SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
-                                    SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                    binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(made) << GetLastError();
-    CloseServiceHandle(made);
-    CloseServiceHandle(manager);
-  }
+  const std::string binary = OtherProgramsBinary();
+  ASSERT_TRUE(InstallOtherProgramsService(binary));
   Var service;
   ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
   Var installed = Call(service.AsObject(), L"Install");
@@ -151,16 +159,9 @@ TEST_F(SystemServiceTest, UninstallLeavesAnotherProgramsServiceAndStartTellsWhyI
   EXPECT_FALSE(Succeeded(started));
   EXPECT_EQ(ERROR_SERVICE_DOES_NOT_EXIST, static_cast<DWORD>(Prop(started, L"SystemErrorCode").AsInt()));
 
-  char other[MAX_PATH] = {};
-  GetSystemDirectoryA(other, MAX_PATH);
-  const std::string binary = std::string("\"") + other + "\\cmd.exe\"";
-  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+  ASSERT_TRUE(InstallOtherProgramsService(OtherProgramsBinary()));
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
   ASSERT_TRUE(manager);
-  SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(made) << GetLastError();
-  CloseServiceHandle(made);
   Var removed = Call(service.AsObject(), L"Uninstall");
   EXPECT_FALSE(Succeeded(removed));
   EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(Prop(removed, L"SystemErrorCode").AsInt()));
