@@ -198,26 +198,31 @@ void StoredProperty(StoredVariant** slot, WORD flags, DISPPARAMS* params, VARIAN
     return;
   }
   if (!result) return;
-  DWORD cookie = 0;
-  {
-    SectionLock lock(ContainerLock());
-    if (!*slot) return;
-    cookie = (*slot)->cookie;
-    if (!cookie) {
-      StoredVariant::Get(result, *slot);  // a copy: no object to fetch
-      return;
+  // A writer may replace the value (revoking its cookie) between the read
+  // of the cookie and the fetch: read again until the fetch saw the value
+  // the slot still holds.
+  for (;;) {
+    DWORD cookie = 0;
+    {
+      SectionLock lock(ContainerLock());
+      if (!*slot) return;
+      cookie = (*slot)->cookie;
+      if (!cookie) {
+        StoredVariant::Get(result, *slot);  // a copy: no object to fetch
+        return;
+      }
     }
+    IDispatch* object = GITGetIDispatch(cookie);
+    bool current = false;
+    {
+      // Replaced meanwhile: the cookie may name something else by now.
+      SectionLock lock(ContainerLock());
+      current = *slot && (*slot)->cookie == cookie;
+    }
+    if (current && object) MakeVariantDispatch(result, object);
+    if (object) object->Release();
+    if (current) return;
   }
-  IDispatch* object = GITGetIDispatch(cookie);
-  if (!object) return;
-  bool current = false;
-  {
-    // Replaced meanwhile: the cookie may name something else by now.
-    SectionLock lock(ContainerLock());
-    current = *slot && (*slot)->cookie == cookie;
-  }
-  if (current) MakeVariantDispatch(result, object);
-  object->Release();
 }
 
 // A property of the container's current document (URL, nameProp...),

@@ -132,6 +132,74 @@ TEST_F(ContainerObjectTest, KeptObjectsAreReachedOutsideTheContainerLock) {
   }
 }
 
+// A plain page object, counted so the test can tell it was let go.
+class PlainObject : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&refs_); }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  LONG refs_ = 1;
+};
+
+// A page reading a kept object while another page replaces it over and
+// over always gets an object: the value it read may be gone by the time it
+// is fetched, and is then read again.
+TEST_F(ContainerObjectTest, KeptObjectsReadWhileReplacedAreNeverEmpty) {
+  constexpr int kRounds = 3000;
+  for (DISPID member : {kArguments, kCloseArguments}) {
+    PlainObject objects[2];
+    auto put = [&](PlainObject* object) {
+      VARIANT value, result;
+      VariantInit(&value);
+      V_VT(&value) = VT_DISPATCH;
+      V_DISPATCH(&value) = object;
+      HRESULT hr = Call(member, DISPATCH_PROPERTYPUT, &value, &result);
+      VariantClear(&result);
+      return hr;
+    };
+    ASSERT_EQ(S_OK, put(&objects[0])) << member;
+    int empty = 0;
+    std::thread writer([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (int i = 0; i < kRounds; ++i) put(&objects[(i + 1) % 2]);
+      CoUninitialize();
+    });
+    std::thread reader([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (int i = 0; i < kRounds; ++i) {
+        VARIANT result;
+        if (FAILED(Call(member, DISPATCH_PROPERTYGET, nullptr, &result)) || V_VT(&result) != VT_DISPATCH) ++empty;
+        VariantClear(&result);
+      }
+      CoUninitialize();
+    });
+    writer.join();
+    reader.join();
+    EXPECT_EQ(0, empty) << member;
+    VARIANT number, result;
+    VariantInit(&number);
+    V_VT(&number) = VT_I4;
+    V_I4(&number) = 0;
+    ASSERT_EQ(S_OK, Call(member, DISPATCH_PROPERTYPUT, &number, &result)) << member;
+    VariantClear(&result);
+    EXPECT_EQ(1, objects[0].refs_) << member;
+    EXPECT_EQ(1, objects[1].refs_) << member;
+  }
+}
+
 // The event members belong to the container's scope and answer their own
 // errors: a wrong argument count is reported as such, not as a member the
 // object lacks.
