@@ -778,17 +778,6 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
 void SetRawVFSAccess(BOOL enabled) { g_rawVFSAccess = enabled; }
 const char* MountedPackageInstanceName() { return g_instanceName; }
 
-namespace {
-
-// One mount at a time: the mounted record is replaced, and its ownership
-// decided, as one step.
-CriticalSection& MountLock() {
-  static CriticalSection lock;
-  return lock;
-}
-
-}  // namespace
-
 int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode, bool* taken) {
   if (taken) *taken = false;
   if (!package) return 0;
@@ -817,7 +806,9 @@ int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode, bo
     LogPrintf("VYNCCMountPackage: [FAILED] \"%s\" - Code: %d", package->name, code);
     return 0;
   }
-  SectionLock mounting(MountLock());
+  // One mount at a time: the mounted record is replaced, and its ownership
+  // decided, as one step.
+  SectionLock mounting(VYNPackageMountLock());
   VYNPACKAGE* current = VYNPackageMounted();
   if (!(mode & kMountAdd)) {
     VFSClearTable();
