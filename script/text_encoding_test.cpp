@@ -24,6 +24,10 @@ TEST(TextEncoding, MarksAndUnmarkedUtf16OfEveryScript) {
   } cases[] = {
       {"utf-8 mark", "\xEF\xBB\xBFolá", kEncodingUtf8Mark, "ol\xE1"},
       {"utf-16 mark", Bytes(L"ol\u00E1", "\xFF\xFE"), kEncodingUtf16Mark, "ol\xE1"},
+      // Converted text, like text left alone, keeps what follows a zero.
+      {"utf-8 mark, zero kept", std::string("\xEF\xBB\xBF" "a\0b", 6), kEncodingUtf8Mark, std::string("a\0b", 3)},
+      {"utf-16 mark, zero kept", Bytes(std::wstring(L"a\0b", 3), "\xFF\xFE"), kEncodingUtf16Mark,
+       std::string("a\0b", 3)},
       {"big-endian mark left alone", std::string("\xFE\xFF\x00\x61", 4), kEncodingOther,
        std::string("\xFE\xFF\x00\x61", 4)},
       {"ascii", "plain text", kEncodingOther, "plain text"},
