@@ -123,8 +123,14 @@ TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
   EXPECT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &refused));
   SetSystemVersionForTests(nullptr);
   EXPECT_FALSE(Succeeded(refused));
+  // A plain result object (not a service object): Error set, the general
+  // failure code, no system error and no description.
+  EXPECT_NE(0, Prop(refused, L"Error").AsInt());
   EXPECT_EQ(2, Prop(refused, L"ErrorCode").AsInt());
   EXPECT_EQ(-1, Prop(refused, L"SystemErrorCode").AsInt());
+  EXPECT_EQ(L"", Prop(refused, L"ErrorDescription").AsText());
+  ASSERT_NE(nullptr, refused.AsObject());
+  EXPECT_NE(S_OK, InvokeName(refused.AsObject(), L"Install", DISPATCH_METHOD, {}, &out));
 }
 
 // A service of the same name that runs another program is not this object's to replace: Install fails
