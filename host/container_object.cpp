@@ -326,6 +326,7 @@ void WithSettings(const ContainerPointer& container, Change change) {
 void VYNReleaseContainerSettings(const ContainerPointer& container) {
   ContainerPointer copy(container);
   if (!copy.IsSet()) return;
+  VYNReleaseContainerAudio(copy);
   // Released after the lock: its listeners' functions are let go on the way.
   ComPointer<IDispatchEx> scope;
   SettingsTable& table = Settings();

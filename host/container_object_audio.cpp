@@ -169,17 +169,38 @@ bool OpenOwnEngine(const ContainerPointer& container) {
   auto host = std::make_shared<VoiceEngineHost>();
   if (!host->IsReady()) return false;
   const int channel = host->CreateChannel();
+  // A host another page opened meanwhile goes after the lock: engine
+  // threads ask the table for the container's host.
+  std::shared_ptr<VoiceEngineHost> previous;
   {
     SectionLock lock(Table().lock);
+    previous = std::move(audio->ownEngine);
     audio->ownEngine = host;
     audio->ownChannel = channel;
   }
+  previous.reset();
   if (channel == -1) return false;
   HWND window = container->window;
   if (host->SetRecordingDevice(SoundDefaultDevice(window, 0)) != 0) return false;
   return host->SetPlayoutDevice(SoundDefaultDevice(window, 1)) == 0;
 }
 
+}  // namespace
+
+void VYNReleaseContainerAudio(const ContainerPointer& container) {
+  CloseOwnEngine(container);
+  DWORD number = NumberOf(container);
+  if (!number) return;
+  std::shared_ptr<ContainerAudio> gone;  // released after the lock
+  ContainerAudioTable& table = Table();
+  SectionLock lock(table.lock);
+  auto found = table.entries.find(number);
+  if (found == table.entries.end()) return;
+  gone = std::move(found->second);
+  table.entries.erase(found);
+}
+
+namespace {
 
 bool Muted(HWND window, bool microphone) {
   if (!window) return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/container_object.h"
 #include "media/sound_player.h"
 #include "media/tone_level_test_util.h"
 #include "script/area_sound.h"
@@ -273,6 +274,25 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
   EXPECT_NE(VARIANT_FALSE, V_BOOL(&result));
   EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
   EXPECT_FALSE(own.use_count() > 1) << "the container let its engine go";
+}
+
+// A container that goes takes its own voice engine, its channel and its
+// switches with it.
+TEST_F(ContainerAudioTest, ContainerTeardownClosesItsOwnEngine) {
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {};
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
+  ASSERT_NE(VARIANT_FALSE, V_BOOL(&result));
+  ASSERT_EQ(S_OK, Put(kMuteMicrophone, Bool(true)));
+  ASSERT_TRUE(ContainerMutesMicrophone(window_));
+  std::weak_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
+  ASSERT_FALSE(own.expired());
+  ASSERT_NE(&VoiceEngineHost::Process(), own.lock().get());
+  VYNReleaseContainerSettings(container_);
+  EXPECT_TRUE(own.expired()) << "the container's engine outlived it";
+  EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
+  EXPECT_FALSE(ContainerMutesMicrophone(window_)) << "the container's entry outlived it";
 }
 
 // The container's own voice engine gives the playout gain of its calls: a
