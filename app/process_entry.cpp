@@ -37,6 +37,7 @@
 #include "runtime/system_helpers.h"
 #include "runtime/timer_thread.h"
 #include "runtime/window_messages.h"
+#include "script/area_system_process.h"
 #include "script/dispatch_ex.h"
 #include "script/handle_object.h"
 #include "sip/sip_connection.h"
@@ -315,6 +316,8 @@ int VYNCCInitialize(const char* commandLine) {
   INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
   if (!InitCommonControlsEx(&controls)) Fatal(kErrorCommonControls);
   if (!BindSystemEntryPoints()) Fatal(kErrorEntryPoints);
+  InstallLogonProcessStarter(
+      reinterpret_cast<LogonProcessStarter>(SystemEntryPointAddress("CreateProcessWithLogonW")));
   if (!StartUpBrowserCheck()) Fatal(kErrorBrowserTooOld);
 
   // 30-31: window classes and the hidden main window.

@@ -223,6 +223,9 @@ TEST(StartupProcess, ALoaderPageReachesTheSystemAreaThroughWindowExternal) {
       "x.VYNAppendToLog('[AREAS] ticks ' + (ticks > 0 ? 'counted' : 'zero') + ' 100%d');\r\n"
       "var refused = 'answered';\r\n"
       "try { x.VYNNoSuchMember(); } catch (e) { refused = 'refused'; }\r\n"
+      "var logon = new VBArray(x.VYNShellExecute('operador', 'segredo', 'open', 'cmd.exe', '/c exit 0', '', 0, "
+      "null, 0)).toArray();\r\n"
+      "x.VYNLog('[AREAS] as another user ' + logon.join(' ') + ';');\r\n"
       "x.VYNLog('[AREAS] unknown member ' + refused);\r\n"
       "</script></body></html>\r\n");
   const std::string log = folder / "run.log";
@@ -233,6 +236,10 @@ TEST(StartupProcess, ALoaderPageReachesTheSystemAreaThroughWindowExternal) {
   EXPECT_NE(text.find("[VYN] [AREAS] md5 0 900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << text;
   EXPECT_NE(text.find("[VYN] [AREAS] ticks counted 100%d"), std::string::npos) << text;
   EXPECT_NE(text.find("[VYN] [AREAS] unknown member refused"), std::string::npos) << text;
+  // Start-up binds the system's entry for starting a program as another
+  // user: the start reaches it (no "procedure not found", 127).
+  EXPECT_NE(text.find("[VYN] [AREAS] as another user "), std::string::npos) << text;
+  EXPECT_EQ(text.find("[VYN] [AREAS] as another user 2 127;"), std::string::npos) << text;
   HWND window = program.WaitForWindow("VYNCC Window", kStartTimeoutMs);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CLOSE, 0, 0);

@@ -180,18 +180,49 @@ void SetBool(VARIANT* result, bool value) {
   if (result) MakeVariantBool(result, value ? 1 : 0);
 }
 
-// A stored value read into result, or replaced by value (under the container
-// lock: other pages read and write it too).
+// A stored value read into result, or replaced by value. The slot is
+// swapped or read under the container lock (other pages read and write it
+// too); the interface-table work that keeping an object needs runs outside
+// it, as it may call into another page's thread.
 void StoredProperty(StoredVariant** slot, WORD flags, DISPPARAMS* params, VARIANT* result) {
-  SectionLock lock(ContainerLock());
   if (IsPropertyPut(flags)) {
     const VARIANT* value = ScriptArg(params, 0);
-    StoredVariant* previous = *slot;
-    *slot = value ? StoredVariant::Create(*value) : nullptr;
+    StoredVariant* replacement = value ? StoredVariant::Create(*value) : nullptr;
+    StoredVariant* previous = nullptr;
+    {
+      SectionLock lock(ContainerLock());
+      previous = *slot;
+      *slot = replacement;
+    }
     if (previous) StoredVariant::Delete(previous);
     SetBool(result, true);
-  } else if (*slot && result) {
-    StoredVariant::Get(result, *slot);
+    return;
+  }
+  if (!result) return;
+  // A writer may replace the value (revoking its cookie) between the read
+  // of the cookie and the fetch: read again until the fetch saw the value
+  // the slot still holds.
+  for (;;) {
+    DWORD cookie = 0;
+    {
+      SectionLock lock(ContainerLock());
+      if (!*slot) return;
+      cookie = (*slot)->cookie;
+      if (!cookie) {
+        StoredVariant::Get(result, *slot);  // a copy: no object to fetch
+        return;
+      }
+    }
+    IDispatch* object = GITGetIDispatch(cookie);
+    bool current = false;
+    {
+      // Replaced meanwhile: the cookie may name something else by now.
+      SectionLock lock(ContainerLock());
+      current = *slot && (*slot)->cookie == cookie;
+    }
+    if (current && object) MakeVariantDispatch(result, object);
+    if (object) object->Release();
+    if (current) return;
   }
 }
 
@@ -296,6 +327,7 @@ void WithSettings(const ContainerPointer& container, Change change) {
 void VYNReleaseContainerSettings(const ContainerPointer& container) {
   ContainerPointer copy(container);
   if (!copy.IsSet()) return;
+  VYNReleaseContainerAudio(copy);
   // Released after the lock: its listeners' functions are let go on the way.
   ComPointer<IDispatchEx> scope;
   SettingsTable& table = Settings();
@@ -346,10 +378,15 @@ void NumberProperty(const ContainerPointer& container, LONG ContainerSettings::*
 // The container's window captured and scaled to the width (the height
 // keeps the capture's proportions, within the given height's image),
 // saved to the file in the format its extension names. True when saved.
-bool TakeScreenshot(HWND host, const char* path, LONG width, LONG height) {
+// The container's window as its page draws it, scaled to width (the height
+// keeping the proportions) and saved to the file.
+bool TakeScreenshot(const ContainerPointer& container, const char* path, LONG width, LONG height) {
   namespace gp = Gdiplus::DllExports;
-  if (!host || !path || !*path || width <= 0 || height <= 0) return false;
-  HBITMAP captured = SKINCaptureWindow(host);
+  if (!container.IsSet() || !path || !*path || width <= 0 || height <= 0) return false;
+  RECT frame = {};
+  if (!GetWindowRect(container->window, &frame)) return false;
+  HBITMAP captured =
+      VYNCaptureContainer(0, 0, frame.bottom - frame.top, container, frame.right - frame.left);
   if (!captured) return false;
   Gdiplus::GpBitmap* source = nullptr;
   Gdiplus::GpBitmap* target = nullptr;
@@ -663,7 +700,7 @@ HRESULT RunMember(const ContainerPointer& container, DISPID member, WORD flags, 
       if (!call) return DISP_E_TYPEMISMATCH;
       if (count != 3) return DISP_E_BADPARAMCOUNT;
       char* path = VariantToResolvedPath(ScriptArg(params, 0), MAX_PATH, TRUE);
-      bool saved = TakeScreenshot(host, path, ScriptArgInt(params, 1, 0), ScriptArgInt(params, 2, 0));
+      bool saved = TakeScreenshot(container, path, ScriptArgInt(params, 1, 0), ScriptArgInt(params, 2, 0));
       MemFree(path);
       SetBool(result, saved);
       return S_OK;
@@ -746,6 +783,29 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
     return hr;
   }
   return RunMember(container, member, flags, params, result, object);
+}
+
+HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width) {
+  if (width <= 0 || height <= 0 || !container.IsSet()) return nullptr;
+  CVYNRenderer* renderer = HoldContainerRenderer(container);
+  if (!renderer) return nullptr;
+  ComPointer<IUnknown> browser(renderer->Browser());
+  static_cast<IOleClientSite*>(renderer)->Release();
+  ComPointer<IViewObject> view;
+  if (!browser ||
+      FAILED(browser->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(view.ReleaseAndGetAddress()))) ||
+      !view) {
+    return nullptr;
+  }
+  ScopedWindowDC windowDC(container->window);
+  HBITMAP bitmap = CreateCompatibleBitmap(windowDC.get(), width, height);
+  if (!bitmap) return nullptr;
+  {
+    ScopedBitmapDC drawing(windowDC.get(), bitmap);
+    RECT area = {left, top, left + width, top + height};
+    OleDraw(view.Get(), DVASPECT_CONTENT, drawing.get(), &area);
+  }
+  return bitmap;
 }
 
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container) {

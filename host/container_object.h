@@ -39,6 +39,12 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
 // page thread.
 void VYNReleaseContainerSettings(const ContainerPointer& container);
 
+// The container's page drawn by its browser view into a new bitmap of
+// width x height compatible with the container window (the caller deletes
+// it), the view's rectangle at left, top; null without a valid size, a
+// container or a browser view. Its page thread.
+HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width);
+
 // The container's browser as IWebBrowser2 (one reference for the caller), or
 // null once its browser was shut down. Any thread.
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container);

@@ -93,6 +93,7 @@ struct ContainerAudio {
   volatile LONG microphoneEnabled = 1;
   volatile LONG speakerEnabled = 1;
   std::shared_ptr<VoiceEngineHost> ownEngine;
+  int ownChannel = -1;  // the channel OpenAudioDevice made on it
 };
 
 struct ContainerAudioTable {
@@ -135,36 +136,71 @@ std::shared_ptr<ContainerAudio> AudioOf(const ContainerPointer& container, bool 
   return audio;
 }
 
+// The container's own host goes (its channel first); calls keep a host they
+// hold until they end.
+void CloseOwnEngine(const ContainerPointer& container) {
+  std::shared_ptr<ContainerAudio> audio = AudioOf(container, false);
+  if (!audio) return;
+  std::shared_ptr<VoiceEngineHost> own;
+  int channel = -1;
+  {
+    SectionLock lock(Table().lock);
+    own = std::move(audio->ownEngine);
+    channel = audio->ownChannel;
+    audio->ownChannel = -1;
+  }
+  if (own) own->DeleteChannel(channel);
+}
+
+// The container's own host, or null while it has none.
+std::shared_ptr<VoiceEngineHost> OwnEngineOf(const ContainerPointer& container) {
+  std::shared_ptr<ContainerAudio> audio = AudioOf(container, false);
+  if (!audio) return nullptr;
+  SectionLock lock(Table().lock);
+  return audio->ownEngine;
+}
+
 // OpenAudioDevice: a new host of the container's own (the one it had goes
 // first), on the container's default devices.
 bool OpenOwnEngine(const ContainerPointer& container) {
   std::shared_ptr<ContainerAudio> audio = AudioOf(container, true);
   if (!audio) return false;
+  CloseOwnEngine(container);
+  auto host = std::make_shared<VoiceEngineHost>();
+  if (!host->IsReady()) return false;
+  const int channel = host->CreateChannel();
+  // A host another page opened meanwhile goes after the lock: engine
+  // threads ask the table for the container's host.
   std::shared_ptr<VoiceEngineHost> previous;
   {
     SectionLock lock(Table().lock);
     previous = std::move(audio->ownEngine);
+    audio->ownEngine = host;
+    audio->ownChannel = channel;
   }
   previous.reset();
-  auto host = std::make_shared<VoiceEngineHost>();
-  if (!host->IsReady()) return false;
-  {
-    SectionLock lock(Table().lock);
-    audio->ownEngine = host;
-  }
+  if (channel == -1) return false;
   HWND window = container->window;
   if (host->SetRecordingDevice(SoundDefaultDevice(window, 0)) != 0) return false;
   return host->SetPlayoutDevice(SoundDefaultDevice(window, 1)) == 0;
 }
 
-void CloseOwnEngine(const ContainerPointer& container) {
-  std::shared_ptr<ContainerAudio> audio = AudioOf(container, false);
-  if (!audio) return;
-  std::shared_ptr<VoiceEngineHost> own;
-  SectionLock lock(Table().lock);
-  own = std::move(audio->ownEngine);
-  lock.Unlock();
+}  // namespace
+
+void VYNReleaseContainerAudio(const ContainerPointer& container) {
+  CloseOwnEngine(container);
+  DWORD number = NumberOf(container);
+  if (!number) return;
+  std::shared_ptr<ContainerAudio> gone;  // released after the lock
+  ContainerAudioTable& table = Table();
+  SectionLock lock(table.lock);
+  auto found = table.entries.find(number);
+  if (found == table.entries.end()) return;
+  gone = std::move(found->second);
+  table.entries.erase(found);
 }
+
+namespace {
 
 bool Muted(HWND window, bool microphone) {
   if (!window) return false;
@@ -184,10 +220,7 @@ float PlayoutGain(void*, HWND window) {
   if (window) {
     ContainerPointer container;
     VYNGetContainerOfWindow(window, &container);
-    if (std::shared_ptr<ContainerAudio> audio = AudioOf(container, false)) {
-      SectionLock lock(Table().lock);
-      if (audio->ownEngine) return audio->ownEngine->PlayoutGain();
-    }
+    if (std::shared_ptr<VoiceEngineHost> own = OwnEngineOf(container)) return own->PlayoutGain();
   }
   return VoiceEngineHost::Process().PlayoutGain();
 }
@@ -208,10 +241,7 @@ void RegisterContainerAudioMembers(CVYNDispatchEx* object) {
 }
 
 std::shared_ptr<VoiceEngineHost> ContainerVoiceEngine(const ContainerPointer& container) {
-  if (std::shared_ptr<ContainerAudio> audio = AudioOf(container, false)) {
-    SectionLock lock(Table().lock);
-    if (audio->ownEngine) return audio->ownEngine;
-  }
+  if (std::shared_ptr<VoiceEngineHost> own = OwnEngineOf(container)) return own;
   // The process's host lives as long as the process: nothing to own.
   return std::shared_ptr<VoiceEngineHost>(&VoiceEngineHost::Process(), [](VoiceEngineHost*) {});
 }
@@ -252,10 +282,11 @@ HRESULT RunContainerAudioMember(const ContainerPointer& container, DISPID member
     }
     case kMicrophoneVolume:
     case kSpeakerVolume: {
-      std::shared_ptr<VoiceEngineHost> host = ContainerVoiceEngine(container);
+      // Only the container's own host: the process's is not the page's to read or set.
+      std::shared_ptr<VoiceEngineHost> host = OwnEngineOf(container);
       bool microphone = member == kMicrophoneVolume;
       if (put) {
-        if (!host->IsReady()) return S_OK;
+        if (!host || !host->IsReady()) return S_OK;
         unsigned volume = EngineVolumeOf(PutLong(params));
         // The host counts the speaker volume on half the engine's scale.
         if (microphone) {
@@ -265,7 +296,7 @@ HRESULT RunContainerAudioMember(const ContainerPointer& container, DISPID member
         }
       } else if (get) {
         unsigned volume = 0;
-        if (!host->IsReady()) {
+        if (!host || !host->IsReady()) {
           SetLong(result, -1);
         } else if (microphone) {
           SetLong(result, host->GetMicrophoneVolume(&volume) == 0 ? PercentOf(volume) : -1);

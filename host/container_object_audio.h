@@ -32,6 +32,10 @@ HRESULT RunContainerAudioMember(const ContainerPointer& container, DISPID member
 // The pointer keeps an own host alive while it is used.
 std::shared_ptr<VoiceEngineHost> ContainerVoiceEngine(const ContainerPointer& container);
 
+// Container teardown: its own host and channel close and its audio entry
+// goes.
+void VYNReleaseContainerAudio(const ContainerPointer& container);
+
 // Whether the container of a window (any window of a page) has its
 // microphone or speaker switched off; false for a window without container.
 bool ContainerMutesMicrophone(HWND window);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/container_object.h"
 #include "media/sound_player.h"
 #include "media/tone_level_test_util.h"
 #include "script/area_sound.h"
@@ -228,6 +229,21 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
   EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
   VARIANT result;
   VariantInit(&result);
+  // Without a host of its own the volumes are not the page's: -1, and a
+  // change reaches nothing (the process's host keeps its volume).
+  unsigned processVolume = 0;
+  const bool processKnown = VoiceEngineHost::Process().GetMicrophoneVolume(&processVolume) == 0;
+  for (DISPID member : {kMicrophoneVolume, kSpeakerVolume}) {
+    EXPECT_EQ(S_OK, Get(member, &result));
+    EXPECT_EQ(VT_I4, V_VT(&result));
+    EXPECT_EQ(-1, V_I4(&result)) << member;
+    EXPECT_EQ(S_OK, Put(member, Long(processVolume == 0 ? 60 : 0)));
+  }
+  unsigned processAfter = 0;
+  if (processKnown) {
+    EXPECT_EQ(0, VoiceEngineHost::Process().GetMicrophoneVolume(&processAfter));
+    EXPECT_EQ(processVolume, processAfter);
+  }
   DISPPARAMS none = {};
   ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
   ASSERT_EQ(VT_BOOL, V_VT(&result));
@@ -235,6 +251,9 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
   std::shared_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
   EXPECT_NE(&VoiceEngineHost::Process(), own.get());
   ASSERT_TRUE(own->IsReady());
+  const int next = own->CreateChannel();
+  EXPECT_GT(next, 0) << "the container holds the first channel of its engine";
+  own->DeleteChannel(next);
 
   EXPECT_EQ(S_OK, Put(kMicrophoneVolume, Long(40)));
   unsigned engine = 0;
@@ -255,6 +274,25 @@ TEST_F(ContainerAudioTest, OwnVoiceEngineAndItsVolumes) {
   EXPECT_NE(VARIANT_FALSE, V_BOOL(&result));
   EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
   EXPECT_FALSE(own.use_count() > 1) << "the container let its engine go";
+}
+
+// A container that goes takes its own voice engine, its channel and its
+// switches with it.
+TEST_F(ContainerAudioTest, ContainerTeardownClosesItsOwnEngine) {
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {};
+  ASSERT_EQ(S_OK, RunContainerAudioMember(container_, kOpenAudioDevice, DISPATCH_METHOD, &none, &result));
+  ASSERT_NE(VARIANT_FALSE, V_BOOL(&result));
+  ASSERT_EQ(S_OK, Put(kMuteMicrophone, Bool(true)));
+  ASSERT_TRUE(ContainerMutesMicrophone(window_));
+  std::weak_ptr<VoiceEngineHost> own = ContainerVoiceEngine(container_);
+  ASSERT_FALSE(own.expired());
+  ASSERT_NE(&VoiceEngineHost::Process(), own.lock().get());
+  VYNReleaseContainerSettings(container_);
+  EXPECT_TRUE(own.expired()) << "the container's engine outlived it";
+  EXPECT_EQ(&VoiceEngineHost::Process(), ContainerVoiceEngine(container_).get());
+  EXPECT_FALSE(ContainerMutesMicrophone(window_)) << "the container's entry outlived it";
 }
 
 // The container's own voice engine gives the playout gain of its calls: a

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "host/page_host_test_support.h"
+#include "runtime/scoped_handle.h"
 #include "script/area_containers.h"
+#include "script/area_system_families.h"
 #include "script/class_thread.h"
 #include "script/vyncc_object.h"
 #include "testing/resource_growth.h"
@@ -109,12 +111,65 @@ TEST_F(ContainerObjectPageTest, SettingsDocumentPropertiesAndTheSharedGlobal) {
       {"var g = c.VYNGlobal; g.shared = 41; return c.VYNGlobal.shared + 1", L"42"},
       {"return c.RegisterObject('registered', c.VYNGlobal) && registered.shared", L"41"},
       {"return c.RegisterObject('plain', { a: 1 })", L"false"},
+      // Registered under a name of the page's choice, the object stays what
+      // it is for the natives (they know objects by their type).
+      {"return c.RegisterObject('partner', c) && ext.VYNValidateContainer(partner)", L"0"},
       {"return attempt(function() { return c.TakeScreenshot('x.png', 10); })", L"refused"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EvaluateText(page, std::string("return String((function() { ") + c.code + "; })())"), c.answer)
         << c.code;
   }
+  ClosePage(page);
+}
+
+// A page reads the entries of a log file: its function hears each entry
+// that has a type and an identifier as an object, after its container's
+// object, and stops the reading by answering false.
+TEST_F(ContainerObjectPageTest, APageReadsLogEntriesAsObjects) {
+  std::string path = folder_.Path("entries.log");
+  const char text[] =
+      "<<\\Type=Call, Id=7\r\nline one\r\nResultCode=1F/>>\r\n"
+      "<<\\Type=Orphan\r\nEnd=1/>>\r\n"
+      "<<\\Type=Two, Id=9\r\nHRCounter=5/>>\r\n"
+      "<<\\Type=Last, Id=10\r\nHRCounter=6/>>\r\n";
+  folder_.Write("entries.log", std::string(text, sizeof(text) - 1));
+  // The system area's names are registered with each new VYNCC object.
+  DispatchExCallback previous = GetVYNCCAreaCallback(kVYNCCAreaSystem);
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, SystemAreaFamiliesDispatch);
+  HWND page = Open("log.htm",
+                   "var got = '';\r\n"
+                   "function onEntry(c, e) {\r\n"
+                   "  got += c.Name.length >= 0 ? e.Type + e.Id + '(' + e.Contents + ');' : 'no container;';\r\n"
+                   "  return e.Id == 9 ? false : true;\r\n"
+                   "}\r\n");
+  ASSERT_TRUE(page);
+  std::string escaped;
+  for (char ch : path) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  EXPECT_EQ(EvaluateNumber(page, "return ext.VYNGetLogParseableEntries('" + escaped + "', 'onEntry', 0)"), 0);
+  EXPECT_EQ(EvaluateText(page, "return got"), L"Call7(line one);Two9();");
+  ClosePage(page);
+  SetVYNCCAreaCallback(kVYNCCAreaSystem, previous);
+}
+
+// A capture of a container is its page as the browser view draws it.
+TEST_F(ContainerObjectPageTest, ACaptureOfTheContainerHoldsItsPage) {
+  folder_.Write("green.htm", "<html><body style=\"background: #00C000; margin: 0\">g</body></html>\r\n");
+  HWND page = OpenPage(folder_.Url("green.htm"));
+  ASSERT_TRUE(page && WaitPageReady(page));
+  ContainerPointer container = ContainerOf(page);
+  ASSERT_TRUE(container.IsSet());
+  EXPECT_EQ(nullptr, VYNCaptureContainer(0, 0, 0, container, 40)) << "no height";
+  EXPECT_EQ(nullptr, VYNCaptureContainer(0, 0, 30, ContainerPointer(), 40)) << "no container";
+  ScopedGdiObject bitmap(VYNCaptureContainer(0, 0, 30, container, 40));
+  ASSERT_TRUE(bitmap);
+  BITMAP info = {};
+  GetObjectA(bitmap.get(), sizeof(info), &info);
+  EXPECT_EQ(40, info.bmWidth);
+  EXPECT_EQ(30, info.bmHeight);
+  ScopedBitmapDC dc(nullptr, bitmap.get());
+  EXPECT_EQ(RGB(0, 0xC0, 0), GetPixel(dc.get(), 20, 15));
+  container.Release();
   ClosePage(page);
 }
 

@@ -28,6 +28,7 @@ HRESULT CallNamedMethod(IDispatch* object, const wchar_t* name, const VARIANT* a
   for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
   DISPPARAMS params = {count ? reversed.data() : nullptr, nullptr, count, 0};
   VARIANT ignored;
+  VariantInit(&ignored);
   HRESULT hr = DispatchInvokeByName(object, name, DISPATCH_METHOD, &params, result ? result : &ignored, kNamesLocale);
   VariantClear(&ignored);
   return hr;

@@ -979,34 +979,6 @@ TEST_F(PageHostTest, WindowCloseAsksThePageAndClosesTheWindow) {
 
 namespace {
 
-// The services a page's script engine hands to the objects it calls: they
-// reach the calling page's site, which answers with the page's VYNCC
-// object.
-class CallingPageServices : public IServiceProvider {
- public:
-  explicit CallingPageServices(IDispatch* external) : external_(external) {}
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IServiceProvider)) return E_NOINTERFACE;
-    *out = static_cast<IServiceProvider*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP QueryService(REFGUID service, REFIID iid, void** out) override {
-    static const GUID kPageObjectService = {0xC85AFC96, 0xD4B4, 0x4C0C,
-                                            {0xB7, 0xA5, 0x59, 0xC8, 0x6B, 0x73, 0xA0, 0xD6}};
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(service, kPageObjectService) || !external_) return E_NOINTERFACE;
-    return external_->QueryInterface(iid, out);
-  }
-
- private:
-  IDispatch* external_;
-};
-
 TEST_F(PageHostTest, ObjectScopesRunTheirObjectOnItsPagesThread) {
   folder_.Write("scope.htm",
                 "<script>\r\n"

@@ -65,7 +65,7 @@ std::string EncipheredForLog(const std::string& text, const char* password) {
   return out;
 }
 
-// The ANSI text of an event value, trimmed; empty for non-texts.
+// The ANSI text of an event value as it is; empty for non-texts.
 std::string EventText(const VARIANT* value) {
   std::string text;
   if (!value) return text;
@@ -74,9 +74,7 @@ std::string EventText(const VARIANT* value) {
     text = ansi;
     MemFree(ansi);
   }
-  size_t start = text.find_first_not_of(" \t");
-  size_t end = text.find_last_not_of(" \t");
-  return start == std::string::npos ? std::string() : text.substr(start, end - start + 1);
+  return text;
 }
 
 bool UnderWine() {
@@ -574,7 +572,14 @@ STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, ID
   if (!object) return E_NOTIMPL;
   ContainerPointer container;
   CopyContainer(&container);
-  if (!container.IsSet()) return E_NOTIMPL;
+  // Without a container no page is asked: as a page that was not called.
+  LONG answer = kAPCNotDelivered;
+  if (container.IsSet()) answer = AskContextMenu(container, id, point, object);
+  if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;
+  return answer == kAPCAnswerFalse ? S_OK : E_NOTIMPL;
+}
+
+LONG CVYNRenderer::AskContextMenu(ContainerPointer& container, DWORD id, POINT* point, IDispatch* object) {
   JSARRAY values;
   JSArrayInsertLong(&values, static_cast<LONG>(id), kListAppend);
   JSArrayInsertLong(&values, point ? point->x : 0, kListAppend);
@@ -585,10 +590,8 @@ STDMETHODIMP CVYNRenderer::ShowContextMenu(DWORD id, POINT* point, IUnknown*, ID
   if (scope) scope->Release();
   // The container's own page hears it: its event window, which may be a
   // page that took over the container's events.
-  LONG answer = VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnContextMenu", &values, nullptr,
-                                  kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
-  if (IsVyn()) return answer == kAPCAnswerTrue ? E_NOTIMPL : S_OK;
-  return answer == kAPCAnswerFalse ? S_OK : E_NOTIMPL;
+  return VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnContextMenu", &values, nullptr,
+                           kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr, &container);
 }
 
 STDMETHODIMP CVYNRenderer::Exec(const GUID* group, DWORD command, DWORD, VARIANT* in, VARIANT* out) {
@@ -620,9 +623,13 @@ STDMETHODIMP CVYNRenderer::Exec(const GUID* group, DWORD command, DWORD, VARIANT
   }
   ContainerPointer container;
   CopyContainer(&container);
-  if (!container.IsSet()) return OLECMDERR_E_NOTSUPPORTED;
-  LONG answer = VYNDeliverAPC(VYNContainerEventWindow(container), name, nullptr, &container, nullptr, nullptr, flags,
-                              nullptr, 0, nullptr);
+  // Without a container no page is asked: as a page that was not called
+  // (the browser's own dialogs stay shut, its find box above all).
+  LONG answer = kAPCNotDelivered;
+  if (container.IsSet()) {
+    answer = VYNDeliverAPC(VYNContainerEventWindow(container), name, nullptr, &container, nullptr, nullptr, flags,
+                           nullptr, 0, nullptr);
+  }
   if (command == 42) return S_OK;
   return answer == kAPCAnswerFalse ? OLECMDERR_E_NOTSUPPORTED : S_OK;
 }
@@ -642,8 +649,9 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
     }
     return S_OK;
   }
+  // Any detail that cannot be read ends here, with its reason and no event.
   ComPointer<IDispatch> document(ObjectOfVariant(in));
-  if (!document) return E_INVALIDARG;
+  if (!document) return E_NOINTERFACE;
   VARIANT window, event;
   HRESULT hr = GetNamedProperty(document.Get(), L"parentWindow", &window);
   if (FAILED(hr)) return hr;
@@ -655,27 +663,26 @@ HRESULT CVYNRenderer::ReportScriptError(VARIANT* in, VARIANT* out) {
   ComPointer<IDispatch> eventObject(ObjectOfVariant(&event));
   VariantClear(&event);
   if (!eventObject) return E_NOINTERFACE;
-  VARIANT value;
-  LONG line = 0, character = 0, code = 0;
-  std::string message, url;
-  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorLine", &value))) line = VariantToInt(&value);
-  VariantClear(&value);
-  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorCharacter", &value))) character = VariantToInt(&value);
-  VariantClear(&value);
-  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorCode", &value))) code = VariantToInt(&value);
-  VariantClear(&value);
-  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorMessage", &value))) message = EventText(&value);
-  VariantClear(&value);
-  if (SUCCEEDED(GetNamedProperty(eventObject.Get(), L"errorUrl", &value))) url = EventText(&value);
-  VariantClear(&value);
-  JSARRAY values;
-  JSArrayInsertLong(&values, line, kListAppend);
-  JSArrayInsertLong(&values, character, kListAppend);
-  JSArrayAppendString(&values, message.c_str());
-  JSArrayInsertLong(&values, code, kListAppend);
-  JSArrayAppendString(&values, url.c_str());
-  JSArrayInsertBool(&values, IsVyn() ? 1 : 0, kListAppend);
-  LONG answer = VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnScriptError", &values, nullptr,
+  VARIANT values[5];
+  const wchar_t* const kNames[5] = {L"errorLine", L"errorCharacter", L"errorCode", L"errorMessage", L"errorUrl"};
+  for (VARIANT& value : values) VariantInit(&value);
+  hr = S_OK;
+  for (int i = 0; i < 5 && SUCCEEDED(hr); ++i) hr = GetNamedProperty(eventObject.Get(), kNames[i], &values[i]);
+  const LONG line = VariantToInt(&values[0]);
+  const LONG character = VariantToInt(&values[1]);
+  const LONG code = VariantToInt(&values[2]);
+  const std::string message = EventText(&values[3]);
+  const std::string url = EventText(&values[4]);
+  for (VARIANT& value : values) VariantClear(&value);
+  if (FAILED(hr)) return hr;
+  JSARRAY details;
+  JSArrayInsertLong(&details, line, kListAppend);
+  JSArrayInsertLong(&details, character, kListAppend);
+  JSArrayAppendString(&details, message.c_str());
+  JSArrayInsertLong(&details, code, kListAppend);
+  JSArrayAppendString(&details, url.c_str());
+  JSArrayInsertBool(&details, IsVyn() ? 1 : 0, kListAppend);
+  LONG answer = VYNDeliverAPCArgs(VYNContainerEventWindow(container), "VYNOnScriptError", &details, nullptr,
                                   kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
   if (IsVyn()) {
     // The message and address reach the log enciphered under the package

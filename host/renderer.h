@@ -198,6 +198,8 @@ class CVYNRenderer final : public IOleClientSite,
   ~CVYNRenderer();
   HRESULT KeyPath(LPOLESTR* out);
   HRESULT ReportScriptError(VARIANT* in, VARIANT* out);
+  // Raises VYNOnContextMenu in the container's event window; the delivery's answer.
+  LONG AskContextMenu(ContainerPointer& container, DWORD id, POINT* point, IDispatch* object);
 
   ObjectCount refs_;
   ContainerPointer container_;

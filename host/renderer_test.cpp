@@ -4,6 +4,8 @@
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/browser_ids.h"
 #include "host/page_host.h"
@@ -13,6 +15,89 @@
 #include "ui/message_box.h"
 
 namespace {
+
+// An object whose properties are named values (a document, its window and
+// the window's event, as the browser hands them over).
+class NamedObject : public IDispatch {
+ public:
+  NamedObject() = default;
+  NamedObject(const NamedObject&) = delete;
+  NamedObject& operator=(const NamedObject&) = delete;
+  ~NamedObject() {
+    for (auto& entry : values_) VariantClear(&entry.second);
+  }
+  void SetText(const wchar_t* name, const wchar_t* text) {
+    VARIANT& v = Slot(name);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = SysAllocString(text);
+  }
+  void SetNumber(const wchar_t* name, LONG number) {
+    VARIANT& v = Slot(name);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = number;
+  }
+  void SetObject(const wchar_t* name, IDispatch* object) {
+    VARIANT& v = Slot(name);
+    V_VT(&v) = VT_DISPATCH;
+    V_DISPATCH(&v) = object;
+    object->AddRef();
+  }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) {
+      ids[i] = DISPID_UNKNOWN;
+      for (size_t n = 0; n < values_.size(); ++n) {
+        if (values_[n].first == names[i]) ids[i] = static_cast<DISPID>(n + 1);
+      }
+      if (ids[i] == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id < 1 || static_cast<size_t>(id) > values_.size()) return DISP_E_MEMBERNOTFOUND;
+    if (result) {
+      VariantInit(result);
+      VariantCopy(result, &values_[id - 1].second);
+    }
+    return S_OK;
+  }
+
+ private:
+  VARIANT& Slot(const wchar_t* name) {
+    values_.emplace_back(name, VARIANT());
+    VariantInit(&values_.back().second);
+    return values_.back().second;
+  }
+  std::vector<std::pair<std::wstring, VARIANT>> values_;
+  ULONG refs_ = 1;
+};
+
+// A document whose window's event carries a script error; the event's
+// properties named in `missing` are left out.
+struct ErrorDocument {
+  NamedObject document, window, event;
+  explicit ErrorDocument(const wchar_t* missing = L"") {
+    const std::wstring left(missing);
+    if (left != L"errorLine") event.SetNumber(L"errorLine", 3);
+    if (left != L"errorCharacter") event.SetNumber(L"errorCharacter", 9);
+    if (left != L"errorCode") event.SetNumber(L"errorCode", 0x800A1391);
+    if (left != L"errorMessage") event.SetText(L"errorMessage", L"  'x' is undefined\t");
+    if (left != L"errorUrl") event.SetText(L"errorUrl", L" vyn:page.htm ");
+    window.SetObject(L"event", &event);
+    document.SetObject(L"parentWindow", &window);
+  }
+};
 
 // A container on a plain host window, with a renderer that has no browser.
 class RendererTest : public ::testing::Test {
@@ -195,6 +280,23 @@ TEST_F(RendererTest, CommandsOutsideTheHandlerGroupAreUnknown) {
   renderer->Release();
 }
 
+// A site without a container asks no page: the browser's own print and find
+// dialogs stay shut, and the context menu is as for a page that was not called.
+TEST_F(RendererTest, WithoutAContainerNoDialogOfTheBrowsersOwnOpens) {
+  NamedObject element;
+  for (DWORD flags : {static_cast<DWORD>(WB_ALLOWSVYN), 0ul}) {
+    CVYNRenderer* renderer = new CVYNRenderer(ContainerPointer(), flags);
+    for (DWORD command : {42ul, static_cast<DWORD>(OLECMDID_PRINT), static_cast<DWORD>(OLECMDID_PRINTPREVIEW),
+                          static_cast<DWORD>(OLECMDID_PAGESETUP)}) {
+      EXPECT_EQ(renderer->Exec(&kCgidDocHostCommandHandler, command, 0, nullptr, nullptr), S_OK)
+          << command << " flags " << flags;
+    }
+    POINT point = {1, 2};
+    EXPECT_EQ(renderer->ShowContextMenu(0, &point, nullptr, &element), flags ? S_OK : E_NOTIMPL) << flags;
+    renderer->Release();
+  }
+}
+
 TEST(PageMessageTest, MessagesLikeTheBrowsersOwnAreRecognised) {
   const char reference[] = "Stop running this script?";
   struct Case {
@@ -237,13 +339,21 @@ TEST_F(RendererTest, APagesMessageBoxIsCaptionedWithTheApplicationName) {
   CVYNRenderer* renderer = Make(WB_ALLOWSVYN);
   std::string caption;
   std::string message;
+  const DWORD boxThread = GetCurrentThreadId();
+  bool timedOut = false;
   std::thread driver([&] {
     HWND box = nullptr;
     for (DWORD start = GetTickCount(); !box && GetTickCount() - start < 10000;) {
       box = FindWindowA(kMessageBoxWindowClassName, nullptr);
       if (!box) Sleep(10);
     }
-    if (!box) return;
+    if (!box) {
+      // No box to close: a quit request ends the box's modal loop, so the
+      // test fails on the caption instead of waiting for ever.
+      timedOut = true;
+      PostThreadMessageA(boxThread, WM_QUIT, 0, 0);
+      return;
+    }
     char text[128] = {};
     GetWindowTextA(box, text, sizeof(text));
     caption = text;
@@ -252,6 +362,9 @@ TEST_F(RendererTest, APagesMessageBoxIsCaptionedWithTheApplicationName) {
   LRESULT answer = 0;
   EXPECT_EQ(renderer->ShowMessage(host_, const_cast<LPOLESTR>(L"Saved."), nullptr, MB_OK, nullptr, 0, &answer), S_OK);
   driver.join();
+  MSG quit;
+  if (timedOut) PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  EXPECT_FALSE(timedOut) << "the box never showed";
   EXPECT_EQ(caption, "Caption Test App");
   renderer->Release();
   SetBrowserMessageText(nullptr);
@@ -335,8 +448,10 @@ const char kDecisionsPage[] =
     "function VYNOnPrintPreview(container) { heard.push('preview ' + container.Name); return false; }\r\n"
     "function VYNOnPageSetup(container) { heard.push('setup ' + container.Name); return false; }\r\n"
     "function VYNOnShowFind(container) { heard.push('find ' + container.Name); return false; }\r\n"
+    "var details = '';\r\n"
     "function VYNOnScriptError(container, values) {\r\n"
     "  var v = new VBArray(values).toArray();\r\n"
+    "  details = v[0] + ',' + v[1] + ',[' + v[2] + '],' + v[3] + ',[' + v[4] + '],' + v[5];\r\n"
     "  heard.push('error ' + container.Name + ' ' + (String(v[2]).indexOf('noSuchFunction') >= 0)); return true;\r\n"
     "}\r\n"
     "</script></head><body>decisions</body></html>\r\n";
@@ -383,6 +498,50 @@ TEST(RendererEventWindowTest, TheContainersDecisionsGoToItsEventWindow) {
   container.Release();
   ClosePage(source);
   ClosePage(listener);
+  OleUninitialize();
+}
+
+// A script error reaches the page with its details as the browser gave them;
+// one whose details cannot all be read ends with the reason and no event.
+TEST(RendererEventWindowTest, ScriptErrorDetailsReachThePageAsTheyAre) {
+  PageHostTestSetUp();
+  PageFolder folder;
+  folder.Write("errors.htm", kDecisionsPage);
+  HWND page = OpenPage(folder.Url("errors.htm"), WB_ALLOWSVYN);
+  ASSERT_TRUE(WaitPageReady(page));
+  ContainerPointer container = ContainerOf(page);
+  ASSERT_TRUE(container.IsSet());
+  CVYNRenderer* renderer = ContainerRenderer(container);
+  ASSERT_TRUE(renderer);
+  auto report = [&](IDispatch* document, VARIANT* out) {
+    VARIANT in;
+    VariantInit(&in);
+    if (document) {
+      V_VT(&in) = VT_DISPATCH;
+      V_DISPATCH(&in) = document;
+    }
+    VariantInit(out);
+    return renderer->Exec(&kCgidDocHostCommandHandler, kCommandShowScriptError, 0, &in, out);
+  };
+  ErrorDocument whole;
+  VARIANT out;
+  EXPECT_EQ(report(&whole.document, &out), S_OK);
+  EXPECT_EQ(V_VT(&out), VT_BOOL);
+  EXPECT_EQ(EvaluateText(page, "return details"),
+            L"3,9,[  'x' is undefined\t],-2146823279,[ vyn:page.htm ],true");
+  Evaluate(page, "details = ''; heard = []");
+  const struct {
+    const wchar_t* missing;
+  } cases[] = {{L"errorLine"}, {L"errorCharacter"}, {L"errorCode"}, {L"errorMessage"}, {L"errorUrl"}};
+  for (const auto& c : cases) {
+    ErrorDocument partial(c.missing);
+    EXPECT_EQ(report(&partial.document, &out), DISP_E_UNKNOWNNAME) << c.missing;
+    EXPECT_EQ(V_VT(&out), VT_EMPTY) << c.missing;
+  }
+  EXPECT_EQ(report(nullptr, &out), E_NOINTERFACE) << "no document object";
+  EXPECT_EQ(EvaluateNumber(page, "return heard.length"), 0) << "no event";
+  container.Release();
+  ClosePage(page);
   OleUninitialize();
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
@@ -194,17 +195,47 @@ void VYNPackageDelete(VYNPACKAGE* package) { delete package; }
 VYNPACKAGE* VYNPackageMounted() { return g_mounted; }
 void VYNPackageSetMounted(VYNPACKAGE* package) { g_mounted = package; }
 
+CriticalSection& VYNPackageMountLock() {
+  static CriticalSection lock;
+  return lock;
+}
+
+namespace {
+void (*g_ownershipProbe)() = nullptr;
+void ProbeOwnership() {
+  if (g_ownershipProbe) g_ownershipProbe();
+}
+}  // namespace
+
+void VYNPackageSetOwnershipProbe(void (*probe)()) { g_ownershipProbe = probe; }
+
+VYNPACKAGE* VYNPackageHoldMounted() {
+  SectionLock lock(VYNPackageMountLock());
+  VYNPACKAGE* package = g_mounted;
+  if (!package) return nullptr;
+  ProbeOwnership();
+  InterlockedIncrement(&package->holders);
+  return package;
+}
+
 void VYNPackageHold(VYNPACKAGE* package) {
-  if (package) InterlockedIncrement(&package->holders);
+  if (!package) return;
+  SectionLock lock(VYNPackageMountLock());
+  InterlockedIncrement(&package->holders);
 }
 
 void VYNPackageLetGo(VYNPACKAGE* package) {
-  if (!package || package->holders <= 0) return;
+  if (!package) return;
+  SectionLock lock(VYNPackageMountLock());
+  if (package->holders <= 0) return;
+  ProbeOwnership();
   if (InterlockedDecrement(&package->holders) == 0 && package != g_mounted) delete package;
 }
 
 void VYNPackageRetire(VYNPACKAGE* package) {
   if (!package) return;
+  SectionLock lock(VYNPackageMountLock());
+  ProbeOwnership();
   if (package == g_mounted) g_mounted = nullptr;
   if (package->holders == 0) delete package;
 }

@@ -21,6 +21,8 @@
 
 #include "package/package_format.h"
 
+class CriticalSection;
+
 class KeyedList;
 struct VYNPACKAGE;
 
@@ -159,6 +161,14 @@ void VYNPackageSetMounted(VYNPACKAGE* package);
 // ends) is retired: deleted at once when nobody holds it, else by its last
 // holder when that one lets it go. Letting go of the record that is still
 // mounted only counts down.
+// Holding, letting go, retiring and mounting all decide who owns the
+// record under the mount lock (taken before the virtual file system's
+// table lock). VYNPackageHoldMounted reads and holds the mounted record as
+// one step (null when none is mounted).
+VYNPACKAGE* VYNPackageHoldMounted();
 void VYNPackageHold(VYNPACKAGE* package);
 void VYNPackageLetGo(VYNPACKAGE* package);
 void VYNPackageRetire(VYNPACKAGE* package);
+CriticalSection& VYNPackageMountLock();
+// Tests: called, under the mount lock, where a record's ownership is decided.
+void VYNPackageSetOwnershipProbe(void (*probe)());

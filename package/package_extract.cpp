@@ -13,6 +13,7 @@
 #include "runtime/heap_buffer.h"
 #include "runtime/hook_slot.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/macro_table.h"
 #include "runtime/md5.h"
 #include "runtime/paths.h"
@@ -777,7 +778,8 @@ int VYNPackageExtract(VYNPACKAGE* package, const PackageDirectives* defaults, Ke
 void SetRawVFSAccess(BOOL enabled) { g_rawVFSAccess = enabled; }
 const char* MountedPackageInstanceName() { return g_instanceName; }
 
-int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode) {
+int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode, bool* taken) {
+  if (taken) *taken = false;
   if (!package) return 0;
   char configured[kPackagePasswordSize + 1] = {};
   char builtIn[kPackagePasswordSize + 1] = {};
@@ -804,6 +806,9 @@ int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode) {
     LogPrintf("VYNCCMountPackage: [FAILED] \"%s\" - Code: %d", package->name, code);
     return 0;
   }
+  // One mount at a time: the mounted record is replaced, and its ownership
+  // decided, as one step.
+  SectionLock mounting(VYNPackageMountLock());
   VYNPACKAGE* current = VYNPackageMounted();
   if (!(mode & kMountAdd)) {
     VFSClearTable();
@@ -822,6 +827,8 @@ int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode) {
     }
   }
   StrCopyBounded(sizeof(g_instanceName) - 1, g_instanceName, package->header.id);
-  if (!g_rawVFSAccess && VYNPackageMounted() == package) VYNPackageClose(package, nullptr, 0);
+  bool mounted = VYNPackageMounted() == package;
+  if (taken) *taken = mounted;
+  if (!g_rawVFSAccess && mounted) VYNPackageClose(package, nullptr, 0);
   return 1;
 }

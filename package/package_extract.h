@@ -115,9 +115,12 @@ int VYNPackageReportExtractError(const char* outputPath, VYNPACKAGE* package, co
 // Mounting. Mode bit 1 adds to the current entries; otherwise the table is
 // replaced. The entries are extracted into a table of their own first and
 // reach the virtual file system only when the whole package was read, so a
-// damaged package leaves the mounted files as they were. 1 or 0.
+// damaged package leaves the mounted files as they were. 1 or 0. taken
+// (optional) tells whether the virtual file system took the record (it is
+// the mounted one now); a record it did not take stays the caller's. Mounts
+// run one at a time.
 constexpr DWORD kMountAdd = 0x2;
-int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode);
+int VYNCCMountPackage(VYNPACKAGE* package, const char* subfolder, DWORD mode, bool* taken = nullptr);
 // Raw VFS access (the option vfs.enable raw access): the mounted package
 // keeps its content after the mount.
 void SetRawVFSAccess(BOOL enabled);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "package/package.h"
@@ -13,6 +14,7 @@
 #include "runtime/blowfish.h"
 #include "runtime/heap.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/text.h"
 
 using namespace package_test;
@@ -440,6 +442,86 @@ TEST_F(PackageMount, FailedMountsLeaveTheMountedFilesAsTheyWere) {
   EXPECT_EQ(ReadVFS(Root() + "\\plugins\\x.txt"), "x");
   EXPECT_EQ(ReadVFS(Root() + "\\Loader.html"), "first");
   EXPECT_EQ(VYNPackageMounted(), good);
+}
+
+// The mount tells its caller whether the record is the mounted one now
+// (then the virtual file system owns it) or still the caller's.
+TEST_F(PackageMount, TheMountSaysWhetherItTookTheRecord) {
+  ScratchFolder scratch("mounttaken");
+  PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
+  VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
+  const std::string file = scratch / "a.pkg";
+  ASSERT_NE(Reopen(source.get(), file, "").get(), nullptr);
+  struct Case {
+    const char* subfolder;
+    DWORD mode;
+    int answer;
+    bool taken;
+  } cases[] = {
+      {"\\first", kMountAdd, 1, true},   // added while nothing is mounted: the mounted one
+      {"\\second", kMountAdd, 1, false}, // added to a mounted one: stays the caller's
+      {"\\\\bad", kMountAdd, 0, false},  // refused
+      {nullptr, 0, 1, true},               // replaces the mounted one
+  };
+  for (const Case& c : cases) {
+    VYNPACKAGE* package = VYNPackageOpen(file.c_str(), "", nullptr, 0);
+    ASSERT_NE(package, nullptr);
+    bool taken = !c.taken;
+    EXPECT_EQ(c.answer, VYNCCMountPackage(package, c.subfolder, c.mode, &taken)) << c.subfolder;
+    EXPECT_EQ(c.taken, taken) << c.subfolder;
+    EXPECT_EQ(c.taken, VYNPackageMounted() == package) << c.subfolder;
+    if (!taken) VYNPackageDelete(package);
+  }
+}
+
+// Where a record's ownership is decided (holding the mounted record,
+// letting it go, retiring it), whether another thread could mount then.
+struct OwnershipProbe {
+  static LONG decided;
+  static LONG unguarded;
+  static void Note() {
+    ++decided;
+    bool free = false;
+    std::thread other([&] {
+      free = TryEnterSection(VYNPackageMountLock());
+      if (free) LeaveCriticalSection(VYNPackageMountLock());
+    });
+    other.join();
+    if (free) ++unguarded;
+  }
+};
+LONG OwnershipProbe::decided = 0;
+LONG OwnershipProbe::unguarded = 0;
+
+// A page holding the mounted record keeps it through a mount of another
+// package and deletes it when letting go; no mount can run while the
+// record's ownership is being decided.
+TEST_F(PackageMount, HoldingLettingGoAndRetiringRunUnderTheMountLock) {
+  ScratchFolder scratch("mountholders");
+  PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
+  VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
+  const std::string file = scratch / "a.pkg";
+  ASSERT_NE(Reopen(source.get(), file, "").get(), nullptr);
+  OwnershipProbe::decided = OwnershipProbe::unguarded = 0;
+  VYNPackageSetOwnershipProbe(OwnershipProbe::Note);
+  EXPECT_EQ(nullptr, VYNPackageHoldMounted()) << "nothing mounted";
+  VYNPACKAGE* first = VYNPackageOpen(file.c_str(), "", nullptr, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(1, VYNCCMountPackage(first, nullptr, 0));
+  ASSERT_EQ(first, VYNPackageHoldMounted());
+  VYNPACKAGE* second = VYNPackageOpen(file.c_str(), "", nullptr, 0);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(1, VYNCCMountPackage(second, nullptr, 0));  // retires the held record
+  EXPECT_EQ(second, VYNPackageMounted());
+  EXPECT_EQ(1, first->holders) << "still held";
+  VYNPackageLetGo(first);  // the last holder of a retired record deletes it
+  ASSERT_EQ(second, VYNPackageHoldMounted());
+  VYNPackageLetGo(second);  // still mounted: only counted down
+  EXPECT_EQ(0, second->holders);
+  EXPECT_EQ(second, VYNPackageMounted());
+  VYNPackageSetOwnershipProbe(nullptr);
+  EXPECT_EQ(5, OwnershipProbe::decided);
+  EXPECT_EQ(0, OwnershipProbe::unguarded);
 }
 
 TEST_F(PackageMount, PlainPackagesAreRefusedWhenAPasswordIsConfigured) {

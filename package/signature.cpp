@@ -13,6 +13,7 @@
 #include "runtime/heap.h"
 #include "runtime/heap_buffer.h"
 #include "runtime/keyed_list.h"
+#include "runtime/locks.h"
 #include "runtime/paths.h"
 #include "runtime/process_log.h"
 #include "runtime/text.h"
@@ -815,9 +816,12 @@ int VYNCCCheckSignatureResource(const char* executable, const uint8_t* resource,
       LogPrintf("VYNCCCheckSignature: [FAILED] - ErrorCode: %d", 2);
       return 0;
     }
-    VYNPACKAGE* old = VYNPackageMounted();
-    VYNPackageSetMounted(package);
-    if (old && old != package) VYNPackageRetire(old);
+    {
+      SectionLock mounting(VYNPackageMountLock());
+      VYNPACKAGE* old = VYNPackageMounted();
+      VYNPackageSetMounted(package);
+      if (old && old != package) VYNPackageRetire(old);
+    }
     g_signed = TRUE;
     LogPrintf("VYNCCCheckSignature: Signed for External packager \"%s\"", g_identity.loader);
     return state.Commit();

@@ -430,10 +430,12 @@ void VFSMount(SystemAreaCall* call) {
   VYNPACKAGE* package = VYNPackageOpen(path.c_str(), "", nullptr, 0);
   if (!package) return;
   DWORD mode = (call->Int(2) & 1) ? kMountAdd : 0;
-  if (VYNCCMountPackage(package, call->Text(1).c_str(), mode)) call->status = kStatusNoError;
+  bool taken = false;
+  if (VYNCCMountPackage(package, call->Text(1).c_str(), mode, &taken)) call->status = kStatusNoError;
   // The mounted record stays with the virtual file system; a record whose
-  // entries were only added (or that was refused) is ours to delete.
-  if (VYNPackageMounted() != package) VYNPackageDelete(package);
+  // entries were only added (or that was refused) is ours to delete. The
+  // mount says which: another page may mount in the meantime.
+  if (!taken) VYNPackageDelete(package);
 }
 
 void RegisterSafeURL(SystemAreaCall* call) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "net/instance_command.h"
 #include "net/ipc_test_support.h"
@@ -134,6 +135,9 @@ TEST_F(AppAreaTest, TwoInstancesExchangeIdentityInformationAndAMessage) {
   std::vector<Var> bad = List(1007, {made[1], Var::Int(-1), Var::Str(L"x"), Var::Int(10), Var::Int(1)});
   EXPECT_EQ(1u, bad.size()) << "a negative command id sends nothing";
   EXPECT_EQ(0, Raw(1005, {made[1]}).AsInt());
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, VYNCCInstanceIdentityText(name).c_str());
+  EXPECT_EQ(nullptr, mutex) << "closing the identity closes its mutex";
+  if (mutex) CloseHandle(mutex);
   GetWindowTextA(main, title, sizeof(title));
   EXPECT_STREQ(kMainWindowClass, title);
   EXPECT_EQ(2, Raw(1005, {Var::Int(1)}).AsInt());
@@ -162,6 +166,19 @@ TEST_F(AppAreaTest, TheTrimTimerFollowsTheStoredInterval) {
   SetWorkingSetTrimInterval(saved);
 }
 
+// The memory entries of a process whose working set is 1 MB; the bounds a
+// trim asks for are noted.
+SIZE_T s_bounds[2];
+BOOL WINAPI OneMegabyteWorkingSet(HANDLE, PPROCESS_MEMORY_COUNTERS counters, DWORD) {
+  counters->WorkingSetSize = 1024 * 1024;
+  return TRUE;
+}
+BOOL WINAPI NoteWorkingSetBounds(HANDLE, SIZE_T minimum, SIZE_T maximum) {
+  s_bounds[0] = minimum;
+  s_bounds[1] = maximum;
+  return TRUE;
+}
+
 TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   std::vector<Var> machine = List(1014, {});
   ASSERT_EQ(2u, machine.size());
@@ -174,13 +191,48 @@ TEST_F(AppAreaTest, InformationAndHeapRecycling) {
   EXPECT_EQ(1u, List(1034, {Var::Str(exe)}).size()) << "no version resource";
   EXPECT_EQ(1u, List(1034, {Var::Str(L"C:\\no\\such.dll")}).size());
 
-  EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(500)}).AsInt());
-  EXPECT_EQ(1000, GetWorkingSetTrimInterval());
-  EXPECT_EQ(0, Raw(1089, {Var::Int(10), Var::Int(0)}).AsInt());
+  // The limit each setting gives a trim (two container windows, a working
+  // set of 1 MB): a fixed limit in KB, else the windows times the usage per
+  // window in KB (32 MB each unless a page set it).
+  ProcessStatusHooks hooks = SetProcessStatusHooks({nullptr, [](void*) -> LONG { return 2; }});
+  ProcessMemoryEntries entries = {OneMegabyteWorkingSet, NoteWorkingSetBounds};
+  SetProcessMemoryEntries(&entries);
+  EXPECT_EQ(0, Raw(1087, {Var::Bool(true)}).AsInt());
+  struct RecycleCase {
+    DISPID member;
+    LONG first, second;
+    LONGLONG limit;
+    SIZE_T trimmedTo;  // the upper bound asked of the system; 0: no trim
+  } recycles[] = {
+      {1090, 0, 0, 2LL * 32768 * 1024, 0},
+      {1089, 0, 500, 2LL * 32768 * 1024, 0},
+      {1089, 10, 0, 10240, 10240},
+      {1090, 100, 0, 2LL * 100 * 1024, 2 * 100 * 1024},
+      {1089, 0, 0, 2LL * 100 * 1024, 2 * 100 * 1024},
+  };
+  for (const RecycleCase& c : recycles) {
+    s_bounds[0] = s_bounds[1] = 0;
+    EXPECT_EQ(0, (c.member == 1089 ? Raw(c.member, {Var::Int(c.first), Var::Int(c.second)})
+                                   : Raw(c.member, {Var::Int(c.first)}))
+                     .AsInt());
+    EXPECT_EQ(0, Raw(1088, {}).AsInt());
+    EXPECT_EQ(c.limit, GetLastWorkingSetLimit()) << c.member << " " << c.first;
+    EXPECT_EQ(c.trimmedTo, s_bounds[1]) << c.member << " " << c.first;
+    EXPECT_EQ(c.trimmedTo / 2, s_bounds[0]) << c.member << " " << c.first;
+    if (c.member == 1089 && c.second == 500) {
+      EXPECT_EQ(1000, GetWorkingSetTrimInterval());
+    }
+  }
   EXPECT_EQ(0, GetWorkingSetTrimInterval()) << "0 stops the timer";
   EXPECT_EQ(0, Raw(1090, {Var::Int(0)}).AsInt());
   EXPECT_EQ(0, Raw(1087, {Var::Bool(false)}).AsInt());
+  s_bounds[1] = 0;
+  EXPECT_EQ(0, Raw(1089, {Var::Int(10), Var::Int(0)}).AsInt());
   EXPECT_EQ(0, Raw(1088, {}).AsInt());
+  EXPECT_EQ(0u, s_bounds[1]) << "no trim while recycling is off";
+  EXPECT_EQ(0, Raw(1089, {Var::Int(0), Var::Int(0)}).AsInt());
+  SetProcessMemoryEntries(nullptr);
+  SetProcessStatusHooks(hooks);
 
   Var ie = Raw(1002, {Var::Int(0)});
   EXPECT_EQ(VT_BOOL, ie.Type());
@@ -271,6 +323,43 @@ TEST_F(AppAreaTest, ManifestsAliasesSafeURLsAndMounts) {
   SetNetworkConnector(previous);
   EXPECT_EQ(1234, status.AsInt());
   EXPECT_EQ("remote=\\\\server\\share local=none user=[] password=[] options=18", g_connection);
+}
+
+// Pages of two threads mount packages at once, replacing and adding: each
+// record is deleted by whoever owns it, once (a mount decides that itself).
+TEST_F(AppAreaTest, MountsFromTwoThreadsAtOnceFreeEachRecordOnce) {
+  std::string file = host_tools::TempFilePath("mounts") + ".pkg";
+  VYNPACKAGE* package = VYNPackageCreate(VYNPKG_TAGGED, file.c_str(), VYNPKG_TYPE_MULTIPLE, "");
+  ASSERT_TRUE(package);
+  VYNPackageAddData(package, "\\Loader.html", VYNPKG_CONTENT_TYPE_FILE, "page", 4);
+  ASSERT_EQ(1, VYNPackageClose(package, nullptr, 1));
+  VYNPackageDelete(package);
+  std::wstring wide(file.begin(), file.end());
+  VYNPACKAGE* before = VYNPackageMounted();
+  VYNPackageSetMounted(nullptr);
+  volatile LONG failed = 0;
+  auto mounts = [&](LONG mode) {
+    CoInitialize(nullptr);
+    for (int i = 0; i < 200; ++i) {
+      Var answer;
+      InvokeNumber(object_, 5424, DISPATCH_METHOD,
+                   {Var::Str(wide.c_str()), Var::Str(mode ? L"\\added" : L""), Var::Int(mode)}, &answer);
+      if (answer.AsInt() != 0) InterlockedIncrement(&failed);
+    }
+    CoUninitialize();
+  };
+  std::thread replacing(mounts, 0);
+  std::thread adding(mounts, 1);
+  replacing.join();
+  adding.join();
+  EXPECT_EQ(0, failed);
+  EXPECT_NE(nullptr, VYNPackageMounted());
+  EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+  VFSClearTable();
+  VYNPACKAGE* last = VYNPackageMounted();
+  VYNPackageSetMounted(before);
+  VYNPackageDelete(last);
+  DeleteFileA(file.c_str());
 }
 
 TEST_F(AppAreaTest, PackagesEmbedIntoACopyOfTheProgramAndTheFirewallListsIt) {

@@ -114,6 +114,8 @@ DWORD WINAPI DialogThread(void* parameter) {
                                              info.nFileExtension));
     }
   }
+  // The request revokes a callback that was never called: that needs OLE.
+  request.reset();
   OleUninitialize();
   return 0;
 }

@@ -50,8 +50,19 @@ TEST_F(SystemDialogTest, ColourPickerAnswersTheColourAndCountsAreChecked) {
 
 // A function object the page gives as the call-back is held only while its
 // dialog is open: a cancelled dialog lets it go (it is never called).
+// The registration is revoked while the dialog's thread is still in OLE
+// (a revoke after leaving it fails on Windows and keeps the function alive).
 TEST_F(SystemDialogTest, ACancelledDialogLetsTheFunctionObjectGo) {
   FakeScript function(GetCurrentThreadId());
+  const DWORD testThread = GetCurrentThreadId();
+  volatile LONG releasedOutsideOle = 0;
+  function.OnRelease([&] {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    if (GetCurrentThreadId() != testThread && FAILED(CoGetApartmentType(&type, &qualifier))) {
+      InterlockedIncrement(&releasedOutsideOle);
+    }
+  });
   const LONG before = function.Refs();
   const wchar_t* const kTitles[] = {L"Abrir arquivo de teste", L"Pasta de teste"};
   for (const wchar_t* title : kTitles) {
@@ -70,7 +81,9 @@ TEST_F(SystemDialogTest, ACancelledDialogLetsTheFunctionObjectGo) {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(PumpUntil([&] { return function.Refs() == before; })) << text << " refs " << function.Refs();
     EXPECT_EQ(0u, function.CallCount());
+    EXPECT_EQ(0, releasedOutsideOle) << text;
   }
+  function.OnRelease(nullptr);
 }
 
 }  // namespace

@@ -91,10 +91,12 @@ void GetLogParseableEntries(SystemAreaCall* call) {
       path.c_str(), container.IsSet() ? container->window : call->object->OwnerWindow(),
       [&](CVYNDispatchEx* entry) {
         if (callback.empty() || !target) return true;
+        // The entry itself is the one argument after the container's object.
         JSARRAY arguments;
         JSArrayInsertDispatch(&arguments, static_cast<IDispatchEx*>(entry), kListAppend);
         LONG answer = VYNDeliverAPCArgs(target, callback.c_str(), &arguments, nullptr,
-                                        kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
+                                        kAPCInterpretAnswer | kAPCArrayArguments, nullptr, 0, nullptr,
+                                        &container);
         return answer != kAPCAnswerFalse;
       });
   if (read) call->status = kStatusNoError;

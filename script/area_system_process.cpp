@@ -33,6 +33,7 @@ namespace {
 
 ServiceChannelHooks g_channel;
 MailSender g_mailSender = nullptr;
+LogonProcessStarter g_logonStarter = nullptr;
 ProxyCredentialsSink g_proxyCredentials = nullptr;
 
 void GetVersionMember(SystemAreaCall* call) {
@@ -205,35 +206,40 @@ void AppendShellArguments(JSARRAY* arguments, const VYNTHUNKDATA* record) {
 DWORD WINAPI ShellExecuteWaitThread(void* parameter) {
   std::unique_ptr<VYNTHUNKDATA, ThunkDataDeleter> record(static_cast<VYNTHUNKDATA*>(parameter));
   CoInitialize(nullptr);
-  ContainerPointer container;
-  VYNGetContainerOfWindow(record->window, &container);
-  HWND events = container.IsSet() ? VYNContainerEventWindow(container) : nullptr;
-  if (events) {
-    JSARRAY arguments;
-    AppendShellArguments(&arguments, record.get());
-    VARIANT answer;
-    VariantInit(&answer);
-    LONG code = VYNDeliverAPCArgs(events, "VYNOnShellExecuteInitialize", &arguments,
-                                  &answer, kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
-    VariantClear(&answer);
-    if (code != kAPCAnswerFalse) {
-      HANDLE variable = record->process;
-      bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
-      JSARRAY finished;
-      JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
-      AppendShellArguments(&finished, record.get());
-      if (ended) {
-        DWORD exitCode = 0;
-        GetExitCodeProcess(record->process, &exitCode);
-        JSArrayInsertULong(&finished, exitCode, kListAppend);
-      }
-      ContainerPointer still;
-      VYNGetContainerOfWindow(record->window, &still);
-      HWND stillEvents = still.IsSet() ? VYNContainerEventWindow(still) : nullptr;
-      if (stillEvents) {
-        VYNDeliverAPCArgs(stillEvents, "VYNOnShellExecuteFinalize", &finished, nullptr,
-                          kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
-      }
+  LONG code = kAPCAnswerFalse;
+  {
+    // Held only for this event: the window may close during the wait, and
+    // the container is looked up again for the second.
+    ContainerPointer container;
+    VYNGetContainerOfWindow(record->window, &container);
+    HWND events = container.IsSet() ? VYNContainerEventWindow(container) : nullptr;
+    if (events) {
+      JSARRAY arguments;
+      AppendShellArguments(&arguments, record.get());
+      VARIANT answer;
+      VariantInit(&answer);
+      code = VYNDeliverAPCArgs(events, "VYNOnShellExecuteInitialize", &arguments, &answer,
+                               kAPCInterpretAnswer, nullptr, 0, nullptr, &container);
+      VariantClear(&answer);
+    }
+  }
+  if (code != kAPCAnswerFalse) {
+    HANDLE variable = record->process;
+    bool ended = WaitForSingleObjectExt(kWaitServeCom, &variable, INFINITE, nullptr) != 0;
+    JSARRAY finished;
+    JSArrayInsertULong(&finished, ended ? 0 : 2, kListAppend);
+    AppendShellArguments(&finished, record.get());
+    if (ended) {
+      DWORD exitCode = 0;
+      GetExitCodeProcess(record->process, &exitCode);
+      JSArrayInsertULong(&finished, exitCode, kListAppend);
+    }
+    ContainerPointer still;
+    VYNGetContainerOfWindow(record->window, &still);
+    HWND stillEvents = still.IsSet() ? VYNContainerEventWindow(still) : nullptr;
+    if (stillEvents) {
+      VYNDeliverAPCArgs(stillEvents, "VYNOnShellExecuteFinalize", &finished, nullptr,
+                        kAPCInterpretAnswer, nullptr, 0, nullptr, &still);
     }
   }
   CoUninitialize();
@@ -288,10 +294,13 @@ void ShellExecuteMember(SystemAreaCall* call) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION info = {};
-    // The program is named apart from the command line.
-    if (CreateProcessWithLogonW(user.c_str(), nullptr, password.c_str(), LOGON_WITH_PROFILE,
-                                application.c_str(), &line[0], CREATE_UNICODE_ENVIRONMENT, nullptr,
-                                nullptr, &startup, &info)) {
+    // The program is the quoted head of the command line: a bare name is
+    // looked for on the search path.
+    LogonProcessStarter starter = g_logonStarter;
+    if (!starter) {
+      status = ERROR_PROC_NOT_FOUND;
+    } else if (starter(user.c_str(), nullptr, password.c_str(), LOGON_WITH_PROFILE, nullptr, &line[0],
+                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info)) {
       CloseOwnedHandle(info.hThread);
       process = info.hProcess;
     } else {
@@ -512,6 +521,7 @@ void InstallProxyCredentialsSink(ProxyCredentialsSink sink) { g_proxyCredentials
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks) { g_channel = hooks; }
 
 void InstallMailSender(MailSender sender) { g_mailSender = sender; }
+void InstallLogonProcessStarter(LogonProcessStarter starter) { g_logonStarter = starter; }
 
 HRESULT SystemProcessAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WORD flags,
                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,

@@ -51,3 +51,12 @@ struct ServiceChannelHooks {
   bool (*running)(void* context) = nullptr;
 };
 void InstallServiceChannelHooks(const ServiceChannelHooks& hooks);
+
+// Start-up seam: the system's CreateProcessWithLogonW as bound at start-up.
+// Without it VYNShellExecute under another user starts nothing and answers
+// [2, ERROR_PROC_NOT_FOUND].
+typedef BOOL(WINAPI* LogonProcessStarter)(LPCWSTR user, LPCWSTR domain, LPCWSTR password, DWORD logonFlags,
+                                          LPCWSTR application, LPWSTR commandLine, DWORD creationFlags,
+                                          LPVOID environment, LPCWSTR directory, LPSTARTUPINFOW startup,
+                                          LPPROCESS_INFORMATION process);
+void InstallLogonProcessStarter(LogonProcessStarter starter);

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include "script/area_system_process.h"
 #include "runtime/scoped_handle.h"
 #include "script/class_test_util.h"
 #include "script/script_test_support.h"
 #include "net/main_window.h"
+#include "testing/message_pump.h"
 
 namespace {
 
@@ -87,6 +92,53 @@ TEST_F(SystemProcessTest, ShellExecuteKeepsProgramApartFromParameters) {
   ASSERT_EQ(2u, missing.size());
   EXPECT_EQ(2, missing[0].AsInt());
   EXPECT_NE(0, missing[1].AsInt()) << "the system's error code";
+}
+
+// What the start under another user handed the system.
+struct LogonStart {
+  bool called = false;
+  bool application = false;  // an application name was given
+  std::wstring user, password, line;
+  DWORD flags = 0;
+} g_logonStart;
+
+BOOL WINAPI RefusedLogonStart(LPCWSTR user, LPCWSTR, LPCWSTR password, DWORD, LPCWSTR application,
+                              LPWSTR commandLine, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
+  g_logonStart.called = true;
+  g_logonStart.application = application != nullptr;
+  g_logonStart.user = user ? user : L"";
+  g_logonStart.password = password ? password : L"";
+  g_logonStart.line = commandLine ? commandLine : L"";
+  SetLastError(ERROR_LOGON_FAILURE);
+  return FALSE;
+}
+
+// Under another user the program is started through the entry bound at
+// start-up, named only at the head of its command line (so a bare name is
+// looked for on the search path); without that entry nothing starts.
+TEST_F(SystemProcessTest, ShellExecuteAsAnotherUserGoesThroughTheBoundEntry) {
+  auto start = [&] {
+    return List(4004, {Var::Str(L"operador"), Var::Str(L"segredo"), Var::Str(L"open"), Var::Str(L"notepad.exe"),
+                       Var::Str(L"a b"), Var::Str(L""), Var::Int(1), Var::Null(), Var::Int(0)});
+  };
+  InstallLogonProcessStarter(nullptr);
+  std::vector<Var> unbound = start();
+  ASSERT_EQ(2u, unbound.size());
+  EXPECT_EQ(2, unbound[0].AsInt());
+  EXPECT_EQ(ERROR_PROC_NOT_FOUND, static_cast<DWORD>(unbound[1].AsInt()));
+
+  g_logonStart = LogonStart();
+  InstallLogonProcessStarter(RefusedLogonStart);
+  std::vector<Var> refused = start();
+  InstallLogonProcessStarter(nullptr);
+  ASSERT_EQ(2u, refused.size());
+  EXPECT_EQ(2, refused[0].AsInt());
+  EXPECT_EQ(ERROR_LOGON_FAILURE, static_cast<DWORD>(refused[1].AsInt()));
+  ASSERT_TRUE(g_logonStart.called);
+  EXPECT_FALSE(g_logonStart.application);
+  EXPECT_EQ(L"operador", g_logonStart.user);
+  EXPECT_EQ(L"segredo", g_logonStart.password);
+  EXPECT_EQ(L"\"notepad.exe\" a b", g_logonStart.line);
 }
 
 TEST_F(SystemProcessTest, WaitAndTerminateOtherProcesses) {
@@ -248,6 +300,21 @@ TEST_F(SystemProcessTest, ProcessInfoFindsWindowsAndTheirDescendants) {
 
 namespace {
 
+// A running program of the given file name started by this process (0: none).
+DWORD ChildProcessNamed(const wchar_t* name) {
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, name) == 0) {
+      return entry.th32ProcessID;
+    }
+  }
+  return 0;
+}
+
 // The asynchronous shell execution reports to the page from a thread of its
 // own: VYNOnShellExecuteInitialize, then VYNOnShellExecuteFinalize with the
 // exit code, unless the page cancels at the first event.
@@ -295,12 +362,56 @@ TEST(ShellExecuteAsync, RaisesInitializeAndFinalizeWithTheExitCode) {
     for (VARIANT& v : args) VariantClear(&v);
   }
 
+  // A program that runs until the test ends it: the waiting thread lets the
+  // container go as soon as the start is reported (the window may close while
+  // it waits, and the container must not end on a thread that left COM).
+  const LONG held = page.Container().ShareCount();
+  std::wstring notepad = std::wstring(folder) + L"\\notepad.exe";
+  auto startProgram = [&] {
+    Var result;
+    InvokeNumber(external, 4004, DISPATCH_METHOD,
+                 {Var::Str(L"open"), Var::Str(notepad.c_str()), Var::Str(L""), Var::Str(L""),
+                  Var::Int(0), Var::Null(), Var::Int(2)},
+                 &result);
+    return result.Items();
+  };
+  auto stopProgram = [&](int initializeCount) {
+    DWORD pid = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      return count(L"VYNOnShellExecuteInitialize") == initializeCount &&
+             (pid = ChildProcessNamed(L"notepad.exe")) != 0;
+    }));
+    ScopedHandle program(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    return std::make_pair(pid, std::move(program));
+  };
+  ASSERT_EQ(0, startProgram()[0].AsInt());
+  {
+    auto running = stopProgram(2);
+    ASSERT_TRUE(running.second);
+    EXPECT_TRUE(PumpUntil([&] { return page.Container().ShareCount() == held; }))
+        << "still held: " << page.Container().ShareCount() << " of " << held;
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(running.second.get(), 0)) << "still running then";
+    TerminateProcess(running.second.get(), 9);
+    EXPECT_TRUE(PumpUntil([&] { return count(L"VYNOnShellExecuteFinalize") == 2; }));
+  }
+
+  // A cancelled start: once the program has ended and nothing holds it any
+  // more, the waiting thread is gone and has reported nothing.
   initializeAnswer = 0x2002;
-  start(L"/c exit 5");
-  for (int i = 0; i < 500 && count(L"VYNOnShellExecuteInitialize") < 2; ++i) Sleep(10);
-  Sleep(300);
-  EXPECT_EQ(2, count(L"VYNOnShellExecuteInitialize"));
-  EXPECT_EQ(1, count(L"VYNOnShellExecuteFinalize")) << "a cancelled start is not reported again";
+  ASSERT_EQ(0, startProgram()[0].AsInt());
+  {
+    auto running = stopProgram(3);
+    ASSERT_TRUE(running.second);
+    TerminateProcess(running.second.get(), 9);
+    WaitForSingleObject(running.second.get(), INFINITE);
+    running.second.reset();
+    EXPECT_TRUE(PumpUntil([&] {
+      ScopedHandle still(OpenProcess(SYNCHRONIZE, FALSE, running.first));
+      return !still;
+    })) << "the waiting thread still holds the program";
+  }
+  EXPECT_EQ(3, count(L"VYNOnShellExecuteInitialize"));
+  EXPECT_EQ(2, count(L"VYNOnShellExecuteFinalize")) << "a cancelled start is not reported again";
   external->Release();
   page.Close();
   CoUninitialize();

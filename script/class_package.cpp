@@ -133,12 +133,16 @@ CVYNDispatchEx* Open(const PackageCall& call) {
   if (call.count < 1 || call.count > 2) return nullptr;
   std::string password = call.Text(0);
   LONG keyMode = call.count == 2 ? call.Int(1) : 0;
-  call.data->package = VYNPackageOpen(call.data->path.c_str(), password.c_str(),
-                                      VYNPackageDefaultProgress, keyMode);
-  if (call.data->package && call.data->package == VYNPackageMounted()) {
-    VYNPackageHold(call.data->package);
-    call.data->shared = true;
-  } else if (call.data->package) {
+  if (call.data->path.empty()) {
+    // The mounted package, shared: read and held as one step, so a mount
+    // of another package cannot retire it in between.
+    call.data->package = VYNPackageHoldMounted();
+    call.data->shared = call.data->package != nullptr;
+  } else {
+    call.data->package = VYNPackageOpen(call.data->path.c_str(), password.c_str(),
+                                        VYNPackageDefaultProgress, keyMode);
+  }
+  if (call.data->package && !call.data->shared) {
     call.data->package->ownerObject = call.object;
     call.data->package->errorHandler = call.data->errorHandler;
   }

@@ -11,6 +11,7 @@
 #include "runtime/path_resolve.h"
 #include "runtime/process_log.h"
 #include "runtime/scoped_handle.h"
+#include "runtime/system_helpers.h"
 #include "runtime/text.h"
 #include "runtime/variant_helpers.h"
 #include "script/class_regkey.h"
@@ -141,8 +142,16 @@ HRESULT Install(CVYNDispatchEx* object, ServiceData* data, VARIANT* result) {
 }
 
 HRESULT Repeat(CVYNDispatchEx* object, ServiceData* data, DISPID member, VARIANT* result) {
+  // Another program's service of the same name is not this object's to remove.
+  if (member == kUninstall &&
+      OwnerOfService(data->serviceName.c_str(), data->path) == ServiceOwner::kAnother) {
+    LogPrintf("UninstallService: \"%s\" belongs to another program: left as it is",
+              data->serviceName.c_str());
+    return Answer(result, VYNCreateReturnObject(object->OwnerWindow(), 0, 1, ERROR_ACCESS_DENIED, 4));
+  }
   DWORD start = GetTickCount();
   BOOL done = FALSE;
+  DWORD error = 0;
   for (;;) {
     if (member == kStart) {
       done = StartSystemService(data->serviceName.c_str());
@@ -151,6 +160,7 @@ HRESULT Repeat(CVYNDispatchEx* object, ServiceData* data, DISPID member, VARIANT
     } else {
       done = UninstallSystemService(data->serviceName.c_str());
     }
+    error = GetLastError();  // before the waits and the hard uninstall change it
     if (done) break;
     if (GetTickCount() - start > kRetryWindowMs) {
       if (member == kUninstall) {
@@ -161,7 +171,6 @@ HRESULT Repeat(CVYNDispatchEx* object, ServiceData* data, DISPID member, VARIANT
     }
     SleepWML(kRetryStepMs);
   }
-  DWORD error = GetLastError();
   if (member == kStart && done) SleepWML(kRetryStepMs);
   return Answer(result, VYNCreateReturnObject(object->OwnerWindow(), done ? 1 : 0, 1, error, 4));
 }
@@ -232,6 +241,10 @@ HRESULT Invoke(CVYNDispatchEx* object, ServiceData* data, DISPPARAMS* params, VA
 }
 
 HRESULT ConstructSystemService(CVYNDispatchEx* classObject, DISPPARAMS* params, VARIANT* result) {
+  // Services exist only on the NT family.
+  if (!IsWindowsNT()) {
+    return Answer(result, VYNCreateReturnObject(classObject->OwnerWindow(), 503, 0, static_cast<ULONG>(-1), 4));
+  }
   CVYNDispatchEx* instance =
       NewClassInstance(classObject, VYNSystemServiceGetDispID, SystemServiceObjectDispatch);
   if (!instance) return E_OUTOFMEMORY;
@@ -294,9 +307,9 @@ namespace {
 // service with the access, then the step. Errors in `accepted` (zero ends
 // the list) count as success, at the open and at the step; other failures
 // are logged under the label.
-BOOL ControlNamedService(const char* label, const char* name, DWORD access,
-                         BOOL (*step)(SC_HANDLE service, void* context), void* context,
-                         const DWORD* accepted) {
+BOOL ControlNamedServiceOnce(const char* label, const char* name, DWORD access,
+                             BOOL (*step)(SC_HANDLE service, void* context), void* context,
+                             const DWORD* accepted, DWORD* failure) {
   auto isAccepted = [&](DWORD error) {
     for (const DWORD* code = accepted; code && *code; ++code) {
       if (*code == error) return true;
@@ -305,22 +318,32 @@ BOOL ControlNamedService(const char* label, const char* name, DWORD access,
   };
   ScHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager.value) {
-    LogPrintf("%s: xOpenSCManager [FAILED] \"%s\", Error: %d", label, name,
-              static_cast<int>(GetLastError()));
+    *failure = GetLastError();
+    LogPrintf("%s: xOpenSCManager [FAILED] \"%s\", Error: %d", label, name, static_cast<int>(*failure));
     return FALSE;
   }
   ScHandle service(OpenServiceA(manager.value, name, access));
   if (!service.value) {
-    DWORD error = GetLastError();
-    if (isAccepted(error)) return TRUE;
-    LogPrintf("%s: xOpenService [FAILED] \"%s\", Error: %d", label, name,
-              static_cast<int>(error));
+    *failure = GetLastError();
+    if (isAccepted(*failure)) return TRUE;
+    LogPrintf("%s: xOpenService [FAILED] \"%s\", Error: %d", label, name, static_cast<int>(*failure));
     return FALSE;
   }
   if (step(service.value, context)) return TRUE;
-  DWORD error = GetLastError();
-  if (isAccepted(error)) return TRUE;
-  LogPrintf("%s: \"%s\", Result: %d", label, name, static_cast<int>(error));
+  *failure = GetLastError();
+  if (isAccepted(*failure)) return TRUE;
+  LogPrintf("%s: \"%s\", Result: %d", label, name, static_cast<int>(*failure));
+  return FALSE;
+}
+
+// As above; a failure leaves its own system error as the thread's last
+// error (the log and the closing of the handles do not change it).
+BOOL ControlNamedService(const char* label, const char* name, DWORD access,
+                         BOOL (*step)(SC_HANDLE service, void* context), void* context,
+                         const DWORD* accepted) {
+  DWORD failure = 0;
+  if (ControlNamedServiceOnce(label, name, access, step, context, accepted, &failure)) return TRUE;
+  SetLastError(failure);
   return FALSE;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
+#include "runtime/system_helpers.h"
 #include "script/class_system_service.h"
 #include "script/class_test_util.h"
 
@@ -26,6 +27,25 @@ TEST(ServiceNames, DisplayAndServiceNamesComeFromTheFileName) {
     EXPECT_EQ(c.display, display);
     EXPECT_EQ(c.service, service);
   }
+}
+
+// The quoted binary of another program (the system's command shell).
+std::string OtherProgramsBinary() {
+  char folder[MAX_PATH] = {};
+  GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string("\"") + folder + "\\cmd.exe\"";
+}
+
+// Installs a service of the test service's name that runs another program.
+bool InstallOtherProgramsService(const std::string& binary) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+  if (!manager) return false;
+  SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (made) CloseServiceHandle(made);
+  CloseServiceHandle(manager);
+  return made != nullptr;
 }
 
 class SystemServiceTest : public ::testing::Test {
@@ -91,24 +111,33 @@ TEST_F(SystemServiceTest, InstallsStartsAnswersAndRemovesAService) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(s, L"Invoke", DISPATCH_METHOD, {Var::Int(1)}, &out));
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(s, L"Start", DISPATCH_PROPERTYGET, {}, &out));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, Construct(classObject_, {Var::Str(path_.c_str())}, &out));
+
+  // Outside the NT family there are no services: the construction answers a failed result.
+  OSVERSIONINFOA older = {};
+  older.dwOSVersionInfoSize = sizeof(older);
+  older.dwMajorVersion = 4;
+  older.dwMinorVersion = 10;
+  older.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+  SetSystemVersionForTests(&older);
+  Var refused;
+  EXPECT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &refused));
+  SetSystemVersionForTests(nullptr);
+  EXPECT_FALSE(Succeeded(refused));
+  // A plain result object (not a service object): Error set, the general
+  // failure code, no system error and no description.
+  EXPECT_NE(0, Prop(refused, L"Error").AsInt());
+  EXPECT_EQ(2, Prop(refused, L"ErrorCode").AsInt());
+  EXPECT_EQ(-1, Prop(refused, L"SystemErrorCode").AsInt());
+  EXPECT_EQ(L"", Prop(refused, L"ErrorDescription").AsText());
+  ASSERT_NE(nullptr, refused.AsObject());
+  EXPECT_NE(S_OK, InvokeName(refused.AsObject(), L"Install", DISPATCH_METHOD, {}, &out));
 }
 
 // A service of the same name that runs another program is not this object's to replace: Install fails
 // with the system's "exists" and the other service keeps its binary.
 TEST_F(SystemServiceTest, InstallLeavesAnotherProgramsServiceOfTheSameName) {
-  char other[MAX_PATH] = {};
-  GetSystemDirectoryA(other, MAX_PATH);
-  const std::string binary = std::string("\"") + other + "\\cmd.exe\"";
-  {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
-    ASSERT_TRUE(manager);
-    SC_HANDLE made = CreateServiceA(manager, "vyncc_test_service", "vyncc_test_service", SERVICE_ALL_ACCESS,
-                                    SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                    binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(made) << GetLastError();
-    CloseServiceHandle(made);
-    CloseServiceHandle(manager);
-  }
+  const std::string binary = OtherProgramsBinary();
+  ASSERT_TRUE(InstallOtherProgramsService(binary));
   Var service;
   ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
   Var installed = Call(service.AsObject(), L"Install");
@@ -124,6 +153,27 @@ TEST_F(SystemServiceTest, InstallLeavesAnotherProgramsServiceOfTheSameName) {
   ASSERT_TRUE(QueryServiceConfigA(kept, config, sizeof(buffer), &needed));
   EXPECT_EQ(binary, config->lpBinaryPathName);
   CloseServiceHandle(kept);
+  CloseServiceHandle(manager);
+}
+
+// Uninstall leaves another program's service of the same name as well; Start
+// of a service that is not there reports the system's own reason.
+TEST_F(SystemServiceTest, UninstallLeavesAnotherProgramsServiceAndStartTellsWhyItFailed) {
+  Var service;
+  ASSERT_EQ(S_OK, Construct(classObject_, {Var::Str(path_.c_str()), Var::Int(0)}, &service));
+  Var started = Call(service.AsObject(), L"Start");
+  EXPECT_FALSE(Succeeded(started));
+  EXPECT_EQ(ERROR_SERVICE_DOES_NOT_EXIST, static_cast<DWORD>(Prop(started, L"SystemErrorCode").AsInt()));
+
+  ASSERT_TRUE(InstallOtherProgramsService(OtherProgramsBinary()));
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  ASSERT_TRUE(manager);
+  Var removed = Call(service.AsObject(), L"Uninstall");
+  EXPECT_FALSE(Succeeded(removed));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, static_cast<DWORD>(Prop(removed, L"SystemErrorCode").AsInt()));
+  SC_HANDLE kept = OpenServiceA(manager, "vyncc_test_service", SERVICE_QUERY_CONFIG);
+  EXPECT_TRUE(kept) << "the other program's service is still there";
+  if (kept) CloseServiceHandle(kept);
   CloseServiceHandle(manager);
 }
 

@@ -134,7 +134,13 @@ class FakeScript : public IDispatchEx {
     return E_NOINTERFACE;
   }
   STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = InterlockedDecrement(&refs_);
+    if (onRelease_) onRelease_();
+    return left;
+  }
+  // Runs on every Release, on the releasing thread (set before the object is shared).
+  void OnRelease(std::function<void()> probe) { onRelease_ = std::move(probe); }
   STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
@@ -224,6 +230,7 @@ class FakeScript : public IDispatchEx {
 
   DWORD owner_;
   volatile LONG refs_ = 1;
+  std::function<void()> onRelease_;
   std::mutex mutex_;
   std::map<std::wstring, DISPID> ids_;
   std::map<std::wstring, bool> ensured_;

@@ -24,12 +24,6 @@ std::string FromWide(UINT codePage, const wchar_t* data, size_t count) {
   return out;
 }
 
-std::string CutAtZero(std::string text) {
-  size_t zero = text.find('\0');
-  if (zero != std::string::npos) text.resize(zero);
-  return text;
-}
-
 }  // namespace
 
 std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
@@ -39,10 +33,10 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
   if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
     if (code) *code = kEncodingUtf8Mark;
     std::wstring wide = ToWide(CP_UTF8, data + 3, size - 3);
-    return CutAtZero(FromWide(CP_ACP, wide.data(), wide.size()));
+    return FromWide(CP_ACP, wide.data(), wide.size());  // every unit, zeros included
   }
-  // A big-endian mark: left as it is.
-  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return CutAtZero(std::string(data, size));
+  // A big-endian mark: left as it is, every byte.
+  if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return std::string(data, size);
   bool marked = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
   bool guessed = false;
   if (!marked && size >= 2) {
@@ -55,9 +49,9 @@ std::string NormalizeTextEncoding(const char* data, size_t size, DWORD* code) {
     size_t skip = marked ? 2 : 0;
     std::wstring wide((size - skip) / 2, L'\0');
     if (!wide.empty()) memcpy(&wide[0], data + skip, wide.size() * 2);
-    return CutAtZero(FromWide(CP_ACP, wide.data(), wide.size()));
+    return FromWide(CP_ACP, wide.data(), wide.size());  // every unit, zeros included
   }
-  return CutAtZero(std::string(data, size));
+  return std::string(data, size);  // not recognised: as it was
 }
 
 std::string WideToAnsi(const std::wstring& text) {

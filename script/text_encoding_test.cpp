@@ -24,8 +24,14 @@ TEST(TextEncoding, MarksAndUnmarkedUtf16OfEveryScript) {
   } cases[] = {
       {"utf-8 mark", "\xEF\xBB\xBFolá", kEncodingUtf8Mark, "ol\xE1"},
       {"utf-16 mark", Bytes(L"ol\u00E1", "\xFF\xFE"), kEncodingUtf16Mark, "ol\xE1"},
-      {"big-endian mark left alone", std::string("\xFE\xFF\x00\x61", 4), kEncodingOther, std::string("\xFE\xFF", 2)},
+      // Converted text, like text left alone, keeps what follows a zero.
+      {"utf-8 mark, zero kept", std::string("\xEF\xBB\xBF" "a\0b", 6), kEncodingUtf8Mark, std::string("a\0b", 3)},
+      {"utf-16 mark, zero kept", Bytes(std::wstring(L"a\0b", 3), "\xFF\xFE"), kEncodingUtf16Mark,
+       std::string("a\0b", 3)},
+      {"big-endian mark left alone", std::string("\xFE\xFF\x00\x61", 4), kEncodingOther,
+       std::string("\xFE\xFF\x00\x61", 4)},
       {"ascii", "plain text", kEncodingOther, "plain text"},
+      {"unrecognised text kept whole", std::string("text\0", 5), kEncodingOther, std::string("text\0", 5)},
       {"unmarked latin utf-16", Bytes(L"plain text here"), kEncodingUtf16Guessed, "plain text here"},
       {"unmarked cyrillic utf-16", Bytes(L"\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440"),
        kEncodingUtf16Guessed, ""},
