@@ -174,7 +174,9 @@ TEST(ApplicationSettings, WithoutDefinitionsTheSignedIdentityKeepsItsName) {
     EXPECT_EQ(std::string(identity->name), name);
     EXPECT_STREQ(identity->version, c.version);
     EXPECT_EQ(std::string(GetLoaderValues().applicationName), name);
-    if (c.name) EXPECT_EQ(SIPUserAgentText(), name + " " + c.version);
+    if (c.name) {
+      EXPECT_EQ(SIPUserAgentText(), name + " " + c.version);
+    }
   }
   *identity = saved;
   SIPSetApplication(nullptr, nullptr);

@@ -210,7 +210,9 @@ TEST_F(ChildSubclassTest, AStaticsTextIsDrawnThroughTextOutAndItsLinksOpen) {
   EXPECT_TRUE(IsRectEmpty(&manager->rect)) << "the marks went with the old text";
   RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   for (const TextOutToken& token : VYNTextOutWindowLayout(label)->tokens) {
-    if (token.run) EXPECT_EQ(token.run->hover, 0) << "nothing of the new text is marked";
+    if (token.run) {
+      EXPECT_EQ(token.run->hover, 0) << "nothing of the new text is marked";
+    }
   }
   LPARAM fresh = 0;
   EXPECT_TRUE(WordPoint(label, L"Novo", &fresh)) << "the new text is laid out";
