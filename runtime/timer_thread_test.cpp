@@ -22,7 +22,7 @@ constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -271,6 +271,82 @@ TEST_F(TimerThreadTest, AForgedFiringMessageRunsNothing) {
   EXPECT_EQ(references, timer->refCount);
   ASSERT_EQ(1, VYNKillTimer(&probe.timer));
   EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+}
+
+// What the recording window below saw: the ids of the firings posted to it,
+// and how many of them another window of the thread could run.
+std::vector<LPARAM> g_seenFiringIds;
+HWND g_otherWindow = nullptr;
+LONG g_ranThroughOther = 0;
+
+// Hands each firing first to the other window (as a window of the thread
+// that was not its target would, given the message) and then to the timer
+// code as its own.
+LRESULT CALLBACK RecordingTimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    g_seenFiringIds.push_back(lParam);
+    if (g_otherWindow) g_ranThroughOther += VYNTimerOnWindowMessage(g_otherWindow, wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The firing ids are drawn at random (none follows the one before, so none
+// can be guessed from another), and a firing runs only through the window it
+// was posted to.
+TEST_F(TimerThreadTest, FiringIdsAreNotGivenInOrderAndRunOnlyThroughTheirWindow) {
+  TimerWindow other;
+  HWND window = CreateTestWindow("VYNCC Recording Timer Window", RecordingTimerWindowProc, "timers", 100, 100);
+  ASSERT_TRUE(window);
+  g_seenFiringIds.clear();
+  g_otherWindow = other.get();
+  g_ranThroughOther = 0;
+  Probe probe;
+  probe.timer = VYNSetTimer(window, nullptr, 1, ProbeCallback, ProbeCleanup, &probe, 0);
+  EXPECT_TRUE(PumpUntil([&] { return probe.calls >= 8; }));
+  ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+  EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+  g_otherWindow = nullptr;
+  DestroyWindow(window);
+  EXPECT_EQ(0, g_ranThroughOther);
+  ASSERT_GE(g_seenFiringIds.size(), 8u);
+  EXPECT_EQ(static_cast<LONG>(g_seenFiringIds.size()), probe.calls) << "every firing ran through its own window";
+  int following = 0;
+  for (size_t i = 1; i < g_seenFiringIds.size(); ++i) {
+    if (g_seenFiringIds[i] == g_seenFiringIds[i - 1] + 1) ++following;
+  }
+  EXPECT_EQ(0, following);
+}
+
+// Firings queued to a window that is destroyed before it handles them go
+// with the window's messages: their references come back all the same, so
+// the record is destroyed (its cleanup runs) once its timer is gone too.
+TEST_F(TimerThreadTest, FiringsQueuedToADestroyedWindowGiveTheirRecordBack) {
+  enum class Order { kKillThenDestroy, kDestroyThenKill, kOneShot };
+  for (Order order : {Order::kKillThenDestroy, Order::kDestroyThenKill, Order::kOneShot}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    HWND window = CreateTestWindow("VYNCC Timer Test Window", TimerWindowProc, "timers", 100, 100);
+    ASSERT_TRUE(window);
+    Probe probe;
+    const bool oneShot = order == Order::kOneShot;
+    probe.timer = VYNSetTimer(window, nullptr, 1, ProbeCallback, ProbeCleanup, &probe,
+                              oneShot ? VYNTIMER_ONESHOT : 0);
+    VYNTIMER* timer = probe.timer;
+    // Firings queue up while this thread takes no message.
+    DWORD start = GetTickCount();
+    while (timer->runCount < (oneShot ? 1 : 3) && GetTickCount() - start < kDeadlineMs) Sleep(5);
+    ASSERT_GE(timer->runCount, oneShot ? 1 : 3);
+    if (order == Order::kKillThenDestroy) {
+      ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+    }
+    DestroyWindow(window);
+    if (order == Order::kDestroyThenKill) {
+      ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+    EXPECT_EQ(0, probe.calls);
+  }
 }
 
 TEST_F(TimerThreadTest, RecordOutlivesKillWhileItsCallbackRuns) {
