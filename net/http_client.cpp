@@ -28,6 +28,7 @@
 #include "script/return_object.h"
 #include "script/script_args.h"
 #include "script/script_classes.h"
+#include "ui/message_loop.h"
 #include "ui/process_state.h"
 
 using namespace net_script;
@@ -282,7 +283,16 @@ void TruthResult(CVYNDispatchEx* object, VARIANT* result, bool value) {
   if (CVYNDispatchEx* answer = TruthObject(object, value)) ReturnObject(answer, result);
 }
 
-bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCalls(event, timeout); }
+// Waits for one of the record's events (or its thread) on the page's thread.
+// The page's messages are dispatched meanwhile, not only the COM calls that
+// CoWaitForMultipleHandles serves in a single-threaded apartment: the request
+// thread delivers its page events (the proxy question among them) as posted
+// messages and waits for their answers, so a wait that left them queued would
+// never end. The exit sequence may end the wait. True when the event came.
+bool WaitOnPage(HWND page, HANDLE event, DWORD timeout = INFINITE) {
+  HANDLE waited = event;
+  return WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, timeout, page) == 1;
+}
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
@@ -623,7 +633,7 @@ DWORD WINAPI RequestThread(void* parameter) {
   return 0;
 }
 
-void CloseRequest(VYNHTTPRequest* record) {
+void CloseRequest(VYNHTTPRequest* record, HWND page) {
   InterlockedExchange(&record->running, 0);
   InterlockedExchange(&record->closed, 1);
   // The thread's wait for a pending call ends; closing the handles makes
@@ -637,7 +647,7 @@ void CloseRequest(VYNHTTPRequest* record) {
   SetEvent(record->sendFinished.get());
   // The thread may be delivering an event to this very thread: serve it.
   if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId()) {
-    WaitServing(record->thread.get(), 10000);
+    WaitOnPage(page, record->thread.get(), 10000);
   }
   record->thread.reset();
   record->lastError = ERROR_NO_DATA;
@@ -984,7 +994,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
           return HTTPObjectDispatch(object, kHttpReceive, 1033, DISPATCH_METHOD, &receiveParams, result, nullptr, nullptr);
         }
         if (!(flags & kHttpSendAsynch) || (flags & kHttpSendEnsure)) {
-          if (!WaitServing(record->sendFinished.get())) record->code = 2;
+          if (!WaitOnPage(object->OwnerWindow(), record->sendFinished.get())) record->code = 2;
         }
       }
       CodedResult(object, result, record->code, record->lastError);
@@ -993,8 +1003,8 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpReceive: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
-      if (flags & kHttpReceiveAll) WaitServing(record->transferComplete.get());
-      else if (flags & kHttpReceiveFragment) WaitServing(record->fragment.get());
+      if (flags & kHttpReceiveAll) WaitOnPage(object->OwnerWindow(), record->transferComplete.get());
+      else if (flags & kHttpReceiveFragment) WaitOnPage(object->OwnerWindow(), record->fragment.get());
       SectionLock guard(record->lock);
       CVYNDispatchEx* answer = VYNCreateReturnObject(object->OwnerWindow(), 0, 0, static_cast<ULONG>(-1), 1);
       if (answer) {
@@ -1015,7 +1025,9 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpGetInfo: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
-      if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) WaitServing(record->fragment.get());
+      if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) {
+        WaitOnPage(object->OwnerWindow(), record->fragment.get());
+      }
       CVYNDispatchEx* answer = TruthObject(object, true);
       if (answer) {
         AddRequestInfo(record, answer);
@@ -1033,7 +1045,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       return S_OK;
     case kHttpClose:
       if (count != 0) return DISP_E_BADPARAMCOUNT;
-      if (record->running || record->internet) CloseRequest(record);
+      if (record->running || record->internet) CloseRequest(record, object->OwnerWindow());
       TruthResult(object, result, true);
       return S_OK;
     case kHttpLockCache:
@@ -1382,7 +1394,7 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
       VYNHTTPRequest* record = RecordOf(object);
       object->nativeRecord = nullptr;
       if (record) {
-        if (record->running || record->internet) CloseRequest(record);
+        if (record->running || record->internet) CloseRequest(record, object->OwnerWindow());
         delete record;
       }
     }
