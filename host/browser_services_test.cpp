@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <docobj.h>
 #include <downloadmgr.h>
 #include <shobjidl.h>
 
 #include "host/page_host_test_support.h"
+#include "ui/window_frame.h"
 
 namespace {
 
@@ -74,6 +76,28 @@ TEST_F(BrowserServicesTest, SecurityManagerPutsLocalPagesIntoTheLocalMachineZone
   EXPECT_EQ(manager->ProcessUrlAction(L"http://example.com/?x=http://127.0.0.1:4321/", 0x1400,
                                       reinterpret_cast<BYTE*>(&policy), 4, nullptr, 0, 0, 0),
             INET_E_DEFAULT_ACTION);
+  ClosePage(window);
+}
+
+// A page may move the focus only while the application is the active one,
+// as its main container window last heard: a window of this process in
+// front of the others does not make it so.
+TEST_F(BrowserServicesTest, TheFocusGuardFollowsTheApplicationsActivation) {
+  folder_.Write("page.htm", "<script>var a = 1;</script>");
+  HWND window = OpenPage(folder_.Url("page.htm"));
+  ASSERT_TRUE(WaitPageReady(window));
+  const IID protectFocus = {0xD81F90A3, 0x8156, 0x44F7, {0xAD, 0x28, 0x5A, 0xBB, 0x87, 0x00, 0x32, 0x74}};
+  auto guard = Service<IProtectFocus>(window, protectFocus);
+  ASSERT_TRUE(guard);
+  ASSERT_FALSE(VYNIsApplicationActive()) << "no main container window of this process was activated";
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  DWORD process = 0;
+  GetWindowThreadProcessId(GetForegroundWindow(), &process);
+  EXPECT_EQ(GetCurrentProcessId(), process) << "a window of this process is in front";
+  BOOL allow = TRUE;
+  EXPECT_EQ(S_OK, guard->AllowFocusChange(&allow));
+  EXPECT_FALSE(allow);
   ClosePage(window);
 }
 
