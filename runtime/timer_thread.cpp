@@ -116,27 +116,31 @@ VYNTIMER* TakePostedFiring(LPARAM id, HWND window) {
   return timer;
 }
 
+bool PostedFiringsWaiting() {
+  PostedFirings& posted = Posted();
+  SectionLock guard(posted.lock);
+  return !posted.byId.empty();
+}
+
 // Gives back the references of the firings whose windows are gone (their
-// messages went with the windows); answers whether firings still wait.
-bool ReleaseFiringsOfGoneWindows() {
+// messages went with the windows), of one timer's firings when `only` is
+// set.
+void ReleaseFiringsOfGoneWindows(const VYNTIMER* only) {
   std::vector<VYNTIMER*> gone;
-  bool waiting = false;
   {
     PostedFirings& posted = Posted();
     SectionLock guard(posted.lock);
     for (auto at = posted.byId.begin(); at != posted.byId.end();) {
-      if (IsWindow(at->second.target)) {
+      if ((only && at->second.timer != only) || IsWindow(at->second.target)) {
         ++at;
         continue;
       }
       gone.push_back(at->second.timer);
       at = posted.byId.erase(at);
     }
-    waiting = !posted.byId.empty();
   }
   // Released outside the table's lock: the last release runs the cleanup.
   for (VYNTIMER* timer : gone) VYNTimerRelease(timer);
-  return waiting;
 }
 
 // Hands one firing (which holds a reference of its own) to its thread.
@@ -277,12 +281,23 @@ unsigned __stdcall thVYNTimerThread(void* parameter) {
   if (start) SetEvent(start->ready);
 
   DWORD lastPass = GetTickCount() - kPassRestMs;
+  DWORD lastSweep = GetTickCount() - kGoneFiringSweepMs;
   bool running = true;
   while (running) {
     DWORD wait = NextTimerDue();
     DWORD blink = BlinkStep();
     if (blink < wait) wait = blink;
-    if (ReleaseFiringsOfGoneWindows() && wait > kGoneFiringSweepMs) wait = kGoneFiringSweepMs;
+    // While firings wait, those of destroyed windows are looked for once a
+    // second at most.
+    if (PostedFiringsWaiting()) {
+      DWORD sinceSweep = GetElapsedTicks(lastSweep);
+      if (sinceSweep >= kGoneFiringSweepMs) {
+        ReleaseFiringsOfGoneWindows(nullptr);
+        lastSweep = GetTickCount();
+        sinceSweep = 0;
+      }
+      if (wait > kGoneFiringSweepMs - sinceSweep) wait = kGoneFiringSweepMs - sinceSweep;
+    }
     if (wait == 0) {
       DWORD rested = GetElapsedTicks(lastPass);
       if (rested >= kPassRestMs) {
@@ -428,10 +443,13 @@ int VYNKillTimer(VYNTIMER** timerVariable) {
     list->RemoveAt(position);
   }
   *timerVariable = nullptr;
-  VYNTimerRelease(timer);
   // Firings of the timer queued to a window destroyed meanwhile hold the
-  // record too: they go now rather than at the timer thread's next sweep.
-  ReleaseFiringsOfGoneWindows();
+  // record too: they go now rather than at the timer thread's next sweep
+  // (before the list's reference, so the record is still this timer's).
+  // Other timers' firings are left to that sweep: their cleanup must not run
+  // inside the caller's locks.
+  ReleaseFiringsOfGoneWindows(timer);
+  VYNTimerRelease(timer);
   return 1;
 }
 
