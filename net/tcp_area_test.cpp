@@ -256,8 +256,10 @@ TEST_F(TcpAreaTest, AConnectionTakenInWhileTheListenerStopsIsClosed) {
 
 // A listener that gets the socket number of a listener being closed, while
 // it closes: made by the socket kind's close step below, right after the
-// closing listener's socket went (the system hands a freed number out again
-// at once), and given a connection before that close returns.
+// closing listener's socket went (listeners are started until one gets the
+// freed number, a few at most: those that did not are kept open meanwhile,
+// so none of their numbers comes back instead), and given a connection
+// before that close returns.
 struct ListenerTakingANumber {
   TcpPage* page = nullptr;
   const VYNHANDLE* closing = nullptr;
@@ -265,6 +267,7 @@ struct ListenerTakingANumber {
   SOCKET closedNumber = INVALID_SOCKET;
   SOCKET takenNumber = INVALID_SOCKET;
   std::vector<VARIANT> listener;
+  std::vector<std::vector<VARIANT>> others;  // started before, other numbers
   ScopedSocket peer;
 };
 ListenerTakingANumber* g_taking = nullptr;
@@ -274,11 +277,14 @@ void CloseAndListenAgain(void*, VYNHANDLE* handle) {
   if (handle != g_taking->closing) return;
   g_taking->closing = nullptr;
   g_taking->closedNumber = number;
-  g_taking->listener = CallTcp(g_taking->page->vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
-  if (g_taking->listener.size() != 3) return;
-  HandlePointer taken;
-  VYNGetHandleObject(&g_taking->listener[2], &taken);
-  if (taken.IsSet()) g_taking->takenNumber = static_cast<SOCKET>(taken->value);
+  for (int attempt = 0; attempt < 16 && g_taking->takenNumber != number; ++attempt) {
+    if (!g_taking->listener.empty()) g_taking->others.push_back(std::move(g_taking->listener));
+    g_taking->listener = CallTcp(g_taking->page->vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+    if (g_taking->listener.size() != 3) return;
+    HandlePointer taken;
+    VYNGetHandleObject(&g_taking->listener[2], &taken);
+    if (taken.IsSet()) g_taking->takenNumber = static_cast<SOCKET>(taken->value);
+  }
   g_taking->peer.reset(ConnectLoopback(VariantToInt(&g_taking->listener[1])));
   Eventually([&] { return g_taking->page->Connections() == 1; });
 }
@@ -319,6 +325,11 @@ TEST_F(TcpAreaTest, ClosingAListenerLeavesTheConnectionsOfTheListenerThatGotItsN
   std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(taking.listener[2])});
   ClearAll(&stopped);
   EXPECT_TRUE(PeerSeesTheEnd(taking.peer.get()));
+  for (std::vector<VARIANT>& other : taking.others) {
+    std::vector<VARIANT> done = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(other[2])});
+    ClearAll(&done);
+    ClearAll(&other);
+  }
   ClearAll(&taking.listener);
   ClearAll(&first);
 }
