@@ -92,6 +92,29 @@ std::wstring Property(const VARIANT& object, const wchar_t* name) {
   return out;
 }
 
+// A page thread whose page calls a fake script serves, with the VYNHTTP class
+// of its window.
+struct ScriptPage {
+  ScriptPage() = default;
+  ScriptPage(const ScriptPage&) = delete;
+  ScriptPage& operator=(const ScriptPage&) = delete;
+  ~ScriptPage() { httpClass->Release(); }
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  CVYNDispatchEx* httpClass =
+      CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+};
+
+// Puts a handler function on one of the object's handler members.
+HRESULT SetHandler(CVYNDispatchEx* http, const wchar_t* member, CVYNDispatchEx* handler) {
+  VARIANT value;
+  MakeVariantDispatch(&value, handler);
+  HRESULT hr = CallMember(http, member, DISPATCH_PROPERTYPUT, {value}, nullptr);
+  VariantClear(&value);
+  return hr;
+}
+
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -359,21 +382,15 @@ HRESULT OnDataAvailable(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPA
 TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
   ClientServer server;
   ASSERT_TRUE(server.ok());
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  ScriptPage page;
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnDataAvailable, kDispRaw);
   for (LONG answer : {8193L, 0L}) {
     g_dataAnswer = answer;
     g_dataCalls = 0;
     HRESULT hr;
-    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
     ASSERT_NE(nullptr, http);
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataAvailable", DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataAvailable", handler));
     VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
     EXPECT_EQ(1, g_dataCalls) << answer;
     EXPECT_EQ(answer == 8193 ? L"0" : L"303", Property(got, L"ErrorCode")) << answer;
@@ -382,7 +399,6 @@ TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
     http->Release();
   }
   handler->Release();
-  pageClass->Release();
 }
 
 // A proxy's 407 asks the page once; after the page sets the process-wide
@@ -632,10 +648,7 @@ TEST_F(HttpClientTest, CloseDropsTheEventHandlers) {
   ASSERT_NE(nullptr, http);
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, AnswerContinue, kDispRaw);
   for (const wchar_t* member : {L"VYNOnDataAvailable", L"VYNOnDataSent", L"VYNOnHeaderStatusChange"}) {
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, CallMember(http, member, DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    ASSERT_EQ(S_OK, SetHandler(http, member, handler));
   }
   DWORD before[3], after[3];
   HttpObjectHandlerCookies(http, before);
@@ -740,20 +753,14 @@ HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DIS
 TEST_F(HttpClientTest, HandlerCallingItsObjectsWaitsIsAnsweredAtOnce) {
   ClientServer server;
   ASSERT_TRUE(server.ok());
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  ScriptPage page;
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, CallsItsObjectBack, kDispRaw);
   HRESULT hr;
-  CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+  CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
   ASSERT_NE(nullptr, http);
   g_handlerObject = http;
   g_handlerAnswers.clear();
-  VARIANT value;
-  MakeVariantDispatch(&value, handler);
-  ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataSent", DISPATCH_PROPERTYPUT, {value}, nullptr));
-  VariantClear(&value);
+  ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
   VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
   EXPECT_EQ(L"0", Property(got, L"ErrorCode"));
   EXPECT_EQ(L"hello", Property(got, L"Content"));
@@ -763,7 +770,6 @@ TEST_F(HttpClientTest, HandlerCallingItsObjectsWaitsIsAnsweredAtOnce) {
   g_handlerObject = nullptr;
   http->Release();
   handler->Release();
-  pageClass->Release();
 }
 
 CVYNDispatchEx* g_reopened = nullptr;
@@ -785,23 +791,17 @@ void CALLBACK OpenWhileClosing(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(HttpClientTest, OpenWhileACloseRunsIsRefused) {
   ClientServer server;
   ASSERT_TRUE(server.ok());
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  ScriptPage page;
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, AnswerContinue, kDispRaw);
   HRESULT hr;
-  CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+  CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
   ASSERT_NE(nullptr, http);
-  VARIANT value;
-  MakeVariantDispatch(&value, handler);
-  ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataSent", DISPATCH_PROPERTYPUT, {value}, nullptr));
-  VariantClear(&value);
+  ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
   // The page thread is kept busy until the Open has run: the request thread
   // delivering VYNOnDataSent to it waits (and so does Close).
   ScopedHandle delivered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   ScopedHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-  PostToPage(page.Window(), [&] {
+  PostToPage(page.page.Window(), [&] {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_POSTMESSAGE | QS_SENDMESSAGE);
     SetEvent(delivered.get());
     WaitForSingleObject(released.get(), 60000);
@@ -823,7 +823,6 @@ TEST_F(HttpClientTest, OpenWhileACloseRunsIsRefused) {
   g_reopened = nullptr;
   http->Release();
   handler->Release();
-  pageClass->Release();
 }
 
 }  // namespace

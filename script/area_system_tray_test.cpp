@@ -121,14 +121,20 @@ TEST_F(SystemTrayTest, AnIconIsListedOnlyWithItsHandle) {
   IconMaker maker{owner, Var()};
   EnterCriticalSection(ContainerLock());
   ScopedHandle thread(CreateThread(nullptr, 0, IconMaker::Run, &maker, 0, nullptr));
-  bool listed = false;
-  for (DWORD start = GetTickCount(); !listed && GetTickCount() - start < 2000; Sleep(1)) {
-    listed = NotificationIconCount() == 1;
+  // Held once the maker waits for the lock (a second taker of the critical
+  // section counts in it), wherever the creation takes it.
+  CRITICAL_SECTION* held = ContainerLock();
+  bool waiting = false;
+  for (int i = 0; i < 10000 && !waiting && thread && WaitForSingleObject(thread.get(), 0) == WAIT_TIMEOUT; ++i) {
+    waiting = held->LockCount > 0;
+    if (!waiting) Sleep(1);
   }
+  const bool listed = NotificationIconCount() == 1;
   const bool handleWhileHeld = !listed || handleOfListedIcon();
   LeaveCriticalSection(ContainerLock());
   ASSERT_TRUE(thread);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  EXPECT_TRUE(waiting) << "the creation takes the container lock";
   EXPECT_TRUE(handleWhileHeld) << "the icon was listed before its handle was made";
   std::vector<Var> icon = maker.result.Items();
   ASSERT_EQ(2u, icon.size());
