@@ -101,6 +101,30 @@ TEST(PageHostProcess, APluginCallsBackIntoThePageAndThePageKeepsItsObjectModel) 
   CloseAndExpectZero(&program);
 }
 
+// A page that unloads a plug-in whose thread is calling the page back and
+// waits for the answer, while the plug-in's uninitialisation waits for that
+// thread: the call-back is not delivered, the thread ends and the unload
+// returns (the page's thread, busy unloading, could serve neither).
+TEST(PageHostProcess, APluginWhoseThreadCallsBackWhileItIsUnloadedIsUnloaded) {
+  ScratchFolder folder("pluginthreadunload");
+  WriteLoader(folder, "Plugin",
+              "function list(v) { return new VBArray(v).toArray(); }\r\n"
+              "function FromThread(container, text) { x.VYNLog('[PLUGIN] from its thread <' + text + '>'); }\r\n"
+              "function run() {\r\n"
+              "  var plugin = list(x.VYNLoadPlugin(" + Literal(TestPluginPath()) + ", 0))[1];\r\n"
+              "  x.VYNLog('[PLUGIN] started ' + list(x.VYNCallFunctionFromPlugin(plugin, 'CallBackAndEndInUnload',"
+              " 'FromThread', 'tarde')).join(' '));\r\n"
+              "  x.VYNLog('[PLUGIN] unloaded ' + x.VYNUnloadPlugin(plugin, 0));\r\n"
+              "}\r\n"
+              "setTimeout(run, 0);\r\n");
+  Program program;
+  std::string text;
+  ASSERT_TRUE(RunPageUntil(folder, "[PLUGIN] unloaded", &program, &text));
+  EXPECT_NE(text.find("[PLUGIN] started 0 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("[PLUGIN] unloaded 0"), std::string::npos) << text;
+  CloseAndExpectZero(&program);
+}
+
 // A page that unloads a plug-in from inside the plug-in's own call-back:
 // the handle is closed at once, the library only once its call returned
 // (the plug-in goes on running its own code after the call-back).

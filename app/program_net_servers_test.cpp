@@ -341,9 +341,28 @@ class ProgramHttpClientTest : public ::testing::Test {
     port = FreeTcpPort();
     ASSERT_NE(0, port);
   }
-  void TearDown() override { WSACleanup(); }
+  void TearDown() override {
+    std::string out;
+    if (!serverPid.empty()) host_tools::RunHostShell("kill " + serverPid, &out);
+    WSACleanup();
+  }
+  // Starts net/testdata/http-client-server.py on the port (stopped by its pid
+  // in TearDown); true once it listens.
+  bool StartServer() {
+    const std::string script =
+        host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/http-client-server.py");
+    std::string out;
+    host_tools::RunHostShell("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" +
+                                 host_tools::UnixPathOf(folder.Path()) + "' >/dev/null 2>&1 &",
+                             &out);
+    for (int i = 0; i < 1000 && !(host_tools::ReadWholeFile(folder / "ready", &serverPid) && !serverPid.empty()); i++) {
+      Sleep(10);
+    }
+    return !serverPid.empty();
+  }
   ScratchFolder folder{"httpclient"};
   int port = 0;
+  std::string serverPid;
 };
 
 // A page's VYNHTTP object, whose WinINet runs in its asynchronous mode,
@@ -401,14 +420,7 @@ TEST_F(ProgramHttpClientTest, PageFetchesThroughVynHttp) {
 // version and the application (the definition file's name and version) in
 // its agent text, as the server sees it.
 TEST_F(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
-  const std::string script =
-      host_tools::UnixPathOf(vyncc_testing::TestSourceDir() + "/net/testdata/http-client-server.py");
-  std::string out, pid;
-  host_tools::RunHostShell("/usr/bin/python3 '" + script + "' " + std::to_string(port) + " '" +
-                               host_tools::UnixPathOf(folder.Path()) + "' >/dev/null 2>&1 &",
-                           &out);
-  for (int i = 0; i < 1000 && !(host_tools::ReadWholeFile(folder / "ready", &pid) && !pid.empty()); i++) Sleep(10);
-  ASSERT_FALSE(pid.empty());
+  ASSERT_TRUE(StartServer());
   program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Agent Page\r\n\tversion: 4.0.7\r\n\tid: 63\r\n");
   program_run::WriteBytes(
       folder / "main.htm",
@@ -423,10 +435,45 @@ TEST_F(ProgramHttpClientTest, DefaultAgentNamesTheApplication) {
       "x.VYNCCExit(0);\r\n"
       "</script></body></html>\r\n");
   const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
-  host_tools::RunHostShell("kill " + pid, &out);
   const std::vector<std::string> lines = program_run::PageLines(log);
   ASSERT_EQ(lines.size(), 1u) << log;
   EXPECT_EQ(lines[0], "200 [Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; VYNCC 3.1; Agent Page 4.0.7;)]");
+}
+
+// A loaded page waiting in Send('', 5) for a request through a proxy that
+// answers 407 is asked for the proxy's credentials while it waits (the
+// question is a page call posted to the page's thread): its handler sets
+// them and answers VYNACTION_CONTINUE, the request is repeated with them and
+// the wait ends with the proxy's 200.
+TEST_F(ProgramHttpClientTest, PageWaitingForAResponseAnswersTheProxyChallenge) {
+  ASSERT_TRUE(StartServer());
+  program_run::WriteBytes(folder / "main.def", "application\r\n\tname: Proxy Page\r\n\tid: 66\r\n");
+  program_run::WriteBytes(
+      folder / "main.htm",
+      "<html><head><title>Proxy</title></head><body>\r\n"
+      "<script type=\"text/javascript\">\r\n"
+      "var x = window.external;\r\n"
+      "function VYNOnQueryHTTPProxyAuthentication(args) {\r\n"  // [status, the object]
+      "  var a = new VBArray(args).toArray();\r\n"
+      "  x.VYNLog('[PAGE] asked ' + a[0] + ' ' + typeof a[1]);\r\n"
+      "  x.VYNSetHTTPProxyAuthentication('proxy', 'pr0xy');\r\n"
+      "  return VYNACTION_CONTINUE;\r\n"
+      "}\r\n"
+      "var h = new VYNHTTP(3, '127.0.0.1:" + std::to_string(port) + "');\r\n"
+      "setTimeout(function () {\r\n"
+      "  h.Open('GET', 'http://example.invalid/through');\r\n"
+      "  var r = h.Send('', 5);\r\n"  // asynchronous, waiting for the whole response
+      "  x.VYNLog('[PAGE] ' + r.ErrorCode + ' ' + r.HeaderStatusCode + ' ' +"
+      " (r.Content.indexOf('via proxy http://example.invalid') == 0));\r\n"
+      "  h.Close();\r\n"
+      "  x.VYNCCExit(0);\r\n"
+      "}, 0);\r\n"
+      "</script></body></html>\r\n");
+  const std::string log = program_run::RunPageToEnd(folder, kRunTimeoutMs);
+  const std::vector<std::string> lines = program_run::PageLines(log);
+  ASSERT_EQ(lines.size(), 2u) << log;
+  EXPECT_EQ(lines[0], "asked 407 object");
+  EXPECT_EQ(lines[1], "0 200 true");
 }
 
 // What a page reads of its VYNHTTP object once Open is done: the named

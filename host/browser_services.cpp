@@ -18,6 +18,7 @@
 #include "runtime/locks.h"
 #include "runtime/script_array.h"
 #include "script/page_call.h"
+#include "ui/window_frame.h"
 
 namespace {
 
@@ -209,12 +210,7 @@ HRESULT BrowserServiceFor(const ContainerPointer& container, REFGUID service, RE
   return E_NOINTERFACE;
 }
 
-bool PageFocusAllowed() {
-  HWND foreground = GetForegroundWindow();
-  DWORD process = 0;
-  if (foreground) GetWindowThreadProcessId(foreground, &process);
-  return process == GetCurrentProcessId();
-}
+bool PageFocusAllowed() { return VYNIsApplicationActive(); }
 
 void SetLocalListenerBase(const wchar_t* base) {
   SectionLock lock(g_baseLock);

@@ -16,8 +16,8 @@
 // object queried for iid, or E_NOINTERFACE.
 HRESULT BrowserServiceFor(const ContainerPointer& container, REFGUID service, REFIID iid, void** out);
 
-// Whether pages may move the focus: while the application is the active one
-// (the foreground window belongs to this process).
+// Whether pages may move the focus: while the application is the active one,
+// as its main container window last heard (WM_ACTIVATEAPP).
 bool PageFocusAllowed();
 
 // The local listener's address as pages see it ("http://a.b.c.d:port"), set

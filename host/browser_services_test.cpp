@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <docobj.h>
 #include <downloadmgr.h>
 #include <shobjidl.h>
 
 #include "host/page_host_test_support.h"
+#include "ui/container_window.h"
+#include "ui/window_frame.h"
 
 namespace {
 
@@ -74,6 +77,31 @@ TEST_F(BrowserServicesTest, SecurityManagerPutsLocalPagesIntoTheLocalMachineZone
   EXPECT_EQ(manager->ProcessUrlAction(L"http://example.com/?x=http://127.0.0.1:4321/", 0x1400,
                                       reinterpret_cast<BYTE*>(&policy), 4, nullptr, 0, 0, 0),
             INET_E_DEFAULT_ACTION);
+  ClosePage(window);
+}
+
+// A page may move the focus only while the application is the active one,
+// as its main container window last heard (WM_ACTIVATEAPP).
+TEST_F(BrowserServicesTest, TheFocusGuardFollowsTheApplicationsActivation) {
+  folder_.Write("page.htm", "<script>var a = 1;</script>");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_MAINWINDOW);
+  ASSERT_TRUE(WaitPageReady(window));
+  ASSERT_EQ(window, GetMainContainerWindow());
+  const IID protectFocus = {0xD81F90A3, 0x8156, 0x44F7, {0xAD, 0x28, 0x5A, 0xBB, 0x87, 0x00, 0x32, 0x74}};
+  auto guard = Service<IProtectFocus>(window, protectFocus);
+  ASSERT_TRUE(guard);
+  // The flag is process-wide: start from "not active" whatever ran before.
+  SendMessageA(window, WM_ACTIVATEAPP, FALSE, 0);
+  ASSERT_FALSE(VYNIsApplicationActive());
+  BOOL allow = TRUE;
+  EXPECT_EQ(S_OK, guard->AllowFocusChange(&allow));
+  EXPECT_FALSE(allow);
+  for (BOOL active : {TRUE, FALSE}) {
+    SendMessageA(window, WM_ACTIVATEAPP, active, 0);
+    allow = !active;
+    EXPECT_EQ(S_OK, guard->AllowFocusChange(&allow));
+    EXPECT_EQ(active, allow) << active;
+  }
   ClosePage(window);
 }
 

@@ -173,6 +173,10 @@ void ServeConnections(LocalListener* listener) {
 unsigned __stdcall ListenerThread(void* argument) {
   auto* listener = static_cast<LocalListener*>(argument);
   NameCurrentThread(L"VYNCC local HTTP listener");
+  // The pages' requests wait on this thread: it runs at the normal priority
+  // whatever its starter's, without the system's temporary boosts.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+  SetThreadPriorityBoost(GetCurrentThread(), TRUE);
   ServeConnections(listener);
   {
     // The thread owns the listening socket: it goes when the thread no

@@ -144,8 +144,7 @@ class VynProtocol final : public IInternetProtocol, public IInternetProtocolInfo
         sink_->ReportProgress(BINDSTATUS_MIMETYPEAVAILABLE, wide);
         MemFree(wide);
       }
-      sink_->ReportData(BSCF_DATAFULLYAVAILABLE | BSCF_LASTDATANOTIFICATION | BSCF_FIRSTDATANOTIFICATION,
-                        size_, size_);
+      sink_->ReportData(BSCF_DATAFULLYAVAILABLE, size_, size_);
       if (sink_) sink_->ReportResult(S_OK, 0, nullptr);
       return S_OK;
     }

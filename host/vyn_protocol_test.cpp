@@ -111,7 +111,8 @@ class RecordingSink : public IInternetProtocolSink {
     if (status == BINDSTATUS_MIMETYPEAVAILABLE && text) mime = text;
     return S_OK;
   }
-  STDMETHODIMP ReportData(DWORD, ULONG, ULONG maximum) override {
+  STDMETHODIMP ReportData(DWORD flags, ULONG, ULONG maximum) override {
+    dataFlags = flags;
     size = maximum;
     return S_OK;
   }
@@ -122,6 +123,7 @@ class RecordingSink : public IInternetProtocolSink {
   }
   std::wstring mime;
   ULONG size = 0;
+  DWORD dataFlags = 0;
   HRESULT result = E_PENDING;
   int results = 0;
 };
@@ -144,6 +146,7 @@ TEST(VynProtocolTest, StartReportsTheWholeResourceAndReadHandsItOut) {
   EXPECT_EQ(protocol->Start(L"vyn:/present.htm", nullptr, nullptr, PI_PARSE_URL, 0), S_OK);
   ASSERT_EQ(protocol->Start(L"vyn:/present.htm", &sink, nullptr, 0, 0), S_OK);
   EXPECT_EQ(sink.size, 12u);
+  EXPECT_EQ(sink.dataFlags, DWORD(BSCF_DATAFULLYAVAILABLE)) << "the whole resource is there at once";
   EXPECT_EQ(sink.result, S_OK);
   EXPECT_NE(sink.mime.find(L"charset=utf-8"), std::wstring::npos) << sink.mime.c_str();
   char buffer[8];

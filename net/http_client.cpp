@@ -28,6 +28,7 @@
 #include "script/return_object.h"
 #include "script/script_args.h"
 #include "script/script_classes.h"
+#include "ui/message_loop.h"
 #include "ui/process_state.h"
 
 using namespace net_script;
@@ -138,6 +139,14 @@ struct VYNHTTPRequest {
   ScopedHandle fragment{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
   volatile LONG code = 0, lastError = 0, mode = 1, finished = 0, running = 0, closed = 0, aborted = 0;
   volatile LONG sendResult = 0, receiveResult = 0;
+  // Waits of the page's methods under way (Send, Receive, GetInfo); a Send
+  // run by a page message dispatched meanwhile is refused: it would take the
+  // outcome the waiting call waits for.
+  volatile LONG pageWaits = 0;
+  // The thread the request thread is delivering a page call to (a handler,
+  // the proxy question) and waits for; 0 when it delivers none.
+  volatile LONG deliveringTo = 0;
+  volatile LONG closing = 0;  // Close runs
   volatile LONG bytesReceived = 0, bytesSent = 0;
   DWORD streamTotal = 0;
   // What the request is doing: 1 connecting, 2 opening the request, 5
@@ -282,10 +291,55 @@ void TruthResult(CVYNDispatchEx* object, VARIANT* result, bool value) {
   if (CVYNDispatchEx* answer = TruthObject(object, value)) ReturnObject(answer, result);
 }
 
-bool WaitServing(HANDLE event, DWORD timeout = INFINITE) { return WaitServingCalls(event, timeout); }
+// Waits for one of the record's events (or its thread) on the page's thread.
+// The page's messages are dispatched meanwhile, not only the COM calls that
+// CoWaitForMultipleHandles serves in a single-threaded apartment: the request
+// thread delivers its page events (the proxy question among them) as posted
+// messages and waits for their answers, so a wait that left them queued would
+// never end. The exit sequence may end the wait. True when the event came.
+bool WaitOnPage(HWND page, HANDLE event, DWORD timeout = INFINITE) {
+  HANDLE waited = event;
+  return WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, timeout, page) == 1;
+}
+
+// Marks the request thread as delivering a page call to the page's thread
+// and waiting for its answer: a method called on that thread meanwhile (by
+// the handler) must not wait for the request thread.
+class DeliveringToPage {
+ public:
+  DeliveringToPage(CVYNDispatchEx* object, VYNHTTPRequest* record) : record_(record) {
+    if (record_) InterlockedExchange(&record_->deliveringTo, LONG(GetWindowThreadProcessId(object->OwnerWindow(), nullptr)));
+  }
+  ~DeliveringToPage() {
+    if (record_) InterlockedExchange(&record_->deliveringTo, 0);
+  }
+  DeliveringToPage(const DeliveringToPage&) = delete;
+  DeliveringToPage& operator=(const DeliveringToPage&) = delete;
+
+ private:
+  VYNHTTPRequest* record_;
+};
+
+// True on the thread the request thread is delivering to and waiting for.
+bool CalledFromDelivery(const VYNHTTPRequest* record) {
+  return record->deliveringTo != 0 && DWORD(record->deliveringTo) == GetCurrentThreadId();
+}
+
+// A page method's wait, counted while it lasts.
+class PageWait {
+ public:
+  explicit PageWait(VYNHTTPRequest* record) : record_(record) { InterlockedIncrement(&record_->pageWaits); }
+  ~PageWait() { InterlockedDecrement(&record_->pageWaits); }
+  PageWait(const PageWait&) = delete;
+  PageWait& operator=(const PageWait&) = delete;
+
+ private:
+  VYNHTTPRequest* record_;
+};
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
+  DeliveringToPage delivering(object, RecordOf(object));
   return FireCookieFunction(object, cookie, values);
 }
 
@@ -404,6 +458,7 @@ bool AskPageForProxyCredentials(CVYNDispatchEx* object, DWORD status) {
   JSArrayAppendVariant(&arguments, &self);
   VARIANT answer;
   VariantInit(&answer);
+  DeliveringToPage delivering(object, RecordOf(object));
   LONG code = VYNDeliverAPCArgs(object->OwnerWindow(), "VYNOnQueryHTTPProxyAuthentication", &arguments, &answer,
                                 kAPCNoSourceObject | kAPCInterpretAnswer, nullptr, 0, nullptr, nullptr);
   VariantClear(&answer);
@@ -623,7 +678,9 @@ DWORD WINAPI RequestThread(void* parameter) {
   return 0;
 }
 
-void CloseRequest(VYNHTTPRequest* record) {
+void CloseRequest(VYNHTTPRequest* record, HWND page) {
+  // The page messages served below may call Open: it is refused meanwhile.
+  InterlockedExchange(&record->closing, 1);
   InterlockedExchange(&record->running, 0);
   InterlockedExchange(&record->closed, 1);
   // The thread's wait for a pending call ends; closing the handles makes
@@ -636,8 +693,10 @@ void CloseRequest(VYNHTTPRequest* record) {
   SetEvent(record->fragment.get());
   SetEvent(record->sendFinished.get());
   // The thread may be delivering an event to this very thread: serve it.
-  if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId()) {
-    WaitServing(record->thread.get(), 10000);
+  // A handler it waits for (closing its own request) cannot wait for it: the
+  // thread ends once the handler returns.
+  if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId() && !CalledFromDelivery(record)) {
+    WaitOnPage(page, record->thread.get(), 10000);
   }
   record->thread.reset();
   record->lastError = ERROR_NO_DATA;
@@ -649,6 +708,7 @@ void CloseRequest(VYNHTTPRequest* record) {
   // The page's handlers are dropped with the request: a later Open starts
   // without them.
   record->RevokeHandlers();
+  InterlockedExchange(&record->closing, 0);
 }
 
 // The request URL with its spaces escaped, as the URL cache names it.
@@ -871,6 +931,10 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
   switch (member) {
     case kHttpOpen: {
       if (count < 2 || count > 4) return DISP_E_BADPARAMCOUNT;
+      if (record->closing) {
+        CodedResult(object, result, 2, ERROR_BUSY);
+        return S_OK;
+      }
       if (record->internet) {
         CodedResult(object, result, kCodeAlreadyExists, -1);
         return S_OK;
@@ -968,6 +1032,14 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpSend: {
       if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 2 ? DWORD(VariantToInt(Argument(params, 1))) : 0;
+      const bool waits = record->mode == 1 && (!(flags & kHttpSendAsynch) || (flags & (kHttpSendEnsure | kHttpSendWaitResponse)));
+      // A Send run while a call of this object waits would take (or reset)
+      // the outcome that call waits for; one from a handler the request
+      // thread waits on cannot wait for it.
+      if (record->pageWaits || (waits && CalledFromDelivery(record))) {
+        CodedResult(object, result, 2, ERROR_BUSY);
+        return S_OK;
+      }
       {
         SectionLock guard(record->lock);
         record->sendQueue.push_back(AnsiArgument(params, 0));
@@ -984,7 +1056,8 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
           return HTTPObjectDispatch(object, kHttpReceive, 1033, DISPATCH_METHOD, &receiveParams, result, nullptr, nullptr);
         }
         if (!(flags & kHttpSendAsynch) || (flags & kHttpSendEnsure)) {
-          if (!WaitServing(record->sendFinished.get())) record->code = 2;
+          PageWait wait(record);
+          if (!WaitOnPage(object->OwnerWindow(), record->sendFinished.get())) record->code = 2;
         }
       }
       CodedResult(object, result, record->code, record->lastError);
@@ -993,8 +1066,16 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpReceive: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
-      if (flags & kHttpReceiveAll) WaitServing(record->transferComplete.get());
-      else if (flags & kHttpReceiveFragment) WaitServing(record->fragment.get());
+      HANDLE awaited = (flags & kHttpReceiveAll) ? record->transferComplete.get()
+                       : (flags & kHttpReceiveFragment) ? record->fragment.get() : nullptr;
+      if (awaited && CalledFromDelivery(record)) {
+        CodedResult(object, result, 2, ERROR_BUSY);
+        return S_OK;
+      }
+      if (awaited) {
+        PageWait wait(record);
+        WaitOnPage(object->OwnerWindow(), awaited);
+      }
       SectionLock guard(record->lock);
       CVYNDispatchEx* answer = VYNCreateReturnObject(object->OwnerWindow(), 0, 0, static_cast<ULONG>(-1), 1);
       if (answer) {
@@ -1015,7 +1096,14 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpGetInfo: {
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
-      if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) WaitServing(record->fragment.get());
+      if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) {
+        if (CalledFromDelivery(record)) {
+          CodedResult(object, result, 2, ERROR_BUSY);
+          return S_OK;
+        }
+        PageWait wait(record);
+        WaitOnPage(object->OwnerWindow(), record->fragment.get());
+      }
       CVYNDispatchEx* answer = TruthObject(object, true);
       if (answer) {
         AddRequestInfo(record, answer);
@@ -1033,7 +1121,7 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       return S_OK;
     case kHttpClose:
       if (count != 0) return DISP_E_BADPARAMCOUNT;
-      if (record->running || record->internet) CloseRequest(record);
+      if (record->running || record->internet) CloseRequest(record, object->OwnerWindow());
       TruthResult(object, result, true);
       return S_OK;
     case kHttpLockCache:
@@ -1382,7 +1470,7 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
       VYNHTTPRequest* record = RecordOf(object);
       object->nativeRecord = nullptr;
       if (record) {
-        if (record->running || record->internet) CloseRequest(record);
+        if (record->running || record->internet) CloseRequest(record, object->OwnerWindow());
         delete record;
       }
     }
@@ -1408,6 +1496,13 @@ HRESULT HTTPObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, W
   if (!record) return DISP_E_MEMBERNOTFOUND;
   if (member >= 1000) return Property(object, record, member, flags, params, result);
   if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  // A method may wait, serving page messages meanwhile; one of them may drop
+  // the page's last reference: the call holds one of its own.
+  struct Hold {
+    explicit Hold(CVYNDispatchEx* held) : object(held) { object->AddRef(); }
+    ~Hold() { object->Release(); }
+    CVYNDispatchEx* object;
+  } hold(object);
   return CallMethod(object, record, member, params, result);
 }
 

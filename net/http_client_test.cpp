@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wininet.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ class ClientServer {
   }
   bool ok() const { return !pid_.empty(); }
   int Port() const { return port_; }
+  // The server holds the requests for /held until ReleaseHeld.
+  void HoldRequests() const { DeleteFileA((folder_ + "\\release").c_str()); }
+  void ReleaseHeld() const {
+    HANDLE file = CreateFileA((folder_ + "\\release").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
   std::wstring Url(const std::string& path, const char* scheme = "http", const char* host = "127.0.0.1") const {
     std::string url = std::string(scheme) + "://" + host + ":" + std::to_string(port_) + path;
     return std::wstring(url.begin(), url.end());
@@ -83,6 +90,29 @@ std::wstring Property(const VARIANT& object, const wchar_t* name) {
   }
   dispatch->Release();
   return out;
+}
+
+// A page thread whose page calls a fake script serves, with the VYNHTTP class
+// of its window.
+struct ScriptPage {
+  ScriptPage() = default;
+  ScriptPage(const ScriptPage&) = delete;
+  ScriptPage& operator=(const ScriptPage&) = delete;
+  ~ScriptPage() { httpClass->Release(); }
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  CVYNDispatchEx* httpClass =
+      CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+};
+
+// Puts a handler function on one of the object's handler members.
+HRESULT SetHandler(CVYNDispatchEx* http, const wchar_t* member, CVYNDispatchEx* handler) {
+  VARIANT value;
+  MakeVariantDispatch(&value, handler);
+  HRESULT hr = CallMember(http, member, DISPATCH_PROPERTYPUT, {value}, nullptr);
+  VariantClear(&value);
+  return hr;
 }
 
 class HttpClientTest : public ::testing::Test {
@@ -352,21 +382,15 @@ HRESULT OnDataAvailable(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPA
 TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
   ClientServer server;
   ASSERT_TRUE(server.ok());
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  ScriptPage page;
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, OnDataAvailable, kDispRaw);
   for (LONG answer : {8193L, 0L}) {
     g_dataAnswer = answer;
     g_dataCalls = 0;
     HRESULT hr;
-    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
     ASSERT_NE(nullptr, http);
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataAvailable", DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataAvailable", handler));
     VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
     EXPECT_EQ(1, g_dataCalls) << answer;
     EXPECT_EQ(answer == 8193 ? L"0" : L"303", Property(got, L"ErrorCode")) << answer;
@@ -375,7 +399,6 @@ TEST_F(HttpClientTest, DataHandlerMayAbortTheTransfer) {
     http->Release();
   }
   handler->Release();
-  pageClass->Release();
 }
 
 // A proxy's 407 asks the page once; after the page sets the process-wide
@@ -625,10 +648,7 @@ TEST_F(HttpClientTest, CloseDropsTheEventHandlers) {
   ASSERT_NE(nullptr, http);
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, AnswerContinue, kDispRaw);
   for (const wchar_t* member : {L"VYNOnDataAvailable", L"VYNOnDataSent", L"VYNOnHeaderStatusChange"}) {
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, CallMember(http, member, DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    ASSERT_EQ(S_OK, SetHandler(http, member, handler));
   }
   DWORD before[3], after[3];
   HttpObjectHandlerCookies(http, before);
@@ -644,5 +664,165 @@ TEST_F(HttpClientTest, CloseDropsTheEventHandlers) {
   handler->Release();
 }
 
-}  // namespace
+// Runs work from the page thread's message loop (a posted message): a wait
+// on that thread that serves its messages runs it.
+void PostToPage(HWND page, std::function<void()> work) {
+  PostMessageA(page, WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+}
 
+// A Send run by a page message served while a call of the same object waits
+// (Send waiting for the send, or for the whole response) is refused with 2:
+// it would take the outcome the outer call waits for, or reset the transfer
+// it waits for. The outer call gets its own outcome.
+TEST_F(HttpClientTest, SendFromAMessageServedWhileTheObjectWaitsIsRefused) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  PageThread page;
+  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  for (LONG outerFlags : {0L, LONG(kHttpSendAsynch | kHttpSendWaitResponse)}) {
+    std::wstring nestedCode, outerCode, outerContent;
+    server.HoldRequests();
+    page.Run([&] {
+      HRESULT hr;
+      CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+      ASSERT_NE(nullptr, http);
+      VARIANT result;
+      ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/held?" + std::to_string(outerFlags)).c_str()),
+                                  LongArgument(80), LongArgument(LONG(INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE))},
+                                 &result));
+      VariantClear(&result);
+      // The server holds the response until the nested Send has run (none
+      // is answered from the cache).
+      PostToPage(page.Window(), [&] {
+        VARIANT nested;
+        VariantInit(&nested);
+        CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(kHttpSendAsynch)}, &nested);
+        nestedCode = Property(nested, L"ErrorCode");
+        VariantClear(&nested);
+        server.ReleaseHeld();
+      });
+      ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(outerFlags)}, &result));
+      outerCode = Property(result, L"ErrorCode");
+      if (outerFlags != 0) {  // the whole response came with it
+        outerContent = Property(result, L"Content");
+      } else {
+        VariantClear(&result);
+        ASSERT_EQ(S_OK, CallMember(http, L"Receive", DISPATCH_METHOD, {LongArgument(kHttpReceiveAll)}, &result));
+        outerContent = Property(result, L"Content");
+      }
+      VariantClear(&result);
+      CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+      http->Release();
+    });
+    EXPECT_EQ(L"2", nestedCode) << outerFlags;
+    EXPECT_EQ(L"0", outerCode) << outerFlags;
+    EXPECT_EQ(L"held", outerContent) << outerFlags;
+  }
+  pageClass->Release();
+}
+
+CVYNDispatchEx* g_handlerObject = nullptr;
+std::vector<std::wstring> g_handlerAnswers;
+HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  struct Call {
+    const wchar_t* name;
+    std::vector<VARIANT> arguments;
+  } calls[] = {{L"Send", {TextArgument(L""), LongArgument(0)}},
+               {L"Send", {TextArgument(L""), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}},
+               {L"Receive", {LongArgument(kHttpReceiveAll)}},
+               {L"Receive", {LongArgument(kHttpReceiveFragment)}},
+               {L"GetInfo", {LongArgument(kHttpGetInfoSynch)}}};
+  for (Call& call : calls) {
+    VARIANT answer;
+    VariantInit(&answer);
+    CallMember(g_handlerObject, call.name, DISPATCH_METHOD, call.arguments, &answer);
+    g_handlerAnswers.push_back(Property(answer, L"ErrorCode"));
+    VariantClear(&answer);
+    for (VARIANT& argument : call.arguments) VariantClear(&argument);
+  }
+  MakeVariantLong(result, 8193);
+  return S_OK;
+}
+
+// A handler the request thread waits for (here VYNOnDataSent) calling its
+// object's waiting methods back is answered 2 at once: the request thread
+// they would wait for waits for the handler. The transfer then completes.
+TEST_F(HttpClientTest, HandlerCallingItsObjectsWaitsIsAnsweredAtOnce) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  ScriptPage page;
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, CallsItsObjectBack, kDispRaw);
+  HRESULT hr;
+  CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
+  ASSERT_NE(nullptr, http);
+  g_handlerObject = http;
+  g_handlerAnswers.clear();
+  ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
+  VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
+  EXPECT_EQ(L"0", Property(got, L"ErrorCode"));
+  EXPECT_EQ(L"hello", Property(got, L"Content"));
+  VariantClear(&got);
+  EXPECT_EQ(std::vector<std::wstring>(5, L"2"), g_handlerAnswers);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  g_handlerObject = nullptr;
+  http->Release();
+  handler->Release();
+}
+
+CVYNDispatchEx* g_reopened = nullptr;
+std::wstring g_reopenCode;
+HANDLE g_pageReleased = nullptr;
+void CALLBACK OpenWhileClosing(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  VARIANT answer;
+  VariantInit(&answer);
+  CallMember(g_reopened, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(L"http://127.0.0.1:1/")}, &answer);
+  g_reopenCode = Property(answer, L"ErrorCode");
+  VariantClear(&answer);
+  SetEvent(g_pageReleased);
+}
+
+// Close serves the messages of its thread while it waits for the request
+// thread; an Open run by one of them is refused (it would get its thread's
+// handle closed and its handlers dropped by the Close going on).
+TEST_F(HttpClientTest, OpenWhileACloseRunsIsRefused) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  ScriptPage page;
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, AnswerContinue, kDispRaw);
+  HRESULT hr;
+  CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
+  ASSERT_NE(nullptr, http);
+  ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
+  // The page thread is kept busy until the Open has run: the request thread
+  // delivering VYNOnDataSent to it waits (and so does Close).
+  ScopedHandle delivered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  ScopedHandle released(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  PostToPage(page.page.Window(), [&] {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_POSTMESSAGE | QS_SENDMESSAGE);
+    SetEvent(delivered.get());
+    WaitForSingleObject(released.get(), 60000);
+  });
+  VARIANT result;
+  ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"GET"), TextArgument(server.Url("/hello").c_str())}, &result));
+  VariantClear(&result);
+  ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L""), LongArgument(kHttpSendAsynch)}, &result));
+  VariantClear(&result);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(delivered.get(), 60000));
+  g_reopened = http;
+  g_reopenCode.clear();
+  g_pageReleased = released.get();
+  SetTimer(nullptr, 0, 0, OpenWhileClosing);
+  ASSERT_EQ(S_OK, CallMember(http, L"Close", DISPATCH_METHOD, {}, &result));
+  VariantClear(&result);
+  EXPECT_EQ(L"2", g_reopenCode);
+  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+  g_reopened = nullptr;
+  http->Release();
+  handler->Release();
+}
+
+}  // namespace

@@ -240,7 +240,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == CMSG_VYNTIMER) {
       // Timers set without a window of their own (the SIP layer's) fire
       // here; the handler also gives back the firing's reference.
-      VYNTimerOnWindowMessage(wParam, lParam);
+      VYNTimerOnWindowMessage(window, wParam, lParam);
       return 0;
     }
     if (message == CMSG_DESTROYWND || message == CMSG_CLOSEWINDOW) {

@@ -254,6 +254,86 @@ TEST_F(TcpAreaTest, AConnectionTakenInWhileTheListenerStopsIsClosed) {
   ClearAll(&listener);
 }
 
+// A listener that gets the socket number of a listener being closed, while
+// it closes: made by the socket kind's close step below, right after the
+// closing listener's socket went (listeners are started until one gets the
+// freed number, a few at most: those that did not are kept open meanwhile,
+// so none of their numbers comes back instead), and given a connection
+// before that close returns.
+struct ListenerTakingANumber {
+  TcpPage* page = nullptr;
+  const VYNHANDLE* closing = nullptr;
+  HandleKindHooks previous;
+  SOCKET closedNumber = INVALID_SOCKET;
+  SOCKET takenNumber = INVALID_SOCKET;
+  std::vector<VARIANT> listener;
+  std::vector<std::vector<VARIANT>> others;  // started before, other numbers
+  ScopedSocket peer;
+};
+ListenerTakingANumber* g_taking = nullptr;
+void CloseAndListenAgain(void*, VYNHANDLE* handle) {
+  const SOCKET number = static_cast<SOCKET>(handle->value);
+  g_taking->previous.closeResource(g_taking->previous.context, handle);
+  if (handle != g_taking->closing) return;
+  g_taking->closing = nullptr;
+  g_taking->closedNumber = number;
+  for (int attempt = 0; attempt < 16 && g_taking->takenNumber != number; ++attempt) {
+    if (!g_taking->listener.empty()) g_taking->others.push_back(std::move(g_taking->listener));
+    g_taking->listener = CallTcp(g_taking->page->vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+    if (g_taking->listener.size() != 3) return;
+    HandlePointer taken;
+    VYNGetHandleObject(&g_taking->listener[2], &taken);
+    if (taken.IsSet()) g_taking->takenNumber = static_cast<SOCKET>(taken->value);
+  }
+  g_taking->peer.reset(ConnectLoopback(VariantToInt(&g_taking->listener[1])));
+  Eventually([&] { return g_taking->page->Connections() == 1; });
+}
+
+// Closing a listener closes the connections it accepted and no others: not
+// those of a listener that got its socket's number while it closed.
+TEST_F(TcpAreaTest, ClosingAListenerLeavesTheConnectionsOfTheListenerThatGotItsNumber) {
+  TcpPage page;
+  std::vector<VARIANT> first = CallTcp(page.vyncc, kVYNTCPStartListener, {net_test::LongArgument(0)});
+  ASSERT_EQ(3u, first.size());
+  HandlePointer closing;
+  VYNGetHandleObject(&first[2], &closing);
+  ASSERT_TRUE(closing.IsSet());
+  ListenerTakingANumber taking;
+  taking.page = &page;
+  taking.closing = closing.Get();
+  g_taking = &taking;
+  taking.previous = SetHandleKindHooks(kHandleKindSocket, {nullptr, CloseAndListenAgain, nullptr});
+  std::vector<VARIANT> closed = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(first[2])});
+  SetHandleKindHooks(kHandleKindSocket, taking.previous);
+  g_taking = nullptr;
+  EXPECT_EQ(0, VariantToInt(&closed[0]));
+  ClearAll(&closed);
+  ASSERT_EQ(3u, taking.listener.size());
+  ASSERT_TRUE(taking.peer);
+  ASSERT_EQ(1u, page.Connections());
+  EXPECT_EQ(taking.closedNumber, taking.takenNumber) << "the second listener got the first one's number";
+  VARIANT connection;
+  {
+    SectionLock guard(page.lock);
+    connection = Copy(page.connected[0]);
+  }
+  std::vector<VARIANT> sent =
+      CallTcp(page.vyncc, kVYNTCPSend, {connection, net_test::TextArgument(L"still here"), net_test::LongArgument(0)});
+  EXPECT_EQ(0, VariantToInt(&sent[0])) << "the second listener's connection is open";
+  ClearAll(&sent);
+  EXPECT_EQ("still here", ReadSome(taking.peer.get()));
+  std::vector<VARIANT> stopped = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(taking.listener[2])});
+  ClearAll(&stopped);
+  EXPECT_TRUE(PeerSeesTheEnd(taking.peer.get()));
+  for (std::vector<VARIANT>& other : taking.others) {
+    std::vector<VARIANT> done = CallTcp(page.vyncc, kVYNTCPStopListener, {Copy(other[2])});
+    ClearAll(&done);
+    ClearAll(&other);
+  }
+  ClearAll(&taking.listener);
+  ClearAll(&first);
+}
+
 // Delivery that throws on the first connection and the first receive event
 // (on the accept and the reader thread) and then passes events on.
 class ThrowingOnce : public PageEventDelivery {

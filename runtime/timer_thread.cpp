@@ -1,9 +1,11 @@
 #include "runtime/timer_thread.h"
 
+#include <ntsecapi.h>
 #include <process.h>
 
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "runtime/hook_slot.h"
 #include "runtime/locks.h"
@@ -68,40 +70,77 @@ unsigned __stdcall TimerFiringThread(void* parameter) {
 }
 
 // Firings posted to windows, by id. The message is registered for every
-// process, so it carries an id, never the record's address: the window side
-// runs only a firing that this table still holds, and a message another
-// program posts with a made-up value finds nothing. Made on first use and
-// never destroyed (as the lists above).
+// process, so it carries an id, never the record's address, and the id is
+// drawn at random: a message another program (or a page's own script) posts
+// with a made-up or guessed value finds nothing. A firing runs only through
+// the window it was posted to, and one whose window was destroyed before it
+// was handled (its message went with the window) gives its reference back at
+// the next sweep. Made on first use and never destroyed (as the lists above).
+struct PostedFiring {
+  VYNTIMER* timer;
+  HWND target;
+};
 struct PostedFirings {
   CriticalSection lock;
-  std::unordered_map<LPARAM, VYNTIMER*> byId;
-  ULONG_PTR lastId = 0;
+  std::unordered_map<LPARAM, PostedFiring> byId;
 };
 PostedFirings& Posted() {
   static PostedFirings* firings = new PostedFirings();
   return *firings;
 }
 
-LPARAM AddPostedFiring(VYNTIMER* timer) {
+// How often the timer thread looks for firings of destroyed windows while
+// some wait to be handled.
+constexpr DWORD kGoneFiringSweepMs = 1000;
+
+LPARAM AddPostedFiring(VYNTIMER* timer, HWND target) {
   PostedFirings& posted = Posted();
   SectionLock guard(posted.lock);
   LPARAM id = 0;
-  do {
-    id = static_cast<LPARAM>(++posted.lastId);
-  } while (id == 0 || posted.byId.count(id));
-  posted.byId[id] = timer;
+  while (id == 0 || posted.byId.count(id)) {
+    if (!RtlGenRandom(&id, sizeof(id))) id = static_cast<LPARAM>(GetTickCount64() * 0x9E3779B97F4A7C15ull);
+  }
+  posted.byId[id] = {timer, target};
   return id;
 }
 
-// The firing of the id, taken out of the table; null when there is none.
-VYNTIMER* TakePostedFiring(LPARAM id) {
+// The firing of the id posted to the window, taken out of the table; null
+// when there is none (an id posted to another window stays for its own).
+VYNTIMER* TakePostedFiring(LPARAM id, HWND window) {
   PostedFirings& posted = Posted();
   SectionLock guard(posted.lock);
   auto found = posted.byId.find(id);
-  if (found == posted.byId.end()) return nullptr;
-  VYNTIMER* timer = found->second;
+  if (found == posted.byId.end() || found->second.target != window) return nullptr;
+  VYNTIMER* timer = found->second.timer;
   posted.byId.erase(found);
   return timer;
+}
+
+bool PostedFiringsWaiting() {
+  PostedFirings& posted = Posted();
+  SectionLock guard(posted.lock);
+  return !posted.byId.empty();
+}
+
+// Gives back the references of the firings whose windows are gone (their
+// messages went with the windows), of one timer's firings when `only` is
+// set.
+void ReleaseFiringsOfGoneWindows(const VYNTIMER* only) {
+  std::vector<VYNTIMER*> gone;
+  {
+    PostedFirings& posted = Posted();
+    SectionLock guard(posted.lock);
+    for (auto at = posted.byId.begin(); at != posted.byId.end();) {
+      if ((only && at->second.timer != only) || IsWindow(at->second.target)) {
+        ++at;
+        continue;
+      }
+      gone.push_back(at->second.timer);
+      at = posted.byId.erase(at);
+    }
+  }
+  // Released outside the table's lock: the last release runs the cleanup.
+  for (VYNTIMER* timer : gone) VYNTimerRelease(timer);
 }
 
 // Hands one firing (which holds a reference of its own) to its thread.
@@ -118,9 +157,9 @@ void Fire(VYNTIMER* timer) {
     HWND target = timer->window ? timer->window : g_mainWindow;
     // A window that is gone (or none at all) never sees the message: the
     // firing's reference goes back at once.
-    LPARAM id = AddPostedFiring(timer);
+    LPARAM id = AddPostedFiring(timer, target);
     if (!target || !SendNotifyMessageA(target, CMSG_VYNTIMER, 0, id)) {
-      if (TakePostedFiring(id)) VYNTimerRelease(timer);
+      if (TakePostedFiring(id, target)) VYNTimerRelease(timer);
     }
   }
 }
@@ -242,11 +281,23 @@ unsigned __stdcall thVYNTimerThread(void* parameter) {
   if (start) SetEvent(start->ready);
 
   DWORD lastPass = GetTickCount() - kPassRestMs;
+  DWORD lastSweep = GetTickCount() - kGoneFiringSweepMs;
   bool running = true;
   while (running) {
     DWORD wait = NextTimerDue();
     DWORD blink = BlinkStep();
     if (blink < wait) wait = blink;
+    // While firings wait, those of destroyed windows are looked for once a
+    // second at most.
+    if (PostedFiringsWaiting()) {
+      DWORD sinceSweep = GetElapsedTicks(lastSweep);
+      if (sinceSweep >= kGoneFiringSweepMs) {
+        ReleaseFiringsOfGoneWindows(nullptr);
+        lastSweep = GetTickCount();
+        sinceSweep = 0;
+      }
+      if (wait > kGoneFiringSweepMs - sinceSweep) wait = kGoneFiringSweepMs - sinceSweep;
+    }
     if (wait == 0) {
       DWORD rested = GetElapsedTicks(lastPass);
       if (rested >= kPassRestMs) {
@@ -392,6 +443,12 @@ int VYNKillTimer(VYNTIMER** timerVariable) {
     list->RemoveAt(position);
   }
   *timerVariable = nullptr;
+  // Firings of the timer queued to a window destroyed meanwhile hold the
+  // record too: they go now rather than at the timer thread's next sweep
+  // (before the list's reference, so the record is still this timer's).
+  // Other timers' firings are left to that sweep: their cleanup must not run
+  // inside the caller's locks.
+  ReleaseFiringsOfGoneWindows(timer);
   VYNTimerRelease(timer);
   return 1;
 }
@@ -425,8 +482,8 @@ void VYNTimerDelete(VYNTIMER* timer) {
   delete timer;
 }
 
-int VYNTimerOnWindowMessage(WPARAM, LPARAM lParam) {
-  VYNTIMER* timer = TakePostedFiring(lParam);
+int VYNTimerOnWindowMessage(HWND window, WPARAM, LPARAM lParam) {
+  VYNTIMER* timer = TakePostedFiring(lParam, window);
   if (!timer) return 0;
   int ran = RunCallback(timer, "VYNTimerOnWindowMessage");
   // A withdrawn firing still carries its reference: it goes back here too.

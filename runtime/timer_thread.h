@@ -10,8 +10,9 @@
 //   neither               on the thread of the timer's window (or of the main
 //                         window set with SetTimerMainWindow), delivered by
 //                         the registered message CMSG_VYNTIMER (carrying a
-//                         checked firing id); the window procedure hands it
-//                         to VYNTimerOnWindowMessage.
+//                         random firing id, checked with the window it was
+//                         posted to); the window procedure hands it to
+//                         VYNTimerOnWindowMessage.
 // The same thread drives the blink phase of the objects in the blink list.
 //
 // Lifetime: a record is counted. The list holds one reference while the timer
@@ -111,14 +112,16 @@ LONG VYNTimerRelease(VYNTIMER* timer);
 // callback and frees the record. Called by the last release.
 void VYNTimerDelete(VYNTIMER* timer);
 
-// The window side of CMSG_VYNTIMER (lParam: the id of a posted firing, never
-// an address: the message is registered for every process). Window
-// procedures call it on the window's thread: a firing the timer code posted
-// and not yet handed out runs its callback when it still stands (the timer
-// was not reset or killed since), then releases the firing's reference; any
-// other value does nothing. 1 when the callback ran. Exceptions of the
-// callback are swallowed.
-int VYNTimerOnWindowMessage(WPARAM wParam, LPARAM lParam);
+// The window side of CMSG_VYNTIMER (lParam: the id of a posted firing, drawn
+// at random, never an address: the message is registered for every
+// process). Window procedures call it with their own window, on its thread:
+// a firing the timer code posted to that window and not yet handed out runs
+// its callback when it still stands (the timer was not reset or killed
+// since), then releases the firing's reference; any other value, or the id
+// of a firing posted to another window, does nothing. 1 when the callback
+// ran. Exceptions of the callback are swallowed. A firing whose window is
+// destroyed before it is handled gives its reference back without running.
+int VYNTimerOnWindowMessage(HWND window, WPARAM wParam, LPARAM lParam);
 
 // True while the timer is in the list.
 bool VYNTimerIsSet(const VYNTIMER* timer);

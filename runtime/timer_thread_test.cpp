@@ -4,6 +4,7 @@
 #include <process.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -22,7 +23,7 @@ constexpr DWORD kDeadlineMs = kPumpDeadlineMs;
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -271,6 +272,122 @@ TEST_F(TimerThreadTest, AForgedFiringMessageRunsNothing) {
   EXPECT_EQ(references, timer->refCount);
   ASSERT_EQ(1, VYNKillTimer(&probe.timer));
   EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+}
+
+// What the recording window below saw: the ids of the firings posted to it,
+// and how many of them another window of the thread could run.
+std::vector<LPARAM> g_seenFiringIds;
+std::vector<LPARAM> g_ranFiringIds;  // the ids whose firing ran the callback
+HWND g_otherWindow = nullptr;
+LONG g_ranThroughOther = 0;
+
+// Hands each firing first to the other window (as a window of the thread
+// that was not its target would, given the message) and then to the timer
+// code as its own.
+LRESULT CALLBACK RecordingTimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && message == CMSG_VYNTIMER) {
+    g_seenFiringIds.push_back(lParam);
+    if (g_otherWindow) g_ranThroughOther += VYNTimerOnWindowMessage(g_otherWindow, wParam, lParam);
+    if (VYNTimerOnWindowMessage(window, wParam, lParam)) g_ranFiringIds.push_back(lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The firing ids are drawn at random (none follows the one before, so none
+// can be guessed from another), and a firing runs only through the window it
+// was posted to.
+TEST_F(TimerThreadTest, FiringIdsAreNotGivenInOrderAndRunOnlyThroughTheirWindow) {
+  TimerWindow other;
+  HWND window = CreateTestWindow("VYNCC Recording Timer Window", RecordingTimerWindowProc, "timers", 100, 100);
+  ASSERT_TRUE(window);
+  g_seenFiringIds.clear();
+  g_ranFiringIds.clear();
+  g_otherWindow = other.get();
+  g_ranThroughOther = 0;
+  Probe probe;
+  probe.timer = VYNSetTimer(window, nullptr, 1, ProbeCallback, ProbeCleanup, &probe, 0);
+  EXPECT_TRUE(PumpUntil([&] { return probe.calls >= 8; }));
+  ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+  EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+  g_otherWindow = nullptr;
+  DestroyWindow(window);
+  EXPECT_EQ(0, g_ranThroughOther);
+  ASSERT_GE(g_seenFiringIds.size(), 8u);
+  // A firing in flight when the timer was killed may be seen without
+  // running: each firing that ran was seen through its own window, once.
+  EXPECT_EQ(static_cast<LONG>(g_ranFiringIds.size()), probe.calls) << "every firing ran through its own window";
+  std::vector<LPARAM> ran = g_ranFiringIds;
+  std::sort(ran.begin(), ran.end());
+  EXPECT_EQ(ran.end(), std::adjacent_find(ran.begin(), ran.end()));
+  for (LPARAM id : ran) EXPECT_EQ(1, std::count(g_seenFiringIds.begin(), g_seenFiringIds.end(), id));
+  int following = 0;
+  for (size_t i = 1; i < g_seenFiringIds.size(); ++i) {
+    if (g_seenFiringIds[i] == g_seenFiringIds[i - 1] + 1) ++following;
+  }
+  EXPECT_EQ(0, following);
+}
+
+// Firings queued to a window that is destroyed before it handles them go
+// with the window's messages: their references come back all the same, so
+// the record is destroyed (its cleanup runs) once its timer is gone too.
+TEST_F(TimerThreadTest, FiringsQueuedToADestroyedWindowGiveTheirRecordBack) {
+  enum class Order { kKillThenDestroy, kDestroyThenKill, kOneShot };
+  for (Order order : {Order::kKillThenDestroy, Order::kDestroyThenKill, Order::kOneShot}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    HWND window = CreateTestWindow("VYNCC Timer Test Window", TimerWindowProc, "timers", 100, 100);
+    ASSERT_TRUE(window);
+    Probe probe;
+    const bool oneShot = order == Order::kOneShot;
+    probe.timer = VYNSetTimer(window, nullptr, 1, ProbeCallback, ProbeCleanup, &probe,
+                              oneShot ? VYNTIMER_ONESHOT : 0);
+    VYNTIMER* timer = probe.timer;
+    // Firings queue up while this thread takes no message.
+    DWORD start = GetTickCount();
+    while (timer->runCount < (oneShot ? 1 : 3) && GetTickCount() - start < kDeadlineMs) Sleep(5);
+    ASSERT_GE(timer->runCount, oneShot ? 1 : 3);
+    if (order == Order::kKillThenDestroy) {
+      ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+    }
+    DestroyWindow(window);
+    if (order == Order::kDestroyThenKill) {
+      ASSERT_EQ(1, VYNKillTimer(&probe.timer));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return probe.cleanups == 1; }));
+    EXPECT_EQ(0, probe.calls);
+  }
+}
+
+// Killing a timer gives back its own firings queued to a destroyed window,
+// not another timer's: that one's record (and cleanup) is left to the timer
+// thread, never run inside the killer's call.
+std::atomic<DWORD> g_killingThread{0};
+std::atomic<LONG> g_cleanupsInsideKill{0};
+void __stdcall CleanupOutsideKill(VYNTIMER* timer) {
+  if (g_killingThread == GetCurrentThreadId()) ++g_cleanupsInsideKill;
+  ProbeCleanup(timer);
+}
+TEST_F(TimerThreadTest, KillGivesBackOnlyItsOwnFiringsOfGoneWindows) {
+  HWND window = CreateTestWindow("VYNCC Timer Test Window", TimerWindowProc, "timers", 100, 100);
+  ASSERT_TRUE(window);
+  Probe queued, killed;
+  queued.timer = VYNSetTimer(window, nullptr, 1, ProbeCallback, CleanupOutsideKill, &queued, 0);
+  VYNTIMER* timer = queued.timer;
+  // Firings queue up while this thread takes no message; then the window
+  // goes with them and the timer is killed: only those firings hold it.
+  DWORD start = GetTickCount();
+  while (timer->runCount < 3 && GetTickCount() - start < kDeadlineMs) Sleep(5);
+  ASSERT_GE(timer->runCount, 3);
+  ASSERT_EQ(1, VYNKillTimer(&queued.timer));
+  DestroyWindow(window);
+  killed.timer = VYNSetTimer(nullptr, nullptr, 100000, ProbeCallback, ProbeCleanup, &killed, 0);
+  g_cleanupsInsideKill = 0;
+  g_killingThread = GetCurrentThreadId();
+  ASSERT_EQ(1, VYNKillTimer(&killed.timer));
+  g_killingThread = 0;
+  EXPECT_EQ(0, g_cleanupsInsideKill);
+  EXPECT_TRUE(PumpUntil([&] { return queued.cleanups == 1 && killed.cleanups == 1; }));
+  EXPECT_EQ(0, queued.calls);
 }
 
 TEST_F(TimerThreadTest, RecordOutlivesKillWhileItsCallbackRuns) {

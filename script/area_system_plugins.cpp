@@ -12,6 +12,7 @@
 #include "runtime/paths.h"
 #include "runtime/variant_helpers.h"
 #include "script/handle_object.h"
+#include "script/page_call.h"
 #include "script/system_area.h"
 #include "ui/window_object.h"
 
@@ -45,7 +46,12 @@ void FreePlugin(VYNPLUGIN* plugin) {
   if (plugin->module) {
     plugin->uninitialize = reinterpret_cast<void(WINAPI*)()>(
         GetProcAddress(plugin->module, "VYNPlugInUninitialize"));
-    if (plugin->uninitialize) plugin->uninitialize();
+    if (plugin->uninitialize) {
+      // The plug-in ends its threads here; one may be calling this page.
+      VYNBeginUnservedSpan();
+      plugin->uninitialize();
+      VYNEndUnservedSpan();
+    }
     FreeLibrary(plugin->module);
   }
   delete plugin;

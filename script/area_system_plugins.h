@@ -24,7 +24,10 @@
 // call-back returns, so no count of ours could keep the library loaded for
 // it. A plug-in that starts threads ends them, and waits for them, in
 // VYNPlugInUninitialize, which runs before the library is freed; a thread
-// still running after that runs freed code.
+// still running after that runs freed code. While VYNPlugInUninitialize runs
+// the page's thread serves no page call: a thread of the plug-in calling a
+// page of that thread meanwhile (and waiting for the answer) is answered
+// "not delivered" at once, so the uninitialisation that waits for it ends.
 #pragma once
 
 #include <windows.h>

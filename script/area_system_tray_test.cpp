@@ -4,10 +4,12 @@
 #include <shellapi.h>
 
 #include "net/main_window.h"
+#include "runtime/scoped_handle.h"
 #include "runtime/window_messages.h"
 #include "script/area_system_tray.h"
 #include "script/handle_object.h"
 #include "script/class_test_util.h"
+#include "ui/window_lists.h"
 #include "ui/window_test_support.h"
 
 namespace {
@@ -80,6 +82,70 @@ TEST_F(SystemTrayTest, NotificationHandlesShareTheIconsRecord) {
   icon.clear();
   made.Release();
   EXPECT_EQ(0, NotificationIconCount());
+}
+
+// Makes an icon through the owner on a thread of its own.
+struct IconMaker {
+  CVYNDispatchEx* owner;
+  Var result;
+  static DWORD WINAPI Run(void* parameter) {
+    auto* maker = static_cast<IconMaker*>(parameter);
+    CoInitialize(nullptr);
+    InvokeNumber(maker->owner, 4100, DISPATCH_METHOD,
+                 {Var::Null(), Var::Str(L""), Var::Str(L"Discador"), Var(), Var(), Var()}, &maker->result);
+    CoUninitialize();
+    return 0;
+  }
+};
+
+// An icon enters the list only with its handle record: a notification that
+// finds the icon finds the handle it hands to the page, whatever moment of the
+// creation it comes at. The creation is held where it asks for the page's
+// container (the container lock, taken here): an icon already listed then
+// must have its handle.
+TEST_F(SystemTrayTest, AnIconIsListedOnlyWithItsHandle) {
+  EnsureWindowClasses();
+  HWND window = MakeWindow(0);
+  ASSERT_TRUE(window);
+  CVYNDispatchEx* owner = CVYNDispatchEx::Create(L"VYNCC", window, MemberListResolver, SystemTrayAreaDispatch,
+                                                 kDispNamed);
+  auto handleOfListedIcon = [] {
+    for (WPARAM identity = 1; identity < 4096; ++identity) {
+      if (CVYNDispatchEx* handle = NotificationIconHandleObject(identity)) {
+        handle->Release();
+        return true;
+      }
+    }
+    return false;
+  };
+  IconMaker maker{owner, Var()};
+  EnterCriticalSection(ContainerLock());
+  ScopedHandle thread(CreateThread(nullptr, 0, IconMaker::Run, &maker, 0, nullptr));
+  // Held once the maker waits for the lock (a second taker of the critical
+  // section counts in it), wherever the creation takes it.
+  CRITICAL_SECTION* held = ContainerLock();
+  bool waiting = false;
+  for (int i = 0; i < 10000 && !waiting && thread && WaitForSingleObject(thread.get(), 0) == WAIT_TIMEOUT; ++i) {
+    waiting = held->LockCount > 0;
+    if (!waiting) Sleep(1);
+  }
+  const bool listed = NotificationIconCount() == 1;
+  const bool handleWhileHeld = !listed || handleOfListedIcon();
+  LeaveCriticalSection(ContainerLock());
+  ASSERT_TRUE(thread);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
+  EXPECT_TRUE(waiting) << "the creation takes the container lock";
+  EXPECT_TRUE(handleWhileHeld) << "the icon was listed before its handle was made";
+  std::vector<Var> icon = maker.result.Items();
+  ASSERT_EQ(2u, icon.size());
+  EXPECT_EQ(1, NotificationIconCount());
+  EXPECT_TRUE(handleOfListedIcon());
+  EXPECT_EQ(0, Raw(4102, {icon[1]}).AsInt());
+  EXPECT_EQ(0, NotificationIconCount());
+  icon.clear();
+  maker.result = Var();
+  owner->Release();
+  DestroyWindow(window);
 }
 
 // Docking at another edge only takes the bar off the shell first: the window is not put back where it was

@@ -2,6 +2,8 @@
 // Debian's sqlite3 tool.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <string>
 
 #include "runtime/host_tool_test_util.h"
@@ -112,6 +114,32 @@ TEST_F(SQLiteTest, ExecuteRunsStatementsAndHandsBackRows) {
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(d, L"Close", DISPATCH_METHOD, {Var::Int(1)}, &out));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, InvokeName(d, L"Open", DISPATCH_METHOD, {}, &out));
   EXPECT_EQ(DISP_E_MEMBERNOTFOUND, InvokeName(d, L"Close", DISPATCH_PROPERTYGET, {}, &out));
+}
+
+// A statement object that goes away while it is still positioned on a row
+// finalizes its statement: the database is no longer held for reading, so
+// another connection may write again (while the statement stood, a writer
+// was told the database is busy, and a page's Execute would wait on it for
+// ever).
+TEST_F(SQLiteTest, AStatementObjectThatGoesAwayLetsOthersWrite) {
+  Var db = NewDatabase();
+  IDispatchEx* d = db.AsObject();
+  ASSERT_TRUE(Succeeded(Call(d, L"Execute", {Var::Str(L"CREATE TABLE t(id INTEGER); INSERT INTO t VALUES(1);"
+                                                        L"INSERT INTO t VALUES(2)")})));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path_.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr));
+  {
+    Var selected = Call(d, L"Execute", {Var::Str(L"SELECT id FROM t")});
+    ASSERT_NE(0, Prop(selected, L"HasRows").AsInt());
+    EXPECT_EQ(SQLITE_BUSY, sqlite3_exec(other, "INSERT INTO t VALUES(3)", nullptr, nullptr, nullptr))
+        << "the open statement holds the database";
+  }
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, "INSERT INTO t VALUES(3)", nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  Var count = Call(d, L"Execute", {Var::Str(L"SELECT count(*) AS n FROM t")});
+  EXPECT_EQ(3, Prop(Prop(Call(Prop(count, L"Data").AsObject(), L"First"), L"Data"), L"n").AsInt());
+  EXPECT_TRUE(Succeeded(Call(d, L"Close")));
 }
 
 TEST_F(SQLiteTest, BoundValuesSurviveQuotesAndNulsAndDebianSqliteReadsThem) {

@@ -977,7 +977,7 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
         SectionLock lock(&record->lock);
         record->completionEvent = event.get();
       }
-      if (event && VYNPostAPCRecord(nullptr, holder)) {
+      if (event && !VYNIsInUnservedSpan(record->targetThread) && VYNPostAPCRecord(nullptr, holder)) {
         // Waits in slices so that a page window destroyed with the record
         // still in its queue does not hold the caller for ever.
         DWORD limit = WaitLimit();
@@ -993,7 +993,10 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
           if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, slice, nullptr)) {
             break;
           }
-          if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow)) break;
+          if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow) ||
+              VYNIsInUnservedSpan(record->targetThread)) {
+            break;
+          }
         }
       }
       SectionLock lock(&record->lock);
@@ -1019,6 +1022,39 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
     ClearArguments(arguments);
     return code;
   }
+}
+
+namespace {
+
+// The threads in an unserved span, with their depth.
+struct UnservedSpans {
+  CriticalSection lock;
+  std::map<DWORD, int> depth;
+};
+UnservedSpans& Unserved() {
+  static UnservedSpans* spans = new UnservedSpans();
+  return *spans;
+}
+
+}  // namespace
+
+void VYNBeginUnservedSpan() {
+  UnservedSpans& spans = Unserved();
+  SectionLock lock(spans.lock);
+  ++spans.depth[GetCurrentThreadId()];
+}
+
+void VYNEndUnservedSpan() {
+  UnservedSpans& spans = Unserved();
+  SectionLock lock(spans.lock);
+  auto found = spans.depth.find(GetCurrentThreadId());
+  if (found != spans.depth.end() && --found->second <= 0) spans.depth.erase(found);
+}
+
+bool VYNIsInUnservedSpan(DWORD thread) {
+  UnservedSpans& spans = Unserved();
+  SectionLock lock(spans.lock);
+  return spans.depth.count(thread) != 0;
 }
 
 LONG VYNDeliverAPCArgs(HWND target, const char* functionName, JSARRAY* arguments,

@@ -151,6 +151,18 @@ int VYNPostAPCRecord(VARIANT* out, CallRecordPointer& record);
 // thread calls it with the message's lParam (a box it takes over). Answers 1.
 LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
 
+// A span in which the calling thread serves no page call: it runs code that
+// may wait for other threads (a plug-in's uninitialise routine ends the
+// plug-in's threads there), and one of those may be calling a page of this
+// thread and waiting for its answer. While the span lasts, a call from
+// another thread to a page of this thread that would wait for the answer
+// answers kAPCNotDelivered instead (at once, or from a wait already begun);
+// nothing waits for a thread that waits for it. Spans nest.
+void VYNBeginUnservedSpan();
+void VYNEndUnservedSpan();
+// Whether the thread is in such a span.
+bool VYNIsInUnservedSpan(DWORD thread);
+
 // Stops the pending delayed call of a timer key; 1 when there was one.
 int VYNCancelDelayedCall(const char* timerKey);
 // The delayed call of this thread's timer: stopped and dropped (1 when

@@ -170,7 +170,7 @@ class RecordingSink : public SIPEventSink {
 inline LRESULT CALLBACK SIPTestTimerWindowProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -136,7 +136,7 @@ int SendToPeer(const SIPTransactionHolder& record, const char* text) {
 
 LRESULT CALLBACK PeerTimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -68,7 +68,7 @@ class FakeSink : public SIPEventSink {
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != 0 && message == CMSG_VYNTIMER) {
-    VYNTimerOnWindowMessage(wParam, lParam);
+    VYNTimerOnWindowMessage(window, wParam, lParam);
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -13,6 +13,7 @@
 #   /utf8             "olá" in UTF-8 with its charset
 #   /cut              announces 100000 bytes, sends 1000 and drops the connection
 #   /slow             answers "late" after ten seconds
+#   /held...          answers "held" once <folder>/release exists
 #   http://... paths   a proxy: 407 unless Basic proxy:pr0xy, then "via proxy <path>"
 import base64, http.server, os, ssl, sys, threading, time
 port, folder = int(sys.argv[1]), sys.argv[2]
@@ -45,6 +46,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p == '/slow':
             time.sleep(10)
             self.reply(200, b'late')
+        elif p.startswith('/held'):
+            release = os.path.join(folder, 'release')
+            for _ in range(6000):
+                if os.path.exists(release):
+                    break
+                time.sleep(0.01)
+            self.reply(200, b'held', [('Cache-Control', 'no-store')])
         elif p == '/redirect':
             self.reply(302, b'', [('Location', '/hello')])
         elif p == '/cookie/set':

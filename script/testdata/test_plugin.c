@@ -7,7 +7,10 @@
    has no such export); CallBackLater(function, text) makes the same call
    from a thread of its own, then calls the function again with the first
    call's result code ("code N"); the page keeps the plug-in loaded until
-   then. Initialisation is refused while the environment variable
+   then. CallBackAndEndInUnload(function, text) does what CallBackLater does,
+   and its thread is one that uninitialisation waits for (as a plug-in that
+   ends its threads there does). Initialisation is refused while the
+   environment variable
    VYNCC_TEST_PLUGIN_REFUSE is set; uninitialisation sets
    VYNCC_TEST_PLUGIN_DOWN. Looking up the name "Block" sets the event named
    "VYNCCTestPluginLookup" and waits for the event named
@@ -19,6 +22,7 @@
 
 static void* g_record = NULL;
 static HWND g_window = NULL;
+static HANDLE g_endedInUnload = NULL;
 
 typedef LONG(WINAPI* InvokeSZInterface)(HWND window, const char* functionName, const char* text, DWORD flags);
 
@@ -52,6 +56,11 @@ __declspec(dllexport) BOOL WINAPI VYNPlugInInitialize(HWND window, void* record)
 }
 
 __declspec(dllexport) void WINAPI VYNPlugInUninitialize(void) {
+  if (g_endedInUnload) {
+    WaitForSingleObject(g_endedInUnload, INFINITE);
+    CloseHandle(g_endedInUnload);
+    g_endedInUnload = NULL;
+  }
   SetEnvironmentVariableA("VYNCC_TEST_PLUGIN_DOWN", "1");
 }
 
@@ -87,6 +96,10 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceGetIDsOfNames(REFIID iid, LPOLE
     *id = 4;
     return S_OK;
   }
+  if (wcscmp(names[0], L"CallBackAndEndInUnload") == 0) {
+    *id = 5;
+    return S_OK;
+  }
   return DISP_E_UNKNOWNNAME;
 }
 
@@ -104,7 +117,7 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceInvoke(DISPID id, REFIID iid, L
     V_BSTR(result) = SysAllocString(path);
     return S_OK;
   }
-  if (id == 3 || id == 4) {
+  if (id == 3 || id == 4 || id == 5) {
     /* Arguments last-first: text, function name, call record. */
     char function[256] = "", argument[1024] = "";
     if (params->cArgs != 3 || V_VT(&params->rgvarg[1]) != VT_BSTR || V_VT(&params->rgvarg[0]) != VT_BSTR) {
@@ -123,8 +136,9 @@ __declspec(dllexport) HRESULT WINAPI VYNInterfaceInvoke(DISPID id, REFIID iid, L
       memcpy(call->function, function, sizeof(function));
       memcpy(call->text, argument, sizeof(argument));
       thread = CreateThread(NULL, 0, CallBackFromThread, call, 0, NULL);
-      if (thread) CloseHandle(thread);
-      else HeapFree(GetProcessHeap(), 0, call);
+      if (!thread) HeapFree(GetProcessHeap(), 0, call);
+      else if (id == 5 && !g_endedInUnload) g_endedInUnload = thread;
+      else CloseHandle(thread);
       V_I4(result) = thread ? 0 : -1;
     }
     return S_OK;
