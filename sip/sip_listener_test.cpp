@@ -760,8 +760,9 @@ TEST_F(SIPListenerEventsTest, AnswersAreSentAsTheAccountsOtherMessages) {
 TEST_F(SIPListenerEventsTest, KeepAliveEndsWhenTheAccountEnds) {
   account_->profile.natKeepAlive = 1;
   Register();
+  // The thread starts just after the registration's event is raised.
+  ASSERT_TRUE(PumpUntil([&] { return account_->connection.keepAliveThread.get() != nullptr; }, 5000));
   const HANDLE keepAlive = account_->connection.keepAliveThread.get();
-  ASSERT_TRUE(keepAlive);
   ASSERT_EQ(1, SIPDropAccount(account_));
   std::string unregister;
   ASSERT_TRUE(PumpUntil([&] {
