@@ -927,15 +927,17 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
     if (!passOn) return answer;
   }
-  // A system command closes the popup menu, whatever the frame answers to
-  // it (a move of a frame that may not move is refused there). A window
-  // without a window object gets the default processing only.
-  if (message == WM_SYSCOMMAND) {
+  // A window without a window object gets the default processing only for
+  // the messages the handler answers on a window object's behalf.
+  if (message == WM_SYSCOMMAND || message == WM_NCACTIVATE || message == WM_ENABLE || message == WM_SETFOCUS ||
+      message == WM_KILLFOCUS) {
     WindowPointer object;
     VYNGetTopLevelWindowParam(window, &object);
     if (!object.IsSet()) return DefaultProcessing(window, message, wparam, lparam);
-    VYNHidePopupMenu(window);
   }
+  // A system command closes the popup menu, whatever the frame answers to
+  // it (a move of a frame that may not move is refused there).
+  if (message == WM_SYSCOMMAND) VYNHidePopupMenu(window);
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {
