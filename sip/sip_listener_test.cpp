@@ -1319,16 +1319,22 @@ TEST_F(SIPListenerEventsTest, KeepAliveSendsCrLfToTheProxy) {
   }
   account_->profile.natKeepAlive = 1;
   SIPWakeKeepAlive(account_.Get());
-  std::vector<ULONGLONG> arrivals;
-  EXPECT_TRUE(PumpUntil([&] {
-    if (proxy_.Receive(10) == "\r\n") arrivals.push_back(GetTickCount64());
-    return arrivals.size() == 2;
-  }, 10000)) << arrivals.size() << " keep-alives";
-  ASSERT_EQ(2u, arrivals.size());
-  // The times are taken when this thread reads the datagrams, which a
-  // loaded host may do late for the first: the bound leaves room for that
-  // and still tells a second apart from a flood (four or more a second).
-  EXPECT_GE(arrivals[1] - arrivals[0], 500u) << "the second keep-alive came too soon";
+  // The keep-alives sent over a fixed stretch are counted, whenever this
+  // thread reads them: one a second gives three or four, a flood (four or
+  // more a second) gives many more, and a late read loses none.
+  const ULONGLONG windowEnd = GetTickCount64() + 3500;
+  int keepAlives = 0;
+  while (GetTickCount64() < windowEnd) {
+    if (proxy_.Receive(100) == "\r\n") ++keepAlives;
+  }
+  // What was sent before the stretch ended and is still queued.
+  while (true) {
+    const std::string queued = proxy_.Receive(0);
+    if (queued.empty()) break;
+    if (queued == "\r\n") ++keepAlives;
+  }
+  EXPECT_GE(keepAlives, 2) << "too few keep-alives";
+  EXPECT_LE(keepAlives, 5) << "the keep-alives came too often";
 }
 
 }  // namespace

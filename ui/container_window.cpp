@@ -656,11 +656,22 @@ std::vector<const IconReplacement*>& PendingIconReplacements() {
   return pending;
 }
 
-bool IsPendingIconReplacement(LPARAM lparam) {
+// Takes the replacement lparam names when its sender still waits for this
+// window: the request is copied and leaves the list under the lock, so a
+// second copy of the message (or one for another window) finds nothing and
+// never reads a sender's request once it has been answered.
+bool TakePendingIconReplacement(HWND window, LPARAM lparam, VYNBASEWINDOW** object,
+                                LockedSharedPointer<GdiObjectRecord>* large,
+                                LockedSharedPointer<GdiObjectRecord>* small) {
   SectionLock lock(IconReplacementLock());
-  const std::vector<const IconReplacement*>& pending = PendingIconReplacements();
-  return std::find(pending.begin(), pending.end(), reinterpret_cast<const IconReplacement*>(lparam)) !=
-         pending.end();
+  std::vector<const IconReplacement*>& pending = PendingIconReplacements();
+  const auto listed = std::find(pending.begin(), pending.end(), reinterpret_cast<const IconReplacement*>(lparam));
+  if (listed == pending.end() || (*listed)->object->window != window) return false;
+  *object = (*listed)->object;
+  *large = *(*listed)->large;
+  *small = *(*listed)->small;
+  pending.erase(listed);
+  return true;
 }
 
 void ReplaceIconsNow(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectRecord>& large,
@@ -677,10 +688,10 @@ void ReplaceIconsNow(VYNBASEWINDOW* object, const LockedSharedPointer<GdiObjectR
 // The window's side of a replacement another thread asked for; 1 when
 // carried out.
 LRESULT ReplaceIconsMessage(HWND window, LPARAM lparam) {
-  if (!IsPendingIconReplacement(lparam)) return 0;
-  const auto* request = reinterpret_cast<const IconReplacement*>(lparam);
-  if (request->object->window != window) return 0;
-  ReplaceIconsNow(request->object, *request->large, *request->small);
+  VYNBASEWINDOW* object = nullptr;
+  LockedSharedPointer<GdiObjectRecord> large, small;
+  if (!TakePendingIconReplacement(window, lparam, &object, &large, &small)) return 0;
+  ReplaceIconsNow(object, large, small);
   return 1;
 }
 
@@ -886,7 +897,7 @@ LRESULT CallSharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM
 
 LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != 0) {
-    if (message == IconReplacementMessage()) return ReplaceIconsMessage(window, lparam);
+    if (message == IconReplacementMessage()) return DialogResult(window, ReplaceIconsMessage(window, lparam));
     if (message == CMSG_DESTROYWND) {
       DestroyWindow(window);
       return 0;
@@ -916,15 +927,17 @@ LRESULT SharedWindowHandler(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     LRESULT answer = ControlNotifyHandler(reinterpret_cast<NMHDR*>(lparam), &passOn, window);
     if (!passOn) return answer;
   }
-  // A system command closes the popup menu, whatever the frame answers to
-  // it (a move of a frame that may not move is refused there). A window
-  // without a window object gets the default processing only.
-  if (message == WM_SYSCOMMAND) {
+  // A window without a window object gets the default processing only for
+  // the messages the handler answers on a window object's behalf.
+  if (message == WM_SYSCOMMAND || message == WM_NCACTIVATE || message == WM_ENABLE || message == WM_SETFOCUS ||
+      message == WM_KILLFOCUS) {
     WindowPointer object;
     VYNGetTopLevelWindowParam(window, &object);
     if (!object.IsSet()) return DefaultProcessing(window, message, wparam, lparam);
-    VYNHidePopupMenu(window);
   }
+  // A system command closes the popup menu, whatever the frame answers to
+  // it (a move of a frame that may not move is refused there).
+  if (message == WM_SYSCOMMAND) VYNHidePopupMenu(window);
   LRESULT frameResult = 0;
   if (VYNWindowFrameMessage(window, message, wparam, lparam, &frameResult)) return frameResult;
   switch (message) {

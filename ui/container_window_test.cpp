@@ -733,6 +733,64 @@ TEST_F(ContainerWindowMessagesTest, IconsReplacedFromTwoThreadsDoNotInterleave) 
   EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_SMALL, 0)), object->smallIcon->handle);
 }
 
+// The answers a window gives to the replacement another thread asks of
+// it, and how many icons it was given. Each message is handled a second
+// time right after the real one, as a second copy of it would be.
+struct ReplacementSpy {
+  static WNDPROC previous;
+  static std::vector<LRESULT> answers;
+  static int iconsSet;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SETICON) ++iconsSet;
+    if (message != RegisterWindowMessageA("VYNCC::REPLACEICONS")) {
+      return CallWindowProcA(previous, window, message, wparam, lparam);
+    }
+    const LRESULT answer = CallWindowProcA(previous, window, message, wparam, lparam);
+    answers.push_back(answer);
+    answers.push_back(CallWindowProcA(previous, window, message, wparam, lparam));
+    return answer;
+  }
+};
+WNDPROC ReplacementSpy::previous = nullptr;
+std::vector<LRESULT> ReplacementSpy::answers;
+int ReplacementSpy::iconsSet = 0;
+
+// A replacement is carried out once and answered as done, by a dialog as
+// by any other window; a second copy of the message finds nothing to do.
+TEST_F(ContainerWindowMessagesTest, AReplacementFromAnotherThreadIsAnsweredOnceAndAsDone) {
+  FakePage page;
+  HWND skinned = MakeSkinned("#no-such-class");
+  ASSERT_TRUE(IsWindow(skinned));
+  HWND dialog = VYNOpenDebugOutputWindow(skinned);
+  ASSERT_TRUE(IsWindow(dialog));
+  for (HWND window : {skinned, dialog}) {
+    SCOPED_TRACE(window == dialog ? "dialog" : "container window");
+    WindowPointer object;
+    VYNGetWindowObject(window, &object);
+    ASSERT_TRUE(object.IsSet());
+    LockedSharedPointer<GdiObjectRecord> large, small;
+    GdiObjectRecord::CreateShared(&large, CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));
+    GdiObjectRecord::CreateShared(&small, CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)));
+    ReplacementSpy::answers.clear();
+    ReplacementSpy::iconsSet = 0;
+    ReplacementSpy::previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReplacementSpy::Proc)));
+    std::atomic<bool> finished{false};
+    std::thread other([&] {
+      VYNWindowReplaceIcons(object.Get(), large, small);
+      finished = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return finished.load(); }));
+    other.join();
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReplacementSpy::previous));
+    EXPECT_EQ(ReplacementSpy::answers, (std::vector<LRESULT>{1, 0}));
+    EXPECT_EQ(ReplacementSpy::iconsSet, 2);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_BIG, 0)), large->handle);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_SMALL, 0)), small->handle);
+  }
+  DestroyWindow(dialog);
+}
+
 // The addresses a new container's start address was handed to the
 // builder with, and what the builder answers.
 struct AddressBuilder {

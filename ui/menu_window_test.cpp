@@ -351,6 +351,30 @@ TEST_F(MenuTrackTest, ASystemCommandToAWindowWithoutItsObjectLeavesTheMenuOpen) 
   DestroyWindow(plain);
 }
 
+// Nor does the handler answer activation, focus or enabling for such a
+// window: each gets what the system's default gives.
+TEST_F(MenuTrackTest, AWindowWithoutItsObjectGetsTheDefaultForActivationFocusAndEnabling) {
+  HWND plain = CreateTestWindow("VYNCCMenuTestPlain", SharedHandlerOnly);
+  ASSERT_NE(plain, nullptr);
+  const struct {
+    UINT message;
+    WPARAM wparam;
+    LRESULT expected;
+  } cases[] = {
+      {WM_ENABLE, TRUE, 0},
+      {WM_ENABLE, FALSE, 0},
+      {WM_SETFOCUS, 0, 0},
+      {WM_KILLFOCUS, 0, 0},
+      {WM_NCACTIVATE, FALSE, TRUE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(c.expected, DefWindowProcA(plain, c.message, c.wparam, 0));
+    EXPECT_EQ(c.expected, SendMessageA(plain, c.message, c.wparam, 0));
+  }
+  DestroyWindow(plain);
+}
+
 TEST_F(MenuTrackTest, AClickSoonAfterACommandDoesNothing) {
   // As if a command had just been chosen from this menu.
   record_->lastCommandTick = GetTickCount();

@@ -14,14 +14,16 @@
 
 namespace {
 
+// Both live as long as the process: a container destroyed while statics
+// are torn down still drops its tips.
 CriticalSection& TipLock() {
-  static CriticalSection lock;
-  return lock;
+  static auto* lock = new CriticalSection;
+  return *lock;
 }
 
 std::vector<TrackingTip>& Tips() {
-  static std::vector<TrackingTip> tips;
-  return tips;
+  static auto* tips = new std::vector<TrackingTip>;
+  return *tips;
 }
 
 // The tips whose host belongs to the same top-level window, copied out of
