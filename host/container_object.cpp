@@ -820,12 +820,13 @@ struct PendingCapture {
   bool taken = false;
   HBITMAP bitmap = nullptr;
 };
-CriticalSection& PendingCaptureLock() {
-  static CriticalSection lock;
-  return lock;
-}
-std::map<ULONG, PendingCapture>& PendingCaptures() {
-  static std::map<ULONG, PendingCapture> table;
+struct CaptureTable {
+  CriticalSection lock;
+  std::map<ULONG, PendingCapture> waiting;
+  ULONG lastNumber = 0;  // under the lock
+};
+CaptureTable& Captures() {
+  static CaptureTable table;
   return table;
 }
 
@@ -837,11 +838,12 @@ UINT CaptureMessage() {
 // Sends the capture to the host window's thread and waits for it, serving
 // messages sent to this thread meanwhile.
 HBITMAP CaptureOnHostThread(HWND host, LONG left, LONG top, LONG height, LONG width) {
-  static volatile LONG serial = 0;
-  ULONG id = static_cast<ULONG>(InterlockedIncrement(&serial));
+  CaptureTable& table = Captures();
+  ULONG id;
   {
-    SectionLock lock(PendingCaptureLock());
-    PendingCapture& pending = PendingCaptures()[id];
+    SectionLock lock(table.lock);
+    id = ++table.lastNumber;
+    PendingCapture& pending = table.waiting[id];
     pending.host = host;
     pending.left = left;
     pending.top = top;
@@ -851,11 +853,11 @@ HBITMAP CaptureOnHostThread(HWND host, LONG left, LONG top, LONG height, LONG wi
   DWORD_PTR answer = 0;
   SendMessageTimeoutA(host, CaptureMessage(), 0, static_cast<LPARAM>(id), SMTO_NORMAL | SMTO_NOTIMEOUTIFNOTHUNG,
                       5000, &answer);
-  SectionLock lock(PendingCaptureLock());
-  auto found = PendingCaptures().find(id);
-  if (found == PendingCaptures().end()) return nullptr;
+  SectionLock lock(table.lock);
+  auto found = table.waiting.find(id);
+  if (found == table.waiting.end()) return nullptr;
   HBITMAP bitmap = found->second.bitmap;
-  PendingCaptures().erase(found);
+  table.waiting.erase(found);
   return bitmap;
 }
 
@@ -863,11 +865,12 @@ HBITMAP CaptureOnHostThread(HWND host, LONG left, LONG top, LONG height, LONG wi
 
 bool VYNHandleCaptureMessage(HWND host, UINT message, LPARAM id) {
   if (!message || message != CaptureMessage()) return false;
+  CaptureTable& table = Captures();
   PendingCapture asked;
   {
-    SectionLock lock(PendingCaptureLock());
-    auto found = PendingCaptures().find(static_cast<ULONG>(id));
-    if (found == PendingCaptures().end() || found->second.host != host || found->second.taken) return true;
+    SectionLock lock(table.lock);
+    auto found = table.waiting.find(static_cast<ULONG>(id));
+    if (found == table.waiting.end() || found->second.host != host || found->second.taken) return true;
     found->second.taken = true;
     asked = found->second;
   }
@@ -877,9 +880,9 @@ bool VYNHandleCaptureMessage(HWND host, UINT message, LPARAM id) {
   if (container.IsSet() && container->hostWindow == host) {
     bitmap = CaptureHere(asked.left, asked.top, asked.height, container, asked.width);
   }
-  SectionLock lock(PendingCaptureLock());
-  auto found = PendingCaptures().find(static_cast<ULONG>(id));
-  if (found != PendingCaptures().end() && found->second.host == host) {
+  SectionLock lock(table.lock);
+  auto found = table.waiting.find(static_cast<ULONG>(id));
+  if (found != table.waiting.end() && found->second.host == host) {
     found->second.bitmap = bitmap;
   } else if (bitmap) {
     DeleteOwnedGdiObject(bitmap);
