@@ -785,12 +785,14 @@ HRESULT IBCObjectDispatch(CVYNDispatchEx* object, DISPID member, LCID locale, WO
   return RunMember(container, member, flags, params, result, object);
 }
 
-HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width) {
-  if (width <= 0 || height <= 0 || !container.IsSet()) return nullptr;
-  CVYNRenderer* renderer = HoldContainerRenderer(container);
+namespace {
+
+// The capture itself, on the container's page thread (the browser's own),
+// with its renderer held so teardown keeps the browser until it is done.
+HBITMAP CaptureHere(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width) {
+  ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
   if (!renderer) return nullptr;
   ComPointer<IUnknown> browser(renderer->Browser());
-  static_cast<IOleClientSite*>(renderer)->Release();
   ComPointer<IViewObject> view;
   if (!browser ||
       FAILED(browser->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(view.ReleaseAndGetAddress()))) ||
@@ -806,6 +808,97 @@ HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPoi
     OleDraw(view.Get(), DVASPECT_CONTENT, drawing.get(), &area);
   }
   return bitmap;
+}
+
+// Captures asked of a host window of another thread wait here; the sent
+// message carries only their number, so a message from outside names
+// nothing but a waiting capture of that same window. The caller takes the
+// bitmap out; one finished after its caller stopped waiting is deleted.
+struct PendingCapture {
+  HWND host = nullptr;
+  LONG left = 0, top = 0, height = 0, width = 0;
+  bool taken = false;
+  HBITMAP bitmap = nullptr;
+};
+struct CaptureTable {
+  CriticalSection lock;
+  std::map<ULONG, PendingCapture> waiting;
+  ULONG lastNumber = 0;  // under the lock
+};
+CaptureTable& Captures() {
+  static CaptureTable table;
+  return table;
+}
+
+UINT CaptureMessage() {
+  static UINT message = RegisterWindowMessageA("VYNCC.ContainerObject.Capture");
+  return message;
+}
+
+// Sends the capture to the host window's thread and waits for it, serving
+// messages sent to this thread meanwhile.
+HBITMAP CaptureOnHostThread(HWND host, LONG left, LONG top, LONG height, LONG width) {
+  CaptureTable& table = Captures();
+  ULONG id;
+  {
+    SectionLock lock(table.lock);
+    id = ++table.lastNumber;
+    PendingCapture& pending = table.waiting[id];
+    pending.host = host;
+    pending.left = left;
+    pending.top = top;
+    pending.height = height;
+    pending.width = width;
+  }
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(host, CaptureMessage(), 0, static_cast<LPARAM>(id), SMTO_NORMAL | SMTO_NOTIMEOUTIFNOTHUNG,
+                      5000, &answer);
+  SectionLock lock(table.lock);
+  auto found = table.waiting.find(id);
+  if (found == table.waiting.end()) return nullptr;
+  HBITMAP bitmap = found->second.bitmap;
+  table.waiting.erase(found);
+  return bitmap;
+}
+
+}  // namespace
+
+bool VYNHandleCaptureMessage(HWND host, UINT message, LPARAM id) {
+  if (!message || message != CaptureMessage()) return false;
+  CaptureTable& table = Captures();
+  PendingCapture asked;
+  {
+    SectionLock lock(table.lock);
+    auto found = table.waiting.find(static_cast<ULONG>(id));
+    if (found == table.waiting.end() || found->second.host != host || found->second.taken) return true;
+    found->second.taken = true;
+    asked = found->second;
+  }
+  ContainerPointer container;
+  VYNGetContainerOfWindow(host, &container);
+  HBITMAP bitmap = nullptr;
+  if (container.IsSet() && container->hostWindow == host) {
+    bitmap = CaptureHere(asked.left, asked.top, asked.height, container, asked.width);
+  }
+  SectionLock lock(table.lock);
+  auto found = table.waiting.find(static_cast<ULONG>(id));
+  if (found != table.waiting.end() && found->second.host == host) {
+    found->second.bitmap = bitmap;
+  } else if (bitmap) {
+    DeleteOwnedGdiObject(bitmap);
+  }
+  return true;
+}
+
+HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width) {
+  if (width <= 0 || height <= 0 || !container.IsSet()) return nullptr;
+  // The browser is its page thread's: a caller of another thread has the
+  // capture run there.
+  HWND host = container->hostWindow;
+  if (host && IsWindow(host) && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId()) {
+    return CaptureOnHostThread(host, left, top, height, width);
+  }
+  return CaptureHere(left, top, height, container, width);
 }
 
 IWebBrowser2* VYNContainerWebBrowser(const ContainerPointer& container) {

@@ -42,8 +42,13 @@ void VYNReleaseContainerSettings(const ContainerPointer& container);
 // The container's page drawn by its browser view into a new bitmap of
 // width x height compatible with the container window (the caller deletes
 // it), the view's rectangle at left, top; null without a valid size, a
-// container or a browser view. Its page thread.
+// container or a browser view. Any thread: the browser draws on the
+// container's page thread (a caller of another thread waits for it there,
+// serving the messages sent to it meanwhile).
 HBITMAP VYNCaptureContainer(LONG left, LONG top, LONG height, const ContainerPointer& container, LONG width);
+// The host window's side of a capture asked from another thread: true when
+// the message was one (the window's own thread).
+bool VYNHandleCaptureMessage(HWND host, UINT message, LPARAM id);
 
 // The container's browser as IWebBrowser2 (one reference for the caller), or
 // null once its browser was shut down. Any thread.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "host/page_host_test_support.h"
 #include "runtime/scoped_handle.h"
@@ -169,6 +170,20 @@ TEST_F(ContainerObjectPageTest, ACaptureOfTheContainerHoldsItsPage) {
   EXPECT_EQ(30, info.bmHeight);
   ScopedBitmapDC dc(nullptr, bitmap.get());
   EXPECT_EQ(RGB(0, 0xC0, 0), GetPixel(dc.get(), 20, 15));
+  // Asked from another thread, the capture runs on the page's thread (the
+  // browser draws only there), which serves it while this one waits.
+  HBITMAP fromOther = nullptr;
+  volatile LONG finished = 0;
+  std::thread other([&] {
+    fromOther = VYNCaptureContainer(0, 0, 30, container, 40);
+    InterlockedExchange(&finished, 1);
+  });
+  EXPECT_TRUE(PumpUntil([&] { return finished != 0; }));
+  other.join();
+  ScopedGdiObject otherBitmap(fromOther);
+  ASSERT_TRUE(otherBitmap);
+  ScopedBitmapDC otherDC(nullptr, otherBitmap.get());
+  EXPECT_EQ(RGB(0, 0xC0, 0), GetPixel(otherDC.get(), 20, 15)) << "drawn by the page's thread";
   container.Release();
   ClosePage(page);
 }

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "host/page_host_test_support.h"
 #include "runtime/com_pointer.h"
 #include "runtime/locks.h"
 #include "script/object_scope.h"
 #include "script/script_classes.h"
+#include "testing/lock_probe.h"
 #include "ui/window_lists.h"
 
 namespace {
@@ -54,13 +54,7 @@ class LockProbe : public IDispatch {
  private:
   void Check() {
     ++reached;
-    bool free = false;
-    std::thread other([&] {
-      free = TryEnterSection(ContainerLock());
-      if (free) LeaveCriticalSection(ContainerLock());
-    });
-    other.join();
-    if (!free) ++reachedUnderLock;
+    if (!FreeForOtherThreads(ContainerLock())) ++reachedUnderLock;
   }
 };
 

@@ -388,6 +388,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     return 0;
   }
   if (message == PageStateMessage()) return HandlePageStateMessage(window, wparam);
+  if (VYNHandleCaptureMessage(window, message, lparam)) return 0;
   if (message == NavigateMessage()) {
     std::string url;
     if (!TakeNavigation(window, lparam, &url)) return 0;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "package/package.h"
@@ -16,6 +15,7 @@
 #include "runtime/keyed_list.h"
 #include "runtime/locks.h"
 #include "runtime/text.h"
+#include "testing/lock_probe.h"
 
 using namespace package_test;
 
@@ -378,6 +378,14 @@ class PackageMount : public testing::Test {
     VYNPackageDelete(mounted);
   }
   std::string Root() const { return VFSRootPath; }
+  // A package file in the folder holding one entry, \a.txt ("a"); empty
+  // when it could not be written.
+  static std::string OneEntryFile(const ScratchFolder& scratch) {
+    PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
+    VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
+    const std::string file = scratch / "a.pkg";
+    return Reopen(source.get(), file, "") ? file : std::string();
+  }
 };
 
 TEST_F(PackageMount, MountedFilesAreServedByCreateFileExt) {
@@ -448,10 +456,8 @@ TEST_F(PackageMount, FailedMountsLeaveTheMountedFilesAsTheyWere) {
 // (then the virtual file system owns it) or still the caller's.
 TEST_F(PackageMount, TheMountSaysWhetherItTookTheRecord) {
   ScratchFolder scratch("mounttaken");
-  PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
-  VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
-  const std::string file = scratch / "a.pkg";
-  ASSERT_NE(Reopen(source.get(), file, "").get(), nullptr);
+  const std::string file = OneEntryFile(scratch);
+  ASSERT_FALSE(file.empty());
   struct Case {
     const char* subfolder;
     DWORD mode;
@@ -481,13 +487,7 @@ struct OwnershipProbe {
   static LONG unguarded;
   static void Note() {
     ++decided;
-    bool free = false;
-    std::thread other([&] {
-      free = TryEnterSection(VYNPackageMountLock());
-      if (free) LeaveCriticalSection(VYNPackageMountLock());
-    });
-    other.join();
-    if (free) ++unguarded;
+    if (FreeForOtherThreads(VYNPackageMountLock())) ++unguarded;
   }
 };
 LONG OwnershipProbe::decided = 0;
@@ -498,10 +498,8 @@ LONG OwnershipProbe::unguarded = 0;
 // record's ownership is being decided.
 TEST_F(PackageMount, HoldingLettingGoAndRetiringRunUnderTheMountLock) {
   ScratchFolder scratch("mountholders");
-  PackagePtr source = MemoryPackage(VYNPKG_TAGGED);
-  VYNPackageAddData(source.get(), "\\a.txt", VYNPKG_CONTENT_TYPE_FILE, "a", 1);
-  const std::string file = scratch / "a.pkg";
-  ASSERT_NE(Reopen(source.get(), file, "").get(), nullptr);
+  const std::string file = OneEntryFile(scratch);
+  ASSERT_FALSE(file.empty());
   OwnershipProbe::decided = OwnershipProbe::unguarded = 0;
   VYNPackageSetOwnershipProbe(OwnershipProbe::Note);
   EXPECT_EQ(nullptr, VYNPackageHoldMounted()) << "nothing mounted";
