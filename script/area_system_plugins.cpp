@@ -48,9 +48,8 @@ void FreePlugin(VYNPLUGIN* plugin) {
         GetProcAddress(plugin->module, "VYNPlugInUninitialize"));
     if (plugin->uninitialize) {
       // The plug-in ends its threads here; one may be calling this page.
-      VYNBeginUnservedSpan();
+      UnservedSpanGuard span;
       plugin->uninitialize();
-      VYNEndUnservedSpan();
     }
     FreeLibrary(plugin->module);
   }

@@ -977,12 +977,19 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
         SectionLock lock(&record->lock);
         record->completionEvent = event.get();
       }
-      if (event && !VYNIsInUnservedSpan(record->targetThread) && VYNPostAPCRecord(nullptr, holder)) {
+      // The page's thread in an unserved span may be waiting for this one:
+      // the call stays queued and is answered as such at once.
+      bool queuedOnly = false;
+      if (event && VYNPostAPCRecord(nullptr, holder)) {
         // Waits in slices so that a page window destroyed with the record
         // still in its queue does not hold the caller for ever.
         DWORD limit = WaitLimit();
         DWORD started = GetTickCount();
         for (;;) {
+          if (VYNIsInUnservedSpan(record->targetThread)) {
+            queuedOnly = true;
+            break;
+          }
           HANDLE waited = event.get();
           DWORD slice = 250;
           if (limit != INFINITE) {
@@ -993,10 +1000,7 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
           if (WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, slice, nullptr)) {
             break;
           }
-          if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow) ||
-              VYNIsInUnservedSpan(record->targetThread)) {
-            break;
-          }
+          if (GetLastError() != WAIT_TIMEOUT || !IsWindow(record->targetWindow)) break;
         }
       }
       SectionLock lock(&record->lock);
@@ -1007,6 +1011,11 @@ LONG VYNDeliverAPC(HWND target, const char* functionName, const char* continuati
         VariantClear(&record->resultValue);
         DispatchExEnsureClassObject();
         StoredVariant::Get(&record->resultValue, record->resultStore);
+      } else if (queuedOnly) {
+        // Queued, not answered: the page runs it after the span, and the
+        // record, still the page's, is not read.
+        if (result) VariantClear(result);
+        return kAPCCalled;
       } else {
         // Not posted, or dropped with its window: no answer came back.
         code = kAPCNotDelivered;
@@ -1196,6 +1205,7 @@ struct ForwardCall {
   std::vector<VARIANT> args;  // DISPPARAMS order
   std::vector<DISPID> named;
   HRESULT hr = E_UNEXPECTED;
+  bool withdrawn = false;  // guarded by the pending list's lock
   StoredVariant* answer = nullptr;
   DISPID foundMember = DISPID_UNKNOWN;
   DWORD resultCookie = 0;
@@ -1225,6 +1235,16 @@ void HandOverException(ForwardCall* call, HRESULT hr, EXCEPINFO* to) {
 KeyedList* PendingForwards() {
   static KeyedListHolder* list = new KeyedListHolder();
   return list->List();
+}
+
+// Marks a call still waiting in the queue as withdrawn: its window skips
+// it. False when the page has taken it already.
+bool WithdrawForward(ForwardCall* call) {
+  KeyedList* pending = PendingForwards();
+  KeyedListLock lock(pending);
+  if (pending->FindKey(call, 0, 0) < 0) return false;
+  call->withdrawn = true;
+  return true;
 }
 
 // The object a call names, on the calling thread: the page's script or the
@@ -1336,7 +1356,12 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
       KeyedListLock lock(pending);
       pending->Set(call, 0, target, nullptr, 1, LLF_POINTER_KEY | LLF_TEXT_KEY);
     }
-    bool posted = event && PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
+    // A page thread in an unserved span may be waiting for this one: the
+    // call is refused at once and never runs.
+    const DWORD targetThread = GetWindowThreadProcessId(target, nullptr);
+    bool posted = event && !VYNIsInUnservedSpan(targetThread) &&
+                  PostMessageA(target, CMSG_VYNINVOKEEX, 0, reinterpret_cast<LPARAM>(call));
+    if (!posted && event) hr = RPC_E_CALL_REJECTED;
     if (!posted) {
       KeyedList* pending = PendingForwards();
       KeyedListLock lock(pending);
@@ -1358,6 +1383,10 @@ HRESULT VYNCallOnPageThread(PageObjectCall& request) {
         // up rather than spin; the answer, should it come, is dropped.
         if (GetLastError() == ERROR_WAIT_NO_CHILDREN) break;
         if (!IsWindow(target) || GetTickCount() - started >= limit) break;
+        if (VYNIsInUnservedSpan(targetThread) && WithdrawForward(call)) {
+          hr = RPC_E_CALL_REJECTED;
+          break;
+        }
       }
     }
   }
@@ -1413,6 +1442,10 @@ LRESULT VYNHandleInvokeExMessage(HWND window, LPARAM lparam) {
     KeyedList* pending = PendingForwards();
     KeyedListLock lock(pending);
     if (!call || !pending->RemoveKey(call)) return 1;
+    if (call->withdrawn) {
+      call->Release();  // its caller stopped waiting; it never runs
+      return 1;
+    }
   }
   DISPPARAMS params = {call->args.empty() ? nullptr : call->args.data(),
                        call->named.empty() ? nullptr : call->named.data(), static_cast<UINT>(call->args.size()),

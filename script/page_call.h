@@ -154,14 +154,30 @@ LRESULT VYNHandleInvokeInterfaceMessage(HWND window, LPARAM lparam);
 // A span in which the calling thread serves no page call: it runs code that
 // may wait for other threads (a plug-in's uninitialise routine ends the
 // plug-in's threads there), and one of those may be calling a page of this
-// thread and waiting for its answer. While the span lasts, a call from
-// another thread to a page of this thread that would wait for the answer
-// answers kAPCNotDelivered instead (at once, or from a wait already begun);
-// nothing waits for a thread that waits for it. Spans nest.
+// thread and waiting for its answer. Nothing waits for a thread in a span:
+// - a page function call from another thread that would wait for the
+//   answer is posted and answered kAPCCalled at once with no result value
+//   (queued: the page runs it once the span is over); a caller already
+//   waiting when the span begins stops waiting with the same answer, its
+//   call staying queued. kAPCNotDelivered keeps its one meaning: the call
+//   was not queued, or was dropped with its window, and never runs.
+// - a page object call (VYNCallOnPageThread) answers RPC_E_CALL_REJECTED
+//   at once and never runs; one already waiting is withdrawn with the same
+//   answer unless the page has begun running it (its answer is then awaited).
+// Spans nest. Use UnservedSpanGuard, which ends the span however its scope
+// is left.
 void VYNBeginUnservedSpan();
 void VYNEndUnservedSpan();
 // Whether the thread is in such a span.
 bool VYNIsInUnservedSpan(DWORD thread);
+
+class UnservedSpanGuard {
+ public:
+  UnservedSpanGuard() { VYNBeginUnservedSpan(); }
+  ~UnservedSpanGuard() { VYNEndUnservedSpan(); }
+  UnservedSpanGuard(const UnservedSpanGuard&) = delete;
+  UnservedSpanGuard& operator=(const UnservedSpanGuard&) = delete;
+};
 
 // Stops the pending delayed call of a timer key; 1 when there was one.
 int VYNCancelDelayedCall(const char* timerKey);

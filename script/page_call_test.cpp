@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -649,6 +650,121 @@ TEST_F(PageCallTest, AForwardedCallEndsWhenAQuitIsPending) {
   EXPECT_TRUE(quitKept);
   EXPECT_EQ(hr, DISP_E_EXCEPTION) << "no answer came";
   page.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageCallTest, AnUnservedSpanEndsHoweverItsScopeIsLeft) {
+  const DWORD self = GetCurrentThreadId();
+  try {
+    UnservedSpanGuard outer;
+    { UnservedSpanGuard inner; }
+    EXPECT_TRUE(VYNIsInUnservedSpan(self)) << "spans nest";
+    throw std::runtime_error("uninitialise failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(VYNIsInUnservedSpan(self));
+}
+
+// Waits on the page thread until a message of the kind is in its queue.
+void AwaitPosted(HWND window, UINT message) {
+  MSG peeked;
+  while (!PeekMessageA(&peeked, window, message, message, PM_NOREMOVE)) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_POSTMESSAGE);
+  }
+}
+
+// A page thread in an unserved span (where it may wait for the caller): the
+// calling worker is answered while the page is still in the span, whether
+// it called during the span or was already waiting when the span began.
+// Returns once the page has served its queue after the span.
+struct SpanScene {
+  PageThread page;
+  FakeScript script{page.ThreadId()};
+  FakeSite site{&script};
+  size_t callsWhenAnswered = 99;
+
+  void Run(bool waitingBeforeSpan, UINT postedKind, std::function<void()> call) {
+    ScopedHandle answeredEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ScopedHandle inSpanEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HANDLE answered = answeredEvent.get();
+    HANDLE inSpan = inSpanEvent.get();
+    HWND window = page.Window();
+    PostMessageA(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>([=] {
+                   if (waitingBeforeSpan) AwaitPosted(window, postedKind);
+                   UnservedSpanGuard span;
+                   SetEvent(inSpan);
+                   WaitForSingleObject(answered, 10000);
+                 })));
+    if (!waitingBeforeSpan) WaitForSingleObject(inSpan, 10000);
+    RunOnWorker([&] {
+      call();
+      callsWhenAnswered = script.CallCount();
+      SetEvent(answered);
+    });
+    // Posted after the worker's call: runs once the page has taken it.
+    ScopedHandle servedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HANDLE served = servedEvent.get();
+    PostMessageA(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(new std::function<void()>([=] {
+                   SetEvent(served);
+                 })));
+    WaitForSingleObject(served, 10000);
+  }
+};
+
+// A page function call is queued, answered kAPCCalled at once, and run once
+// by the page after the span (an event is never lost).
+TEST_F(PageCallTest, APageInAnUnservedSpanQueuesFunctionCallsAndAnswersAtOnce) {
+  for (bool waitingBeforeSpan : {false, true}) {
+    SCOPED_TRACE(waitingBeforeSpan ? "waiting when the span began" : "called during the span");
+    SpanScene scene;
+    scene.script.Define(L"VYNOnLate", [](const std::vector<VARIANT>&, VARIANT* result) {
+      MakeVariantLong(result, 5);
+    });
+    HWND window = scene.page.Window();
+    LONG code = -1;
+    scene.Run(waitingBeforeSpan, CMSG_VYNINVOKEINTERFACE, [&] {
+      VARIANT result;
+      VariantInit(&result);
+      VARIANT argument;
+      MakeVariantLong(&argument, 7);
+      code = VYNDeliverAPC(window, "VYNOnLate", nullptr, nullptr, &argument, &result, 0, nullptr, 0, nullptr);
+      EXPECT_EQ(VT_EMPTY, V_VT(&result)) << "no answer was awaited";
+      VariantClear(&result);
+    });
+    EXPECT_EQ(kAPCCalled, code) << "queued, not refused";
+    EXPECT_EQ(0u, scene.callsWhenAnswered) << "answered before the page ran it";
+    EXPECT_EQ(1u, scene.script.CallCount()) << "the page runs it once after the span";
+    EXPECT_EQ(0, VYNPendingCallCount());
+    scene.page.Close();
+  }
+}
+
+// A page object call is refused at once and never runs: refused before it
+// is posted, or withdrawn from the queue when the span begins.
+TEST_F(PageCallTest, APageInAnUnservedSpanRefusesObjectCallsAtOnce) {
+  for (bool waitingBeforeSpan : {false, true}) {
+    SCOPED_TRACE(waitingBeforeSpan ? "waiting when the span began" : "called during the span");
+    SpanScene scene;
+    scene.script.Define(L"VYNOnLate", [](const std::vector<VARIANT>&, VARIANT*) {});
+    BSTR name = SysAllocString(L"VYNOnLate");
+    DISPID member = DISPID_UNKNOWN;
+    ASSERT_EQ(S_OK, scene.script.GetDispID(name, 0, &member));
+    SysFreeString(name);
+    HRESULT hr = S_OK;
+    scene.Run(waitingBeforeSpan, CMSG_VYNINVOKEEX, [&] {
+      PageObjectCall request;
+      request.window = scene.page.Window();
+      request.member = member;
+      request.flags = DISPATCH_METHOD;
+      hr = VYNCallOnPageThread(request);
+    });
+    EXPECT_EQ(RPC_E_CALL_REJECTED, hr);
+    EXPECT_EQ(0u, scene.script.CallCount()) << "a refused call never runs";
+    scene.page.Close();
+  }
 }
 
 }  // namespace

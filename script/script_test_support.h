@@ -314,6 +314,7 @@ class PageThread {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == CMSG_VYNINVOKEINTERFACE) return VYNHandleInvokeInterfaceMessage(window, lparam);
+    if (message == CMSG_VYNINVOKEEX) return VYNHandleInvokeExMessage(window, lparam);
     if (message == WM_APP + 1) {
       auto* work = reinterpret_cast<std::function<void()>*>(lparam);
       (*work)();
