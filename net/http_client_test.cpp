@@ -825,4 +825,69 @@ TEST_F(HttpClientTest, OpenWhileACloseRunsIsRefused) {
   handler->Release();
 }
 
+std::vector<std::wstring> g_streamParts;
+std::vector<std::wstring> g_streamAnswers;
+HRESULT SendsTheNextPart(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (!g_streamParts.empty()) {
+    VARIANT answer;
+    VariantInit(&answer);
+    CallMember(g_handlerObject, L"Send", DISPATCH_METHOD, {TextArgument(g_streamParts.front().c_str()), LongArgument(kHttpSendAsynch)},
+               &answer);
+    g_streamAnswers.push_back(Property(answer, L"ErrorCode"));
+    VariantClear(&answer);
+    g_streamParts.erase(g_streamParts.begin());
+  }
+  MakeVariantLong(result, 8193);
+  return S_OK;
+}
+
+// A streamed body whose parts a VYNOnDataSent handler sends while the page
+// waits in Receive for the whole response: the handler's Send only queues a
+// part and is taken, and the response arrives. The page's own thread starts
+// the transfer and waits, so the handler runs only inside that wait.
+TEST_F(HttpClientTest, StreamedPartsSentFromTheHandlerWhileThePageWaits) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  PageThread page;
+  FakeScript script(page.ThreadId());
+  FakeSite site(&script);
+  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, SendsTheNextPart, kDispRaw);
+  g_streamParts = {L"def", L"ghi"};
+  g_streamAnswers.clear();
+  std::wstring content, sentCount;
+  page.Run([&] {
+    HRESULT hr;
+    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    ASSERT_NE(nullptr, http);
+    g_handlerObject = http;
+    VARIANT result;
+    VARIANT value;
+    MakeVariantDispatch(&value, handler);
+    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataSent", DISPATCH_PROPERTYPUT, {value}, nullptr));
+    VariantClear(&value);
+    ASSERT_EQ(S_OK, CallMember(http, L"SetOutputStream", DISPATCH_METHOD, {LongArgument(9)}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"POST"), TextArgument(server.Url("/echo").c_str())}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L"abc"), LongArgument(kHttpSendAsynch)}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Receive", DISPATCH_METHOD, {LongArgument(kHttpReceiveAll)}, &result));
+    content = Property(result, L"Content");
+    sentCount = Property(result, L"BytesSent");
+    VariantClear(&result);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    g_handlerObject = nullptr;
+    http->Release();
+  });
+  EXPECT_EQ((std::vector<std::wstring>{L"0", L"0"}), g_streamAnswers);
+  EXPECT_EQ(L"got:abcdefghi|", content);
+  EXPECT_EQ(L"9", sentCount);
+  handler->Release();
+  pageClass->Release();
+}
+
 }  // namespace
