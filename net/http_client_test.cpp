@@ -722,6 +722,17 @@ TEST_F(HttpClientTest, SendFromAMessageServedWhileTheObjectWaitsIsRefused) {
 }
 
 CVYNDispatchEx* g_handlerObject = nullptr;
+// The ErrorCode a method of the handler's object answers; the arguments are
+// cleared.
+std::wstring ErrorCodeOfCall(const wchar_t* name, std::vector<VARIANT> arguments) {
+  VARIANT answer;
+  VariantInit(&answer);
+  CallMember(g_handlerObject, name, DISPATCH_METHOD, arguments, &answer);
+  std::wstring code = Property(answer, L"ErrorCode");
+  VariantClear(&answer);
+  for (VARIANT& argument : arguments) VariantClear(&argument);
+  return code;
+}
 std::vector<std::wstring> g_handlerAnswers;
 HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO*, IServiceProvider*) {
@@ -735,14 +746,7 @@ HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DIS
                {L"Receive", {LongArgument(kHttpReceiveAll)}},
                {L"Receive", {LongArgument(kHttpReceiveFragment)}},
                {L"GetInfo", {LongArgument(kHttpGetInfoSynch)}}};
-  for (Call& call : calls) {
-    VARIANT answer;
-    VariantInit(&answer);
-    CallMember(g_handlerObject, call.name, DISPATCH_METHOD, call.arguments, &answer);
-    g_handlerAnswers.push_back(Property(answer, L"ErrorCode"));
-    VariantClear(&answer);
-    for (VARIANT& argument : call.arguments) VariantClear(&argument);
-  }
+  for (Call& call : calls) g_handlerAnswers.push_back(ErrorCodeOfCall(call.name, call.arguments));
   MakeVariantLong(result, 8193);
   return S_OK;
 }
@@ -832,12 +836,8 @@ HRESULT SendsTheNextPart(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPP
   if (member == 0 && !params) return S_OK;
   if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
   if (!g_streamParts.empty()) {
-    VARIANT answer;
-    VariantInit(&answer);
-    CallMember(g_handlerObject, L"Send", DISPATCH_METHOD, {TextArgument(g_streamParts.front().c_str()), LongArgument(kHttpSendAsynch)},
-               &answer);
-    g_streamAnswers.push_back(Property(answer, L"ErrorCode"));
-    VariantClear(&answer);
+    g_streamAnswers.push_back(
+        ErrorCodeOfCall(L"Send", {TextArgument(g_streamParts.front().c_str()), LongArgument(kHttpSendAsynch)}));
     g_streamParts.erase(g_streamParts.begin());
   }
   MakeVariantLong(result, 8193);
