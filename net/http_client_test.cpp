@@ -851,24 +851,18 @@ HRESULT SendsTheNextPart(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPP
 TEST_F(HttpClientTest, StreamedPartsSentFromTheHandlerWhileThePageWaits) {
   ClientServer server;
   ASSERT_TRUE(server.ok());
-  PageThread page;
-  FakeScript script(page.ThreadId());
-  FakeSite site(&script);
-  CVYNDispatchEx* pageClass = CVYNDispatchEx::Create(L"VYNHTTP", page.Window(), VYNHTTPGetDispID, HTTPObjectDispatch, 0x10001);
+  ScriptPage scriptPage;
   CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, SendsTheNextPart, kDispRaw);
   g_streamParts = {L"def", L"ghi"};
   g_streamAnswers.clear();
   std::wstring content, sentCount;
-  page.Run([&] {
+  scriptPage.page.Run([&] {
     HRESULT hr;
-    CVYNDispatchEx* http = net_test::ConstructObject(pageClass, {}, &hr);
+    CVYNDispatchEx* http = net_test::ConstructObject(scriptPage.httpClass, {}, &hr);
     ASSERT_NE(nullptr, http);
     g_handlerObject = http;
     VARIANT result;
-    VARIANT value;
-    MakeVariantDispatch(&value, handler);
-    ASSERT_EQ(S_OK, CallMember(http, L"VYNOnDataSent", DISPATCH_PROPERTYPUT, {value}, nullptr));
-    VariantClear(&value);
+    ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
     ASSERT_EQ(S_OK, CallMember(http, L"SetOutputStream", DISPATCH_METHOD, {LongArgument(9)}, &result));
     VariantClear(&result);
     ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"POST"), TextArgument(server.Url("/echo").c_str())}, &result));
@@ -887,7 +881,6 @@ TEST_F(HttpClientTest, StreamedPartsSentFromTheHandlerWhileThePageWaits) {
   EXPECT_EQ(L"got:abcdefghi|", content);
   EXPECT_EQ(L"9", sentCount);
   handler->Release();
-  pageClass->Release();
 }
 
 }  // namespace
