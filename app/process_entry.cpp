@@ -403,7 +403,7 @@ int VYNCCRun(const char* commandLine) {
     LogPrintf("VYNCCRun: the page host is torn down");
     FreeCoreScript();
     LogPrintf("VYNCCRun: the core script is freed");
-    if (VYNPACKAGE* mounted = VYNPackageMounted()) VYNPackageRetire(mounted);
+    VYNPackageRetireMounted();
     if (g_pipeService.IsSet()) g_pipeService.Release();
     if (g_profilerHandle) {
       SetStartupProfiler(nullptr);

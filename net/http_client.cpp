@@ -1033,10 +1033,12 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 2 ? DWORD(VariantToInt(Argument(params, 1))) : 0;
       const bool waits = record->mode == 1 && (!(flags & kHttpSendAsynch) || (flags & (kHttpSendEnsure | kHttpSendWaitResponse)));
-      // A Send run while a call of this object waits would take (or reset)
-      // the outcome that call waits for; one from a handler the request
-      // thread waits on cannot wait for it.
-      if (record->pageWaits || (waits && CalledFromDelivery(record))) {
+      // A transactional Send run while a call of this object waits would
+      // take (or reset) the outcome that call waits for; one from a handler
+      // the request thread waits on cannot wait for it. A streamed Send only
+      // queues the next part (a VYNOnDataSent handler sends it while the page
+      // waits for the response).
+      if ((record->mode == 1 && record->pageWaits) || (waits && CalledFromDelivery(record))) {
         CodedResult(object, result, 2, ERROR_BUSY);
         return S_OK;
       }

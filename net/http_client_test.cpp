@@ -722,6 +722,17 @@ TEST_F(HttpClientTest, SendFromAMessageServedWhileTheObjectWaitsIsRefused) {
 }
 
 CVYNDispatchEx* g_handlerObject = nullptr;
+// The ErrorCode a method of the handler's object answers; the arguments are
+// cleared.
+std::wstring ErrorCodeOfCall(const wchar_t* name, std::vector<VARIANT> arguments) {
+  VARIANT answer;
+  VariantInit(&answer);
+  CallMember(g_handlerObject, name, DISPATCH_METHOD, arguments, &answer);
+  std::wstring code = Property(answer, L"ErrorCode");
+  VariantClear(&answer);
+  for (VARIANT& argument : arguments) VariantClear(&argument);
+  return code;
+}
 std::vector<std::wstring> g_handlerAnswers;
 HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO*, IServiceProvider*) {
@@ -735,14 +746,7 @@ HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DIS
                {L"Receive", {LongArgument(kHttpReceiveAll)}},
                {L"Receive", {LongArgument(kHttpReceiveFragment)}},
                {L"GetInfo", {LongArgument(kHttpGetInfoSynch)}}};
-  for (Call& call : calls) {
-    VARIANT answer;
-    VariantInit(&answer);
-    CallMember(g_handlerObject, call.name, DISPATCH_METHOD, call.arguments, &answer);
-    g_handlerAnswers.push_back(Property(answer, L"ErrorCode"));
-    VariantClear(&answer);
-    for (VARIANT& argument : call.arguments) VariantClear(&argument);
-  }
+  for (Call& call : calls) g_handlerAnswers.push_back(ErrorCodeOfCall(call.name, call.arguments));
   MakeVariantLong(result, 8193);
   return S_OK;
 }
@@ -822,6 +826,60 @@ TEST_F(HttpClientTest, OpenWhileACloseRunsIsRefused) {
   CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
   g_reopened = nullptr;
   http->Release();
+  handler->Release();
+}
+
+std::vector<std::wstring> g_streamParts;
+std::vector<std::wstring> g_streamAnswers;
+HRESULT SendsTheNextPart(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                         EXCEPINFO*, IServiceProvider*) {
+  if (member == 0 && !params) return S_OK;
+  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (!g_streamParts.empty()) {
+    g_streamAnswers.push_back(
+        ErrorCodeOfCall(L"Send", {TextArgument(g_streamParts.front().c_str()), LongArgument(kHttpSendAsynch)}));
+    g_streamParts.erase(g_streamParts.begin());
+  }
+  MakeVariantLong(result, 8193);
+  return S_OK;
+}
+
+// A streamed body whose parts a VYNOnDataSent handler sends while the page
+// waits in Receive for the whole response: the handler's Send only queues a
+// part and is taken, and the response arrives. The page's own thread starts
+// the transfer and waits, so the handler runs only inside that wait.
+TEST_F(HttpClientTest, StreamedPartsSentFromTheHandlerWhileThePageWaits) {
+  ClientServer server;
+  ASSERT_TRUE(server.ok());
+  ScriptPage scriptPage;
+  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, SendsTheNextPart, kDispRaw);
+  g_streamParts = {L"def", L"ghi"};
+  g_streamAnswers.clear();
+  std::wstring content, sentCount;
+  scriptPage.page.Run([&] {
+    HRESULT hr;
+    CVYNDispatchEx* http = net_test::ConstructObject(scriptPage.httpClass, {}, &hr);
+    ASSERT_NE(nullptr, http);
+    g_handlerObject = http;
+    VARIANT result;
+    ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
+    ASSERT_EQ(S_OK, CallMember(http, L"SetOutputStream", DISPATCH_METHOD, {LongArgument(9)}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Open", DISPATCH_METHOD, {TextArgument(L"POST"), TextArgument(server.Url("/echo").c_str())}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Send", DISPATCH_METHOD, {TextArgument(L"abc"), LongArgument(kHttpSendAsynch)}, &result));
+    VariantClear(&result);
+    ASSERT_EQ(S_OK, CallMember(http, L"Receive", DISPATCH_METHOD, {LongArgument(kHttpReceiveAll)}, &result));
+    content = Property(result, L"Content");
+    sentCount = Property(result, L"BytesSent");
+    VariantClear(&result);
+    CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
+    g_handlerObject = nullptr;
+    http->Release();
+  });
+  EXPECT_EQ((std::vector<std::wstring>{L"0", L"0"}), g_streamAnswers);
+  EXPECT_EQ(L"got:abcdefghi|", content);
+  EXPECT_EQ(L"9", sentCount);
   handler->Release();
 }
 

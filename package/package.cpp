@@ -232,12 +232,24 @@ void VYNPackageLetGo(VYNPACKAGE* package) {
   if (InterlockedDecrement(&package->holders) == 0 && package != g_mounted) delete package;
 }
 
-void VYNPackageRetire(VYNPACKAGE* package) {
-  if (!package) return;
-  SectionLock lock(VYNPackageMountLock());
+namespace {
+// Under the mount lock.
+void RetireLocked(VYNPACKAGE* package) {
   ProbeOwnership();
   if (package == g_mounted) g_mounted = nullptr;
   if (package->holders == 0) delete package;
+}
+}  // namespace
+
+void VYNPackageRetire(VYNPACKAGE* package) {
+  if (!package) return;
+  SectionLock lock(VYNPackageMountLock());
+  RetireLocked(package);
+}
+
+void VYNPackageRetireMounted() {
+  SectionLock lock(VYNPackageMountLock());
+  if (g_mounted) RetireLocked(g_mounted);
 }
 
 void VYNPackageSetKey(VYNPACKAGE* package, const char* password, LONG keyMode) {

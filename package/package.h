@@ -169,6 +169,9 @@ VYNPACKAGE* VYNPackageHoldMounted();
 void VYNPackageHold(VYNPACKAGE* package);
 void VYNPackageLetGo(VYNPACKAGE* package);
 void VYNPackageRetire(VYNPACKAGE* package);
+// Retires the mounted record, read under the same hold of the mount lock (a
+// mount running meanwhile cannot slip another record in between).
+void VYNPackageRetireMounted();
 CriticalSection& VYNPackageMountLock();
 // Tests: called, under the mount lock, where a record's ownership is decided.
 void VYNPackageSetOwnershipProbe(void (*probe)());

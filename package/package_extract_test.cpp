@@ -517,8 +517,16 @@ TEST_F(PackageMount, HoldingLettingGoAndRetiringRunUnderTheMountLock) {
   VYNPackageLetGo(second);  // still mounted: only counted down
   EXPECT_EQ(0, second->holders);
   EXPECT_EQ(second, VYNPackageMounted());
+  // The process's end retires whatever is mounted, read under the lock; a
+  // holder keeps it until letting go.
+  ASSERT_EQ(second, VYNPackageHoldMounted());
+  VYNPackageRetireMounted();
+  EXPECT_EQ(nullptr, VYNPackageMounted());
+  EXPECT_EQ(1, second->holders) << "still held";
+  VYNPackageLetGo(second);
+  VYNPackageRetireMounted();  // nothing mounted: nothing decided
   VYNPackageSetOwnershipProbe(nullptr);
-  EXPECT_EQ(5, OwnershipProbe::decided);
+  EXPECT_EQ(8, OwnershipProbe::decided);
   EXPECT_EQ(0, OwnershipProbe::unguarded);
 }
 

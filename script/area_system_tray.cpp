@@ -142,6 +142,8 @@ CVYNDispatchEx* MakeIconHandle(SystemAreaCall* call, TrayIcon* record) {
   return handle;
 }
 
+void (*g_iconCreationProbe)() = nullptr;
+
 void CreateIcon(SystemAreaCall* call) {
   InstallCloser();
   auto* record = new TrayIcon;
@@ -166,6 +168,7 @@ void CreateIcon(SystemAreaCall* call) {
   }
   // The record is complete before the icon is entered: a notification
   // finds its handle record as soon as it finds the icon.
+  if (g_iconCreationProbe) g_iconCreationProbe();
   CVYNDispatchEx* handle = MakeIconHandle(call, record);
   {
     SectionLock lock(IconLock());
@@ -324,3 +327,5 @@ HRESULT SystemTrayAreaDispatch(CVYNDispatchEx* object, DISPID member, LCID local
   return SystemAreaFamilyDispatch(kSystemTrayMembers, sizeof(kSystemTrayMembers) / sizeof(kSystemTrayMembers[0]), object,
                                   member, locale, flags, params, result, exception, caller);
 }
+
+void SetIconCreationProbe(void (*probe)()) { g_iconCreationProbe = probe; }

@@ -37,6 +37,10 @@ LONG NotificationIconCount();
 // is shown.
 CVYNDispatchEx* NotificationIconHandleObject(WPARAM identity);
 
+// Tests: called on the creating thread once the shell shows a new icon,
+// just before its handle record is made (which takes the container lock).
+void SetIconCreationProbe(void (*probe)());
+
 // A balloon entry "title,text": split at the first comma outside double
 // quotes, each part trimmed, unquoted and macro-expanded (either may be
 // empty; without a comma all of it is the title).

@@ -119,22 +119,25 @@ TEST_F(SystemTrayTest, AnIconIsListedOnlyWithItsHandle) {
     return false;
   };
   IconMaker maker{owner, Var()};
+  // The maker is held once it reaches the making of the handle record (which
+  // takes the container lock, held here): whatever it listed before then is
+  // seen now.
+  static HANDLE reached = nullptr;
+  ScopedHandle reachedEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  reached = reachedEvent.get();
+  SetIconCreationProbe([] { SetEvent(reached); });
   EnterCriticalSection(ContainerLock());
   ScopedHandle thread(CreateThread(nullptr, 0, IconMaker::Run, &maker, 0, nullptr));
-  // Held once the maker waits for the lock (a second taker of the critical
-  // section counts in it), wherever the creation takes it.
-  CRITICAL_SECTION* held = ContainerLock();
-  bool waiting = false;
-  for (int i = 0; i < 10000 && !waiting && thread && WaitForSingleObject(thread.get(), 0) == WAIT_TIMEOUT; ++i) {
-    waiting = held->LockCount > 0;
-    if (!waiting) Sleep(1);
-  }
+  HANDLE either[2] = {reachedEvent.get(), thread.get()};
+  const bool waiting = thread && WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
   const bool listed = NotificationIconCount() == 1;
   const bool handleWhileHeld = !listed || handleOfListedIcon();
   LeaveCriticalSection(ContainerLock());
   ASSERT_TRUE(thread);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), 10000));
-  EXPECT_TRUE(waiting) << "the creation takes the container lock";
+  SetIconCreationProbe(nullptr);
+  reached = nullptr;
+  EXPECT_TRUE(waiting) << "the creation reached the making of its handle";
   EXPECT_TRUE(handleWhileHeld) << "the icon was listed before its handle was made";
   std::vector<Var> icon = maker.result.Items();
   ASSERT_EQ(2u, icon.size());
