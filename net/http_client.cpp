@@ -143,9 +143,6 @@ struct VYNHTTPRequest {
   // run by a page message dispatched meanwhile is refused: it would take the
   // outcome the waiting call waits for.
   volatile LONG pageWaits = 0;
-  // The thread the request thread is delivering a page call to (a handler,
-  // the proxy question) and waits for; 0 when it delivers none.
-  volatile LONG deliveringTo = 0;
   volatile LONG closing = 0;  // Close runs
   volatile LONG bytesReceived = 0, bytesSent = 0;
   DWORD streamTotal = 0;
@@ -302,29 +299,6 @@ bool WaitOnPage(HWND page, HANDLE event, DWORD timeout = INFINITE) {
   return WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &waited, timeout, page) == 1;
 }
 
-// Marks the request thread as delivering a page call to the page's thread
-// and waiting for its answer: a method called on that thread meanwhile (by
-// the handler) must not wait for the request thread.
-class DeliveringToPage {
- public:
-  DeliveringToPage(CVYNDispatchEx* object, VYNHTTPRequest* record) : record_(record) {
-    if (record_) InterlockedExchange(&record_->deliveringTo, LONG(GetWindowThreadProcessId(object->OwnerWindow(), nullptr)));
-  }
-  ~DeliveringToPage() {
-    if (record_) InterlockedExchange(&record_->deliveringTo, 0);
-  }
-  DeliveringToPage(const DeliveringToPage&) = delete;
-  DeliveringToPage& operator=(const DeliveringToPage&) = delete;
-
- private:
-  VYNHTTPRequest* record_;
-};
-
-// True on the thread the request thread is delivering to and waiting for.
-bool CalledFromDelivery(const VYNHTTPRequest* record) {
-  return record->deliveringTo != 0 && DWORD(record->deliveringTo) == GetCurrentThreadId();
-}
-
 // A page method's wait, counted while it lasts.
 class PageWait {
  public:
@@ -339,7 +313,6 @@ class PageWait {
 
 // Raises a handler kept by its interface-table cookie; the page's answer.
 LONG FireHandler(CVYNDispatchEx* object, DWORD cookie, std::initializer_list<VARIANT> values) {
-  DeliveringToPage delivering(object, RecordOf(object));
   return FireCookieFunction(object, cookie, values);
 }
 
@@ -458,7 +431,6 @@ bool AskPageForProxyCredentials(CVYNDispatchEx* object, DWORD status) {
   JSArrayAppendVariant(&arguments, &self);
   VARIANT answer;
   VariantInit(&answer);
-  DeliveringToPage delivering(object, RecordOf(object));
   LONG code = VYNDeliverAPCArgs(object->OwnerWindow(), "VYNOnQueryHTTPProxyAuthentication", &arguments, &answer,
                                 kAPCNoSourceObject | kAPCInterpretAnswer, nullptr, 0, nullptr, nullptr);
   VariantClear(&answer);
@@ -693,9 +665,7 @@ void CloseRequest(VYNHTTPRequest* record, HWND page) {
   SetEvent(record->fragment.get());
   SetEvent(record->sendFinished.get());
   // The thread may be delivering an event to this very thread: serve it.
-  // A handler it waits for (closing its own request) cannot wait for it: the
-  // thread ends once the handler returns.
-  if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId() && !CalledFromDelivery(record)) {
+  if (record->thread && GetThreadId(record->thread.get()) != GetCurrentThreadId()) {
     WaitOnPage(page, record->thread.get(), 10000);
   }
   record->thread.reset();
@@ -1032,13 +1002,11 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
     case kHttpSend: {
       if (count < 1 || count > 2) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 2 ? DWORD(VariantToInt(Argument(params, 1))) : 0;
-      const bool waits = record->mode == 1 && (!(flags & kHttpSendAsynch) || (flags & (kHttpSendEnsure | kHttpSendWaitResponse)));
       // A transactional Send run while a call of this object waits would
-      // take (or reset) the outcome that call waits for; one from a handler
-      // the request thread waits on cannot wait for it. A streamed Send only
+      // take (or reset) the outcome that call waits for. A streamed Send only
       // queues the next part (a VYNOnDataSent handler sends it while the page
       // waits for the response).
-      if ((record->mode == 1 && record->pageWaits) || (waits && CalledFromDelivery(record))) {
+      if (record->mode == 1 && record->pageWaits) {
         CodedResult(object, result, 2, ERROR_BUSY);
         return S_OK;
       }
@@ -1070,10 +1038,6 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
       HANDLE awaited = (flags & kHttpReceiveAll) ? record->transferComplete.get()
                        : (flags & kHttpReceiveFragment) ? record->fragment.get() : nullptr;
-      if (awaited && CalledFromDelivery(record)) {
-        CodedResult(object, result, 2, ERROR_BUSY);
-        return S_OK;
-      }
       if (awaited) {
         PageWait wait(record);
         WaitOnPage(object->OwnerWindow(), awaited);
@@ -1099,10 +1063,6 @@ HRESULT CallMethod(CVYNDispatchEx* object, VYNHTTPRequest* record, DISPID member
       if (count > 1) return DISP_E_BADPARAMCOUNT;
       DWORD flags = count == 1 ? DWORD(VariantToInt(Argument(params, 0))) : 0;
       if ((flags & kHttpGetInfoSynch) && record->bytesReceived == 0 && record->running) {
-        if (CalledFromDelivery(record)) {
-          CodedResult(object, result, 2, ERROR_BUSY);
-          return S_OK;
-        }
         PageWait wait(record);
         WaitOnPage(object->OwnerWindow(), record->fragment.get());
       }

@@ -733,49 +733,6 @@ std::wstring ErrorCodeOfCall(const wchar_t* name, std::vector<VARIANT> arguments
   for (VARIANT& argument : arguments) VariantClear(&argument);
   return code;
 }
-std::vector<std::wstring> g_handlerAnswers;
-HRESULT CallsItsObjectBack(CVYNDispatchEx*, DISPID member, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                           EXCEPINFO*, IServiceProvider*) {
-  if (member == 0 && !params) return S_OK;
-  if (member != DISPID_VALUE || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-  struct Call {
-    const wchar_t* name;
-    std::vector<VARIANT> arguments;
-  } calls[] = {{L"Send", {TextArgument(L""), LongArgument(0)}},
-               {L"Send", {TextArgument(L""), LongArgument(kHttpSendAsynch | kHttpSendWaitResponse)}},
-               {L"Receive", {LongArgument(kHttpReceiveAll)}},
-               {L"Receive", {LongArgument(kHttpReceiveFragment)}},
-               {L"GetInfo", {LongArgument(kHttpGetInfoSynch)}}};
-  for (Call& call : calls) g_handlerAnswers.push_back(ErrorCodeOfCall(call.name, call.arguments));
-  MakeVariantLong(result, 8193);
-  return S_OK;
-}
-
-// A handler the request thread waits for (here VYNOnDataSent) calling its
-// object's waiting methods back is answered 2 at once: the request thread
-// they would wait for waits for the handler. The transfer then completes.
-TEST_F(HttpClientTest, HandlerCallingItsObjectsWaitsIsAnsweredAtOnce) {
-  ClientServer server;
-  ASSERT_TRUE(server.ok());
-  ScriptPage page;
-  CVYNDispatchEx* handler = CVYNDispatchEx::Create(L"Function", nullptr, nullptr, CallsItsObjectBack, kDispRaw);
-  HRESULT hr;
-  CVYNDispatchEx* http = net_test::ConstructObject(page.httpClass, {}, &hr);
-  ASSERT_NE(nullptr, http);
-  g_handlerObject = http;
-  g_handlerAnswers.clear();
-  ASSERT_EQ(S_OK, SetHandler(http, L"VYNOnDataSent", handler));
-  VARIANT got = Fetch(http, L"GET", server.Url("/hello"));
-  EXPECT_EQ(L"0", Property(got, L"ErrorCode"));
-  EXPECT_EQ(L"hello", Property(got, L"Content"));
-  VariantClear(&got);
-  EXPECT_EQ(std::vector<std::wstring>(5, L"2"), g_handlerAnswers);
-  CallMember(http, L"Close", DISPATCH_METHOD, {}, nullptr);
-  g_handlerObject = nullptr;
-  http->Release();
-  handler->Release();
-}
-
 CVYNDispatchEx* g_reopened = nullptr;
 std::wstring g_reopenCode;
 HANDLE g_pageReleased = nullptr;
