@@ -18,6 +18,7 @@
 #include "runtime/locks.h"
 #include "runtime/script_array.h"
 #include "script/page_call.h"
+#include "ui/page_host.h"
 #include "ui/window_frame.h"
 
 namespace {
@@ -105,7 +106,7 @@ class Authenticator final : public ServiceObject<IAuthenticate> {
     CVYNRenderer* renderer = ContainerRenderer(container_);
     ComPointer<IDispatch> containerObject(renderer ? renderer->ContainerObject() : nullptr);
     JSArrayInsertDispatch(&values, containerObject.Get(), kListAppend);
-    JSArrayAppendString(&values, container_->url ? container_->url : "");
+    JSArrayAppendString(&values, ContainerUrlText(container_).c_str());
     VARIANT answer;
     VariantInit(&answer);
     LONG code = VYNDeliverAPCArgs(container_->hostWindow, "VYNOnHTTPAuthenticate", &values, &answer,

@@ -671,7 +671,8 @@ class ContainerLoaderPageTest : public ContainerAttachPageTest {
 // A loader that gives no page (a script file that is not there) is refused
 // and changes nothing: the shown page keeps its state and its text. A new
 // page text replaces the old one, whose in-memory page is freed, as the last
-// one is when the page holding the element closes.
+// one is once its container is gone (not before: the container may still
+// show it when the element leaves).
 TEST_F(ContainerLoaderPageTest, ALoaderWithoutAPageChangesNothingAndReplacedLoaderPagesAreFreed) {
   ContainerPointer child;
   HWND page = OpenLoader(&child);
@@ -697,9 +698,14 @@ TEST_F(ContainerLoaderPageTest, ALoaderWithoutAPageChangesNothingAndReplacedLoad
   EXPECT_NE(second, first);
   EXPECT_FALSE(PageKept(first)) << "the replaced loader page is freed";
   EXPECT_TRUE(PageKept(second));
+  // The element leaves; its container, still held, keeps the page it shows.
+  CVYNBehavior* behavior = BehaviorOfWindow(child->hostWindow);
+  ASSERT_NE(behavior, nullptr);
+  BehaviorWindowDetach(behavior);
+  EXPECT_TRUE(PageKept(second)) << "the container still shows its loader page";
   child.Release();
+  EXPECT_TRUE(PumpUntil([&] { return !PageKept(second); })) << "the last loader page goes with its container";
   ClosePage(page);
-  EXPECT_FALSE(PageKept(second)) << "the last loader page goes with its element";
 }
 
 // While the page of a container that script opened is asked whether it may

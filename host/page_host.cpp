@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/browser_ids.h"
 #include "host/browser_services.h"
@@ -48,6 +49,7 @@
 #include "ui/child_container.h"
 #include "ui/container_flags.h"
 #include "ui/container_window.h"
+#include "ui/message_loop.h"
 #include "ui/page_host.h"
 #include "ui/skin_paint.h"
 #include "ui/window_object.h"
@@ -127,24 +129,133 @@ ComPointer<IWebBrowser2> BrowserOf(CVYNRenderer* renderer) {
   return browser;
 }
 
-// Asks a host window to reset its container's page (wParam
-// kPageStateReset) or to ask the page whether it may close
-// (kPageStateAsk; the answer is one of kPageAnswer*): the browser is its
-// own thread's.
+// Asks a host window to reset its container's page or to ask the page
+// whether it may close (the answer is one of kPageAnswer*): the browser is
+// its own thread's. The message carries only the number of a waiting
+// request, so a message posted from outside names nothing but a request
+// made here for that same window.
 UINT PageStateMessage() {
   static UINT message = RegisterWindowMessageA("VYNCC.PageHost.PageState");
   return message;
 }
-constexpr WPARAM kPageStateReset = 0;
-constexpr WPARAM kPageStateAsk = 1;
+enum class PageStateWork { kReset, kAsk };
 constexpr LRESULT kPageNotAsked = 0;
 constexpr LRESULT kPageAgreed = 1;
 constexpr LRESULT kPageRefused = 2;
+// How long an asking page waits for a page of another thread to answer
+// (its unload handlers may show a prompt): a hung page answers nothing.
+constexpr DWORD kPageAskLimitMs = 120000;
 
-// Whether the container's host window belongs to another thread.
-bool HostOfOtherThread(const ContainerPointer& container) {
+// A request posted to a host window: held by the table while it waits and
+// by the asker while it waits for the answer (the ask's event).
+struct PageStateRequest {
+  HWND host = nullptr;
+  PageStateWork work = PageStateWork::kReset;
+  HANDLE answered = nullptr;  // the ask's event; none for a reset
+  volatile LONG refs = 1;
+  volatile LONG answer = kPageNotAsked;
+  void AddRef() { InterlockedIncrement(&refs); }
+  void Release() {
+    if (InterlockedDecrement(&refs) != 0) return;
+    if (answered) CloseHandle(answered);
+    delete this;
+  }
+};
+CriticalSection& PageStateLock() {
+  static CriticalSection lock;
+  return lock;
+}
+std::map<ULONG, PageStateRequest*>& PendingPageStates() {
+  static std::map<ULONG, PageStateRequest*> table;
+  return table;
+}
+
+// Posts the request (the table takes one reference); its number, or 0 when
+// the window takes no message.
+ULONG PostPageState(PageStateRequest* request) {
+  static volatile LONG serial = 0;
+  ULONG id = static_cast<ULONG>(InterlockedIncrement(&serial));
+  request->AddRef();
+  {
+    SectionLock lock(PageStateLock());
+    PendingPageStates()[id] = request;
+  }
+  if (PostMessageA(request->host, PageStateMessage(), 0, static_cast<LPARAM>(id))) return id;
+  {
+    SectionLock lock(PageStateLock());
+    PendingPageStates().erase(id);
+  }
+  request->Release();
+  return 0;
+}
+
+// The waiting request of that number for this host window, taken out of the
+// table (the caller holds its reference), or null for a number that is not
+// waiting or belongs to another window.
+PageStateRequest* TakePageState(HWND host, LPARAM id) {
+  SectionLock lock(PageStateLock());
+  auto found = PendingPageStates().find(static_cast<ULONG>(id));
+  if (found == PendingPageStates().end() || found->second->host != host) return nullptr;
+  PageStateRequest* request = found->second;
+  PendingPageStates().erase(found);
+  return request;
+}
+
+// Ends a request: its asker hears the answer (none when it was not run).
+void FinishPageState(PageStateRequest* request) {
+  if (request->answered) SetEvent(request->answered);
+  request->Release();
+}
+
+// Requests still waiting for a host window that goes away get no answer.
+void DropPageStates(HWND host) {
+  std::vector<PageStateRequest*> dropped;
+  {
+    SectionLock lock(PageStateLock());
+    for (auto it = PendingPageStates().begin(); it != PendingPageStates().end();) {
+      if (it->second->host == host) {
+        dropped.push_back(it->second);
+        it = PendingPageStates().erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (PageStateRequest* request : dropped) FinishPageState(request);
+}
+
+// Posts the question to the host window and waits, serving this thread's
+// messages and calls, for the answer; none when the page does not answer
+// in time or its window goes first.
+LRESULT AskPageOfOtherThread(HWND host) {
+  auto* request = new PageStateRequest;
+  request->host = host;
+  request->work = PageStateWork::kAsk;
+  request->answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  LRESULT said = kPageNotAsked;
+  if (request->answered) {
+    const ULONG id = PostPageState(request);
+    HANDLE answered = request->answered;
+    if (id && WaitForSingleObjectExt(kWaitWakeOnInput | kWaitServeCom, &answered, kPageAskLimitMs, nullptr) == 1) {
+      said = static_cast<LRESULT>(InterlockedCompareExchange(&request->answer, 0, 0));
+    } else if (id) {
+      // Not answered: a request still waiting is withdrawn (one that runs
+      // now answers no one).
+      PageStateRequest* waiting = TakePageState(host, static_cast<LPARAM>(id));
+      if (waiting) waiting->Release();
+    }
+  }
+  request->Release();
+  return said;
+}
+
+// Where a container's page lives: on this thread, on another thread (its
+// host window's), or nowhere any more (its host window is gone).
+enum class PagePlace { kHere, kOtherThread, kGone };
+PagePlace PlaceOfPage(const ContainerPointer& container) {
   HWND host = container.IsSet() ? container->hostWindow : nullptr;
-  return host && IsWindow(host) && GetWindowThreadProcessId(host, nullptr) != GetCurrentThreadId();
+  if (!host || !IsWindow(host)) return PagePlace::kGone;
+  return GetWindowThreadProcessId(host, nullptr) == GetCurrentThreadId() ? PagePlace::kHere : PagePlace::kOtherThread;
 }
 
 // The page of the container (on its thread) is no longer ready and its
@@ -176,15 +287,19 @@ LRESULT AskPageHere(const ContainerPointer& container) {
   return said;
 }
 
-LRESULT HandlePageStateMessage(HWND host, WPARAM what) {
+void HandlePageStateMessage(HWND host, LPARAM id) {
+  PageStateRequest* request = TakePageState(host, id);
+  if (!request) return;
   ContainerPointer container;
   VYNGetContainerOfWindow(host, &container);
-  if (!container.IsSet() || container->hostWindow != host) return kPageNotAsked;
-  if (what == kPageStateReset) {
-    ResetRendererHere(container);
-    return kPageNotAsked;
+  if (container.IsSet() && container->hostWindow == host) {
+    if (request->work == PageStateWork::kReset) {
+      ResetRendererHere(container);
+    } else {
+      InterlockedExchange(&request->answer, static_cast<LONG>(AskPageHere(container)));
+    }
   }
-  return what == kPageStateAsk ? AskPageHere(container) : kPageNotAsked;
+  FinishPageState(request);
 }
 
 HookSlot<ContainerSocketHooks> g_socketHooks;
@@ -387,7 +502,10 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     ReplayHeldEventsOf(window);
     return 0;
   }
-  if (message == PageStateMessage()) return HandlePageStateMessage(window, wparam);
+  if (message == PageStateMessage()) {
+    HandlePageStateMessage(window, lparam);
+    return 0;
+  }
   if (VYNHandleCaptureMessage(window, message, lparam)) return 0;
   if (message == NavigateMessage()) {
     std::string url;
@@ -417,6 +535,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_NCDESTROY:
       DropQueuedScripts(window);
       VYNDropNavigateRequests(window);
+      DropPageStates(window);
       // Nested-container words still queued here go with the window.
       VYNDropWaitingContainerRequests(window);
       // A page frozen as its window closes gives back its picture.
@@ -552,24 +671,35 @@ class BrowserPageHost final : public ContainerPageHost {
   }
 
   // A container of its own thread gets both through its host window: the
-  // reset posted ahead of the navigation that follows it, the question sent
-  // (the asking thread serves sent messages while it waits).
+  // reset posted ahead of the navigation that follows it; the question
+  // posted too, while this thread waits for the answer serving its own
+  // messages (a page of the child may call a page of this thread meanwhile).
+  // A container whose host window is gone has no page to reach.
   void ResetPageState(const ContainerPointer& container) override {
     ContainerPointer copy(container);
     if (!copy.IsSet()) return;
     ContainerPageHost::ResetPageState(copy);
-    if (HostOfOtherThread(copy)) {
-      PostMessageA(copy->hostWindow, PageStateMessage(), kPageStateReset, 0);
-    } else {
+    const PagePlace place = PlaceOfPage(copy);
+    if (place == PagePlace::kHere) {
       ResetRendererHere(copy);
+    } else if (place == PagePlace::kOtherThread) {
+      auto* request = new PageStateRequest;
+      request->host = copy->hostWindow;
+      PostPageState(request);
+      request->Release();
     }
   }
 
   bool AskPageToClose(const ContainerPointer& container, bool* agreed) override {
     ContainerPointer copy(container);
     if (!copy.IsSet()) return false;
-    const LRESULT said = HostOfOtherThread(copy) ? SendMessageA(copy->hostWindow, PageStateMessage(), kPageStateAsk, 0)
-                                                 : AskPageHere(copy);
+    const PagePlace place = PlaceOfPage(copy);
+    LRESULT said = kPageNotAsked;
+    if (place == PagePlace::kHere) {
+      said = AskPageHere(copy);
+    } else if (place == PagePlace::kOtherThread) {
+      said = AskPageOfOtherThread(copy->hostWindow);
+    }
     if (said == kPageNotAsked) return false;
     if (agreed) *agreed = said == kPageAgreed;
     return true;

@@ -165,6 +165,46 @@ TEST_F(PageHostTest, PostedNavigationsReachTheirPageAndForgedOnesAreIgnored) {
   ClosePage(window);
 }
 
+// Page state requests to a page of its own thread travel as numbers of
+// waiting requests: forged ones (another process can post the message)
+// neither reset the page nor ask it. A real reset goes ahead of the
+// navigation that follows it, an ask comes back (the stand-in's page
+// cannot be asked: no answer), and a container whose host window is gone
+// is asked nothing.
+TEST_F(PageHostTest, PageStateRequestsReachAnOwnThreadPageAndForgedOnesAreIgnored) {
+  folder_.Write("page.htm", "<script>var which = 1;</script>\r\n");
+  folder_.Write("second.htm", "<script>var which = 2;</script>\r\n");
+  HWND window = OpenPage(folder_.Url("page.htm"), WB_ALLOWSVYN | WB_SEPARATEDTHREAD);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitPageReady(window));
+  ContainerPointer container = ContainerOf(window);
+  ComPointer<CVYNRenderer> renderer(HoldContainerRenderer(container));
+  ASSERT_TRUE(renderer);
+  const UINT pageState = RegisterWindowMessageA("VYNCC.PageHost.PageState");
+  for (WPARAM what : {0, 1}) {
+    for (LPARAM forged : {static_cast<LPARAM>(0), static_cast<LPARAM>(1), static_cast<LPARAM>(0x41414141)}) {
+      PostMessageA(HostOf(window), pageState, what, forged);
+    }
+  }
+  // The call runs on the page's thread behind the forged posts.
+  EXPECT_EQ(EvaluateNumber(window, "return which"), 1);
+  EXPECT_TRUE(renderer->IsPageReady()) << "a forged request resets nothing";
+
+  bool agreed = true;
+  EXPECT_FALSE(GetContainerPageHost()->AskPageToClose(container, &agreed));
+  GetContainerPageHost()->ResetPageState(container);
+  EXPECT_EQ(ContainerUrlText(container), "");
+  GetContainerPageHost()->Navigate(container, folder_.Url("second.htm").c_str(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return EvaluateNumber(window, "return typeof which == 'number' ? which : 0") == 2; }));
+  EXPECT_TRUE(renderer->IsPageReady()) << "the new page is ready after its reset";
+  renderer.Release();
+
+  ClosePage(window);
+  ASSERT_FALSE(IsWindow(window));
+  EXPECT_FALSE(GetContainerPageHost()->AskPageToClose(container, &agreed)) << "no host window: no page to ask";
+  GetContainerPageHost()->ResetPageState(container);
+}
+
 // A VYNThread's page publishes a function through RegisterInterface; the
 // creating page calls it by name on the thread object, and it runs on the
 // thread page's own thread.

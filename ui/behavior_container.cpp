@@ -48,27 +48,6 @@ std::string ElementText(IDispatch* element, const wchar_t* name) {
   return ElementPropertyText(element, name, &text) ? NarrowText(text) : std::string();
 }
 
-// The in-memory page a loader text was built into (page text, a script
-// loader): freed when another replaces it and when the container's state
-// goes.
-class LoaderPage {
- public:
-  LoaderPage() = default;
-  LoaderPage(const LoaderPage&) = delete;
-  LoaderPage& operator=(const LoaderPage&) = delete;
-  ~LoaderPage() { UnregisterMemoryPage(number_); }
-  // The page built for `loader` as `address`: one of its own when the
-  // address names an in-memory page the loader text itself does not name.
-  void Replace(const std::string& loader, const char* address) {
-    const unsigned number = MemoryPageNumber(address);
-    UnregisterMemoryPage(number_);
-    number_ = number && number != MemoryPageNumber(loader.c_str()) ? number : 0;
-  }
-
- private:
-  unsigned number_ = 0;
-};
-
 // The container a behaviour asked for (its child), by behaviour. Page
 // thread only.
 struct ContainerState {
@@ -76,7 +55,6 @@ struct ContainerState {
   std::string loader;
   DWORD flags = 0;
   bool topMost = false;
-  LoaderPage loaderPage;
   // While the child's page is asked whether it may close (its unload
   // handlers may run a modal prompt): a nested Quit or Loader is refused
   // and the element's detach waits for the answer.
@@ -137,21 +115,14 @@ bool NavigateToLoader(ContainerState* state, const std::string& loader, DWORD fl
     return false;
   }
   if (reset) GetContainerPageHost()->ResetPageState(container);
-  state->loaderPage.Replace(loader, built.get());
+  // An in-memory page of its own (one the loader text itself does not name)
+  // lives with the container while it shows it: an own-thread child may
+  // still be on its way to it when the element goes.
+  const unsigned page = MemoryPageNumber(built.get());
   const std::string address = built.get();
-  ReplaceContainerUrl(container, built.release());
+  ReplaceContainerUrl(container, built.release(), page != MemoryPageNumber(loader.c_str()) ? page : 0);
   GetContainerPageHost()->Navigate(container, address.c_str(), flags);
   return true;
-}
-
-// The first page of a child the element holds: nothing shown before.
-void NavigateToLoader(const ContainerPointer& child, const std::string& loader, DWORD flags) {
-  for (auto& entry : ContainerStates()) {
-    if (entry.second.child.IsSet() && entry.second.child.Get() == child.Get()) {
-      NavigateToLoader(&entry.second, loader, flags, false);
-      return;
-    }
-  }
 }
 
 // Whether script opened the container (its window or host carries the
@@ -165,16 +136,19 @@ bool OpenedByScript(const ContainerPointer& container) {
 void DetachContainer(CVYNBehavior* behavior);
 
 // Asks the child's page whether it may close, with the behaviour held and
-// its state kept through the ask; a detach that came meanwhile runs after
-// it. Whether the page agreed (a page that cannot be asked agrees).
+// its state kept through the ask (messages served meanwhile may detach the
+// element or give its container back: both wait for the answer, and the
+// state is looked up again after it). Whether the page agreed (a page that
+// cannot be asked agrees).
 bool AskChildToClose(CVYNBehavior* behavior, ContainerState* state) {
   behavior->AddRef();
   state->asking = true;
   ContainerPointer child(state->child);
   bool agreed = true;
   GetContainerPageHost()->AskPageToClose(child, &agreed);
-  state->asking = false;
-  if (state->detachWaits) {
+  state = StateOf(behavior);
+  if (state) state->asking = false;
+  if (state && state->detachWaits) {
     state->detachWaits = false;
     DetachContainer(behavior);
   }
@@ -324,7 +298,8 @@ void CompleteAttachment(CVYNBehavior* behavior, ContainerState* state) {
   if (state->topMost) SetPropA(window, kPropTopMost, reinterpret_cast<HANDLE>(1));
   behavior->FireEvent(L"VYNOnInterfaceReady", 0, nullptr, nullptr, nullptr);
   SyncBehaviorWindow(behavior);
-  if (!state->loader.empty()) NavigateToLoader(state->child, state->loader, state->flags);
+  // The first page of the child: nothing shown before.
+  if (!state->loader.empty()) NavigateToLoader(state, state->loader, state->flags, false);
 }
 
 // The element takes the container (made for it or attached from
@@ -455,7 +430,12 @@ BOOL CALLBACK ReturnAttachedContainer(HWND child, LPARAM) {
   // Only behaviours of this thread's pages are known here.
   if (ContainerState* state = StateOf(owner)) {
     HandBack(owner, state, child);
-    ContainerStates().erase(owner);
+    // A behaviour still asking its child keeps its state until the answer.
+    if (state->asking) {
+      state->detachWaits = true;
+    } else {
+      ContainerStates().erase(owner);
+    }
   }
   owner->Release();
   return TRUE;

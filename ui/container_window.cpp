@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/system_helpers.h"
@@ -472,9 +473,8 @@ LONG VYNIBCCreate(const char* className, const char* windowText, const char* url
       parentContainer->childWindows->InsertObject(window, window, kListAppend, nullptr);
     }
     ContainerPointer container(object->container);
-    if (p->navigate && container.IsSet() && container->url && *container->url) {
-      GetContainerPageHost()->Navigate(container, container->url, p->flags);
-    }
+    const std::string url = p->navigate ? ContainerUrlText(container) : std::string();
+    if (!url.empty()) GetContainerPageHost()->Navigate(container, url.c_str(), p->flags);
     ClearWindowObjectBits(&object->stateA, WSA_CONSTRUCTING);
   }
   if (outWindow) *outWindow = window;

@@ -9,10 +9,12 @@
 #include <vector>
 #include <tlhelp32.h>
 
+#include "package/memory_pages.h"
 #include "runtime/heap.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
 #include "runtime/window_messages.h"
+#include "testing/resource_growth.h"
 #include "ui/menu_window.h"
 #include "ui/page_host.h"
 #include "ui/skin_class.h"
@@ -317,6 +319,55 @@ TEST_F(ContainerWindowTest, SharedThreadListKeepsTheLoopUntilTheLastWindow) {
   EXPECT_FALSE(ThreadEnds(uiThread, 100));
   DestroyNow(other);
   EXPECT_TRUE(ThreadEnds(uiThread));
+}
+
+// An in-memory page is freed once: a second unregistering, or one of a
+// number never given, finds nothing. A container keeps the loader page it
+// took while its url names it (a reset to no url lets it go, as does a new
+// loader page) and at most as long as it lives.
+TEST(ContainerLoaderPageTest, LoaderPagesLiveWhileTheContainerNamesThem) {
+  AllowResourceGrowth("the process-wide table of in-memory pages is made once");
+  auto make = [] {
+    char name[MAX_PATH] = {};
+    return RegisterMemoryPage("<html>loader</html>", name, sizeof(name), "html") ? StrDuplicate(name, 0) : nullptr;
+  };
+  auto kept = [](unsigned number) {
+    HeapUniquePtr<char> text(CopyMemoryPage(number));
+    return text != nullptr;
+  };
+  char* plain = make();
+  ASSERT_NE(plain, nullptr);
+  const unsigned plainNumber = MemoryPageNumber(plain);
+  ASSERT_NE(plainNumber, 0u);
+  EXPECT_FALSE(UnregisterMemoryPage(0));
+  EXPECT_FALSE(UnregisterMemoryPage(plainNumber + 1000));
+  EXPECT_TRUE(UnregisterMemoryPage(plainNumber));
+  EXPECT_FALSE(kept(plainNumber));
+  EXPECT_FALSE(UnregisterMemoryPage(plainNumber)) << "freed once only";
+  MemFree(plain);
+
+  ContainerPointer container(new VYNBASECONTAINER());
+  char* first = make();
+  const unsigned firstNumber = MemoryPageNumber(first);
+  ReplaceContainerUrl(container, first, firstNumber);
+  EXPECT_TRUE(kept(firstNumber));
+  ReplaceContainerUrl(container, StrDuplicate(ContainerUrlText(container).c_str(), 0));
+  EXPECT_TRUE(kept(firstNumber)) << "the url still names it";
+  ReplaceContainerUrl(container, StrDuplicate("", 0));
+  EXPECT_FALSE(kept(firstNumber)) << "a reset lets it go";
+
+  char* second = make();
+  char* third = make();
+  const unsigned secondNumber = MemoryPageNumber(second), thirdNumber = MemoryPageNumber(third);
+  ReplaceContainerUrl(container, second, secondNumber);
+  ReplaceContainerUrl(container, third, thirdNumber);
+  EXPECT_FALSE(kept(secondNumber)) << "a new loader page replaces it";
+  EXPECT_TRUE(kept(thirdNumber));
+  ContainerPointer other(container);
+  container.Release();
+  EXPECT_TRUE(kept(thirdNumber)) << "the container still lives";
+  other.Release();
+  EXPECT_FALSE(kept(thirdNumber)) << "it goes with the container";
 }
 
 TEST_F(ContainerWindowTest, RenavigationRule) {

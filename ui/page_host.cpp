@@ -1,5 +1,6 @@
 #include "ui/page_host.h"
 
+#include "package/memory_pages.h"
 #include "runtime/heap.h"
 #include "runtime/locks.h"
 #include "runtime/text.h"
@@ -69,17 +70,27 @@ std::string ContainerUrlText(const ContainerPointer& container) {
   return container->url ? container->url : "";
 }
 
-void ReplaceContainerUrl(const ContainerPointer& container, char* url) {
+void ReplaceContainerUrl(const ContainerPointer& container, char* url, unsigned loaderPage) {
   if (!container.IsSet()) {
     MemFree(url);
+    UnregisterMemoryPage(loaderPage);
     return;
   }
   char* old = nullptr;
+  unsigned unnamed = 0;
   {
     SectionLock lock(ContainerUrlLock());
     old = container->url;
     container->url = url;
+    if (loaderPage && loaderPage != container->loaderPage) {
+      unnamed = container->loaderPage;
+      container->loaderPage = loaderPage;
+    } else if (container->loaderPage && container->loaderPage != MemoryPageNumber(url ? url : "")) {
+      unnamed = container->loaderPage;
+      container->loaderPage = 0;
+    }
   }
+  UnregisterMemoryPage(unnamed);
   MemFree(old);
 }
 

@@ -79,8 +79,10 @@ class ContainerPageHost {
 // new loader. The copy is empty for no container or no text.
 std::string ContainerUrlText(const ContainerPointer& container);
 // Replaces the text with `url` (MemAlloc, taken over; null leaves none)
-// and frees the old one.
-void ReplaceContainerUrl(const ContainerPointer& container, char* url);
+// and frees the old one. `loaderPage` (non-zero) is an in-memory page the
+// url names that the container takes over; the page it held goes once the
+// url no longer names it.
+void ReplaceContainerUrl(const ContainerPointer& container, char* url, unsigned loaderPage = 0);
 
 // The installed page host (never null: the built-in one when none was
 // installed). SetContainerPageHost(null) puts the built-in one back;

@@ -1,5 +1,6 @@
 #include "ui/window_object.h"
 
+#include "package/memory_pages.h"
 #include "runtime/locks.h"
 #include "runtime/scoped_handle.h"
 #include "runtime/text.h"
@@ -69,6 +70,8 @@ VYNBASECONTAINER::~VYNBASECONTAINER() {
   MemFree(url);
   MemFree(name);
   url = name = nullptr;
+  UnregisterMemoryPage(loaderPage);
+  loaderPage = 0;
   MemFree(hostStyleSheet);
   MemFree(extraNamespaces);
   hostStyleSheet = extraNamespaces = nullptr;

@@ -140,6 +140,9 @@ struct VYNBASECONTAINER : TaggedRecord {
   LockedSharedPointer<VYNBASECONTAINER> parent;  // empty for a top container
   char* url = nullptr;   // MemAlloc text
   char* name = nullptr;  // MemAlloc text
+  // The in-memory page built for the container's loader (0: none): it lives
+  // while the url names it, and at most as long as the container.
+  unsigned loaderPage = 0;
   // The style sheet and namespaces a container element gave the page made in
   // it, added to the browser's own (MemAlloc texts, null when none).
   char* hostStyleSheet = nullptr;
