@@ -584,6 +584,19 @@ TEST_F(SIPCallTest, ReinviteWhileTheCallRingsIsRefused500) {
   EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
 }
 
+// The caller hangs up with a BYE in the early dialog before the call is
+// answered: 200 to the BYE, 487 with the ringing's tag to the INVITE, and
+// the page hears the call end; it rings no more.
+TEST_F(SIPCallTest, ByeWhileTheCallRingsEndsIt) {
+  std::string out = RunCallingPeer("bye-while-ringing.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << "one call rang:\n" << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
