@@ -597,6 +597,20 @@ TEST_F(SIPCallTest, ByeWhileTheCallRingsEndsIt) {
   EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
 }
 
+// Once the page refused the call, its early dialog is over: a re-INVITE
+// in it, sent before the refusal's ACK, gets 481 and not the 500 with
+// Retry-After of a call that rings.
+TEST_F(SIPCallTest, ReinviteAfterTheRefusalIsRefused481) {
+  bool refused = false;
+  std::string out = RunCallingPeer("reinvite-after-refusal-481.xml", "", [&refused] {
+    SIPTransactionHolder ringing[4];
+    if (!refused && SIPRingingCalls(ringing, 4) == 1) refused = SIPRefuseCall(ringing[0], 486) == 1;
+  });
+  EXPECT_TRUE(refused) << sink_.All();
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
