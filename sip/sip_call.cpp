@@ -1374,6 +1374,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     // rings (the page heard 488 when it came) until the page refuses it.
     if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get()) ||
         !SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) {
+      InterlockedExchange(&entry->pageAnswers, 0);  // no answer went out: the call may ring
       return 0;
     }
   }
