@@ -96,6 +96,9 @@ DWORD WINAPI CallSoundEndRoutine(void* context) {
   } catch (...) {
     LogPrintf("!CallSoundEnd: Unexpected exception...");
   }
+  // The player goes before the count: a count of 0 says no end thread
+  // holds a player any more.
+  held.reset();
   if (SUCCEEDED(com)) CoUninitialize();
   InterlockedDecrement(&g_callSoundEndsPending);
   return 0;

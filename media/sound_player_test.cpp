@@ -507,7 +507,10 @@ TEST_F(SoundIntoCallTest, StereoFileGoesIntoTheCallAsMonoAndEndsOnce) {
     EXPECT_FALSE(call_->IsActive());
     EXPECT_TRUE(WaitFor(&events_.sounds, 1, 10000)) << "the end of the sound";
     Drain(8000, 3);
+    std::weak_ptr<SoundFilePlayer> ended = player;
+    player.reset();
     ExpectCallSoundEndsDelivered();
+    EXPECT_TRUE(ended.expired()) << "the end's thread let go of the player";
     EXPECT_EQ(1, events_.sounds) << "once";
   }
 }

@@ -1374,6 +1374,7 @@ int SIPAnswerCall(const SIPTransactionHolder& call) {
     // rings (the page heard 488 when it came) until the page refuses it.
     if (!SIPSDPSelectCodec(&call->sdpOffer, -1, 0, call.Get()) ||
         !SIPPrepareSDPAnswer(call.Get(), sdp, sizeof(sdp))) {
+      InterlockedExchange(&entry->pageAnswers, 0);  // no answer went out: the call may ring
       return 0;
     }
   }
@@ -1992,6 +1993,25 @@ std::shared_ptr<CallEntry> EntryOfDialog(const SIPTransaction* request) {
   return nullptr;
 }
 
+// Whether a request of the remote side is of the early dialog of a call not
+// yet established: an outgoing call's (named by the remote side's first tag)
+// or that of an incoming call while it still rings.
+bool OfEarlyDialog(const CallEntry& e, const SIPMessageFields& f) {
+  return !e.established && (!e.incoming || e.ringing) && !e.earlyRemoteTag.empty() &&
+         e.earlyCallID == f.callID.c_str() && SIPTagsMatch(e.earlyRemoteTag.c_str(), f.from.tag) &&
+         SIPTagsMatch(e.earlyLocalTag.c_str(), f.to.tag);
+}
+
+// The incoming call still ringing whose early dialog a request of the caller
+// is of.
+std::shared_ptr<CallEntry> EntryOfRingingDialog(const SIPTransaction* request) {
+  SectionLock lock(Calls().lock);
+  for (const auto& e : Calls().entries) {
+    if (e->incoming && OfEarlyDialog(*e, request->fields)) return e;
+  }
+  return nullptr;
+}
+
 // The established call whose dialog a Replaces header names (its to-tag is
 // this side's tag, its from-tag the remote side's).
 std::shared_ptr<CallEntry> EntryOfReplaced(const SIPReplaces& replaces) {
@@ -2109,6 +2129,13 @@ bool OnReinvite(const SIPTransactionHolder& account, const SIPTransactionHolder&
 bool OnUpdate(const SIPTransactionHolder& account, const SIPTransactionHolder& request,
               const sockaddr_in& from) {
   std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+  if (!entry && SIPCallDialogStateOf(request) == kSIPCallDialogPending) {
+    // The offer of the call's INVITE has no answer yet: the peer may try
+    // again once the call is answered (RFC 3311 5.2).
+    SIPOpenServerTransaction(request, kSIPKindUpdateServer);
+    SIPSendAnswerWithHeaders(account, request, 500, {{"Retry-After: ", 2}}, from);
+    return true;
+  }
   if (!entry) return false;  // 481 from the listener
   SIPOpenServerTransaction(request, kSIPKindUpdateServer);
   if (!SIPCheckRemoteCSeq(&entry->dialog, request.Get())) {
@@ -2387,6 +2414,8 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     SIPTransactionHolder invite = SIPMatchTransaction(false, true, request);
     if (!SIPIsOtherRecord(invite, request)) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindCancelServer);
+    // The 200 carries the tag the INVITE's answers carry (RFC 3261 9.2).
+    if (!request->fields.to.tag[0]) request->fields.to.tag = invite->fields.to.tag;
     SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
     std::shared_ptr<CallEntry> entry = EntryOf(invite.Get());
     if (entry && Claim(&entry->ringing)) {
@@ -2398,9 +2427,10 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
     return true;
   }
   if (strcmp(method, "INFO") == 0) {
-    // An INFO in a call (a digit of the remote side, say) is taken; its end
-    // event tells the page.
+    // An INFO in a call (a digit of the remote side, say), or in the early
+    // dialog of one that rings, is taken; its end event tells the page.
     std::shared_ptr<CallEntry> entry = EntryOfDialog(request.Get());
+    if (!entry) entry = EntryOfRingingDialog(request.Get());
     if (!entry) return false;  // 481 from the listener
     SIPOpenServerTransaction(request, kSIPKindInfoServer);
     request->pageVisible = 1;
@@ -2412,7 +2442,22 @@ bool SIPOnCallRequest(const SIPTransactionHolder& account, const SIPTransactionH
   }
   if (strcmp(method, "BYE") == 0) {
     std::shared_ptr<CallEntry> found = EntryOfDialog(request.Get());
-    if (!found) return false;  // 481 from the listener
+    if (!found) {
+      // The caller hangs up in the early dialog of a call that still rings
+      // here (RFC 3261 15): 200 to the BYE, 487 to its INVITE, and the call
+      // ends at once (the ACK of the 487 tells nothing more).
+      std::shared_ptr<CallEntry> early = EntryOfRingingDialog(request.Get());
+      if (!early || !Claim(&early->ringing)) return false;  // 481 from the listener
+      const SIPTransactionHolder invite = early->call;
+      SIPOpenServerTransaction(request, kSIPKindByeServer);
+      SIPSendAnswer(account, request, 200, nullptr, nullptr, nullptr, from);
+      SIPSetTransactionEnd(kSIPEndFinalized, invite, false);
+      SendFinalAnswer(early, invite, 487, kSIPStateCompleted);
+      // After the 487, which is written back into the INVITE's record.
+      CopyReason(invite, request);
+      EndCall(invite, kSIPEndFinalized);
+      return true;
+    }
     SIPOpenServerTransaction(request, kSIPKindByeServer);
     // A BYE older than the dialog's last request ends nothing: 500, and
     // the call goes on.
@@ -2475,10 +2520,7 @@ int SIPCallDialogStateOf(const SIPTransactionHolder& request) {
         settled = e;
         break;
       }
-      if (!e->established && !e->earlyRemoteTag.empty() && e->earlyCallID == f.callID.c_str() &&
-          SIPTagsMatch(e->earlyRemoteTag.c_str(), f.from.tag) && SIPTagsMatch(e->earlyLocalTag.c_str(), f.to.tag)) {
-        return kSIPCallDialogPending;
-      }
+      if (OfEarlyDialog(*e, f)) return kSIPCallDialogPending;
     }
   }
   if (!settled) return kSIPNoCallDialog;

@@ -584,6 +584,33 @@ TEST_F(SIPCallTest, ReinviteWhileTheCallRingsIsRefused500) {
   EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
 }
 
+// The caller hangs up with a BYE in the early dialog before the call is
+// answered: 200 to the BYE, 487 with the ringing's tag to the INVITE, and
+// the page hears the call end; it rings no more.
+TEST_F(SIPCallTest, ByeWhileTheCallRingsEndsIt) {
+  std::string out = RunCallingPeer("bye-while-ringing.xml", "");
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+  EXPECT_EQ(1, sink_.Count("VYNOnSIPInvite")) << "one call rang:\n" << sink_.All();
+  SIPTransactionHolder ringing[4];
+  EXPECT_EQ(0, SIPRingingCalls(ringing, 4));
+  EXPECT_EQ(0, sink_.CountStarting("error")) << sink_.All();
+}
+
+// Once the page refused the call, its early dialog is over: a re-INVITE
+// in it, sent before the refusal's ACK, gets 481 and not the 500 with
+// Retry-After of a call that rings.
+TEST_F(SIPCallTest, ReinviteAfterTheRefusalIsRefused481) {
+  bool refused = false;
+  std::string out = RunCallingPeer("reinvite-after-refusal-481.xml", "", [&refused] {
+    SIPTransactionHolder ringing[4];
+    if (!refused && SIPRingingCalls(ringing, 4) == 1) refused = SIPRefuseCall(ringing[0], 486) == 1;
+  });
+  EXPECT_TRUE(refused) << sink_.All();
+  EXPECT_NE(std::string::npos, out.find("exit=0")) << out << sink_.All();
+  EXPECT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
+}
+
 TEST_F(SIPCallTest, AnswerIsResentWhileTheACKIsLate) {
   SIPTransactionHolder call = AnswerIncoming("incoming-call-answer-resent.xml");
   ASSERT_TRUE(call.IsSet()) << sink_.All();
@@ -1529,6 +1556,10 @@ class OfferingPeer {
     }
     return peer_.SendTo(listener_, Request("ACK", cseq_, ""));
   }
+  // True when the ringing INVITE got a 180.
+  bool Rang() {
+    return !ReceiveMatching(&peer_, sink_, "SIP/2.0 180 ", std::to_string(cseq_) + " INVITE").empty();
+  }
   // Hangs up: true when the BYE was answered 200.
   bool Bye() {
     const int cseq = ++cseq_;
@@ -1660,6 +1691,35 @@ TEST_F(SIPCallTest, AHoldOfferKeepsTheCodecInUse) {
   }
   EXPECT_TRUE(peer.Bye());
   ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteFinalized")) << sink_.All();
+}
+
+// An accept of the page inside the call's event that fails (the codecs the
+// call has then name none of the offer's) sends nothing and leaves the call
+// free to ring once the page gave it codecs that fit.
+TEST_F(SIPCallTest, FailedAcceptInTheCallsEventLeavesItRinging) {
+  OfferingPeer peer(account_->connection.listenerPort, &sink_, "failedaccept");
+  int accepted = -1;
+  sink_.RunIn("VYNOnSIPInvite", [&accepted] {
+    SIPTransactionHolder ringing[4];
+    if (SIPRingingCalls(ringing, 4) != 1) return;
+    const std::vector<webrtc::CodecInst> before = ringing[0]->codecs.Snapshot();
+    ringing[0]->codecs.Clear();
+    ringing[0]->codecs.Add(webrtc::CodecInst{8, "PCMA", 8000, 160, 1, 64000});
+    accepted = SIPAnswerCall(ringing[0]);
+    ringing[0]->codecs.Clear();
+    for (const webrtc::CodecInst& codec : before) ringing[0]->codecs.Add(codec);
+  });
+  const std::string sdp = "v=0\r\no=peer 7 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                          "m=audio " + std::to_string(peer.media.port()) + " RTP/AVP 0\r\n"
+                          "a=rtpmap:0 PCMU/8000\r\na=sendrecv\r\n";
+  SIPTransactionHolder call = peer.Ring(sdp);
+  ASSERT_TRUE(call.IsSet()) << sink_.All();
+  sink_.RunIn("VYNOnSIPInvite", nullptr);
+  EXPECT_EQ(0, accepted);
+  EXPECT_TRUE(peer.Rang()) << "no 180 after the failed accept\n" << sink_.All();
+  ASSERT_EQ(1, SIPRefuseCall(call, 486));
+  EXPECT_TRUE(peer.Refused(486)) << sink_.All();
+  ASSERT_TRUE(WaitForEvent(&sink_, "VYNOnSIPInviteRefused")) << sink_.All();
 }
 
 // The codecs the page gives the call in its "VYNOnSIPInvite" are those the
