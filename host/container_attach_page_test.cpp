@@ -557,7 +557,8 @@ namespace {
 // test gives it meanwhile and answers as told.
 class RecordingPageHost final : public ContainerPageHost {
  public:
-  explicit RecordingPageHost(ContainerPageHost* real) : real_(real) {}
+  // The page host calls go on to: the one installed when the test set up.
+  void PassTo(ContainerPageHost* real) { real_ = real; }
   int CreateBrowserControl(HWND window, HWND host, ContainerCreateParams* params) override {
     return real_->CreateBrowserControl(window, host, params);
   }
@@ -606,7 +607,7 @@ class RecordingPageHost final : public ContainerPageHost {
   std::function<void()> duringAsk;
 
  private:
-  ContainerPageHost* real_;
+  ContainerPageHost* real_ = nullptr;
 };
 
 // A container element that may be sent to new loaders, its first loader
@@ -633,6 +634,7 @@ class ContainerLoaderPageTest : public ContainerAttachPageTest {
                                                             ? StrDuplicate(name, 0)
                                                             : nullptr;
                                                }});
+    host_.PassTo(GetContainerPageHost());
     previousHost_ = SetContainerPageHost(&host_);
   }
   void TearDown() override {
@@ -661,7 +663,7 @@ class ContainerLoaderPageTest : public ContainerAttachPageTest {
     return text != nullptr;
   }
 
-  RecordingPageHost host_{GetContainerPageHost()};
+  RecordingPageHost host_;
   ContainerPageHost* previousHost_ = nullptr;
   ContainerAddressHooks previousHooks_;
 };
@@ -674,10 +676,6 @@ class ContainerLoaderPageTest : public ContainerAttachPageTest {
 // one is once its container is gone (not before: the container may still
 // show it when the element leaves).
 TEST_F(ContainerLoaderPageTest, ALoaderWithoutAPageChangesNothingAndReplacedLoaderPagesAreFreed) {
-  // Known fault: since the behaviour and loader changes were put together
-  // this fixture's loader page is not found open (OpenLoader answers
-  // nothing); to be found and mended, then this line goes.
-  GTEST_SKIP() << "the fixture's loader page does not open on this tree";
   ContainerPointer child;
   HWND page = OpenLoader(&child);
   ASSERT_TRUE(page);
