@@ -256,9 +256,12 @@ int VoiceEngineImpl::SetRecordingDevice(int index, StereoChannel recordingChanne
     return Fail(kVoeInvalidArgument, "SetRecordingDevice");
   }
   SectionLock lock(lock_.get());
+  // The device already open on that index stays open: reopening it would
+  // drop the audio queued for every call.
+  const bool changed = index != recordingDevice_;
   recordingDevice_ = index;
   recordingChannel_ = recordingChannel;
-  bool reopen = initialized_ && wave_ != nullptr && devicesOpen_;
+  bool reopen = changed && initialized_ && wave_ != nullptr && devicesOpen_;
   lock.Unlock();
   // (wave_ only changes in Init and Terminate, which the caller does not run
   // at the same time as device changes.)
@@ -270,8 +273,9 @@ int VoiceEngineImpl::SetPlayoutDevice(int index) {
   int count = static_cast<int>(waveOutGetNumDevs());
   if (index < -1 || index >= std::max(count, 1)) return Fail(kVoeInvalidArgument, "SetPlayoutDevice");
   SectionLock lock(lock_.get());
+  const bool changed = index != playoutDevice_;
   playoutDevice_ = index;
-  bool reopen = initialized_ && wave_ != nullptr && devicesOpen_;
+  bool reopen = changed && initialized_ && wave_ != nullptr && devicesOpen_;
   lock.Unlock();
   if (reopen && !wave_->OpenPlayout(index)) return Fail(kVoeDeviceError, "SetPlayoutDevice");
   return Ok();
